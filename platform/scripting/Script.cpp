@@ -1,0 +1,384 @@
+#include "Script.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace vl::scripting {
+
+namespace {
+
+// The journal keeps the latest calls only, so that a long-running program
+// (a benchmark, the demo) does not grow without bound.
+constexpr std::size_t kJournalLimit = 100000;
+
+bool mayHoldPassword(const std::wstring& text)
+{
+    return text.find(L'<') != std::wstring::npos || text.find(L'=') != std::wstring::npos;
+}
+
+bool isNameEnd(wchar_t c) { return c == L' ' || c == L'>' || c == L'/' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+// Position of the next "<event" start tag at or after `from` (not "<events").
+std::size_t findEventStart(const std::wstring& text, std::size_t from)
+{
+    static const std::wstring kOpen = L"<event";
+    for (std::size_t at = text.find(kOpen, from); at != std::wstring::npos; at = text.find(kOpen, at + 1)) {
+        const std::size_t after = at + kOpen.size();
+        if (after < text.size() && isNameEnd(text[after]))
+            return at;
+    }
+    return std::wstring::npos;
+}
+
+// End (one past '>') of the tag that starts at `at`, honouring quoted values.
+std::size_t tagEnd(const std::wstring& text, std::size_t at)
+{
+    wchar_t quote = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == L'"' || c == L'\'') {
+            quote = c;
+        } else if (c == L'>') {
+            return i + 1;
+        }
+    }
+    return std::wstring::npos;
+}
+
+} // namespace
+
+void Script::record(const std::string& function, const std::vector<Argument>& arguments)
+{
+    Call call { function, {} };
+    call.arguments.reserve(arguments.size());
+    for (const auto& argument : arguments) {
+        if (argument.secret)
+            call.arguments.emplace_back(L"***");
+        else if (mayHoldPassword(argument.text))
+            call.arguments.push_back(maskPasswords(argument.text));
+        else
+            call.arguments.push_back(argument.text);
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_journal.size() >= kJournalLimit)
+        m_journal.erase(m_journal.begin(), m_journal.begin() + kJournalLimit / 10);
+    m_journal.push_back(std::move(call));
+}
+
+void Script::queueAnswer(const std::string& function, std::wstring answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_answers[function].push_back(std::move(answer));
+}
+
+std::optional<std::wstring> Script::takeAnswer(const std::string& function)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_answers.find(function);
+    if (it == m_answers.end() || it->second.empty())
+        return std::nullopt;
+    std::wstring answer = std::move(it->second.front());
+    it->second.pop_front();
+    return answer;
+}
+
+std::size_t Script::pendingAnswers(const std::string& function) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_answers.find(function);
+    return it == m_answers.end() ? 0 : it->second.size();
+}
+
+void Script::queueReaction(const std::string& function, std::wstring events)
+{
+    std::lock_guard lock(m_mutex);
+    m_reactions[function].push_back(std::move(events));
+}
+
+std::optional<std::wstring> Script::takeReaction(const std::string& function)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_reactions.find(function);
+    if (it == m_reactions.end() || it->second.empty())
+        return std::nullopt;
+    std::wstring events = std::move(it->second.front());
+    it->second.pop_front();
+    return events;
+}
+
+void Script::queueEvents(const std::wstring& text)
+{
+    auto events = splitEvents(text);
+    std::lock_guard lock(m_mutex);
+    for (auto& event : events)
+        m_events.push_back(std::move(event));
+}
+
+std::vector<std::wstring> Script::takeEvents(int max)
+{
+    std::lock_guard lock(m_mutex);
+    const std::size_t count = max <= 0 ? m_events.size() : std::min<std::size_t>(m_events.size(), max);
+    std::vector<std::wstring> events;
+    events.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        events.push_back(std::move(m_events.front()));
+        m_events.pop_front();
+    }
+    return events;
+}
+
+std::size_t Script::pendingEvents() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events.size();
+}
+
+void Script::setLastError(std::wstring text)
+{
+    std::lock_guard lock(m_mutex);
+    m_lastError = std::move(text);
+}
+
+std::wstring Script::lastError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+std::vector<Call> Script::journal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_journal;
+}
+
+std::size_t Script::journalSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_journal.size();
+}
+
+std::optional<Call> Script::journalEntry(std::size_t index) const
+{
+    std::lock_guard lock(m_mutex);
+    if (index >= m_journal.size())
+        return std::nullopt;
+    return m_journal[index];
+}
+
+std::size_t Script::callCount(const std::string& function) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(std::count_if(
+        m_journal.begin(), m_journal.end(), [&](const Call& call) { return call.function == function; }));
+}
+
+std::wstring Script::journalText() const
+{
+    std::lock_guard lock(m_mutex);
+    std::wstring text;
+    for (const auto& call : m_journal) {
+        text += wideFromUtf8(call.function);
+        text += L'(';
+        for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+            if (i)
+                text += L", ";
+            text += L'"';
+            text += call.arguments[i];
+            text += L'"';
+        }
+        text += L")\n";
+    }
+    return text;
+}
+
+void Script::clearJournal()
+{
+    std::lock_guard lock(m_mutex);
+    m_journal.clear();
+}
+
+void Script::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_answers.clear();
+    m_reactions.clear();
+    m_events.clear();
+    m_lastError.clear();
+    m_journal.clear();
+}
+
+const wchar_t* AnswerSlots::keep(const std::string& function, std::wstring answer)
+{
+    std::lock_guard lock(m_mutex);
+    auto& slot = m_wide[function];
+    slot = std::move(answer);
+    return slot.c_str();
+}
+
+const char* AnswerSlots::keepNarrow(const std::string& slot, std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    auto& kept = m_narrow[slot];
+    kept = std::move(text);
+    return kept.c_str();
+}
+
+void AnswerSlots::clear()
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& [name, text] : m_wide)
+        text.clear();
+    for (auto& [name, text] : m_narrow)
+        text.clear();
+}
+
+std::wstring wide(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+std::wstring wideFromUtf8(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            out += static_cast<wchar_t>(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+        bool valid = true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            out += static_cast<wchar_t>(0xFFFD);
+            ++i;
+            continue;
+        }
+        out += static_cast<wchar_t>(code);
+        i += length;
+    }
+    return out;
+}
+
+std::string utf8FromWide(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t w : text) {
+        char32_t c = static_cast<char32_t>(w);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::vector<std::wstring> splitEvents(const std::wstring& text)
+{
+    static const std::wstring kClose = L"</event>";
+    std::vector<std::wstring> events;
+    std::size_t at = findEventStart(text, 0);
+    while (at != std::wstring::npos) {
+        const std::size_t startEnd = tagEnd(text, at);
+        if (startEnd == std::wstring::npos)
+            break; // an unfinished start tag is not an event
+        std::size_t end = startEnd;
+        if (text[startEnd - 2] != L'/') {
+            // Find the matching end tag, counting nested event elements.
+            int depth = 1;
+            std::size_t scan = startEnd;
+            while (depth > 0) {
+                const std::size_t nextOpen = findEventStart(text, scan);
+                const std::size_t nextClose = text.find(kClose, scan);
+                if (nextClose == std::wstring::npos) {
+                    scan = text.size();
+                    break;
+                }
+                if (nextOpen != std::wstring::npos && nextOpen < nextClose) {
+                    const std::size_t openEnd = tagEnd(text, nextOpen);
+                    if (openEnd == std::wstring::npos)
+                        break;
+                    if (text[openEnd - 2] != L'/')
+                        ++depth;
+                    scan = openEnd;
+                } else {
+                    --depth;
+                    scan = nextClose + kClose.size();
+                }
+            }
+            end = depth == 0 ? scan : text.size();
+        }
+        events.push_back(text.substr(at, end - at));
+        at = findEventStart(text, end);
+    }
+    return events;
+}
+
+std::wstring eventsDocument(const std::vector<std::wstring>& events)
+{
+    if (events.empty())
+        return L"<events />";
+    std::size_t size = 17;
+    for (const auto& event : events)
+        size += event.size();
+    std::wstring document;
+    document.reserve(size);
+    document += L"<events>";
+    for (const auto& event : events)
+        document += event;
+    document += L"</events>";
+    return document;
+}
+
+std::wstring xmlEscape(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"': out += L"&quot;"; break;
+        case L'\'': out += L"&apos;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::wstring maskPasswords(const std::wstring& text)
+{
+    static const std::wregex kAttribute(
+        LR"(([A-Za-z_:][-\w.:]*(?:password|pwd)[-\w.:]*\s*=\s*)("[^"]*"|'[^']*'))", std::regex::icase);
+    static const std::wregex kElement(
+        LR"(<([A-Za-z_:][-\w.:]*(?:password|pwd)[-\w.:]*)(\s[^>]*)?>[^<]*</\1\s*>)", std::regex::icase);
+    std::wstring masked = std::regex_replace(text, kAttribute, L"$1\"***\"");
+    return std::regex_replace(masked, kElement, L"<$1$2>***</$1>");
+}
+
+} // namespace vl::scripting

@@ -1,0 +1,105 @@
+#pragma once
+
+// The scripting core shared by the stand-in engines (libvlBackup's stand-in
+// and vlSync_scripted): answers queued per function name, events queued in
+// order, a last error and the journal of calls. Thread-safe; one instance per
+// engine.
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vl::scripting {
+
+// One argument of a journaled call; a secret is journaled as "***".
+struct Argument {
+    std::wstring text;
+    bool secret = false;
+};
+
+// One recorded call.
+struct Call {
+    std::string function;
+    std::vector<std::wstring> arguments;
+};
+
+class Script
+{
+public:
+    // Journal entry for `function`; secrets masked, passwords inside XML arguments as well.
+    void record(const std::string& function, const std::vector<Argument>& arguments);
+
+    // Answers consumed in queue order per function name.
+    void queueAnswer(const std::string& function, std::wstring answer);
+    [[nodiscard]] std::optional<std::wstring> takeAnswer(const std::string& function);
+    [[nodiscard]] std::size_t pendingAnswers(const std::string& function) const;
+
+    // Reactions: events that replace a function's default events, once each.
+    void queueReaction(const std::string& function, std::wstring events);
+    [[nodiscard]] std::optional<std::wstring> takeReaction(const std::string& function);
+
+    // Events in queue order; `text` may hold several "event" elements.
+    void queueEvents(const std::wstring& text);
+    // Removes and returns up to `max` events (all of them when max <= 0).
+    [[nodiscard]] std::vector<std::wstring> takeEvents(int max);
+    [[nodiscard]] std::size_t pendingEvents() const;
+
+    void setLastError(std::wstring text);
+    [[nodiscard]] std::wstring lastError() const;
+
+    [[nodiscard]] std::vector<Call> journal() const;
+    [[nodiscard]] std::size_t journalSize() const;
+    [[nodiscard]] std::optional<Call> journalEntry(std::size_t index) const;
+    [[nodiscard]] std::size_t callCount(const std::string& function) const;
+    // One call a line: name("first", "second").
+    [[nodiscard]] std::wstring journalText() const;
+    void clearJournal();
+
+    // Forgets answers, reactions, events, the last error and the journal.
+    void reset();
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::deque<std::wstring>> m_answers;
+    std::map<std::string, std::deque<std::wstring>> m_reactions;
+    std::deque<std::wstring> m_events;
+    std::wstring m_lastError;
+    std::vector<Call> m_journal;
+};
+
+// Keeps one answer per function name alive until the next answer of the same
+// function: the engines' rule for the texts they hand out.
+class AnswerSlots
+{
+public:
+    const wchar_t* keep(const std::string& function, std::wstring answer);
+    const char* keepNarrow(const std::string& slot, std::string text);
+    void clear();
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::wstring> m_wide;
+    std::map<std::string, std::string> m_narrow;
+};
+
+// A null pointer reads as the empty text.
+std::wstring wide(const wchar_t* text);
+std::wstring wideFromUtf8(const std::string& text);
+std::string utf8FromWide(const std::wstring& text);
+
+// Cuts a text into its "event" elements, in order (text outside them is dropped).
+std::vector<std::wstring> splitEvents(const std::wstring& text);
+// "<events>...</events>", or "<events />" when there is none.
+std::wstring eventsDocument(const std::vector<std::wstring>& events);
+
+// Escapes text for an XML attribute value or element text.
+std::wstring xmlEscape(const std::wstring& text);
+// Replaces the values of password attributes ("password", "pwd", any letter
+// case, also as part of the name) and of password elements with "***".
+std::wstring maskPasswords(const std::wstring& text);
+
+} // namespace vl::scripting

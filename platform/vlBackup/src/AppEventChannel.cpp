@@ -1,0 +1,160 @@
+#include "AppEventChannel.h"
+
+#include <chrono>
+
+namespace vl::engine {
+
+AppEventChannel::~AppEventChannel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void AppEventChannel::setCallback(vlAPP_EventCallBack callback, void* user)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_callback = callback;
+        m_user = user;
+    }
+    m_wake.notify_all();
+}
+
+void AppEventChannel::setDelivery(Delivery delivery)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_delivery = delivery;
+    }
+    m_wake.notify_all();
+}
+
+void AppEventChannel::postFromCall(std::vector<std::wstring> events)
+{
+    if (events.empty())
+        return;
+    bool callerThread = false;
+    {
+        std::lock_guard lock(m_mutex);
+        callerThread = m_delivery == Delivery::CallerThread;
+    }
+    enqueue(std::move(events));
+    if (callerThread)
+        deliverPending();
+}
+
+void AppEventChannel::postQueued(std::vector<std::wstring> events)
+{
+    if (!events.empty())
+        enqueue(std::move(events));
+}
+
+void AppEventChannel::enqueue(std::vector<std::wstring> events)
+{
+    bool engineThread = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& event : events)
+            m_pending.push_back(std::move(event));
+        engineThread = m_delivery == Delivery::EngineThread;
+        if (engineThread)
+            ensureWorker();
+    }
+    if (engineThread)
+        m_wake.notify_all();
+}
+
+std::size_t AppEventChannel::deliverPending()
+{
+    std::lock_guard order(m_callerDelivery);
+    std::size_t count = 0;
+    for (;;) {
+        std::wstring event;
+        vlAPP_EventCallBack callback = nullptr;
+        void* user = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending.empty() || !m_callback)
+                break;
+            event = std::move(m_pending.front());
+            m_pending.pop_front();
+            callback = m_callback;
+            user = m_user;
+            ++m_inFlight;
+        }
+        callback(event.c_str(), user);
+        {
+            std::lock_guard lock(m_mutex);
+            --m_inFlight;
+            ++m_delivered;
+        }
+        ++count;
+    }
+    m_idle.notify_all();
+    return count;
+}
+
+bool AppEventChannel::idleLocked() const { return m_inFlight == 0 && (m_pending.empty() || !m_callback); }
+
+bool AppEventChannel::waitIdle(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [this] {
+        return idleLocked() || (m_delivery == Delivery::CallerThread && m_inFlight == 0);
+    });
+}
+
+std::size_t AppEventChannel::delivered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delivered;
+}
+
+void AppEventChannel::reset()
+{
+    std::unique_lock lock(m_mutex);
+    m_pending.clear();
+    m_callback = nullptr;
+    m_user = nullptr;
+    m_delivery = Delivery::EngineThread;
+    // A callback that is running finishes before the reset counts as done.
+    m_idle.wait(lock, [this] { return m_inFlight == 0; });
+    m_delivered = 0;
+}
+
+void AppEventChannel::ensureWorker()
+{
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { run(); });
+}
+
+void AppEventChannel::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] {
+            return m_stopping
+                || (m_delivery == Delivery::EngineThread && m_callback && !m_pending.empty());
+        });
+        if (m_stopping)
+            return;
+        std::wstring event = std::move(m_pending.front());
+        m_pending.pop_front();
+        const vlAPP_EventCallBack callback = m_callback;
+        void* const user = m_user;
+        ++m_inFlight;
+        lock.unlock();
+        callback(event.c_str(), user);
+        lock.lock();
+        --m_inFlight;
+        ++m_delivered;
+        m_idle.notify_all();
+    }
+}
+
+} // namespace vl::engine

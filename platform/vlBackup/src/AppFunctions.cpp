@@ -1,0 +1,238 @@
+// Application services (vlAPP_): set-up, events, translation, language, meta
+// tags, updates, the companion program, processes and the drive scan. The
+// stand-in starts no process: updates and installs are recorded and answered
+// with the events the application reads.
+
+#include "DriveList.h"
+#include "Engine.h"
+
+#include <dirent.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace vl::engine;
+using vl::scripting::wide;
+using vl::scripting::xmlEscape;
+
+namespace {
+
+const wchar_t kManager[] = L"MANAGER";
+
+std::wstring attr(const wchar_t* name, const std::wstring& value)
+{
+    return std::wstring(L" ") + name + L"=\"" + xmlEscape(value) + L"\"";
+}
+
+// Running processes whose command name, or whose program file name, is `name`.
+int countProcesses(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string comm;
+        std::getline(std::ifstream(entry.path() / "comm"), comm);
+        std::string program;
+        std::getline(std::ifstream(entry.path() / "cmdline"), program, '\0');
+        if (comm == name || std::filesystem::path(program).filename().string() == name)
+            ++count;
+    }
+    return count;
+}
+
+// Copies of the backup application at the top of each drive that is not the system disk.
+std::vector<std::wstring> installationsOnDrives()
+{
+    std::vector<std::wstring> events;
+    std::error_code error;
+    for (const auto& drive : localDrives()) {
+        if (drive.isSystemDisk || drive.driveType == "REMOTE")
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(drive.path, error)) {
+            const auto& bundle = entry.path();
+            if (bundle.extension() == ".app" && std::filesystem::is_directory(bundle / "Contents" / "MacOS", error)) {
+                events.push_back(L"<event type=\"backup_installation_found\""
+                    + attr(L"installationPath", vl::scripting::wideFromUtf8(bundle.string())) + L"/>");
+            }
+        }
+    }
+    return events;
+}
+
+} // namespace
+
+extern "C" {
+
+const wchar_t* vlAPP_Setup(
+    const wchar_t* installPath, const wchar_t* applicationName, int argc, char** argv, const wchar_t* brandingName)
+{
+    return Engine::instance().call("vlAPP_Setup",
+        { text(installPath), text(applicationName), number(argc), number(argv ? 1 : 0), text(brandingName) },
+        [&](Emitter&) {
+            Engine& engine = Engine::instance();
+            engine.installPath = wide(installPath);
+            engine.brandingName = wide(brandingName);
+            return L"<app started=\"true\"" + attr(L"name", wide(applicationName))
+                + attr(L"branding", wide(brandingName)) + L"/>";
+        });
+}
+
+const wchar_t* vlAPP_Start(
+    const wchar_t* installPath, const wchar_t* brandingName, const wchar_t* productId, const wchar_t* version)
+{
+    return Engine::instance().call("vlAPP_Start",
+        { text(installPath), text(brandingName), text(productId), text(version) }, [&](Emitter& events) {
+            events.event(Engine::engineStartedEvent());
+            return std::wstring(kSuccess);
+        });
+}
+
+const wchar_t* vlAPP_TearDown(void)
+{
+    const wchar_t* answer = Engine::instance().call("vlAPP_TearDown", {}, [](Emitter&) { return std::wstring(kSuccess); });
+    // After its tear-down the engine calls nobody back.
+    Engine::instance().appEvents().setCallback(nullptr, nullptr);
+    return answer;
+}
+
+const wchar_t* vlAPP_SetEventCallBack(vlAPP_EventCallBack callback, void* user)
+{
+    return Engine::instance().call("vlAPP_SetEventCallBack", { number(callback ? 1 : 0), number(user ? 1 : 0) },
+        [&](Emitter&) {
+            Engine::instance().appEvents().setCallback(callback, user);
+            return std::wstring(kSuccess);
+        });
+}
+
+const wchar_t* vlAPP_SetLanguage(const wchar_t* languageCode)
+{
+    return Engine::instance().call("vlAPP_SetLanguage", { text(languageCode) }, [&](Emitter&) {
+        Engine::instance().language = wide(languageCode);
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlAPP_SetMetaTag(const wchar_t* name, const wchar_t* value)
+{
+    return Engine::instance().call("vlAPP_SetMetaTag", { text(name), text(value) }, [&](Emitter&) {
+        Engine::instance().metaTags[wide(name)] = wide(value);
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlAPP_Translate(const wchar_t* key)
+{
+    return Engine::instance().call("vlAPP_Translate", { text(key) }, [&](Emitter&) {
+        Engine& engine = Engine::instance();
+        Catalogue& catalogue = engine.catalogue();
+        catalogue.ensureLoaded();
+        const std::wstring wanted = wide(key);
+        if (wanted == L"VL_PRODUCT_ID" && !catalogue.contains(wanted))
+            return std::wstring(VL_ENGINE_PRODUCT_NUMBER);
+        return catalogue.text(wanted);
+    });
+}
+
+const wchar_t* vlAPP_ClearLastError(void)
+{
+    return Engine::instance().call("vlAPP_ClearLastError", {}, [](Emitter&) { return std::wstring(kSuccess); });
+}
+
+const wchar_t* vlAPP_GetAppInfo(const wchar_t* applicationName)
+{
+    return Engine::instance().call("vlAPP_GetAppInfo", { text(applicationName) }, [&](Emitter&) {
+        return L"<appInfo" + attr(L"name", wide(applicationName)) + attr(L"alias", L"")
+            + attr(L"branding", Engine::instance().brandingName) + L"/>";
+    });
+}
+
+const wchar_t* vlAPP_CheckForUpdate(const wchar_t* productId, const wchar_t* version, const wchar_t* vendorId,
+    const wchar_t* deviceProductId, const wchar_t* serialNumber, unsigned long first, unsigned long second,
+    const wchar_t* extra, const wchar_t* downloadFolder, const wchar_t* reason)
+{
+    return Engine::instance().call("vlAPP_CheckForUpdate",
+        { text(productId), text(version), text(vendorId), text(deviceProductId), text(serialNumber),
+            unsignedNumber(first), unsignedNumber(second), text(extra), text(downloadFolder), text(reason) },
+        [](Emitter& events) {
+            // No update server here: the check always finds the running version current.
+            events.event(L"<event type=\"update_noupdate\"/>");
+            return std::wstring();
+        });
+}
+
+const wchar_t* vlAPP_StartUpdateDownload(const wchar_t* downloadFolder)
+{
+    return Engine::instance().call("vlAPP_StartUpdateDownload", { text(downloadFolder) }, [](Emitter& events) {
+        events.event(L"<event type=\"update_download_error\"/>");
+        return std::wstring();
+    });
+}
+
+const wchar_t* vlAPP_StopDownload(void)
+{
+    return Engine::instance().call("vlAPP_StopDownload", {}, [](Emitter&) { return std::wstring(); });
+}
+
+const wchar_t* vlAPP_LaunchUpdate(const wchar_t* source, const wchar_t* target, int flag)
+{
+    return Engine::instance().call(
+        "vlAPP_LaunchUpdate", { text(source), text(target), number(flag) }, [](Emitter& events) {
+            // Nothing is launched: the application keeps running, as after a failed launch.
+            events.event(L"<event type=\"update_launchfailed\"/>");
+            return std::wstring();
+        });
+}
+
+const wchar_t* vlAPP_IsManagerInstalled(void)
+{
+    return Engine::instance().call("vlAPP_IsManagerInstalled", {}, [](Emitter&) {
+        return std::wstring(L"<manager installed=\"") + (Engine::instance().managerInstalled ? L"true" : L"false")
+            + L"\"/>";
+    });
+}
+
+const wchar_t* vlAPP_XstallSoftware(const wchar_t* software, int install)
+{
+    return Engine::instance().call("vlAPP_XstallSoftware", { text(software), number(install) }, [&](Emitter& events) {
+        Engine& engine = Engine::instance();
+        const std::wstring name = wide(software);
+        const std::wstring action = install ? L"install" : L"uninstall";
+        events.event(L"<event type=\"application_installer_begin\"" + attr(L"software", name)
+            + attr(L"action", action) + L"/>");
+        if (name != kManager) {
+            events.event(L"<event type=\"application_installer_end\" status=\"FAILED\"" + attr(L"software", name)
+                + attr(L"action", action) + L"/>");
+            return engine.fail(L"1", L"MEDIUM", L"Unknown software");
+        }
+        engine.managerInstalled = install != 0;
+        const std::wstring path = vl::scripting::wideFromUtf8((engine.dataFolder() / "Manager").string());
+        events.event(L"<event type=\"application_installer_end\" status=\"SUCCESS\"" + attr(L"software", name)
+            + attr(L"action", action) + attr(L"path", install ? path : std::wstring()) + L"/>");
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlAPP_IsProcessRunning(const wchar_t* processName)
+{
+    return Engine::instance().call("vlAPP_IsProcessRunning", { text(processName) }, [&](Emitter&) {
+        const int count = countProcesses(vl::scripting::utf8FromWide(wide(processName)));
+        return L"<process" + attr(L"name", wide(processName)) + attr(L"running", count > 0 ? L"true" : L"false")
+            + attr(L"count", std::to_wstring(count)) + L"/>";
+    });
+}
+
+const wchar_t* vlAPP_ScanDevices(void)
+{
+    return Engine::instance().call("vlAPP_ScanDevices", {}, [](Emitter& events) {
+        for (auto& event : installationsOnDrives())
+            events.event(std::move(event));
+        return std::wstring(kSuccess);
+    });
+}
+
+} // extern "C"

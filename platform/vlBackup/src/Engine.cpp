@@ -1,0 +1,106 @@
+#include "Engine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace vl::engine {
+
+std::wstring errorAnswer(const std::wstring& code, const std::wstring& criticity, const std::wstring& message)
+{
+    return L"<error code=\"" + scripting::xmlEscape(code) + L"\" criticity=\"" + scripting::xmlEscape(criticity)
+        + L"\">" + scripting::xmlEscape(message) + L"</error>";
+}
+
+std::filesystem::path defaultDataFolder()
+{
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        base = std::filesystem::temp_directory_path();
+    return base / "VelmoraEngine";
+}
+
+Engine& Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+Engine::Engine() { setDataFolder(defaultDataFolder()); }
+
+void Engine::setDataFolder(std::filesystem::path folder)
+{
+    m_dataFolder = std::move(folder);
+    m_profiles.open(m_dataFolder);
+}
+
+std::wstring Engine::fail(const std::wstring& code, const std::wstring& criticity, const std::wstring& message)
+{
+    std::wstring answer = errorAnswer(code, criticity, message);
+    m_script.setLastError(answer);
+    return answer;
+}
+
+void Engine::emit(const char* function, std::vector<std::wstring> defaults)
+{
+    std::vector<std::wstring> events;
+    if (auto reaction = m_script.takeReaction(function))
+        events = scripting::splitEvents(*reaction);
+    else
+        events = std::move(defaults);
+    if (events.empty())
+        return;
+    if (std::string(function).rfind("vlAPP_", 0) == 0) {
+        m_appEvents.postFromCall(std::move(events));
+    } else {
+        std::wstring all;
+        for (const auto& event : events)
+            all += event;
+        m_script.queueEvents(all);
+    }
+}
+
+void Engine::reset()
+{
+    m_appEvents.reset();
+    m_script.reset();
+    m_answers.clear();
+    std::lock_guard lock(m_stateMutex);
+    m_catalogue.clearOverrides();
+    language.clear();
+    productNumber.clear();
+    brandingName.clear();
+    installPath.clear();
+    metaTags.clear();
+    managerInstalled = false;
+    backupStarted = false;
+    setDataFolder(defaultDataFolder());
+}
+
+std::wstring Engine::hostId()
+{
+    std::ifstream in("/etc/machine-id");
+    std::string id;
+    std::getline(in, id);
+    if (id.empty()) {
+        char name[256] = {};
+        if (gethostname(name, sizeof(name) - 1) == 0)
+            id = name;
+    }
+    return scripting::wideFromUtf8(id);
+}
+
+std::wstring Engine::engineStartedEvent()
+{
+    return std::wstring(L"<event type=\"engine_started\"><start><roots><dao type=\"FILE\"><local>") + kLocalHostRoot
+        + L"</local><host>" + kHostRoot + L"</host><device>" + kDeviceRoot
+        + L"</device></dao></roots><host><property>" + scripting::xmlEscape(hostId())
+        + L"</property></host></start></event>";
+}
+
+} // namespace vl::engine

@@ -1,0 +1,119 @@
+#pragma once
+
+// The stand-in engine's shared state and the one way every exported function
+// runs: journal the call, answer a queued answer or do the default work, emit
+// the call's events (a queued reaction or the defaults), keep the answer alive
+// until the next call of the same function.
+
+#include "AppEventChannel.h"
+#include "Catalogue.h"
+#include "ProfileStore.h"
+#include "Script.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vl::engine {
+
+using scripting::Argument;
+
+// Root ids of the four file systems the trees browse.
+inline constexpr wchar_t kLocalHostRoot[] = L"dao:local-host";
+inline constexpr wchar_t kOnlineLocalHostRoot[] = L"dao:online-local-host";
+inline constexpr wchar_t kHostRoot[] = L"dao:host";
+inline constexpr wchar_t kDeviceRoot[] = L"dao:device";
+
+// Answer forms.
+inline constexpr wchar_t kSuccess[] = L"<result><status>SUCCESS</status></result>";
+std::wstring errorAnswer(const std::wstring& code, const std::wstring& criticity, const std::wstring& message);
+
+// Journal arguments.
+inline Argument text(const wchar_t* value) { return { scripting::wide(value), false }; }
+inline Argument secret(const wchar_t* value) { return { scripting::wide(value), true }; }
+inline Argument number(long long value) { return { std::to_wstring(value), false }; }
+inline Argument unsignedNumber(unsigned long long value) { return { std::to_wstring(value), false }; }
+
+// The events a call emits by default; replaced by a queued reaction.
+class Emitter
+{
+public:
+    void event(std::wstring text) { m_events.push_back(std::move(text)); }
+    [[nodiscard]] std::vector<std::wstring> take() { return std::move(m_events); }
+
+private:
+    std::vector<std::wstring> m_events;
+};
+
+// State of the engine, one per process. Work functions run with the state
+// lock held; callbacks never do.
+class Engine
+{
+public:
+    static Engine& instance();
+
+    template <typename Work>
+    const wchar_t* call(const char* function, std::initializer_list<Argument> arguments, Work&& work)
+    {
+        m_script.record(function, arguments);
+        Emitter emitter;
+        std::wstring answer;
+        if (auto scripted = m_script.takeAnswer(function)) {
+            answer = std::move(*scripted);
+        } else {
+            std::lock_guard lock(m_stateMutex);
+            answer = work(emitter);
+        }
+        emit(function, emitter.take());
+        return m_answers.keep(function, std::move(answer));
+    }
+
+    scripting::Script& script() { return m_script; }
+    AppEventChannel& appEvents() { return m_appEvents; }
+    scripting::AnswerSlots& answers() { return m_answers; }
+
+    // State below: only with the state lock (inside work, or through locked()).
+    std::unique_lock<std::mutex> locked() { return std::unique_lock(m_stateMutex); }
+    ProfileStore& profiles() { return m_profiles; }
+    Catalogue& catalogue() { return m_catalogue; }
+    std::filesystem::path dataFolder() const { return m_dataFolder; }
+    void setDataFolder(std::filesystem::path folder);
+
+    std::wstring language;
+    std::wstring productNumber;
+    std::wstring brandingName;
+    std::wstring installPath;
+    std::map<std::wstring, std::wstring> metaTags;
+    bool managerInstalled = false;
+    bool backupStarted = false;
+
+    // The engine's identity of this computer and its tree roots.
+    static std::wstring hostId();
+    static std::wstring engineStartedEvent();
+
+    // Sets the backup family's last error to an error answer and returns it.
+    std::wstring fail(const std::wstring& code, const std::wstring& criticity, const std::wstring& message);
+
+    // Everything back to a fresh engine on the default data folder.
+    void reset();
+
+private:
+    Engine();
+    void emit(const char* function, std::vector<std::wstring> defaults);
+
+    scripting::Script m_script;
+    scripting::AnswerSlots m_answers;
+    AppEventChannel m_appEvents;
+    std::mutex m_stateMutex;
+    ProfileStore m_profiles;
+    Catalogue m_catalogue;
+    std::filesystem::path m_dataFolder;
+};
+
+// Default data folder: $XDG_DATA_HOME (or ~/.local/share) / VelmoraEngine.
+std::filesystem::path defaultDataFolder();
+
+} // namespace vl::engine

@@ -1,0 +1,65 @@
+// Backup engine life cycle, event queue and last error (vlBackup_).
+
+#include "Engine.h"
+
+using namespace vl::engine;
+
+extern "C" {
+
+const wchar_t* vlBackup_Setup(void)
+{
+    return Engine::instance().call("vlBackup_Setup", {}, [](Emitter&) { return std::wstring(kSuccess); });
+}
+
+const wchar_t* vlBackup_Start(
+    const wchar_t* installPath, const wchar_t* brandingName, const wchar_t* productId, const wchar_t* version)
+{
+    return Engine::instance().call("vlBackup_Start",
+        { text(installPath), text(brandingName), text(productId), text(version) }, [](Emitter& events) {
+            Engine::instance().backupStarted = true;
+            events.event(Engine::engineStartedEvent());
+            return std::wstring(kSuccess);
+        });
+}
+
+const wchar_t* vlBackup_GetEvents(int maxEvents)
+{
+    Engine& engine = Engine::instance();
+    return engine.call("vlBackup_GetEvents", { number(maxEvents) },
+        [&](Emitter&) { return vl::scripting::eventsDocument(engine.script().takeEvents(maxEvents)); });
+}
+
+const wchar_t* vlBackup_Stop(void)
+{
+    return Engine::instance().call("vlBackup_Stop", {}, [](Emitter&) {
+        Engine::instance().backupStarted = false;
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlBackup_TearDown(void)
+{
+    return Engine::instance().call("vlBackup_TearDown", {}, [](Emitter&) {
+        Engine& engine = Engine::instance();
+        engine.backupStarted = false;
+        engine.profiles().current.clear();
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlBackup_GetLastError(void)
+{
+    Engine& engine = Engine::instance();
+    return engine.call("vlBackup_GetLastError", {}, [&](Emitter&) { return engine.script().lastError(); });
+}
+
+const wchar_t* vlBackup_ClearLastError(void)
+{
+    Engine& engine = Engine::instance();
+    return engine.call("vlBackup_ClearLastError", {}, [&](Emitter&) {
+        engine.script().setLastError({});
+        return std::wstring(kSuccess);
+    });
+}
+
+} // extern "C"

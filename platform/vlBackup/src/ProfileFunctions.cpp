@@ -1,0 +1,222 @@
+// Profiles (vlBackup_ and vlBackupDesktop_): kept as files under the data
+// folder by the profile store; opening, deleting and logging off report their
+// outcome as events.
+
+#include "Engine.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+using namespace vl::engine;
+using vl::scripting::wide;
+using vl::scripting::xmlEscape;
+
+namespace {
+
+std::wstring nameAttribute(const std::wstring& name) { return L" name=\"" + xmlEscape(name) + L"\""; }
+
+std::wstring nameList()
+{
+    std::wstring xml = L"<profiles>";
+    for (const auto& name : Engine::instance().profiles().names())
+        xml += L"<name>" + xmlEscape(name) + L"</name>";
+    return xml + L"</profiles>";
+}
+
+std::wstring computerList()
+{
+    ProfileStore& store = Engine::instance().profiles();
+    std::wstring xml = L"<profiles>";
+    for (const auto& name : store.names()) {
+        const auto* profile = store.find(name);
+        xml += L"<profile" + nameAttribute(name) + L" recovery=\"" + xmlEscape(profile->hint) + L"\" isDefault=\""
+            + (profile->isDefault ? L"true" : L"false") + L"\" doCrypt=\"false\"/>";
+    }
+    return xml + L"</profiles>";
+}
+
+std::wstring noSuchProfile(const std::wstring& name)
+{
+    return Engine::instance().fail(L"65738", L"MEDIUM", L"Profile not found: " + name);
+}
+
+std::wstring noCurrentProfile() { return Engine::instance().fail(L"65739", L"MEDIUM", L"No profile is open"); }
+
+} // namespace
+
+extern "C" {
+
+const wchar_t* vlBackup_ListProfiles(void)
+{
+    return Engine::instance().call("vlBackup_ListProfiles", {}, [](Emitter&) { return nameList(); });
+}
+
+const wchar_t* vlBackup_ListProfilesExt(const wchar_t* computer)
+{
+    return Engine::instance().call("vlBackup_ListProfilesExt", { text(computer) }, [](Emitter&) { return computerList(); });
+}
+
+const wchar_t* vlBackup_ReadProfile(const wchar_t* profileName)
+{
+    return Engine::instance().call("vlBackup_ReadProfile", { text(profileName) }, [&](Emitter&) {
+        const std::wstring name = wide(profileName);
+        ProfileStore& store = Engine::instance().profiles();
+        return store.find(name) ? store.profileXml(name) : noSuchProfile(name);
+    });
+}
+
+const wchar_t* vlBackup_CreateProfile(const wchar_t* profileName, const wchar_t* password, const wchar_t* hint)
+{
+    return Engine::instance().call(
+        "vlBackup_CreateProfile", { text(profileName), secret(password), text(hint) }, [&](Emitter&) {
+            switch (Engine::instance().profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId())) {
+            case ProfileStore::CreateResult::Created: return std::wstring(L"SUCCESS");
+            case ProfileStore::CreateResult::Existing: return std::wstring(L"EXISTING");
+            case ProfileStore::CreateResult::Invalid: return std::wstring(L"INVALID_NAME");
+            case ProfileStore::CreateResult::Failed: break;
+            }
+            return std::wstring(L"FAILED");
+        });
+}
+
+const wchar_t* vlBackup_DeleteProfile(const wchar_t* profileName)
+{
+    return Engine::instance().call("vlBackup_DeleteProfile", { text(profileName) }, [&](Emitter& events) {
+        const std::wstring name = wide(profileName);
+        if (!Engine::instance().profiles().remove(name)) {
+            events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
+            return noSuchProfile(name);
+        }
+        events.event(L"<event type=\"deleteprofile_end\"" + nameAttribute(name) + L"/>");
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wchar_t* password)
+{
+    return Engine::instance().call(
+        "vlBackup_SetCurrentProfile", { text(profileName), secret(password) }, [&](Emitter& events) {
+            const std::wstring name = wide(profileName);
+            ProfileStore& store = Engine::instance().profiles();
+            if (!store.find(name))
+                return noSuchProfile(name);
+            if (!store.checkPassword(name, wide(password))) {
+                events.event(L"<event type=\"wrong_password\"" + nameAttribute(name) + L"/>");
+                return std::wstring(kSuccess);
+            }
+            store.current = name;
+            events.event(L"<event type=\"profile_loaded\">" + store.profileXml(name) + L"</event>");
+            return std::wstring(kSuccess);
+        });
+}
+
+const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword, const wchar_t* newHint)
+{
+    return Engine::instance().call(
+        "vlBackup_ChangeCurrentProfilePassword", { secret(newPassword), text(newHint) }, [&](Emitter&) {
+            ProfileStore& store = Engine::instance().profiles();
+            if (store.current.empty())
+                return noCurrentProfile();
+            if (!store.changePassword(store.current, wide(newPassword), wide(newHint)))
+                return Engine::instance().fail(L"65740", L"MEDIUM", L"Password not changed");
+            return std::wstring(kSuccess);
+        });
+}
+
+const wchar_t* vlBackup_UpdateCurrentProfile(const wchar_t* profileXml)
+{
+    return Engine::instance().call("vlBackup_UpdateCurrentProfile", { text(profileXml) }, [&](Emitter&) {
+        ProfileStore& store = Engine::instance().profiles();
+        if (store.current.empty())
+            return noCurrentProfile();
+        if (!store.update(store.current, wide(profileXml)))
+            return Engine::instance().fail(L"65741", L"MEDIUM", L"Profile not stored");
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
+{
+    return Engine::instance().call("vlBackup_IsConfigFound", { text(folderPath) }, [&](Emitter&) {
+        const std::string folder = vl::scripting::utf8FromWide(wide(folderPath));
+        return std::wstring(!folder.empty() && ProfileStore::holdsProfiles(folder) ? L"true" : L"false");
+    });
+}
+
+const wchar_t* vlBackup_LogOffCurrentProfile(void)
+{
+    return Engine::instance().call("vlBackup_LogOffCurrentProfile", {}, [](Emitter& events) {
+        ProfileStore& store = Engine::instance().profiles();
+        if (store.current.empty())
+            return noCurrentProfile();
+        const std::wstring name = nameAttribute(store.current);
+        store.current.clear();
+        events.event(L"<event type=\"logoff_begin_event\"" + name + L"/>");
+        events.event(L"<event type=\"logoff_end_event\"" + name + L"/>");
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlBackup_SetDefaultProfile(const wchar_t* profileName)
+{
+    return Engine::instance().call("vlBackup_SetDefaultProfile", { text(profileName) }, [&](Emitter&) {
+        Engine::instance().profiles().setDefault(wide(profileName));
+        return std::wstring(kSuccess);
+    });
+}
+
+const wchar_t* vlBackup_GetUserAppDataPath(void)
+{
+    return Engine::instance().call("vlBackup_GetUserAppDataPath", {}, [](Emitter&) {
+        return vl::scripting::wideFromUtf8(Engine::instance().dataFolder().string());
+    });
+}
+
+const wchar_t* vlBackup_GetComputerName(void)
+{
+    return Engine::instance().call("vlBackup_GetComputerName", {}, [](Emitter&) {
+        char name[256] = {};
+        return gethostname(name, sizeof(name) - 1) == 0 ? vl::scripting::wideFromUtf8(name) : std::wstring();
+    });
+}
+
+const wchar_t* vlBackup_GetLogonUserName(void)
+{
+    return Engine::instance().call("vlBackup_GetLogonUserName", {}, [](Emitter&) {
+        if (const passwd* user = getpwuid(getuid()); user && user->pw_name)
+            return vl::scripting::wideFromUtf8(user->pw_name);
+        const char* name = std::getenv("USER");
+        return vl::scripting::wideFromUtf8(name ? name : "");
+    });
+}
+
+const wchar_t* vlBackupDesktop_ListProfiles(void)
+{
+    return Engine::instance().call("vlBackupDesktop_ListProfiles", {}, [](Emitter&) {
+        std::wstring xml = L"<profiles>";
+        for (const auto& name : Engine::instance().profiles().names())
+            xml += L"<name available=\"true\">" + xmlEscape(name) + L"</name>";
+        return xml + L"</profiles>";
+    });
+}
+
+const wchar_t* vlBackupDesktop_ListProfilesExt(const wchar_t* computer)
+{
+    return Engine::instance().call(
+        "vlBackupDesktop_ListProfilesExt", { text(computer) }, [](Emitter&) { return computerList(); });
+}
+
+const wchar_t* vlBackupDesktop_MoveCurrentProfile(const wchar_t* destinationFolder)
+{
+    return Engine::instance().call("vlBackupDesktop_MoveCurrentProfile", { text(destinationFolder) }, [&](Emitter&) {
+        if (Engine::instance().profiles().current.empty())
+            return noCurrentProfile();
+        if (wide(destinationFolder).empty())
+            return Engine::instance().fail(L"65742", L"MEDIUM", L"No destination folder");
+        return std::wstring(kSuccess);
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,323 @@
+#include "ProfileStore.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <QTextStream>
+#include <QUrl>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace vl::engine {
+
+namespace {
+
+constexpr int kIterations = 20000;
+constexpr int kSaltBytes = 16;
+constexpr int kHashBytes = 32;
+const char kProfileFile[] = "profile.xml";
+const char kAccountFile[] = "account.xml";
+
+QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+std::string hashPassword(const std::wstring& password, const std::string& saltHex, int iterations)
+{
+    const QByteArray secret = qt(password).toUtf8();
+    const QByteArray salt = QByteArray::fromHex(QByteArray::fromStdString(saltHex));
+    QByteArray hash(kHashBytes, '\0');
+    const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), secret.size(),
+        reinterpret_cast<const unsigned char*>(salt.constData()), salt.size(), iterations, EVP_sha256(), hash.size(),
+        reinterpret_cast<unsigned char*>(hash.data()));
+    return ok == 1 ? hash.toHex().toStdString() : std::string();
+}
+
+std::string newSalt()
+{
+    QByteArray salt(kSaltBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), salt.size()) != 1)
+        return {};
+    return salt.toHex().toStdString();
+}
+
+// The profile element: the root when it is "profile", else the "profile"
+// child of the document's first child (an answer or event envelope).
+QDomElement profileElement(const QDomDocument& document)
+{
+    const QDomElement root = document.documentElement();
+    if (root.tagName() == QLatin1String("profile"))
+        return root;
+    return document.firstChild().firstChildElement(QStringLiteral("profile"));
+}
+
+QString serialized(const QDomElement& element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.save(stream, 2);
+    return text.trimmed();
+}
+
+bool writeFile(const std::filesystem::path& path, const QByteArray& content)
+{
+    QSaveFile file(qt(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(content);
+    return file.commit();
+}
+
+QByteArray readFile(const std::filesystem::path& path)
+{
+    QFile file(qt(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets `name` on `element`, making it the first child of that name when missing.
+QDomElement child(QDomElement parent, const QString& name)
+{
+    QDomElement element = parent.firstChildElement(name);
+    if (element.isNull())
+        element = parent.appendChild(parent.ownerDocument().createElement(name)).toElement();
+    return element;
+}
+
+} // namespace
+
+void ProfileStore::open(const std::filesystem::path& dataFolder)
+{
+    close();
+    m_root = dataFolder / "profiles";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root, error)) {
+        if (!entry.is_directory(error))
+            continue;
+        if (auto profile = loadFolder(entry.path()))
+            m_profiles[profile->name] = std::move(*profile);
+    }
+}
+
+void ProfileStore::close()
+{
+    m_profiles.clear();
+    m_onlinePasswords.clear();
+    current.clear();
+}
+
+std::vector<std::wstring> ProfileStore::names() const
+{
+    std::vector<std::wstring> names;
+    names.reserve(m_profiles.size());
+    for (const auto& [name, profile] : m_profiles)
+        names.push_back(name);
+    return names;
+}
+
+const ProfileStore::Profile* ProfileStore::find(const std::wstring& name) const
+{
+    auto it = m_profiles.find(name);
+    return it == m_profiles.end() ? nullptr : &it->second;
+}
+
+ProfileStore::CreateResult ProfileStore::create(
+    const std::wstring& name, const std::wstring& password, const std::wstring& hint, const std::wstring& hostId)
+{
+    if (qt(name).trimmed().isEmpty())
+        return CreateResult::Invalid;
+    if (m_profiles.count(name) || std::filesystem::exists(profileFolder(name)))
+        return CreateResult::Existing;
+    Profile profile;
+    profile.name = name;
+    profile.hint = hint;
+    profile.iterations = kIterations;
+    profile.salt = newSalt();
+    profile.hash = hashPassword(password, profile.salt, profile.iterations);
+    profile.xml = newProfileXml(name, hint, hostId);
+    if (profile.salt.empty() || profile.hash.empty() || !save(profile))
+        return CreateResult::Failed;
+    m_profiles[name] = std::move(profile);
+    return CreateResult::Created;
+}
+
+bool ProfileStore::remove(const std::wstring& name)
+{
+    if (!m_profiles.erase(name))
+        return false;
+    m_onlinePasswords.erase(name);
+    if (current == name)
+        current.clear();
+    std::error_code error;
+    std::filesystem::remove_all(profileFolder(name), error);
+    return true;
+}
+
+bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& password) const
+{
+    const Profile* profile = find(name);
+    if (!profile || profile->hash.empty())
+        return false;
+    const std::string hash = hashPassword(password, profile->salt, profile->iterations);
+    return hash.size() == profile->hash.size() && CRYPTO_memcmp(hash.data(), profile->hash.data(), hash.size()) == 0;
+}
+
+bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint)
+{
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end())
+        return false;
+    Profile changed = it->second;
+    changed.salt = newSalt();
+    changed.iterations = kIterations;
+    changed.hash = hashPassword(password, changed.salt, changed.iterations);
+    changed.hint = hint;
+    if (changed.salt.empty() || changed.hash.empty() || !save(changed))
+        return false;
+    it->second = std::move(changed);
+    return true;
+}
+
+bool ProfileStore::update(const std::wstring& name, const std::wstring& profileXml)
+{
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end())
+        return false;
+    QDomDocument document;
+    if (!document.setContent(qt(profileXml)))
+        return false;
+    QDomElement profile = profileElement(document);
+    if (profile.isNull())
+        return false;
+    QDomElement online = profile.firstChildElement(QStringLiteral("profileinfo")).firstChildElement(QStringLiteral("online"));
+    if (!online.isNull()) {
+        m_onlinePasswords[name] = wide(online.attribute(QStringLiteral("password")));
+        online.setAttribute(QStringLiteral("password"), QString());
+    }
+    Profile changed = it->second;
+    changed.xml = wide(serialized(profile));
+    if (!save(changed))
+        return false;
+    it->second = std::move(changed);
+    return true;
+}
+
+void ProfileStore::setDefault(const std::wstring& name)
+{
+    for (auto& [key, profile] : m_profiles) {
+        const bool isDefault = key == name;
+        if (profile.isDefault == isDefault)
+            continue;
+        profile.isDefault = isDefault;
+        save(profile);
+    }
+}
+
+std::wstring ProfileStore::profileXml(const std::wstring& name) const
+{
+    const Profile* stored = find(name);
+    if (!stored)
+        return {};
+    QDomDocument document;
+    if (!document.setContent(qt(stored->xml)))
+        document.setContent(qt(newProfileXml(stored->name, stored->hint, {})));
+    QDomElement profile = profileElement(document);
+    QDomElement info = child(profile, QStringLiteral("profileinfo"));
+    QDomElement login = child(info, QStringLiteral("login"));
+    login.setAttribute(QStringLiteral("name"), qt(stored->name));
+    login.setAttribute(QStringLiteral("isDefault"), stored->isDefault ? QStringLiteral("true") : QStringLiteral("false"));
+    child(info, QStringLiteral("encryption")).setAttribute(QStringLiteral("recovery"), qt(stored->hint));
+    QDomElement online = info.firstChildElement(QStringLiteral("online"));
+    if (auto it = m_onlinePasswords.find(name); it != m_onlinePasswords.end() && !online.isNull())
+        online.setAttribute(QStringLiteral("password"), qt(it->second));
+    return wide(serialized(profile));
+}
+
+bool ProfileStore::holdsProfiles(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    for (const auto& root : { folder / "profiles", folder }) {
+        for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+            if (std::filesystem::is_regular_file(entry.path() / kAccountFile, error))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId)
+{
+    QDomDocument document;
+    QDomElement profile = document.createElement(QStringLiteral("profile"));
+    QDomElement info = profile.appendChild(document.createElement(QStringLiteral("profileinfo"))).toElement();
+    QDomElement login = info.appendChild(document.createElement(QStringLiteral("login"))).toElement();
+    login.setAttribute(QStringLiteral("name"), qt(name));
+    login.setAttribute(QStringLiteral("hostPlatform"), QStringLiteral("linux"));
+    login.setAttribute(QStringLiteral("hostId"), qt(hostId));
+    login.setAttribute(QStringLiteral("isDefault"), QStringLiteral("false"));
+    QDomElement stats = info.appendChild(document.createElement(QStringLiteral("stats"))).toElement();
+    stats.setAttribute(QStringLiteral("fileCount"), QStringLiteral("0"));
+    stats.setAttribute(QStringLiteral("dataSize"), QStringLiteral("0"));
+    stats.setAttribute(QStringLiteral("lastBackupDate"), QString());
+    stats.setAttribute(QStringLiteral("lastMailerBackupDate"), QString());
+    stats.setAttribute(QStringLiteral("mailerType"), QString());
+    QDomElement encryption = info.appendChild(document.createElement(QStringLiteral("encryption"))).toElement();
+    encryption.setAttribute(QStringLiteral("doCrypt"), QStringLiteral("false"));
+    encryption.setAttribute(QStringLiteral("control"), QString());
+    encryption.setAttribute(QStringLiteral("controlTest"), QString());
+    encryption.setAttribute(QStringLiteral("recovery"), qt(hint));
+    profile.appendChild(document.createElement(QStringLiteral("options")));
+    return wide(serialized(profile));
+}
+
+std::filesystem::path ProfileStore::profileFolder(const std::wstring& name) const
+{
+    // "." is encoded too, so that no name becomes "." or "..".
+    const QByteArray encoded = QUrl::toPercentEncoding(qt(name), QByteArray(), QByteArrayLiteral("."));
+    return m_root / encoded.toStdString();
+}
+
+bool ProfileStore::save(const Profile& profile) const
+{
+    const std::filesystem::path folder = profileFolder(profile.name);
+    if (!QDir().mkpath(qt(folder)))
+        return false;
+    QDomDocument document;
+    QDomElement account = document.createElement(QStringLiteral("account"));
+    account.setAttribute(QStringLiteral("name"), qt(profile.name));
+    account.setAttribute(QStringLiteral("hint"), qt(profile.hint));
+    account.setAttribute(QStringLiteral("isDefault"), profile.isDefault ? QStringLiteral("true") : QStringLiteral("false"));
+    account.setAttribute(QStringLiteral("salt"), QString::fromStdString(profile.salt));
+    account.setAttribute(QStringLiteral("hash"), QString::fromStdString(profile.hash));
+    account.setAttribute(QStringLiteral("iterations"), profile.iterations);
+    document.appendChild(account);
+    return writeFile(folder / kProfileFile, qt(profile.xml).toUtf8())
+        && writeFile(folder / kAccountFile, document.toByteArray(2));
+}
+
+std::optional<ProfileStore::Profile> ProfileStore::loadFolder(const std::filesystem::path& folder) const
+{
+    QDomDocument document;
+    if (!document.setContent(readFile(folder / kAccountFile)))
+        return std::nullopt;
+    const QDomElement account = document.documentElement();
+    if (account.tagName() != QLatin1String("account") || account.attribute(QStringLiteral("name")).isEmpty())
+        return std::nullopt;
+    Profile profile;
+    profile.name = wide(account.attribute(QStringLiteral("name")));
+    profile.hint = wide(account.attribute(QStringLiteral("hint")));
+    profile.isDefault = account.attribute(QStringLiteral("isDefault")) == QLatin1String("true");
+    profile.salt = account.attribute(QStringLiteral("salt")).toStdString();
+    profile.hash = account.attribute(QStringLiteral("hash")).toStdString();
+    profile.iterations = account.attribute(QStringLiteral("iterations")).toInt();
+    if (profile.iterations <= 0)
+        return std::nullopt;
+    profile.xml = wide(QString::fromUtf8(readFile(folder / kProfileFile)));
+    return profile;
+}
+
+} // namespace vl::engine

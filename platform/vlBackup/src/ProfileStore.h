@@ -1,0 +1,73 @@
+#pragma once
+
+// The engine's backup profiles, kept as files under its data folder:
+//   <data>/profiles/<name, percent-encoded>/profile.xml   the profile XML
+//   <data>/profiles/<name, percent-encoded>/account.xml   hint, default flag, salted password hash
+// Passwords are never stored: a PBKDF2-HMAC-SHA256 hash with a random salt
+// serves the check. The online password inside the profile XML stays in
+// memory for the session and is written to disk empty.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vl::engine {
+
+class ProfileStore
+{
+public:
+    enum class CreateResult { Created, Existing, Invalid, Failed };
+
+    struct Profile {
+        std::wstring name;
+        std::wstring hint;
+        bool isDefault = false;
+        std::string salt; // hex
+        std::string hash; // hex
+        int iterations = 0;
+        std::wstring xml; // as stored, online password blanked
+    };
+
+    // Chooses the folder and reads every profile stored in it.
+    void open(const std::filesystem::path& dataFolder);
+    // Forgets the loaded profiles and the session state (not the files).
+    void close();
+
+    [[nodiscard]] std::vector<std::wstring> names() const;
+    [[nodiscard]] const Profile* find(const std::wstring& name) const;
+
+    CreateResult create(const std::wstring& name, const std::wstring& password, const std::wstring& hint,
+        const std::wstring& hostId);
+    bool remove(const std::wstring& name);
+    [[nodiscard]] bool checkPassword(const std::wstring& name, const std::wstring& password) const;
+    bool changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint);
+    // Stores a profile XML for `name`; false when the text holds no profile element.
+    bool update(const std::wstring& name, const std::wstring& profileXml);
+    // Marks one profile as the default (an empty or unknown name: none).
+    void setDefault(const std::wstring& name);
+
+    // The profile XML as the engine answers it: stored XML with the current
+    // name, default flag, hint and the session's online password.
+    [[nodiscard]] std::wstring profileXml(const std::wstring& name) const;
+
+    // The profile that is open (set current), empty when none.
+    std::wstring current;
+
+    // True when `folder` (or its "profiles" sub-folder) holds stored profiles.
+    static bool holdsProfiles(const std::filesystem::path& folder);
+    // A new profile's XML.
+    static std::wstring newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId);
+
+private:
+    std::filesystem::path profileFolder(const std::wstring& name) const;
+    bool save(const Profile& profile) const;
+    std::optional<Profile> loadFolder(const std::filesystem::path& folder) const;
+
+    std::filesystem::path m_root;
+    std::map<std::wstring, Profile> m_profiles;
+    std::map<std::wstring, std::wstring> m_onlinePasswords;
+};
+
+} // namespace vl::engine

@@ -1,0 +1,140 @@
+#pragma once
+
+// Control interface of the stand-in backup engine, exported only by the
+// stand-in libvlBackup. Tests script the engine through it instead of
+// mocking the C functions: answers queued per function name, events queued
+// for vlBackup_GetEvents or for the application-event callback, the last
+// error, the journal of calls, the data folder.
+//
+// Function names are the exported names, such as "vlBackup_ReadProfile".
+// Texts follow the engine's rules: wide strings, a null pointer reads as the
+// empty text, returned texts stay valid until the next call of the same
+// control function.
+
+#include <stddef.h>
+#include <wchar.h>
+
+#include "vlBackup.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Forgets everything: queued answers, reactions, events (backup and
+// application), translations set here, the last error, the journal, the
+// callback, the in-memory profile state; delivery returns to the engine's
+// thread and the data folder to its default. Files in the data folder stay.
+VLBACKUP_API void vlBackupControl_Reset(void);
+
+// Chooses the engine's data folder (profiles live in it) and reloads the
+// engine's state from it. A null or empty path returns to the default
+// ($XDG_DATA_HOME or ~/.local/share, then "VelmoraEngine").
+VLBACKUP_API void vlBackupControl_SetDataFolder(const wchar_t* folder);
+VLBACKUP_API const wchar_t* vlBackupControl_GetDataFolder(void);
+
+// The next call of `function` answers `answer` instead of doing its default
+// work (no side effects, no default events); answers are consumed in queue
+// order, then the default behaviour resumes.
+VLBACKUP_API void vlBackupControl_QueueAnswer(const char* function, const wchar_t* answer);
+// Number of answers still queued for `function`.
+VLBACKUP_API size_t vlBackupControl_PendingAnswers(const char* function);
+
+// The next call of `function` emits `events` (one or more "event" elements)
+// instead of the events it emits by default: vlAPP_ functions through the
+// application-event callback, the others to the vlBackup_GetEvents queue.
+// Consumed in queue order, then the defaults resume. The answer is unchanged.
+VLBACKUP_API void vlBackupControl_QueueReaction(const char* function, const wchar_t* events);
+
+// Appends backup events (one or more "event" elements) to the queue that
+// vlBackup_GetEvents empties, in order.
+VLBACKUP_API void vlBackupControl_QueueEvent(const wchar_t* events);
+VLBACKUP_API size_t vlBackupControl_PendingEvents(void);
+
+// Appends application events (one or more "event" elements) for the
+// registered callback. On the engine's thread (default) they go out at once;
+// on the caller's thread they wait for vlBackupControl_DeliverAppEvents.
+VLBACKUP_API void vlBackupControl_QueueAppEvent(const wchar_t* events);
+
+enum vlBackupControl_Delivery {
+    // Application events reach the callback from a thread of the engine, as the real engine may do.
+    VLBACKUP_DELIVERY_ENGINE_THREAD = 0,
+    // Events that a vlAPP_ call emits reach the callback on the caller's thread before that call
+    // returns; events queued with vlBackupControl_QueueAppEvent wait for vlBackupControl_DeliverAppEvents.
+    VLBACKUP_DELIVERY_CALLER_THREAD = 1
+};
+VLBACKUP_API void vlBackupControl_SetAppEventDelivery(int delivery);
+// Caller's-thread delivery: hands every waiting application event to the callback now, on this
+// thread, in order. Returns the number delivered (events without a callback are kept).
+VLBACKUP_API size_t vlBackupControl_DeliverAppEvents(void);
+// Engine-thread delivery: waits until every queued application event has been handed to the
+// callback and the callback returned. Returns 1 when done, 0 on time-out.
+VLBACKUP_API int vlBackupControl_WaitForAppEvents(int timeoutMs);
+// Number of application events handed to the callback since the last reset.
+VLBACKUP_API size_t vlBackupControl_DeliveredAppEvents(void);
+
+// Sets the backup engine's last error (what vlBackup_GetLastError answers
+// until vlBackup_ClearLastError). An empty text clears it.
+VLBACKUP_API void vlBackupControl_SetLastError(const wchar_t* text);
+
+// Overrides the catalogue's text for one key (an empty text included) until reset.
+VLBACKUP_API void vlBackupControl_SetTranslation(const wchar_t* key, const wchar_t* text);
+
+// What the application told the engine: the language of the last
+// vlAPP_SetLanguage and the value of a meta tag (empty when never set).
+VLBACKUP_API const wchar_t* vlBackupControl_GetLanguage(void);
+VLBACKUP_API const wchar_t* vlBackupControl_GetMetaTag(const wchar_t* name);
+
+// The journal: every engine call since the last reset or clear, with its
+// arguments as text (numbers in decimal), secrets replaced by "***".
+VLBACKUP_API size_t vlBackupControl_JournalSize(void);
+// Function name of entry `index`; empty past the end.
+VLBACKUP_API const char* vlBackupControl_JournalFunction(size_t index);
+VLBACKUP_API size_t vlBackupControl_JournalArgumentCount(size_t index);
+VLBACKUP_API const wchar_t* vlBackupControl_JournalArgument(size_t index, size_t argument);
+// The whole journal, one call a line: name("first", "second").
+VLBACKUP_API const wchar_t* vlBackupControl_JournalText(void);
+// Number of journal entries for `function`.
+VLBACKUP_API size_t vlBackupControl_CallCount(const char* function);
+VLBACKUP_API void vlBackupControl_ClearJournal(void);
+
+#ifdef __cplusplus
+} // extern "C"
+
+#include <string>
+#include <vector>
+
+namespace vl::engine::control {
+
+// One journal entry, copied out of the engine.
+struct Call {
+    std::string function;
+    std::vector<std::wstring> arguments;
+};
+
+// The journal as values, oldest call first.
+inline std::vector<Call> journal()
+{
+    std::vector<Call> calls;
+    const size_t count = vlBackupControl_JournalSize();
+    calls.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        Call call { vlBackupControl_JournalFunction(i), {} };
+        for (size_t a = 0; a < vlBackupControl_JournalArgumentCount(i); ++a)
+            call.arguments.emplace_back(vlBackupControl_JournalArgument(i, a));
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// Journal entries of one function, oldest first.
+inline std::vector<Call> callsOf(const std::string& function)
+{
+    std::vector<Call> calls;
+    for (auto& call : journal())
+        if (call.function == function)
+            calls.push_back(std::move(call));
+    return calls;
+}
+
+} // namespace vl::engine::control
+#endif
