@@ -15,5 +15,21 @@ endif()
 string(REGEX REPLACE "([0-9A-Fa-f][0-9A-Fa-f])" "0x\\1, " VL_HANDOVER_KEY_BYTES "${VL_HANDOVER_KEY}")
 string(REGEX REPLACE ", $" "" VL_HANDOVER_KEY_BYTES "${VL_HANDOVER_KEY_BYTES}")
 
+# The facade library's password key: Blowfish over the configuration archive's
+# passwords. Changing it makes every stored archive's passwords unreadable.
+set(VL_ARKELIO_PASSWORD_KEY "tbqmzvkr" CACHE STRING
+    "Blowfish key (8 lower-case letters) of the passwords in the facade's configuration archive")
+if(NOT VL_ARKELIO_PASSWORD_KEY MATCHES "^[a-z][a-z][a-z][a-z][a-z][a-z][a-z][a-z]$")
+    message(FATAL_ERROR "VL_ARKELIO_PASSWORD_KEY must be exactly 8 lower-case ASCII letters")
+endif()
+
+# The online service's base domain: the default of the facade configuration's
+# baseServerDomain (the host can change it at run time).
+set(VL_ARKELIO_BASE_DOMAIN "arkelio.example.com" CACHE STRING
+    "Base domain of the online-backup service's web interface")
+if(NOT VL_ARKELIO_BASE_DOMAIN MATCHES "^[A-Za-z0-9.-]+$")
+    message(FATAL_ERROR "VL_ARKELIO_BASE_DOMAIN must be a host name")
+endif()
+
 set(VL_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/vlSettings.h.in" "${VL_GENERATED_DIR}/vlSettings.h" @ONLY)

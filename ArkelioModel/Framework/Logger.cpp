@@ -1,0 +1,92 @@
+#include "ArkelioModel/Framework/Logger.h"
+
+#include "ArkelioModel/Framework/LogFileSystem.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <pthread.h>
+#include <sys/time.h>
+
+std::atomic<bool> wantLogging{true};
+std::atomic<bool> dumpLogs{false};
+
+void OutputToConsole(const std::string& text)
+{
+    std::cout << text << std::flush;
+}
+
+namespace Solvik {
+
+Logger::Logger() = default;
+Logger::~Logger() = default;
+
+std::string Logger::Format(const std::string& text) const
+{
+    const bool dated = sink && sink->AddDate();
+    std::string entry;
+    if (dated)
+        entry = TimeDate::GetCurrentTimeDateFormatted() + " - ";
+    char thread[64];
+    std::snprintf(thread, sizeof thread, "Thread=%p: ", reinterpret_cast<void*>(pthread_self()));
+    entry += thread;
+    if (dated)
+        entry += '\t';
+    entry += text;
+    entry += '\n';
+    return entry;
+}
+
+void Logger::log(const std::string& text, int)
+{
+    const std::string entry = Format(text);
+    if (!sink) {
+        pending += entry;
+        return;
+    }
+    sink->log(entry);
+    if (dumpLogs)
+        OutputToConsole(TimeDate::GetCurrentTimeDateFormatted() + ": " + text + "\n");
+}
+
+void Logger::SetFilename(const std::string& fileName, const std::string& title, bool)
+{
+    sink = std::make_unique<LogFileSystem>(fileName);
+    if (!pending.empty()) {
+        std::string earlier;
+        earlier.swap(pending);
+        log(earlier, 2);
+    }
+    if (!title.empty())
+        log(title, 2);
+}
+
+Logger& Logging::Instance()
+{
+    static Logger* instance = new Logger; // kept for the life of the process
+    return *instance;
+}
+
+LogComposer::~LogComposer()
+{
+    if (level >= Logger::ReportingLevel())
+        Logging::Instance().log(stream.str(), 2);
+}
+
+std::string TimeDate::GetCurrentTimeDateFormatted()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const time_t seconds = now.tv_sec;
+    tm utc;
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    if (!asctime_r(&utc, text))
+        return std::string();
+    std::string formatted(text);
+    if (!formatted.empty() && formatted.back() == '\n')
+        formatted.pop_back();
+    return formatted;
+}
+
+} // namespace Solvik

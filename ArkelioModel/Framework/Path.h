@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace Solvik {
+
+extern const char* const PathSeparatorString; // "/"
+
+namespace Path {
+std::string DirectorySeparator();
+} // namespace Path
+
+} // namespace Solvik

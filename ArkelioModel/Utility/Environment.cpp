@@ -1,0 +1,58 @@
+#include "ArkelioModel/Utility/Environment.h"
+
+#include "ArkelioModel/Framework/FileNames.h"
+#include "ArkelioModel/UIProcess/BuildConfiguration.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace ArkelioNative::Utility {
+
+std::string customUserDataFolder;
+
+std::string Environment::GetHomeFolder()
+{
+    if (const char* home = std::getenv("ARKELIOHOME"))
+        return home;
+    if (const char* home = std::getenv("HOME"))
+        return home;
+    return std::string();
+}
+
+std::string Environment::GetUserDataFolder()
+{
+    std::string folder = customUserDataFolder;
+    if (folder.empty())
+        folder = GetHomeFolder() + "/." + BuildConfiguration::ProgramNameNonLocalized;
+    Solvik::FileNames::CreateDirectory(folder);
+    return folder;
+}
+
+std::string Environment::GetPipesFolder()
+{
+    return Solvik::FileNames::GetTempFolder();
+}
+
+std::string Environment::GetComputerName()
+{
+    char name[500];
+    std::memset(name, 0, sizeof name);
+    std::strcpy(name, "Unknown");
+    if (gethostname(name, sizeof name - 1) != 0)
+        std::strcpy(name, "Unknown");
+    name[sizeof name - 1] = '\0';
+    return name;
+}
+
+std::string Environment::GetLangParameterFromLcid()
+{
+    return "en-US";
+}
+
+std::string Environment::GetInternetCacheFolder()
+{
+    return std::string();
+}
+
+} // namespace ArkelioNative::Utility
