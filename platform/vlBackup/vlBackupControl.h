@@ -100,40 +100,25 @@ VLBACKUP_API void vlBackupControl_ClearJournal(void);
 #ifdef __cplusplus
 } // extern "C"
 
-#include <string>
-#include <vector>
+#include "ScriptedJournal.h"
 
 namespace vl::engine::control {
 
-// One journal entry, copied out of the engine.
-struct Call {
-    std::string function;
-    std::vector<std::wstring> arguments;
-};
+using Call = vl::scripting::JournalCall;
+
+inline vl::scripting::JournalAccess journalAccess()
+{
+    return { vlBackupControl_JournalSize, vlBackupControl_JournalFunction, vlBackupControl_JournalArgumentCount,
+        vlBackupControl_JournalArgument };
+}
 
 // The journal as values, oldest call first.
-inline std::vector<Call> journal()
-{
-    std::vector<Call> calls;
-    const size_t count = vlBackupControl_JournalSize();
-    calls.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        Call call { vlBackupControl_JournalFunction(i), {} };
-        for (size_t a = 0; a < vlBackupControl_JournalArgumentCount(i); ++a)
-            call.arguments.emplace_back(vlBackupControl_JournalArgument(i, a));
-        calls.push_back(std::move(call));
-    }
-    return calls;
-}
+inline std::vector<Call> journal() { return vl::scripting::readJournal(journalAccess()); }
 
 // Journal entries of one function, oldest first.
 inline std::vector<Call> callsOf(const std::string& function)
 {
-    std::vector<Call> calls;
-    for (auto& call : journal())
-        if (call.function == function)
-            calls.push_back(std::move(call));
-    return calls;
+    return vl::scripting::readJournal(journalAccess(), function);
 }
 
 } // namespace vl::engine::control

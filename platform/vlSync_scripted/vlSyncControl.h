@@ -1,0 +1,79 @@
+#pragma once
+
+// Control interface of vlSync_scripted, the scripted twin of libvlSync built
+// from the same header (vlSync.h). Test programs link vlSync_scripted instead
+// of vlSync and script it here. Without a script every call answers what the
+// shipped libvlSync answers; each call's GetLastAPIResult_XML, _BOOL and
+// _LONG default to "", 1 and 0.
+//
+// Function names are the exported names, such as "vlSync_GetProfileList".
+// A null text reads as empty; returned texts stay valid until the next call
+// of the same control function.
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#include "vlSync.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Forgets answers, results, reactions, events, the last error and the journal.
+VLSYNC_API void vlSyncControl_Reset(void);
+
+// The next call of `function` answers `answer` (consumed in order, then the
+// default resumes). Functions that answer a number read the text as decimal.
+VLSYNC_API void vlSyncControl_QueueAnswer(const char* function, const wchar_t* answer);
+VLSYNC_API size_t vlSyncControl_PendingAnswers(const char* function);
+
+// The next call of `function` leaves these values for vlSync_GetLastAPIResult_XML,
+// _BOOL and _LONG (consumed in order; other calls leave the defaults).
+VLSYNC_API void vlSyncControl_QueueApiResult(const char* function, const wchar_t* xml, int boolValue, int64_t longValue);
+// The values a call leaves when nothing is queued for it.
+VLSYNC_API void vlSyncControl_SetApiResultDefaults(const wchar_t* xml, int boolValue, int64_t longValue);
+
+// The next call of `function` adds `events` (one or more "event" elements) to the event queue.
+VLSYNC_API void vlSyncControl_QueueReaction(const char* function, const wchar_t* events);
+// Appends events to the queue that vlSync_GetEvents empties, in order.
+VLSYNC_API void vlSyncControl_QueueEvent(const wchar_t* events);
+VLSYNC_API size_t vlSyncControl_PendingEvents(void);
+
+// What vlSync_GetLastError answers until vlSync_ClearLastError.
+VLSYNC_API void vlSyncControl_SetLastError(const wchar_t* text);
+
+// The journal: every call since the last reset or clear, arguments as text
+// (numbers and flags in decimal), passwords replaced by "***".
+VLSYNC_API size_t vlSyncControl_JournalSize(void);
+VLSYNC_API const char* vlSyncControl_JournalFunction(size_t index);
+VLSYNC_API size_t vlSyncControl_JournalArgumentCount(size_t index);
+VLSYNC_API const wchar_t* vlSyncControl_JournalArgument(size_t index, size_t argument);
+VLSYNC_API const wchar_t* vlSyncControl_JournalText(void);
+VLSYNC_API size_t vlSyncControl_CallCount(const char* function);
+VLSYNC_API void vlSyncControl_ClearJournal(void);
+
+#ifdef __cplusplus
+} // extern "C"
+
+#include "ScriptedJournal.h"
+
+namespace vl::sync::control {
+
+using Call = vl::scripting::JournalCall;
+
+inline vl::scripting::JournalAccess journalAccess()
+{
+    return { vlSyncControl_JournalSize, vlSyncControl_JournalFunction, vlSyncControl_JournalArgumentCount,
+        vlSyncControl_JournalArgument };
+}
+
+inline std::vector<Call> journal() { return vl::scripting::readJournal(journalAccess()); }
+
+inline std::vector<Call> callsOf(const std::string& function)
+{
+    return vl::scripting::readJournal(journalAccess(), function);
+}
+
+} // namespace vl::sync::control
+#endif
