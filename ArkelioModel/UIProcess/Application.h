@@ -14,12 +14,12 @@ class Configuration;
 class RuntimeConfiguration;
 
 // Values chosen by the service (Part 7.118 and the service process).
-enum UserAuthError { UserAuthErrorNone = 0 };
+enum UserAuthError : int { UserAuthErrorNone = 0 };
 
 } // namespace ArkelioNative
 
 // The active status the service reports; values chosen by the service.
-enum ActiveStatusChangedEvent { ActiveStatusUnknown = 0 };
+enum ActiveStatusChangedEvent : int { ActiveStatusUnknown = 0 };
 
 namespace ArkelioNative {
 

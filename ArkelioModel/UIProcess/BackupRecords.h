@@ -12,16 +12,16 @@
 namespace ArkelioNative {
 
 // Values chosen by the service; display texts through GetStatusText.
-enum BackupRunningStatus { Starting = 0, Running = 1, Suspending = 2, Completed = 3, Aborted = 4 };
+enum BackupRunningStatus : int { Starting = 0, Running = 1, Suspending = 2, Completed = 3, Aborted = 4 };
 
-enum BackupMode { BackupModeWholeDisk = 0, BackupModeHomeFolders = 1, BackupModeSingleFolder = 2, BackupModeCustom = 3 };
+enum BackupMode : int { BackupModeWholeDisk = 0, BackupModeHomeFolders = 1, BackupModeSingleFolder = 2, BackupModeCustom = 3 };
 
 namespace Model {
 
-enum ScheduleMode { ScheduleModeNone = 0, ScheduleModeHourly = 1, ScheduleModeDaily = 2, ScheduleModeWeekly = 3 };
+enum ScheduleMode : int { ScheduleModeNone = 0, ScheduleModeHourly = 1, ScheduleModeDaily = 2, ScheduleModeWeekly = 3 };
 
 // The service's result code of a failed file; its meaning belongs to the service.
-enum ResultCode { ResultCodeNone = 0 };
+enum ResultCode : int { ResultCodeNone = 0 };
 
 // When the service runs backups (class version 0); copied unchanged to and
 // from the host's 32-byte record.
