@@ -1,0 +1,26 @@
+#include "core/DetachedProcess.h"
+
+#include <QProcess>
+
+namespace vl::core {
+
+namespace {
+
+DetachedProcess::Starter& starter()
+{
+    static DetachedProcess::Starter current;
+    return current;
+}
+
+} // namespace
+
+bool DetachedProcess::start(const QString& program, const QStringList& arguments)
+{
+    if (starter())
+        return starter()(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+
+void DetachedProcess::setStarter(Starter newStarter) { starter() = std::move(newStarter); }
+
+} // namespace vl::core

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace vl::core {
+
+// Process-wide start and end of the application.
+class VlApplication
+{
+public:
+    VlApplication() = delete;
+
+    // Version, ".", build; empty until start-up has set it.
+    [[nodiscard]] static const QString& getVersionNumber();
+    static void setVersionNumber(const QString& version, const QString& build);
+
+    // Ends the program: stops the current line's engine (unless `force`, the
+    // drive was unplugged), tears down the three engines and leaves the event loop.
+    static void quit(bool force);
+
+    // True once any quit has been asked for.
+    [[nodiscard]] static bool isQuitRequested();
+
+private:
+    static QString versionNumber;
+};
+
+} // namespace vl::core
