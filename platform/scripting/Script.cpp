@@ -374,9 +374,9 @@ std::wstring xmlEscape(const std::wstring& text)
 std::wstring maskPasswords(const std::wstring& text)
 {
     static const std::wregex kAttribute(
-        LR"(([A-Za-z_:][-\w.:]*(?:password|pwd)[-\w.:]*\s*=\s*)("[^"]*"|'[^']*'))", std::regex::icase);
+        LR"((\s[-\w.:]*(?:password|pwd)[-\w.:]*\s*=\s*)("[^"]*"|'[^']*'))", std::regex::icase);
     static const std::wregex kElement(
-        LR"(<([A-Za-z_:][-\w.:]*(?:password|pwd)[-\w.:]*)(\s[^>]*)?>[^<]*</\1\s*>)", std::regex::icase);
+        LR"(<([-\w.:]*(?:password|pwd)[-\w.:]*)(\s[^>]*)?>[^<]*</\1\s*>)", std::regex::icase);
     std::wstring masked = std::regex_replace(text, kAttribute, L"$1\"***\"");
     return std::regex_replace(masked, kElement, L"<$1$2>***</$1>");
 }

@@ -1,0 +1,173 @@
+// Application services: the event callback and its threads, translation,
+// language, meta tags, updates, the companion program and processes.
+
+#include "StandInEngine.h"
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using vl::test::StandInEngineTest;
+using AppServices = StandInEngineTest;
+
+struct ThreadRecorder {
+    std::mutex mutex;
+    std::vector<std::wstring> events;
+    std::vector<std::thread::id> threads;
+
+    static void callback(const wchar_t* event, void* user)
+    {
+        auto* self = static_cast<ThreadRecorder*>(user);
+        std::lock_guard lock(self->mutex);
+        self->events.emplace_back(event);
+        self->threads.push_back(std::this_thread::get_id());
+    }
+};
+
+TEST_F(AppServices, Events_ReachTheCallbackFromAnEngineThreadByDefault)
+{
+    ThreadRecorder recorder;
+    vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_ENGINE_THREAD);
+    vlAPP_SetEventCallBack(&ThreadRecorder::callback, &recorder);
+
+    vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
+    vlBackupControl_QueueAppEvent(L"<event type=\"button_pushed\"/><event type=\"marketing_campaign_check\">x</event>");
+    ASSERT_EQ(vlBackupControl_WaitForAppEvents(5000), 1);
+
+    std::lock_guard lock(recorder.mutex);
+    ASSERT_EQ(recorder.events.size(), 3u);
+    EXPECT_EQ(typeOf(recorder.events[0]), L"engine_started");
+    EXPECT_EQ(typeOf(recorder.events[1]), L"button_pushed");
+    EXPECT_EQ(recorder.events[2], L"<event type=\"marketing_campaign_check\">x</event>");
+    for (const auto& id : recorder.threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(vlBackupControl_DeliveredAppEvents(), 3u);
+    vlAPP_SetEventCallBack(nullptr, nullptr);
+}
+
+TEST_F(AppServices, CallerThreadDelivery_DeliversBeforeTheCallReturns)
+{
+    vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
+    ASSERT_EQ(appEvents.size(), 1u);
+    EXPECT_EQ(typeOf(appEvents[0]), L"engine_started");
+}
+
+TEST_F(AppServices, CallerThreadDelivery_QueuedEventsWaitForDelivery)
+{
+    vlBackupControl_QueueAppEvent(L"<event type=\"backup_installation_found\" installationPath=\"/media/k/App.app\"/>");
+    vlBackupControl_QueueAppEvent(L"<event type=\"button_pushed\"/>");
+    EXPECT_TRUE(appEvents.empty());
+
+    EXPECT_EQ(vlBackupControl_DeliverAppEvents(), 2u);
+    ASSERT_EQ(appEvents.size(), 2u);
+    EXPECT_EQ(typeOf(appEvents[0]), L"backup_installation_found");
+    EXPECT_EQ(typeOf(appEvents[1]), L"button_pushed");
+}
+
+TEST_F(AppServices, Translate_CatalogueProductNumberAndUnknownKeys)
+{
+    EXPECT_STRNE(vlAPP_Translate(L"QT_BACKUP_BCKP_STARTUP_MAC_ON_NTFS"), L"");
+    EXPECT_STREQ(vlAPP_Translate(L"NO_SUCH_KEY_ANYWHERE"), L"");
+    EXPECT_STREQ(vlAPP_Translate(L""), L"");
+    const std::wstring product = vlAPP_Translate(L"VL_PRODUCT_ID");
+    ASSERT_FALSE(product.empty());
+    EXPECT_EQ(product.find_first_not_of(L"0123456789"), std::wstring::npos);
+}
+
+TEST_F(AppServices, LanguageAndMetaTags_AreRemembered)
+{
+    vlAPP_SetLanguage(L"DE");
+    vlAPP_SetLanguage(L"FR");
+    vlAPP_SetMetaTag(L"APPALIAS", L"BACKUP");
+    EXPECT_STREQ(vlBackupControl_GetLanguage(), L"FR");
+    EXPECT_STREQ(vlBackupControl_GetMetaTag(L"APPALIAS"), L"BACKUP");
+    EXPECT_STREQ(vlBackupControl_GetMetaTag(L"ISU3"), L"");
+}
+
+TEST_F(AppServices, UpdateCheck_AnswersEmptyAndReportsNoUpdate)
+{
+    EXPECT_STREQ(vlAPP_CheckForUpdate(L"1", L"3.1", L"", L"", L"", 0, 0, L"", L"/tmp/updates", L"FIRSTINSTALL"), L"");
+    ASSERT_EQ(appEvents.size(), 1u);
+    EXPECT_EQ(typeOf(appEvents[0]), L"update_noupdate");
+
+    EXPECT_STREQ(vlAPP_StartUpdateDownload(L"/tmp/updates"), L"");
+    EXPECT_STREQ(vlAPP_StopDownload(), L"");
+    EXPECT_STREQ(vlAPP_LaunchUpdate(L"/install/App.app", L"/tmp/updates/App.app/Contents/MacOS/App", 1), L"");
+    ASSERT_EQ(appEvents.size(), 3u);
+    EXPECT_EQ(typeOf(appEvents[1]), L"update_download_error");
+    EXPECT_EQ(typeOf(appEvents[2]), L"update_launchfailed");
+    const auto launch = vl::engine::control::callsOf("vlAPP_LaunchUpdate");
+    ASSERT_EQ(launch.size(), 1u);
+    EXPECT_EQ(launch[0].arguments, (std::vector<std::wstring> { L"/install/App.app",
+                                       L"/tmp/updates/App.app/Contents/MacOS/App", L"1" }));
+}
+
+TEST_F(AppServices, UpdateEvents_AreScriptedPerCall)
+{
+    vlBackupControl_QueueReaction("vlAPP_CheckForUpdate", L"<event type=\"update_proposedownload\"/>");
+    vlBackupControl_QueueReaction("vlAPP_StartUpdateDownload",
+        L"<event type=\"update_download_info\"><size>1000</size><percent>25</percent></event>"
+        L"<event type=\"update_download_end\"><filepath>/tmp/u/App.app</filepath></event>");
+    vlBackupControl_QueueReaction("vlAPP_LaunchUpdate", L"<event type=\"update_launched\"/>");
+
+    vlAPP_CheckForUpdate(L"1", L"3.1", L"", L"", L"", 0, 0, L"", L"/tmp/u", L"MANUALUPDATE");
+    vlAPP_StartUpdateDownload(L"/tmp/u");
+    vlAPP_LaunchUpdate(L"/install/App.app", L"/tmp/u/App.app/Contents/MacOS/App", 1);
+    vlAPP_CheckForUpdate(L"1", L"3.1", L"", L"", L"", 0, 0, L"", L"/tmp/u", L"MANUALUPDATE");
+
+    std::vector<std::wstring> types;
+    for (const auto& event : appEvents)
+        types.push_back(typeOf(event));
+    EXPECT_EQ(types, (std::vector<std::wstring> { L"update_proposedownload", L"update_download_info",
+                         L"update_download_end", L"update_launched", L"update_noupdate" }));
+}
+
+TEST_F(AppServices, CompanionInstaller_RecordsAndReportsItsEnd)
+{
+    EXPECT_STREQ(vlAPP_IsManagerInstalled(), L"<manager installed=\"false\"/>");
+    EXPECT_STREQ(vlAPP_XstallSoftware(L"MANAGER", 1), L"<result><status>SUCCESS</status></result>");
+    EXPECT_STREQ(vlAPP_IsManagerInstalled(), L"<manager installed=\"true\"/>");
+    ASSERT_EQ(appEvents.size(), 2u);
+    EXPECT_EQ(typeOf(appEvents[0]), L"application_installer_begin");
+    EXPECT_EQ(typeOf(appEvents[1]), L"application_installer_end");
+    EXPECT_NE(appEvents[1].find(L"status=\"SUCCESS\""), std::wstring::npos);
+    EXPECT_NE(appEvents[1].find(L"path=\""), std::wstring::npos);
+
+    vlAPP_XstallSoftware(L"MANAGER", 0);
+    EXPECT_STREQ(vlAPP_IsManagerInstalled(), L"<manager installed=\"false\"/>");
+}
+
+TEST_F(AppServices, ProcessQuery_CountsRunningProcessesByName)
+{
+    std::string comm;
+    std::getline(std::ifstream("/proc/self/comm"), comm);
+    const std::wstring self(comm.begin(), comm.end());
+    const std::wstring answer = vlAPP_IsProcessRunning(self.c_str());
+    EXPECT_NE(answer.find(L"running=\"true\""), std::wstring::npos);
+    EXPECT_EQ(answer.find(L"count=\"0\""), std::wstring::npos);
+
+    EXPECT_STREQ(vlAPP_IsProcessRunning(L"no-such-process-here"),
+        L"<process name=\"no-such-process-here\" running=\"false\" count=\"0\"/>");
+}
+
+TEST_F(AppServices, AppInfo_AnswersTheAppInfoElement)
+{
+    vlAPP_Setup(L"/install", L"Velmora Backup", 0, nullptr, L"VELMORAONLINE");
+    EXPECT_STREQ(vlAPP_GetAppInfo(L"VelmoraBackup.app"),
+        L"<appInfo name=\"VelmoraBackup.app\" alias=\"\" branding=\"VELMORAONLINE\"/>");
+    vlBackupControl_QueueAnswer("vlAPP_GetAppInfo", L"<appInfo alias=\"DESKTOP\" branding=\"X\"/>");
+    EXPECT_STREQ(vlAPP_GetAppInfo(L"VelmoraBackup.app"), L"<appInfo alias=\"DESKTOP\" branding=\"X\"/>");
+}
+
+TEST_F(AppServices, TearDown_StopsTheCallbacks)
+{
+    vlAPP_TearDown();
+    vlBackupControl_QueueAppEvent(L"<event type=\"button_pushed\"/>");
+    EXPECT_EQ(vlBackupControl_DeliverAppEvents(), 0u);
+    EXPECT_TRUE(appEvents.empty());
+}
+
+} // namespace

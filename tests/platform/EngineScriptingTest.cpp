@@ -1,0 +1,137 @@
+// Scripting the stand-in backup engine through its control interface.
+
+#include "StandInEngine.h"
+
+namespace {
+
+using vl::test::StandInEngineTest;
+using EngineScripting = StandInEngineTest;
+
+TEST_F(EngineScripting, QueuedAnswers_AreConsumedInOrderThenTheDefaultResumes)
+{
+    vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles><name>A</name></profiles>");
+    vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<error code=\"1\" criticity=\"FATAL\">broken</error>");
+    EXPECT_EQ(vlBackupControl_PendingAnswers("vlBackup_ListProfiles"), 2u);
+
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>A</name></profiles>");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<error code=\"1\" criticity=\"FATAL\">broken</error>");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+    EXPECT_EQ(vlBackupControl_PendingAnswers("vlBackup_ListProfiles"), 0u);
+}
+
+TEST_F(EngineScripting, QueuedAnswer_ReplacesTheDefaultWorkAndItsEvents)
+{
+    vlBackupControl_QueueAnswer("vlBackup_CreateProfile", L"FAILED");
+    EXPECT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"FAILED");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"<result><status>SUCCESS</status></result>");
+    vlBackup_StartSync(L"sync");
+    EXPECT_STREQ(vlBackup_GetEvents(250), L"<events />");
+}
+
+TEST_F(EngineScripting, QueuedEvents_ComeOutInQueueOrderWithinTheBatchSize)
+{
+    vlBackupControl_QueueEvent(L"<event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event>");
+    vlBackupControl_QueueEvent(L"<events><event type=\"sync_end\"><status>SUCCESS</status></event></events>");
+    EXPECT_EQ(vlBackupControl_PendingEvents(), 3u);
+
+    EXPECT_STREQ(vlBackup_GetEvents(2),
+        L"<events><event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event></events>");
+    EXPECT_STREQ(vlBackup_GetEvents(2), L"<events><event type=\"sync_end\"><status>SUCCESS</status></event></events>");
+    EXPECT_STREQ(vlBackup_GetEvents(2), L"<events />");
+}
+
+TEST_F(EngineScripting, Reaction_ReplacesTheEventsOfOneCall)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
+    vlBackupControl_QueueReaction("vlBackup_SetCurrentProfile", L"<event type=\"engine_need_update\"/>");
+
+    vlBackup_SetCurrentProfile(L"Home", L"pw");
+    vlBackup_SetCurrentProfile(L"Home", L"pw");
+    const auto events = backupEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(typeOf(events[0]), L"engine_need_update");
+    EXPECT_EQ(typeOf(events[1]), L"profile_loaded");
+}
+
+TEST_F(EngineScripting, LastError_IsSetUntilCleared)
+{
+    vlBackupControl_SetLastError(L"<error code=\"7\" criticity=\"MEDIUM\">busy</error>");
+    EXPECT_STREQ(vlBackup_GetLastError(), L"<error code=\"7\" criticity=\"MEDIUM\">busy</error>");
+    EXPECT_STREQ(vlBackup_GetLastError(), L"<error code=\"7\" criticity=\"MEDIUM\">busy</error>");
+    vlBackup_ClearLastError();
+    EXPECT_STREQ(vlBackup_GetLastError(), L"");
+}
+
+TEST_F(EngineScripting, RunWithoutProfile_LeavesALastError)
+{
+    vlBackup_StartSync(L"sync");
+    EXPECT_STRNE(vlBackup_GetLastError(), L"");
+    vlBackup_ClearLastError();
+
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"pw");
+    backupEvents();
+    vlBackup_StartSync(L"sync");
+    EXPECT_STREQ(vlBackup_GetLastError(), L"");
+    const auto events = backupEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(typeOf(events.front()), L"presync_begin");
+    EXPECT_EQ(typeOf(events.back()), L"sync_end");
+}
+
+TEST_F(EngineScripting, Journal_RecordsCallsWithSecretsMasked)
+{
+    vlBackup_CreateProfile(L"Home", L"Tr0ub4dor", L"hint");
+    vlBackup_SetCurrentProfile(L"Home", L"Tr0ub4dor");
+    vlBackup_ChangeCurrentProfilePassword(L"C0rrect", L"new hint");
+    vlBackup_UpdateCurrentProfile(L"<profile><profileinfo><online login=\"me\" password=\"0nl1ne\"/></profileinfo></profile>");
+    vlBackup_OnlineSetCredential(L"me@example.org", L"0nl1ne");
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"0nl1ne", L"0", L"en_US");
+    vlBackup_GetEvents(250);
+
+    using vl::engine::control::Call;
+    const std::vector<Call> expected = {
+        { "vlBackup_CreateProfile", { L"Home", L"***", L"hint" } },
+        { "vlBackup_SetCurrentProfile", { L"Home", L"***" } },
+        { "vlBackup_ChangeCurrentProfilePassword", { L"***", L"new hint" } },
+        { "vlBackup_UpdateCurrentProfile",
+            { L"<profile><profileinfo><online login=\"me\" password=\"***\"/></profileinfo></profile>" } },
+        { "vlBackup_OnlineSetCredential", { L"me@example.org", L"***" } },
+        { "vlBackup_OnlineCreateAccount", { L"me@example.org", L"***", L"0", L"en_US" } },
+        { "vlBackup_GetEvents", { L"250" } },
+    };
+    const auto journal = vl::engine::control::journal();
+    ASSERT_EQ(journal.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].function);
+        EXPECT_EQ(journal[i].function, expected[i].function);
+        EXPECT_EQ(journal[i].arguments, expected[i].arguments);
+    }
+    const std::wstring text = vlBackupControl_JournalText();
+    EXPECT_EQ(text.find(L"Tr0ub4dor"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"0nl1ne"), std::wstring::npos);
+    EXPECT_NE(text.find(L"vlBackup_SetCurrentProfile(\"Home\", \"***\")\n"), std::wstring::npos);
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_GetEvents"), 1u);
+
+    vlBackupControl_ClearJournal();
+    EXPECT_EQ(vlBackupControl_JournalSize(), 0u);
+    EXPECT_STREQ(vlBackupControl_JournalFunction(0), "");
+}
+
+TEST_F(EngineScripting, Reset_ForgetsTheScript)
+{
+    vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"scripted");
+    vlBackupControl_QueueEvent(L"<event type=\"size_end\"/>");
+    vlBackupControl_SetLastError(L"error");
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+    EXPECT_STREQ(vlBackup_GetEvents(250), L"<events />");
+    EXPECT_STREQ(vlBackup_GetLastError(), L"");
+    EXPECT_EQ(vlBackupControl_JournalSize(), 3u);
+}
+
+} // namespace

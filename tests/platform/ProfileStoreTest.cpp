@@ -1,0 +1,177 @@
+// The engine's profile store: profiles kept as files under the data folder,
+// opened with a password check, never storing a password in the clear.
+
+#include "StandInEngine.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+namespace {
+
+using vl::test::StandInEngineTest;
+using ProfileStore = StandInEngineTest;
+
+// True when some file under `folder` holds `text` (as UTF-8).
+bool anyFileHolds(const QString& folder, const QString& text)
+{
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ProfileStore, CreateThenListAndRead_GivesTheProfileBack)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L"my cat"), L"SUCCESS");
+
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+    const std::wstring profile = vlBackup_ReadProfile(L"Home");
+    EXPECT_EQ(profile.rfind(L"<profile>", 0), 0u);
+    EXPECT_NE(profile.find(L"name=\"Home\""), std::wstring::npos);
+    EXPECT_NE(profile.find(L"recovery=\"my cat\""), std::wstring::npos);
+    EXPECT_NE(profile.find(L"<options"), std::wstring::npos);
+    EXPECT_STREQ(vlBackup_ListProfilesExt(L""),
+        L"<profiles><profile name=\"Home\" recovery=\"my cat\" isDefault=\"false\" doCrypt=\"false\"/></profiles>");
+    EXPECT_STREQ(vlBackupDesktop_ListProfiles(), L"<profiles><name available=\"true\">Home</name></profiles>");
+}
+
+TEST_F(ProfileStore, SecondCreateOfTheSameName_AnswersExisting)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_CreateProfile(L"Home", L"other", L""), L"EXISTING");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+}
+
+TEST_F(ProfileStore, UnknownProfile_ReadsAsErrorAndSetsTheLastError)
+{
+    const std::wstring answer = vlBackup_ReadProfile(L"Nobody");
+    EXPECT_EQ(answer.rfind(L"<error code=\"", 0), 0u);
+    EXPECT_EQ(std::wstring(vlBackup_GetLastError()), answer);
+    vlBackup_ClearLastError();
+    EXPECT_STREQ(vlBackup_GetLastError(), L"");
+}
+
+TEST_F(ProfileStore, WrongPassword_GivesWrongPasswordEvent)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_SetCurrentProfile(L"Home", L"Secret"), L"<result><status>SUCCESS</status></result>");
+    const auto events = backupEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(typeOf(events[0]), L"wrong_password");
+    EXPECT_EQ(std::wstring(vlBackup_UpdateCurrentProfile(L"<profile/>")).rfind(L"<error ", 0), 0u);
+}
+
+TEST_F(ProfileStore, RightPassword_LoadsTheProfileWithItsXml)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"secret");
+    const auto events = backupEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(typeOf(events[0]), L"profile_loaded");
+    EXPECT_NE(events[0].find(L"<profile>"), std::wstring::npos);
+    EXPECT_NE(events[0].find(L"name=\"Home\""), std::wstring::npos);
+}
+
+TEST_F(ProfileStore, Delete_RemovesTheProfileAndEndsWithItsEvent)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_DeleteProfile(L"Home"), L"<result><status>SUCCESS</status></result>");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+    auto events = backupEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(typeOf(events[0]), L"deleteprofile_end");
+
+    EXPECT_EQ(std::wstring(vlBackup_DeleteProfile(L"Home")).rfind(L"<error ", 0), 0u);
+    events = backupEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(typeOf(events[0]), L"deleteprofile_error");
+    EXPECT_STREQ(vlBackup_CreateProfile(L"Home", L"again", L""), L"SUCCESS");
+}
+
+TEST_F(ProfileStore, DataSurvivesAReloadFromItsFolder)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L"hint"), L"SUCCESS");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Work", L"other", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"secret");
+    ASSERT_STREQ(vlBackup_UpdateCurrentProfile(
+                     L"<profile><profileinfo><login name=\"Home\"/></profileinfo><options><gui version=\"3.1\"/></options></profile>"),
+        L"<result><status>SUCCESS</status></result>");
+    vlBackup_SetDefaultProfile(L"Work");
+
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name><name>Work</name></profiles>");
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"version=\"3.1\""), std::wstring::npos);
+    EXPECT_NE(std::wstring(vlBackup_ListProfilesExt(L"")).find(L"name=\"Work\" recovery=\"\" isDefault=\"true\""),
+        std::wstring::npos);
+    vlBackup_SetCurrentProfile(L"Home", L"secret");
+    vlBackup_SetCurrentProfile(L"Work", L"wrong");
+    const auto events = backupEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(typeOf(events[0]), L"profile_loaded");
+    EXPECT_EQ(typeOf(events[1]), L"wrong_password");
+    EXPECT_STREQ(vlBackup_IsConfigFound(dataFolder().c_str()), L"true");
+}
+
+TEST_F(ProfileStore, ChangedPassword_OpensWithTheNewOneOnly)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"old", L"old hint"), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"old");
+    EXPECT_STREQ(vlBackup_ChangeCurrentProfilePassword(L"new", L"new hint"), L"<result><status>SUCCESS</status></result>");
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"recovery=\"new hint\""), std::wstring::npos);
+    backupEvents();
+
+    vlBackup_SetCurrentProfile(L"Home", L"old");
+    vlBackup_SetCurrentProfile(L"Home", L"new");
+    const auto events = backupEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(typeOf(events[0]), L"wrong_password");
+    EXPECT_EQ(typeOf(events[1]), L"profile_loaded");
+}
+
+TEST_F(ProfileStore, Passwords_NeverReachTheEngineFilesInTheClear)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"Tr0ub4dor", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"Tr0ub4dor");
+    vlBackup_UpdateCurrentProfile(L"<profile><profileinfo><login name=\"Home\"/>"
+                                  L"<online login=\"me@example.org\" password=\"0nl1neSecret\"/></profileinfo></profile>");
+    vlBackup_ChangeCurrentProfilePassword(L"C0rrectHorse", L"");
+
+    EXPECT_FALSE(anyFileHolds(QString::fromStdWString(dataFolder()), QStringLiteral("Tr0ub4dor")));
+    EXPECT_FALSE(anyFileHolds(QString::fromStdWString(dataFolder()), QStringLiteral("C0rrectHorse")));
+    EXPECT_FALSE(anyFileHolds(QString::fromStdWString(dataFolder()), QStringLiteral("0nl1neSecret")));
+    // The session still hands the online password back to the application.
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"password=\"0nl1neSecret\""), std::wstring::npos);
+}
+
+TEST_F(ProfileStore, LogOff_ClosesTheProfileWithBeginAndEndEvents)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"secret");
+    backupEvents();
+    EXPECT_STREQ(vlBackup_LogOffCurrentProfile(), L"<result><status>SUCCESS</status></result>");
+    const auto events = backupEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(typeOf(events[0]), L"logoff_begin_event");
+    EXPECT_EQ(typeOf(events[1]), L"logoff_end_event");
+    EXPECT_EQ(std::wstring(vlBackup_UpdateCurrentProfile(L"<profile/>")).rfind(L"<error ", 0), 0u);
+}
+
+TEST_F(ProfileStore, EmptyFolder_HoldsNoConfiguration)
+{
+    EXPECT_STREQ(vlBackup_IsConfigFound(dataFolder().c_str()), L"false");
+    EXPECT_STREQ(vlBackup_IsConfigFound(L""), L"false");
+}
+
+TEST_F(ProfileStore, UserAppDataPath_IsTheDataFolder)
+{
+    EXPECT_EQ(std::wstring(vlBackup_GetUserAppDataPath()), dataFolder());
+    EXPECT_EQ(std::wstring(vlBackupControl_GetDataFolder()), dataFolder());
+    EXPECT_STRNE(vlBackup_GetLogonUserName(), L"");
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+// Test helpers for the stand-in backup engine: a fresh engine on a temporary
+// data folder with application events delivered on the test's thread.
+
+#include "vlBackup.h"
+#include "vlBackupControl.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vl::test {
+
+inline std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+class StandInEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_data.isValid());
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_CALLER_THREAD);
+        vlAPP_SetEventCallBack(&StandInEngineTest::collect, this);
+        vlBackupControl_ClearJournal();
+    }
+
+    void TearDown() override { vlBackupControl_Reset(); }
+
+    std::wstring dataFolder() const { return wide(m_data.path()); }
+
+    // The backup events waiting in the engine, each "event" element on its own.
+    std::vector<std::wstring> backupEvents()
+    {
+        const std::wstring answer = vlBackup_GetEvents(250);
+        std::vector<std::wstring> events;
+        for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
+            events.push_back(answer.substr(at, answer.find(L"<event ", at + 1) - at));
+        return events;
+    }
+
+    static std::wstring typeOf(const std::wstring& event)
+    {
+        const auto start = event.find(L"type=\"");
+        if (start == std::wstring::npos)
+            return {};
+        const auto end = event.find(L'"', start + 6);
+        return event.substr(start + 6, end - start - 6);
+    }
+
+    std::vector<std::wstring> appEvents;
+
+private:
+    static void collect(const wchar_t* event, void* user)
+    {
+        static_cast<StandInEngineTest*>(user)->appEvents.emplace_back(event ? event : L"");
+    }
+
+    QTemporaryDir m_data;
+};
+
+} // namespace vl::test
