@@ -109,9 +109,10 @@ std::optional<std::wstring> Script::takeReaction(const std::string& function)
     return events;
 }
 
-void Script::queueEvents(const std::wstring& text)
+void Script::queueEvents(const std::wstring& text) { queueEvents(splitEvents(text)); }
+
+void Script::queueEvents(std::vector<std::wstring> events)
 {
-    auto events = splitEvents(text);
     std::lock_guard lock(m_mutex);
     for (auto& event : events)
         m_events.push_back(std::move(event));

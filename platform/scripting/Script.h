@@ -44,6 +44,7 @@ public:
 
     // Events in queue order; `text` may hold several "event" elements.
     void queueEvents(const std::wstring& text);
+    void queueEvents(std::vector<std::wstring> events);
     // Removes and returns up to `max` events (all of them when max <= 0).
     [[nodiscard]] std::vector<std::wstring> takeEvents(int max);
     [[nodiscard]] std::size_t pendingEvents() const;

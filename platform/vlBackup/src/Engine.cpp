@@ -55,14 +55,10 @@ void Engine::emit(const char* function, std::vector<std::wstring> defaults)
         events = std::move(defaults);
     if (events.empty())
         return;
-    if (std::string(function).rfind("vlAPP_", 0) == 0) {
+    if (std::string(function).rfind("vlAPP_", 0) == 0)
         m_appEvents.postFromCall(std::move(events));
-    } else {
-        std::wstring all;
-        for (const auto& event : events)
-            all += event;
-        m_script.queueEvents(all);
-    }
+    else
+        m_script.queueEvents(std::move(events));
 }
 
 void Engine::reset()
