@@ -132,6 +132,12 @@ bool BackupActionController::changeProfilePassword() { return false; }
 
 QString BackupActionController::onlineGetPurchaseLink() { return {}; }
 
+void BackupActionController::getDeviceCapacity(vl::model::BackupOptionsModel* options, const QString& path) { }
+
+void BackupActionController::startSizeEstimator(QSharedPointer<vl::model::BackupOptionsModel> options) { }
+
+void BackupActionController::stopSizeEstimator() { }
+
 QList<ProfileTupple> BackupActionController::listProfilesForCurrentComputer() { return {}; }
 
 void BackupActionController::setProfileManagerDefaultProfile(const QString& name) { }

@@ -3,6 +3,10 @@
 #include "engine/IActionController.h"
 #include "engine/ProfileTupple.h"
 
+namespace vl::model {
+class BackupOptionsModel;
+} // namespace vl::model
+
 namespace vl::core {
 
 // The backup engine's controller (the vlBackup_ family).
@@ -72,6 +76,12 @@ public:
     void rescanDevice() override;
     bool changeProfilePassword() override;
     QString onlineGetPurchaseLink() override;
+
+    // Capacity and free space of the drive holding `path`, written into the options.
+    void getDeviceCapacity(vl::model::BackupOptionsModel* options, const QString& path);
+    // Estimates the size of the options' rules; the estimate arrives later.
+    void startSizeEstimator(QSharedPointer<vl::model::BackupOptionsModel> options);
+    void stopSizeEstimator();
 
     virtual QList<ProfileTupple> listProfilesForCurrentComputer();
     virtual void setProfileManagerDefaultProfile(const QString& name);
