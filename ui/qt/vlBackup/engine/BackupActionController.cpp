@@ -1,6 +1,9 @@
 #include "engine/BackupActionController.h"
 
 #include "engine/ActionControllerLazyFactory.h"
+#include "engine/EngineString.h"
+#include "engine/RequestResult.h"
+#include "vlBackup.h"
 
 namespace vl::core {
 
@@ -141,5 +144,20 @@ void BackupActionController::stopSizeEstimator() { }
 QList<ProfileTupple> BackupActionController::listProfilesForCurrentComputer() { return {}; }
 
 void BackupActionController::setProfileManagerDefaultProfile(const QString& name) { }
+
+QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::getLocalDrives(bool skipNtfs)
+{
+    return vl::model::ConnectedDrivesModelv2::parse_devices(fromEngine(vlBackup_GetLocalDrives()), skipNtfs);
+}
+
+QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::refrechLocalDrivesv2(bool skipNtfs)
+{
+    const QString answer = fromEngine(vlBackup_RefreshLocalDrives());
+    if (RequestResult::fromXml(answer).isError())
+        vlBackup_ClearLastError();
+    return vl::model::ConnectedDrivesModelv2::parse_devices(answer, skipNtfs);
+}
+
+QString BackupActionController::getUserDataPath() const { return fromEngine(vlBackup_GetUserAppDataPath()); }
 
 } // namespace vl::core

@@ -2,6 +2,7 @@
 
 #include "engine/IActionController.h"
 #include "engine/ProfileTupple.h"
+#include "model/ConnectedDrivesModelv2.h"
 
 namespace vl::model {
 class BackupOptionsModel;
@@ -87,6 +88,13 @@ public:
     virtual void setProfileManagerDefaultProfile(const QString& name);
 
     [[nodiscard]] const QString& getProductID() const { return m_productId; }
+
+    // The engine's drive list as it stands; NTFS drives left out when asked.
+    [[nodiscard]] QList<vl::model::ConnectedDrivesModelv2::DeviceItem> getLocalDrives(bool skipNtfs);
+    // Makes the engine scan the drives again, then reads its list.
+    [[nodiscard]] QList<vl::model::ConnectedDrivesModelv2::DeviceItem> refrechLocalDrivesv2(bool skipNtfs);
+    // The engine's folder for per-user application data.
+    [[nodiscard]] QString getUserDataPath() const;
 
 private:
     QString m_productId;
