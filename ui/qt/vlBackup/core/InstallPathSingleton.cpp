@@ -1,20 +1,108 @@
 #include "core/InstallPathSingleton.h"
 
+#include "core/BrandingSingleton.h"
+#include "engine/BackupActionController.h"
+#include "model/ConnectedDrivesModelv2.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace vl::core {
 
+QDir InstallPathSingleton::installPath_{ QString() };
+QString InstallPathSingleton::vid_;
+QString InstallPathSingleton::pid_;
+QString InstallPathSingleton::serial_;
+QString InstallPathSingleton::capacity_;
+QString InstallPathSingleton::freeSpace_;
+bool InstallPathSingleton::isRoot_ = false;
+bool InstallPathSingleton::lFirstTimeDone_ = false;
+
+QString InstallPathSingleton::withoutBundleTail(const QString& path)
+{
+    if (!path.contains(QLatin1String(".app/Contents/MacOS")))
+        return path;
+    QStringList parts = path.split(QLatin1Char('/'));
+    parts.resize(qMax<qsizetype>(0, parts.size() - 3));
+    return parts.join(QLatin1Char('/'));
+}
+
+void InstallPathSingleton::init()
+{
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    QString path;
+    if (branding && branding->isBackupDesktop()) {
+        const QString userData = BackupActionController::getInstance()->getUserDataPath();
+        path = userData + QDir::separator() + QStringLiteral("VelmoraDesktop");
+        QDir(userData).mkdir(QStringLiteral("VelmoraDesktop"));
+    } else {
+        path = withoutBundleTail(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+    }
+    setInstallPath(path, false);
+}
+
+void InstallPathSingleton::setInstallPath(const QString& path, bool)
+{
+    lFirstTimeDone_ = true;
+    QString folder = path;
+    if (folder.endsWith(QLatin1Char(':')))
+        folder += QDir::separator();
+    installPath_ = QDir(QDir::toNativeSeparators(folder));
+
+    const auto drives = BackupActionController::getInstance()->getLocalDrives(true);
+    const int index = vl::model::ConnectedDrivesModelv2::indexOfDriveHolding(drives, installPath_.canonicalPath());
+    if (index < 0)
+        return;
+    const auto& drive = drives.at(index);
+    vid_ = drive.vid;
+    pid_ = drive.pid;
+    serial_ = drive.serial;
+    capacity_ = drive.capacity;
+    freeSpace_ = drive.free;
+    isRoot_ = QDir(drive.path) == installPath_;
+}
+
+void InstallPathSingleton::ensureInitialised()
+{
+    if (!lFirstTimeDone_)
+        init();
+}
+
+QString InstallPathSingleton::getInstallPath()
+{
+    ensureInitialised();
+    return QDir::toNativeSeparators(installPath_.canonicalPath());
+}
+
+bool InstallPathSingleton::isRootDrive()
+{
+    ensureInitialised();
+    return isRoot_;
+}
+
+QString InstallPathSingleton::getTemporaryUpdatePath()
+{
+    ensureInitialised();
+    QString path = QDir::toNativeSeparators(QDir::tempPath());
+    if (!path.endsWith(QDir::separator()))
+        path += QDir::separator();
+    return path + QStringLiteral(".tmp");
+}
+
 QString InstallPathSingleton::getCurrentExecutablePath()
 {
-    QString path = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    if (path.contains(QLatin1String(".app/Contents/MacOS"))) {
-        QStringList parts = path.split(QLatin1Char('/'));
-        parts.resize(qMax<qsizetype>(0, parts.size() - 3));
-        path = parts.join(QLatin1Char('/'));
-    }
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(
+        withoutBundleTail(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()));
 }
+
+QString InstallPathSingleton::getVid() { return vid_; }
+
+QString InstallPathSingleton::getPid() { return pid_; }
+
+QString InstallPathSingleton::getSerial() { return serial_; }
+
+QString InstallPathSingleton::getCapacity() { return capacity_; }
+
+QString InstallPathSingleton::getFreeSpace() { return freeSpace_; }
 
 } // namespace vl::core
