@@ -1,10 +1,15 @@
 #include "core/VlApplication.h"
 
+#include "core/BrandingSingleton.h"
+#include "core/InstallPathSingleton.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "vlBackup.h"
 #include "vlSync.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 
@@ -17,6 +22,7 @@ std::atomic<int> gquit{ 0 };
 } // namespace
 
 QString VlApplication::versionNumber;
+vl::parser::CommandLineParser VlApplication::commandLine;
 
 const QString& VlApplication::getVersionNumber() { return versionNumber; }
 
@@ -35,8 +41,35 @@ void VlApplication::quit(bool force)
     vlBackup_TearDown();
     vlSync_TearDown(-1);
     vlAPP_TearDown();
+    if (!force)
+        removeUnusedFolder();
     QCoreApplication::quit();
     gquit = 1;
+}
+
+void VlApplication::removeUnusedFolder()
+{
+    const QString executableFolder
+        = QDir::toNativeSeparators(QFileInfo(InstallPathSingleton::getCurrentExecutablePath()).absolutePath());
+    const QString installPath = InstallPathSingleton::getInstallPath();
+    if (executableFolder == installPath)
+        return;
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    if (!branding)
+        return;
+    const QString dataFolder = branding->getDataFolderName();
+    const auto withSeparator = [](QString path) {
+        if (!path.endsWith(QDir::separator()))
+            path += QDir::separator();
+        return path;
+    };
+    const QString marker = QDir::separator() + QStringLiteral(".backup.vl");
+    const QString source = withSeparator(executableFolder) + dataFolder + marker;
+    const QString target = withSeparator(installPath) + dataFolder + marker;
+    // The marker leaves only when the install path holds one; a failed copy keeps it here.
+    if (QFile::copy(source, target) || QFileInfo::exists(target))
+        QFile::remove(source);
+    QDir(executableFolder).rmdir(dataFolder);
 }
 
 bool VlApplication::isQuitRequested() { return gquit != 0; }

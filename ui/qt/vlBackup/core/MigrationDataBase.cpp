@@ -1,0 +1,141 @@
+#include "core/MigrationDataBase.h"
+
+#include "core/BrandingSingleton.h"
+#include "core/InstallPathSingleton.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vl::core {
+
+namespace {
+
+const char* const kOldDataFolders[]
+    = { "VelmoraSyncData", "NolbetSyncData", "QN Sync Data", "JorvaSyncData", "uKlemSyncData" };
+
+const char* const kOldExecutableParts[] = { "VelmoraSync_v4_", "VelmoraSync_v5_", "VelmoraSync_v6_", "Velmora_v7_",
+    "Velmora_v8_", "VelmoraSync_v8_", "NolbetSync_", "QNSync_", "JorvaSync_", "Velmora_for_Ombrix", "uKlemSync_" };
+
+const char kDataFile[] = "infos8.dat";
+
+QString withSeparator(QString path)
+{
+    if (!path.endsWith(QDir::separator()))
+        path += QDir::separator();
+    return path;
+}
+
+QString dataFolderName()
+{
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    return branding ? branding->getDataFolderName() : QString();
+}
+
+// A copy that landed whole; anything less must not cost the original.
+bool copyVerified(const QString& source, const QString& target)
+{
+    if (!QFile::copy(source, target))
+        return false;
+    if (QFileInfo(target).size() == QFileInfo(source).size())
+        return true;
+    QFile::remove(target);
+    return false;
+}
+
+} // namespace
+
+bool MigrationDataBase::folderExist(const QString& name)
+{
+    return QDir(InstallPathSingleton::getInstallPath()).exists(name);
+}
+
+QString MigrationDataBase::currentFolderPath(const QString& name)
+{
+    return withSeparator(InstallPathSingleton::getInstallPath()) + name;
+}
+
+bool MigrationDataBase::shouldIMigrateDataBase(QString& name)
+{
+    QStringList found;
+    for (const char* folder : kOldDataFolders) {
+        if (folderExist(QLatin1String(folder)))
+            found.append(QLatin1String(folder));
+    }
+    if (found.size() != 1)
+        return false;
+    name = found.first();
+    return true;
+}
+
+void MigrationDataBase::migrateDataBase(const QString& oldName)
+{
+    const QString oldPath = currentFolderPath(oldName);
+    QDir(oldPath).rename(QStringLiteral("Info.dat"), QLatin1String(kDataFile));
+
+    const QString dataName = dataFolderName();
+    const QString newPath = currentFolderPath(dataName);
+    if (folderExist(dataName) && QDir(newPath).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        migrateQt(oldPath, newPath);
+
+    // Fails, leaving both folders as they are, while the data folder is still there.
+    QDir(InstallPathSingleton::getInstallPath()).rename(oldName, dataName);
+}
+
+void MigrationDataBase::migrateQt(const QString& oldPath, const QString& newPath)
+{
+    const QDir source(newPath);
+    const QStringList files = source.entryList(
+        QStringList{ QStringLiteral("*") }, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+
+    // Copy everything first: a file leaves this folder only once every file
+    // that must move has a verified copy, so a failure loses nothing.
+    QStringList copied;
+    bool complete = true;
+    for (const QString& name : files) {
+        const QString target = withSeparator(oldPath) + name;
+        // This edition's data file gives way to the old one, and so does any file the old folder already has.
+        if (name == QLatin1String(kDataFile) || QFileInfo::exists(target))
+            continue;
+        if (!copyVerified(source.filePath(name), target)) {
+            complete = false;
+            break;
+        }
+        copied.append(target);
+    }
+    if (!complete) {
+        for (const QString& target : copied)
+            QFile::remove(target);
+        return;
+    }
+    for (const QString& name : files)
+        QFile::remove(source.filePath(name));
+    source.rmdir(newPath);
+}
+
+QStringList MigrationDataBase::getExeList()
+{
+    return QDir(InstallPathSingleton::getInstallPath())
+        .entryList(QStringList{ QStringLiteral("*.exe") }, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+bool MigrationDataBase::shouldIRemoveExeFile(const QString& name)
+{
+    if (name == QLatin1String("NolbetSync.exe") || name == QLatin1String("QNSync.exe"))
+        return true;
+    for (const char* part : kOldExecutableParts) {
+        if (name.contains(QLatin1String(part)))
+            return true;
+    }
+    return false;
+}
+
+void MigrationDataBase::deleteOldExecutable()
+{
+    const QString folder = withSeparator(InstallPathSingleton::getInstallPath());
+    for (const QString& name : getExeList()) {
+        if (shouldIRemoveExeFile(name))
+            QFile::remove(folder + name);
+    }
+}
+
+} // namespace vl::core
