@@ -12,6 +12,10 @@ class BrandingSingleton
 public:
     BrandingSingleton() = delete;
 
+    // Creates the branding of `productId` (an unknown one gets the backup
+    // edition, named "VELMORAONLINE") and makes it the process-wide branding.
+    static void init(const QString& productId, const QString& bundlePath);
+
     // Null until a branding has been set.
     [[nodiscard]] static QSharedPointer<IBranding> getBranding();
 

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Draws the application's placeholder pictures and the two picture collections.
+
+Run it from anywhere; it rewrites res/images/ and backup.qrc / common.qrc beside
+itself. Standard library only, so the artwork can be redrawn on any machine.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+BLUE = (82, 166, 198)
+ORANGE = (233, 71, 8)
+GOLD = (192, 149, 25)
+DARK = (51, 51, 51)
+GREY = (160, 160, 160)
+GREEN = (76, 175, 80)
+RED = (211, 47, 47)
+BRISAUL = (46, 125, 50)
+TOVENK = (94, 53, 177)
+OMBRIX = (0, 121, 107)
+
+ICON = (32, 32)
+SPLASH = (480, 300)
+WAIT = (405, 235)  # the please-wait box keeps its Stop button at (330, 205), 75 x 30
+MANAGER = (48, 48)
+ABOUT_LOGO = (200, 60)
+LOGO = (160, 40)
+POPUP_LOGO = (120, 30)
+WELCOME = (955, 120)
+
+# (collection, resource path, size, colour)
+PICTURES = [
+    ("common", "res/images/sync.png", ICON, GOLD),
+    ("common", "res/images/icone_backup_box.png", ICON, BLUE),
+    ("common", "res/images/velmorasyncv9_splash.bmp", SPLASH, GOLD),
+    ("common", "res/images/pleasewait_v9.png", WAIT, GOLD),
+    ("common", "res/images/vlBackupManagerInstalled.png", MANAGER, GREEN),
+    ("common", "res/images/vlBackupManagerInstall.png", MANAGER, GREY),
+    ("common", "res/images/document.png", ICON, (66, 133, 244)),
+    ("common", "res/images/spread.png", ICON, (15, 157, 88)),
+    ("common", "res/images/presentation.png", ICON, (244, 160, 0)),
+    ("common", "res/images/video.png", ICON, (156, 39, 176)),
+    ("common", "res/images/picture.png", ICON, (0, 172, 193)),
+    ("common", "res/images/music.png", ICON, (233, 30, 99)),
+    ("common", "res/images/unknown.png", ICON, GREY),
+    ("common", "res/images/folder_blu.png", ICON, BLUE),
+    ("common", "res/images/mail.png", ICON, (63, 81, 181)),
+    ("common", "res/images/contact.png", ICON, (121, 85, 72)),
+    ("common", "res/images/calendar.png", ICON, RED),
+    ("common", "res/images/note.png", ICON, (255, 193, 7)),
+    ("common", "res/images/bookmark.png", ICON, ORANGE),
+    ("common", "res/images/backup-valid.png", (20, 20), GREEN),
+    ("common", "res/images/error.png", (20, 20), RED),
+    ("common", "res/images/icon_error.png", ICON, RED),
+    ("common", "res/images/icon_info.png", ICON, BLUE),
+    ("common", "res/images/icon_warning.png", ICON, (255, 152, 0)),
+    ("common", "res/images/hard_drive_small.png", ICON, DARK),
+    ("common", "res/images/presync-bg_01.png", (102, 110), BLUE),
+    ("common", "res/images/presync-bg_02.png", (103, 110), GOLD),
+    ("common", "res/images/encrypted.png", (24, 24), DARK),
+    ("common", "res/images/top-tab-bg.png", (8, 32), GOLD),
+    ("backup", "res/images/Backup/00_splash_mac.png", SPLASH, BLUE),
+    ("backup", "res/images/Backup/wait.png", WAIT, DARK),
+    ("backup", "res/images/Backup/vlBackupManagerInstalled.png", MANAGER, GREEN),
+    ("backup", "res/images/Backup/vlBackupManagerNotInstalled.png", MANAGER, GREY),
+    ("backup", "res/images/Backup/ch-profile-add.png", (24, 24), BLUE),
+    ("backup", "res/images/Backup/ch-profile-add-over.png", (24, 24), ORANGE),
+    ("backup", "res/images/Backup/ch-profile-delete.png", (24, 24), BLUE),
+    ("backup", "res/images/Backup/ch-profile-delete-over.png", (24, 24), ORANGE),
+    ("backup", "res/images/Backup/main-backup-btn.png", (110, 95), BLUE),
+    ("backup", "res/images/Backup/main-restore-btn.png", (110, 95), ORANGE),
+    ("backup", "res/images/Backup/product-logo.png", LOGO, BLUE),
+]
+
+for brand, colour, splash, wait in (
+    ("Brisaul", BRISAUL, "BrisaulBackupSplashScreen.png", "wait-brisaul.png"),
+    ("Tovenk", TOVENK, "backup-splash.png", "wait2.png"),
+    ("Ombrix", OMBRIX, "backup-splash.png", "wait.png"),
+):
+    folder = "res/images/%s/" % brand
+    PICTURES += [
+        ("backup", folder + splash, SPLASH, colour),
+        ("backup", folder + wait, WAIT, colour),
+        ("backup", folder + "about-logo.png", ABOUT_LOGO, colour),
+        ("backup", folder + "logo.png", LOGO, colour),
+        ("backup", folder + "popup-logo.png", POPUP_LOGO, colour),
+        ("backup", folder + "welcome-top.png", WELCOME, colour),
+    ]
+PICTURES.append(("backup", "res/images/Tovenk/online.png", (357, 289), TOVENK))
+
+
+def shade(colour, factor):
+    return tuple(max(0, min(255, int(c * factor))) for c in colour)
+
+
+def pixels(width, height, colour):
+    """A framed panel with a lighter inset: plain, and recognisable at any size."""
+    border = shade(colour, 0.6)
+    inset = shade(colour, 1.35)
+    margin_x, margin_y = max(2, width // 5), max(2, height // 5)
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            if x == 0 or y == 0 or x == width - 1 or y == height - 1:
+                row.append(border)
+            elif margin_x <= x < width - margin_x and margin_y <= y < height - margin_y:
+                row.append(inset)
+            else:
+                row.append(colour)
+        rows.append(row)
+    return rows
+
+
+def png(rows):
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def bmp(rows):
+    height, width = len(rows), len(rows[0])
+    stride = (width * 3 + 3) & ~3
+    body = b""
+    for row in reversed(rows):
+        line = bytes(v for p in row for v in reversed(p))
+        body += line + b"\x00" * (stride - len(line))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+    return struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(body), 0, 0, 14 + len(info)) + info + body
+
+
+def write_qrc(collection, files):
+    lines = ["<!DOCTYPE RCC>", '<RCC version="1.0">', '<qresource prefix="/">']
+    lines += ["    <file>%s</file>" % path for path in sorted(files)]
+    lines += ["</qresource>", "</RCC>", ""]
+    with open(os.path.join(HERE, collection + ".qrc"), "w") as out:
+        out.write("\n".join(lines))
+
+
+def main():
+    collections = {}
+    for collection, path, (width, height), colour in PICTURES:
+        target = os.path.join(HERE, path)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        rows = pixels(width, height, colour)
+        with open(target, "wb") as out:
+            out.write(bmp(rows) if path.endswith(".bmp") else png(rows))
+        collections.setdefault(collection, []).append(path)
+    for collection, files in collections.items():
+        write_qrc(collection, files)
+
+
+if __name__ == "__main__":
+    main()
