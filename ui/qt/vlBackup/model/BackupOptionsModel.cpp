@@ -84,41 +84,29 @@ void BackupOptionsModel::selectSyncRuleLocation(SyncRuleLocation location)
         emit signal_optionsLoaded();
 }
 
-bool BackupOptionsModel::isAllFilesSelected() const { return m_currentRule && m_currentRule->isAllFilesSelected(); }
+bool BackupOptionsModel::isAllFilesSelected() const { return ask(&SyncRule::isAllFilesSelected); }
 
-bool BackupOptionsModel::isSomeFilesSelected() const { return m_currentRule && m_currentRule->isSomeFilesSelected(); }
+bool BackupOptionsModel::isSomeFilesSelected() const { return ask(&SyncRule::isSomeFilesSelected); }
 
-bool BackupOptionsModel::isDocumentSelected() const { return m_currentRule && m_currentRule->isDocSelected(); }
+bool BackupOptionsModel::isDocumentSelected() const { return ask(&SyncRule::isDocSelected); }
 
-bool BackupOptionsModel::isSpreadSheetSelected() const
-{
-    return m_currentRule && m_currentRule->isSpreadSheetSelected();
-}
+bool BackupOptionsModel::isSpreadSheetSelected() const { return ask(&SyncRule::isSpreadSheetSelected); }
 
-bool BackupOptionsModel::isPresentationSelected() const
-{
-    return m_currentRule && m_currentRule->isPresentationSelected();
-}
+bool BackupOptionsModel::isPresentationSelected() const { return ask(&SyncRule::isPresentationSelected); }
 
-bool BackupOptionsModel::isPhotosSelected() const { return m_currentRule && m_currentRule->isPhotosSelected(); }
+bool BackupOptionsModel::isPhotosSelected() const { return ask(&SyncRule::isPhotosSelected); }
 
-bool BackupOptionsModel::isMusiqueSelected() const { return m_currentRule && m_currentRule->isMusicSelected(); }
+bool BackupOptionsModel::isMusiqueSelected() const { return ask(&SyncRule::isMusicSelected); }
 
-bool BackupOptionsModel::isVideoSelected() const { return m_currentRule && m_currentRule->isVideoSelected(); }
+bool BackupOptionsModel::isVideoSelected() const { return ask(&SyncRule::isVideoSelected); }
 
-bool BackupOptionsModel::isMailerSelected() const { return m_currentRule && m_currentRule->isMailerSelected(); }
+bool BackupOptionsModel::isMailerSelected() const { return ask(&SyncRule::isMailerSelected); }
 
-bool BackupOptionsModel::isOtherFilesSelected() const { return m_currentRule && m_currentRule->isOtherFilesSelected(); }
+bool BackupOptionsModel::isOtherFilesSelected() const { return ask(&SyncRule::isOtherFilesSelected); }
 
-bool BackupOptionsModel::isRelativeDateFilterSelected() const
-{
-    return m_currentRule && m_currentRule->isRelativeDateFilterSelected();
-}
+bool BackupOptionsModel::isRelativeDateFilterSelected() const { return ask(&SyncRule::isRelativeDateFilterSelected); }
 
-bool BackupOptionsModel::isAbsoluteDateFilterSelected() const
-{
-    return m_currentRule && m_currentRule->isAbsoluteDateFilterSelected();
-}
+bool BackupOptionsModel::isAbsoluteDateFilterSelected() const { return ask(&SyncRule::isAbsoluteDateFilterSelected); }
 
 bool BackupOptionsModel::isSizeFilterSelected() const
 {
@@ -130,53 +118,21 @@ bool BackupOptionsModel::isOnlineSizeFilterSelected() const
     return m_currentRule && m_currentRule->getLocation() == ONLINE && m_currentRule->isSizeFilterSelected();
 }
 
-void BackupOptionsModel::selectDocumentFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setDocSelected(selected);
-}
+void BackupOptionsModel::selectDocumentFiles(bool selected) { tell(&SyncRule::setDocSelected, selected); }
 
-void BackupOptionsModel::selectSpreadSheetFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setSpreadSheetSelected(selected);
-}
+void BackupOptionsModel::selectSpreadSheetFiles(bool selected) { tell(&SyncRule::setSpreadSheetSelected, selected); }
 
-void BackupOptionsModel::selectPresentationFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setPresentationSelected(selected);
-}
+void BackupOptionsModel::selectPresentationFiles(bool selected) { tell(&SyncRule::setPresentationSelected, selected); }
 
-void BackupOptionsModel::selectPhotosFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setPhotosSelected(selected);
-}
+void BackupOptionsModel::selectPhotosFiles(bool selected) { tell(&SyncRule::setPhotosSelected, selected); }
 
-void BackupOptionsModel::selectMusiqueFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setMusicSelected(selected);
-}
+void BackupOptionsModel::selectMusiqueFiles(bool selected) { tell(&SyncRule::setMusicSelected, selected); }
 
-void BackupOptionsModel::selectVideoFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setVideoSelected(selected);
-}
+void BackupOptionsModel::selectVideoFiles(bool selected) { tell(&SyncRule::setVideoSelected, selected); }
 
-void BackupOptionsModel::selectOtherFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setOtherFilesSelected(selected);
-}
+void BackupOptionsModel::selectOtherFiles(bool selected) { tell(&SyncRule::setOtherFilesSelected, selected); }
 
-void BackupOptionsModel::selectSomeFiles(bool selected)
-{
-    if (m_currentRule)
-        m_currentRule->setSomeFilesSelected(selected);
-}
+void BackupOptionsModel::selectSomeFiles(bool selected) { tell(&SyncRule::setSomeFilesSelected, selected); }
 
 void BackupOptionsModel::selectAllFiles(bool selected)
 {
@@ -207,14 +163,12 @@ void BackupOptionsModel::selectSizeFilter(
 
 void BackupOptionsModel::selectRelativeDateFilter(bool selected, const QString& days)
 {
-    if (m_currentRule)
-        m_currentRule->setRelativeDateFilter(selected, days);
+    tell(&SyncRule::setRelativeDateFilter, selected, days);
 }
 
 void BackupOptionsModel::selectAbsoluteDateFilter(bool selected, const QString& date)
 {
-    if (m_currentRule)
-        m_currentRule->setAbsoluteDateFilter(selected, date);
+    tell(&SyncRule::setAbsoluteDateFilter, selected, date);
 }
 
 const QString& BackupOptionsModel::getSizeFilter() const
@@ -247,13 +201,9 @@ QDomNodeList BackupOptionsModel::getTargets() const
     return m_currentRule ? m_currentRule->getTargets() : QDomNodeList();
 }
 
-void BackupOptionsModel::setTargets(QDomNodeList targets)
-{
-    if (m_currentRule)
-        m_currentRule->setTargets(targets);
-}
+void BackupOptionsModel::setTargets(QDomNodeList targets) { tell(&SyncRule::setTargets, targets); }
 
-bool BackupOptionsModel::asTargetsIncluded() const { return m_currentRule && m_currentRule->asTargetsIncluded(); }
+bool BackupOptionsModel::asTargetsIncluded() const { return ask(&SyncRule::asTargetsIncluded); }
 
 void BackupOptionsModel::selectMailerFiles(bool selected)
 {
@@ -261,8 +211,7 @@ void BackupOptionsModel::selectMailerFiles(bool selected)
         m_mailerRule.reset(new SyncRule(LOCAL, MAILER));
     else
         m_mailerRule.reset();
-    if (m_currentRule)
-        m_currentRule->setMailerSelected(selected);
+    tell(&SyncRule::setMailerSelected, selected);
 }
 
 void BackupOptionsModel::setGuiOptions(QDomElement gui) { m_guiOptions = gui; }

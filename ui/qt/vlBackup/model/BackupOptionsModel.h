@@ -10,6 +10,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <utility>
+
 namespace vl::core {
 class BackupActionController;
 }
@@ -132,6 +134,18 @@ signals:
     void signal_sizeEstimatedUpdated();
 
 private:
+    // The current rule's answer; false while there is none.
+    [[nodiscard]] bool ask(bool (SyncRule::*getter)() const) const
+    {
+        return m_currentRule && (*m_currentRule.*getter)();
+    }
+    // Passes a change to the current rule, if there is one.
+    template <typename... Params, typename... Args> void tell(void (SyncRule::*setter)(Params...), Args&&... args)
+    {
+        if (m_currentRule)
+            (*m_currentRule.*setter)(std::forward<Args>(args)...);
+    }
+
     QList<QSharedPointer<SyncRule>> m_rules;
     QSharedPointer<SyncRule> m_currentRule;
     QSharedPointer<SyncRule> m_mailerRule;

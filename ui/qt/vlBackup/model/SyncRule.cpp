@@ -84,71 +84,33 @@ void SyncRule::notifyChanged()
         emit signal_changed();
 }
 
-void SyncRule::setDocSelected(bool selected)
+void SyncRule::store(bool& flag, bool value)
 {
-    m_doc = selected;
+    flag = value;
     notifyChanged();
 }
 
-void SyncRule::setSpreadSheetSelected(bool selected)
-{
-    m_spreadSheet = selected;
-    notifyChanged();
-}
+void SyncRule::setDocSelected(bool selected) { store(m_doc, selected); }
 
-void SyncRule::setPresentationSelected(bool selected)
-{
-    m_presentation = selected;
-    notifyChanged();
-}
+void SyncRule::setSpreadSheetSelected(bool selected) { store(m_spreadSheet, selected); }
 
-void SyncRule::setVideoSelected(bool selected)
-{
-    m_video = selected;
-    notifyChanged();
-}
+void SyncRule::setPresentationSelected(bool selected) { store(m_presentation, selected); }
 
-void SyncRule::setPhotosSelected(bool selected)
-{
-    m_photos = selected;
-    notifyChanged();
-}
+void SyncRule::setVideoSelected(bool selected) { store(m_video, selected); }
 
-void SyncRule::setMusicSelected(bool selected)
-{
-    m_music = selected;
-    notifyChanged();
-}
+void SyncRule::setPhotosSelected(bool selected) { store(m_photos, selected); }
 
-void SyncRule::setArchiveSelected(bool selected)
-{
-    m_archive = selected;
-    notifyChanged();
-}
+void SyncRule::setMusicSelected(bool selected) { store(m_music, selected); }
 
-void SyncRule::setMailerSelected(bool selected)
-{
-    m_mailer = selected;
-    notifyChanged();
-}
+void SyncRule::setArchiveSelected(bool selected) { store(m_archive, selected); }
 
-void SyncRule::setOtherFilesSelected(bool selected)
-{
-    m_otherFiles = selected;
-    notifyChanged();
-}
+void SyncRule::setMailerSelected(bool selected) { store(m_mailer, selected); }
 
-void SyncRule::setAllFilesSelected(bool selected)
-{
-    m_allFiles = selected;
-    notifyChanged();
-}
+void SyncRule::setOtherFilesSelected(bool selected) { store(m_otherFiles, selected); }
 
-void SyncRule::setSomeFilesSelected(bool selected)
-{
-    m_someFiles = selected;
-    notifyChanged();
-}
+void SyncRule::setAllFilesSelected(bool selected) { store(m_allFiles, selected); }
+
+void SyncRule::setSomeFilesSelected(bool selected) { store(m_someFiles, selected); }
 
 bool* SyncRule::categoryFlag(EFileType type)
 {

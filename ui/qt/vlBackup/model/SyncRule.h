@@ -108,6 +108,7 @@ private:
     [[nodiscard]] bool* categoryFlag(vl::core::EFileType type);
     [[nodiscard]] bool isCategorySelected(vl::core::EFileType type) const;
     void setCategory(vl::core::EFileType type, bool selected);
+    void store(bool& flag, bool value);
     void notifyChanged();
 
     SyncRuleLocation m_location;
