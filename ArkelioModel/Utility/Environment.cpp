@@ -31,6 +31,9 @@ std::string Environment::GetUserDataFolder()
 
 std::string Environment::GetPipesFolder()
 {
+    // Inherited by the service, so both ends meet in the same folder.
+    if (const char* folder = std::getenv("ARKELIO_PIPES_FOLDER"); folder && *folder)
+        return folder;
     return Solvik::FileNames::GetTempFolder();
 }
 
@@ -45,14 +48,8 @@ std::string Environment::GetComputerName()
     return name;
 }
 
-std::string Environment::GetLangParameterFromLcid()
-{
-    return "en-US";
-}
+std::string Environment::GetLangParameterFromLcid() { return "en-US"; }
 
-std::string Environment::GetInternetCacheFolder()
-{
-    return std::string();
-}
+std::string Environment::GetInternetCacheFolder() { return std::string(); }
 
 } // namespace ArkelioNative::Utility

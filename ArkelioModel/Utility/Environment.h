@@ -18,6 +18,7 @@ public:
     // customUserDataFolder, or the home folder + "/." + the program name;
     // created (mode 0700) whenever it is asked for.
     static std::string GetUserDataFolder();
+    // "ARKELIO_PIPES_FOLDER" when set, else the temporary folder.
     static std::string GetPipesFolder();
     static std::string GetComputerName();
     static std::string GetLangParameterFromLcid();
