@@ -14,10 +14,12 @@ public:
     ProductLine line = PRODUCT_LINE_BACKUP;
     bool desktop = false;
     QMap<int, QString> languages;
+    bool manager = false;
 
     ProductLine getProductLine() const override { return line; }
     bool isBackupDesktop() const override { return desktop; }
     QMap<int, QString> supportedLanguage() const override { return languages; }
+    bool useBackupManager() override { return manager; }
 };
 
 // Installs a fresh test branding as the process-wide one and returns it.

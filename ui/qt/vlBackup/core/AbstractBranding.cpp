@@ -1,6 +1,7 @@
 #include "core/AbstractBranding.h"
 
 #include "engine/AppActionController.h"
+#include "model/BackupOptionsModel.h"
 
 #include <QFile>
 #include <QUrlQuery>
@@ -89,7 +90,25 @@ QString AbstractBranding::getBackupManagerIcon(bool installed) const
                      : QStringLiteral(":res/images/Backup/vlBackupManagerNotInstalled.png");
 }
 
-void AbstractBranding::applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel>) const { }
+void AbstractBranding::applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const
+{
+    options->selectMusiqueFiles(true);
+    options->selectVideoFiles(true);
+    options->setLiveBackup(true);
+    options->updateOptions();
+}
+
+void AbstractBranding::applyOfficeSelection(vl::model::BackupOptionsModel& options)
+{
+    options.selectPhotosFiles(false);
+    options.selectMusiqueFiles(false);
+    options.selectVideoFiles(false);
+    options.selectDocumentFiles(true);
+    options.selectPresentationFiles(true);
+    options.selectSpreadSheetFiles(true);
+    options.setLiveBackup(true);
+    options.updateOptions();
+}
 
 bool AbstractBranding::skipBasicOptions() const { return false; }
 

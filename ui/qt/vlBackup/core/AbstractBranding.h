@@ -41,6 +41,9 @@ public:
     int getMinimumSizePassword() const override;
 
 protected:
+    // Office documents only: documents, presentations and spreadsheets.
+    static void applyOfficeSelection(vl::model::BackupOptionsModel& options);
+
     // The text of a compiled-in style sheet, Latin-1 up to the first NUL;
     // empty when the resource cannot be opened.
     QString loadCssFile(const QString& path) const;

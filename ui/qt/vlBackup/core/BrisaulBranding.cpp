@@ -1,5 +1,7 @@
 #include "core/BrisaulBranding.h"
 
+#include "model/BackupOptionsModel.h"
+
 namespace vl::branding {
 
 BrisaulBranding::BrisaulBranding(const QString& bundlePath)
@@ -20,5 +22,13 @@ QString BrisaulBranding::getSplashScreen() const
 QString BrisaulBranding::getPleaseWait() const { return QStringLiteral(":/res/images/Brisaul/wait-brisaul.png"); }
 
 QString BrisaulBranding::getWebSite() const { return QStringLiteral("www.brisaul.example"); }
+
+void BrisaulBranding::applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const
+{
+    options->selectAllFiles(true);
+    options->setAutoStartBackup(false);
+    options->setLiveBackup(false);
+    options->updateOptions();
+}
 
 } // namespace vl::branding

@@ -10,6 +10,8 @@ class BrisaulBranding : public VelmoraBackupBranding
 public:
     explicit BrisaulBranding(const QString& bundlePath);
 
+    void applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const override;
+
     QString getStyleSheet() const override;
     QString getSplashScreen() const override;
     QString getPleaseWait() const override;

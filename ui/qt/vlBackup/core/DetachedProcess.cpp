@@ -14,11 +14,11 @@ DetachedProcess::Starter& starter()
 
 } // namespace
 
-bool DetachedProcess::start(const QString& program, const QStringList& arguments)
+bool DetachedProcess::start(const QString& program, const QStringList& arguments, const QString& workingDirectory)
 {
     if (starter())
-        return starter()(program, arguments);
-    return QProcess::startDetached(program, arguments);
+        return starter()(program, arguments, workingDirectory);
+    return QProcess::startDetached(program, arguments, workingDirectory);
 }
 
 void DetachedProcess::setStarter(Starter newStarter) { starter() = std::move(newStarter); }

@@ -12,11 +12,13 @@ namespace vl::core {
 class DetachedProcess
 {
 public:
-    using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    using Starter
+        = std::function<bool(const QString& program, const QStringList& arguments, const QString& workingDirectory)>;
 
     DetachedProcess() = delete;
 
-    static bool start(const QString& program, const QStringList& arguments);
+    static bool start(
+        const QString& program, const QStringList& arguments, const QString& workingDirectory = QString());
 
     // Replaces the real start, for tests; an empty starter restores it.
     static void setStarter(Starter starter);

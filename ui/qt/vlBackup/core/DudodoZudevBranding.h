@@ -11,6 +11,8 @@ public:
     explicit DudodoZudevBranding(const QString& bundlePath)
         : TovenkBranding(bundlePath)
     { }
+
+    void applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const override;
 };
 
 } // namespace vl::branding

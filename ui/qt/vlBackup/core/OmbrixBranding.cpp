@@ -1,5 +1,7 @@
 #include "core/OmbrixBranding.h"
 
+#include "model/BackupOptionsModel.h"
+
 #include "core/TovenkBranding.h"
 
 namespace vl::branding {
@@ -30,5 +32,10 @@ bool OmbrixBranding::autoMinimise() const { return true; }
 bool OmbrixBranding::autoMainScreen() const { return true; }
 
 bool OmbrixBranding::showVideo() const { return false; }
+
+void OmbrixBranding::applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const
+{
+    applyOfficeSelection(*options);
+}
 
 } // namespace vl::branding

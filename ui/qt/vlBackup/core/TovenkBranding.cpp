@@ -1,5 +1,7 @@
 #include "core/TovenkBranding.h"
 
+#include "model/BackupOptionsModel.h"
+
 #include "core/LanguageUtils.h"
 
 namespace vl::branding {
@@ -46,6 +48,13 @@ QMap<int, QString> TovenkBranding::supportedLanguage() const
     for (const auto language : { vl::core::LANG_EN, vl::core::LANG_ES, vl::core::LANG_FR, vl::core::LANG_PT })
         languages.insert(language, vl::core::LanguageUtils::langueToString(language));
     return languages;
+}
+
+void TovenkBranding::applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const
+{
+    options->selectAllFiles(true);
+    options->setLiveBackup(true);
+    options->updateOptions();
 }
 
 } // namespace vl::branding

@@ -10,6 +10,8 @@ class TovenkBranding : public VelmoraBackupBranding
 public:
     explicit TovenkBranding(const QString& bundlePath);
 
+    void applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const override;
+
     QString getStyleSheet() const override;
     QString getSplashScreen() const override;
     QString getPleaseWait() const override;

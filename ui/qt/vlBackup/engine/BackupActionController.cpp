@@ -143,6 +143,8 @@ void BackupActionController::stopSizeEstimator() { }
 
 QList<ProfileTupple> BackupActionController::listProfilesForCurrentComputer() { return {}; }
 
+bool BackupActionController::isBrotherProfileExisting() { return !listProfilesForCurrentComputer().isEmpty(); }
+
 void BackupActionController::setProfileManagerDefaultProfile(const QString& name) { }
 
 QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::getLocalDrives(bool skipNtfs)

@@ -85,6 +85,8 @@ public:
     void stopSizeEstimator();
 
     virtual QList<ProfileTupple> listProfilesForCurrentComputer();
+    // At least one profile exists for this computer.
+    [[nodiscard]] bool isBrotherProfileExisting();
     virtual void setProfileManagerDefaultProfile(const QString& name);
 
     [[nodiscard]] const QString& getProductID() const { return m_productId; }

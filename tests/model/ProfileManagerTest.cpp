@@ -1,0 +1,151 @@
+#include "model/BackupManagerInstallationModel.h"
+#include "model/DesktopBackupInstallationModel.h"
+
+#include "core/DetachedProcess.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
+
+#include "EngineFixture.h"
+#include "TestBranding.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace vl::model;
+
+namespace {
+
+class ProfileManagerTest : public vl::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        vl::core::ActionControllerLazyFactory::release();
+        branding = vl::test::installTestBranding();
+        vl::core::DetachedProcess::setStarter(
+            [this](const QString& program, const QStringList& arguments, const QString& folder) {
+                started.append({ program, arguments, folder });
+                return true;
+            });
+    }
+    void TearDown() override
+    {
+        vl::core::DetachedProcess::setStarter({});
+        vl::core::ActionControllerLazyFactory::release();
+        vl::branding::BrandingSingleton::setBranding({});
+        EngineFixture::TearDown();
+    }
+
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QString folder;
+    };
+    QSharedPointer<vl::test::TestBranding> branding;
+    QList<Start> started;
+};
+
+} // namespace
+
+TEST_F(ProfileManagerTest, BeforeTheEngineStartsNothingIsKnown)
+{
+    BackupManagerInstallationModel manager;
+    EXPECT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_NOT_USED);
+    EXPECT_FALSE(manager.isInstalled());
+    EXPECT_TRUE(manager.installAsked());
+    EXPECT_FALSE(manager.isDefaultProfile());
+    EXPECT_TRUE(manager.getDefaultProfile().isEmpty());
+}
+
+TEST_F(ProfileManagerTest, EngineStartComputesTheState)
+{
+    struct Case {
+        const char* name;
+        bool brandingUsesAgent;
+        const wchar_t* installedAnswer;
+        int state;
+    };
+    const Case cases[] = {
+        { "agent not used", false, L"<manager installed=\"true\"/>", AbstractProfileManager::PROFILE_MANAGER_NOT_USED },
+        { "not installed", true, L"<manager installed=\"false\"/>",
+            AbstractProfileManager::PROFILE_MANAGER_NOT_INSTALLED },
+        { "installed, no profile", true, L"<manager installed=\"true\"/>",
+            AbstractProfileManager::PROFILE_MANAGER_INSTALLED_NO_PROFILE },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        branding->manager = c.brandingUsesAgent;
+        // Only asked when the branding uses the agent.
+        if (c.brandingUsesAgent)
+            vlBackupControl_QueueAnswer("vlAPP_IsManagerInstalled", c.installedAnswer);
+        BackupManagerInstallationModel manager;
+        QSignalSpy changed(&manager, &AbstractProfileManager::dataChanged);
+        emit vl::core::BackupActionController::getInstance()->signal_engineStarted();
+        EXPECT_EQ(manager.getState(), c.state);
+        EXPECT_EQ(changed.count(), 1);
+        // No profile on this computer yet: the first one becomes the default.
+        EXPECT_TRUE(manager.isDefaultProfile());
+    }
+}
+
+TEST_F(ProfileManagerTest, InstallerEndSetsStateAndStartsTheAgent)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString bundle = folder.filePath("Agent.app");
+    ASSERT_TRUE(QDir().mkpath(bundle + "/Contents/MacOS"));
+    QFile program(bundle + "/Contents/MacOS/Agent");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    BackupManagerInstallationModel manager;
+    const auto app = vl::core::AppActionController::getInstance();
+
+    emit app->signal_applicationInstallerEnd(false, bundle);
+    EXPECT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_INSTALL_FAILED);
+    EXPECT_FALSE(manager.isInstalled());
+    EXPECT_TRUE(started.isEmpty());
+
+    emit app->signal_applicationInstallerEnd(true, bundle);
+    EXPECT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_INSTALLED_NO_PROFILE);
+    EXPECT_TRUE(manager.isDefaultProfile());
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].program, QFileInfo(bundle + "/Contents/MacOS/Agent").absoluteFilePath());
+    EXPECT_EQ(started[0].arguments, QStringList{ "--no-autoscan" });
+    EXPECT_EQ(started[0].folder, QFileInfo(bundle).absolutePath());
+
+    emit app->signal_applicationInstallerEnd(true, QString());
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(ProfileManagerTest, DefaultProfileSettersAndLoadedProfiles)
+{
+    BackupManagerInstallationModel manager;
+    QSignalSpy changed(&manager, &AbstractProfileManager::dataChanged);
+    manager.setDefaultProfile(QStringLiteral("Home"));
+    EXPECT_EQ(changed.count(), 0);
+    manager.setDefaultProfile(false);
+    manager.setDefaultProfile(false);
+    EXPECT_EQ(changed.count(), 2);
+
+    const auto backup = vl::core::BackupActionController::getInstance();
+    emit backup->signal_requestProcessed(
+        vl::core::REQUEST_LOAD_PROFILE, vl::core::RequestResult::fromValue("1", "FATAL", "x"));
+    emit backup->signal_requestProcessed(vl::core::REQUEST_CREATE_PROFILE, vl::core::RequestResult());
+    EXPECT_EQ(changed.count(), 2);
+    emit backup->signal_requestProcessed(vl::core::REQUEST_LOAD_PROFILE, vl::core::RequestResult());
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(ProfileManagerTest, DesktopManagerIsAlwaysInstalled)
+{
+    branding->desktop = true;
+    DesktopBackupInstallationModel manager;
+    EXPECT_TRUE(manager.isInstalled());
+    manager.setInstallAsked(true);
+    EXPECT_FALSE(manager.installAsked());
+    EXPECT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_INSTALLED_NO_PROFILE);
+}

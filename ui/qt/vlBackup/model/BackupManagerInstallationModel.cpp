@@ -1,0 +1,70 @@
+#include "model/BackupManagerInstallationModel.h"
+
+#include "core/BrandingSingleton.h"
+#include "core/DetachedProcess.h"
+#include "core/PathTool.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
+
+#include <QFileInfo>
+
+namespace vl::model {
+
+BackupManagerInstallationModel::BackupManagerInstallationModel()
+{
+    connect(vl::core::AppActionController::getInstance().data(),
+        &vl::core::AppActionController::signal_applicationInstallerEnd, this,
+        &BackupManagerInstallationModel::slot_applicationInstallerEnd);
+    if (const auto backup = vl::core::BackupActionController::getInstance())
+        connect(backup.data(), &vl::core::IActionController::signal_requestProcessed, this,
+            &BackupManagerInstallationModel::slot_requestProcessed);
+    if (const auto current
+        = vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT))
+        connect(current.data(), &vl::core::IActionController::signal_engineStarted, this,
+            &BackupManagerInstallationModel::slot_engineStarted);
+}
+
+bool BackupManagerInstallationModel::isInstalled() const
+{
+    return state_ == PROFILE_MANAGER_INSTALLED_NO_PROFILE || state_ == PROFILE_MANAGER_INSTALLED_WITH_PROFILES;
+}
+
+void BackupManagerInstallationModel::slot_engineStarted()
+{
+    const auto backup = vl::core::BackupActionController::getInstance();
+    brotherProfileExisting_ = backup && backup->isBrotherProfileExisting();
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    if (!branding || !branding->useBackupManager())
+        state_ = PROFILE_MANAGER_NOT_USED;
+    else if (!vl::core::AppActionController::getInstance()->isManagerInstalled())
+        state_ = PROFILE_MANAGER_NOT_INSTALLED;
+    else
+        state_
+            = brotherProfileExisting_ ? PROFILE_MANAGER_INSTALLED_WITH_PROFILES : PROFILE_MANAGER_INSTALLED_NO_PROFILE;
+    // The first profile on a computer becomes the agent's default.
+    isDefaultProfile_ = !brotherProfileExisting_;
+    emit dataChanged();
+}
+
+void BackupManagerInstallationModel::slot_applicationInstallerEnd(bool success, const QString& path)
+{
+    if (!success) {
+        state_ = PROFILE_MANAGER_INSTALL_FAILED;
+    } else if (!brotherProfileExisting_) {
+        state_ = PROFILE_MANAGER_INSTALLED_NO_PROFILE;
+        isDefaultProfile_ = true;
+    } else {
+        state_ = PROFILE_MANAGER_INSTALLED_WITH_PROFILES;
+    }
+    emit dataChanged();
+
+    if (success && !path.isEmpty()) {
+        const QFileInfo bundle(path);
+        const QFileInfo executable = vl::core::PathTool::getExecutableFile(bundle);
+        vl::core::DetachedProcess::start(
+            executable.absoluteFilePath(), { QStringLiteral("--no-autoscan") }, bundle.absolutePath());
+    }
+}
+
+} // namespace vl::model
