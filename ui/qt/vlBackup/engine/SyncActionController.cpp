@@ -1,10 +1,64 @@
 #include "engine/SyncActionController.h"
 
+#include "core/BrandingSingleton.h"
+#include "core/InstallPathSingleton.h"
 #include "engine/ActionControllerLazyFactory.h"
+#include "engine/EngineString.h"
+#include "model/LoginProfileModel.h"
+#include "model/LostAndFoundModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/ProfileModel.h"
+#include "parser/LostAndFoundParser.h"
+#include "parser/OptionAnswerReader.h"
+#include "parser/ProfileParser.h"
+#include "parser/SyncMailOptionsParser.h"
+#include "parser/SyncOtherOptionsParser.h"
+
+#include "vlSync.h"
+
+#include <QDir>
+#include <QRegularExpression>
 
 namespace vl::core {
 
-SyncActionController::SyncActionController() = default;
+namespace {
+
+constexpr int kPollIntervalMs = 50;
+constexpr int kEventsPerPoll = 10;
+constexpr int kWait = -1;
+constexpr int kNoWait = 0;
+
+const QRegularExpression& xmlDeclaration()
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("<\\?.*\\?>"), QRegularExpression::DotMatchesEverythingOption);
+    return declaration;
+}
+
+RequestResult lastXmlResult() { return RequestResult::fromXml(fromEngine(vlSync_GetLastAPIResult_XML())); }
+
+bool lastBoolResult() { return vlSync_GetLastAPIResult_BOOL() != 0; }
+
+// The text between the first and the second double quote.
+QString callerOf(const QString& event)
+{
+    const int open = event.indexOf(QLatin1Char('"'));
+    if (open < 0)
+        return {};
+    const int close = event.indexOf(QLatin1Char('"'), open + 1);
+    return close < 0 ? event.mid(open + 1) : event.mid(open + 1, close - open - 1);
+}
+
+} // namespace
+
+SyncActionController::SyncActionController()
+    : m_brandingName(QStringLiteral("velmora"))
+{
+    setupEngine();
+    m_pollTimer = QSharedPointer<QTimer>(new QTimer);
+    connect(m_pollTimer.data(), &QTimer::timeout, this, &SyncActionController::slot_pollerTimer);
+    m_pollTimer->start(kPollIntervalMs);
+}
 
 SyncActionController::~SyncActionController() = default;
 
@@ -14,60 +68,193 @@ QSharedPointer<SyncActionController> SyncActionController::getInstance()
         .objectCast<SyncActionController>();
 }
 
-void SyncActionController::setupEngine() { }
+void SyncActionController::setupEngine() { vlSync_Setup(kWait); }
 
-void SyncActionController::startEngine() { }
+void SyncActionController::startEngine()
+{
+    vlSync_ClearLastError();
+    vlSync_Start(EngineString(InstallPathSingleton::getInstallPath()), EngineString(m_brandingName), kWait);
+    const RequestResult result = lastXmlResult();
+    if (!result.isError())
+        emit signal_engineStarted();
+    emit signal_requestProcessed(REQUEST_ENGINE_STARTED, result);
+}
 
-void SyncActionController::stopEngine() { }
+void SyncActionController::stopEngine() { vlSync_Stop(kWait); }
 
-bool SyncActionController::isConfigFound(const QString& path) { return false; }
+bool SyncActionController::isConfigFound(const QString& path)
+{
+    QString dataFolder;
+    if (const auto branding = vl::branding::BrandingSingleton::getBranding())
+        dataFolder = branding->getDataFolderName();
+    vlSync_ClearLastError();
+    // The platform's separator: a hard-coded backslash names no folder here.
+    vlSync_IsConfigFound(EngineString(QDir(path).filePath(dataFolder)), kWait);
+    return lastBoolResult();
+}
 
-void SyncActionController::tearDownEngine() { }
+void SyncActionController::tearDownEngine() { vlSync_TearDown(kWait); }
 
-void SyncActionController::setBranding(QString branding) { }
+void SyncActionController::setBranding(QString branding) { m_brandingName = std::move(branding); }
 
 void SyncActionController::setProductID(QString productId) { }
 
-void SyncActionController::createProfile(QSharedPointer<vl::model::ProfileModel> profile) { }
-
-void SyncActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile) { }
-
-void SyncActionController::loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) { }
-
-void SyncActionController::saveLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) { }
-
-void SyncActionController::listProfiles(QList<QSharedPointer<vl::model::ProfileModel>>& profiles) { }
-
-bool SyncActionController::readProfile(const QString& name, vl::model::ProfileModel& profile, bool replaceRules)
+void SyncActionController::createProfile(QSharedPointer<vl::model::ProfileModel> profile)
 {
-    return false;
+    const QString name = profile->getProfileName();
+    const QString password = profile->getProfilePassword1();
+    vlSync_ClearLastError();
+    vlSync_CreateProfile(EngineString(name), EngineString(password), EngineString(profile->getProfileHint()),
+        static_cast<int>(profile->getProfileLanguage()), kWait);
+    RequestResult result = lastXmlResult();
+    if (!result.isError()) {
+        vlSync_SetCurentProfile_CheckValidity(EngineString(name), kWait);
+        result = lastXmlResult();
+        if (!result.isError()) {
+            vlSync_LoadCurrentProfile(EngineString(password), kWait);
+            result = lastXmlResult();
+            vlSync_Option_Save(kWait);
+        }
+    }
+    emit signal_requestProcessed(REQUEST_CREATE_PROFILE, result);
 }
 
-void SyncActionController::retrieveAvailableMailer(vl::model::SyncMailOptionsModel* model) { }
+void SyncActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
+{
+    vlSync_ClearLastError();
+    vlSync_DeleteProfile(EngineString(profile->getProfileName()), kWait);
+    if (!lastXmlResult().isError())
+        emit signal_profileDeleted();
+}
 
-void SyncActionController::retrieveSelectedMailer(vl::model::SyncMailOptionsModel* model) { }
+void SyncActionController::loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model)
+{
+    vlSync_ClearLastError();
+    vlSync_GetLostAndFoundInfo(kWait);
+    const QString answer = fromEngine(vlSync_GetLastAPIResult_XML());
+    if (RequestResult::fromXml(answer).isError())
+        return;
+    vl::parser::LostAndFoundParser::load(answer, model);
+    emit signal_loadLostAndFoundResult();
+}
 
-void SyncActionController::retrieveSupportedItemsMailer(vl::model::SyncMailOptionsModel* model) { }
+void SyncActionController::saveLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model)
+{
+    vlSync_ClearLastError();
+    vlSync_SetLostAnFoundInfo(EngineString(model->getFirstName()), EngineString(model->getLastName()),
+        EngineString(model->getStreet()), EngineString(model->getZipCode()), EngineString(model->getCity()),
+        EngineString(model->getCountry()), EngineString(model->getState()), EngineString(model->getEmail()),
+        EngineString(model->getPhoneNumbers()), EngineString(model->getReward()), kWait);
+    if (!lastXmlResult().isError())
+        emit signal_saveLostAndFoundResult();
+}
 
-void SyncActionController::retrieveSelectedItemsMailer(vl::model::SyncMailOptionsModel* model) { }
+void SyncActionController::listProfiles(QList<QSharedPointer<vl::model::ProfileModel>>& profiles)
+{
+    vlSync_ClearLastError();
+    vlSync_GetProfileList(kWait);
+    const QString text = retrieveSimplifiedXmlResult();
+    const RequestResult result = RequestResult::fromXml(text);
+    if (result.isError())
+        return;
+    vl::parser::ProfileParser::loadListPIM(text, profiles);
+    emit signal_requestProcessed(REQUEST_LIST_PROFILES, result);
+}
 
-void SyncActionController::retrieveSelectedFileTypes(vl::model::SyncFileOptionModel* model) { }
+bool SyncActionController::readProfile(const QString& name, vl::model::ProfileModel& profile, bool)
+{
+    vlSync_ClearLastError();
+    vlSync_SetCurentProfile_CheckValidity(EngineString(name), kWait);
+    if (lastXmlResult().isError())
+        return false;
+    vlSync_LoadCurrentProfile(EngineString(profile.getProfilePassword1()), kWait);
+    return !lastXmlResult().isError();
+}
 
-void SyncActionController::retrieveSelectedBrowser(vl::model::SyncOtherOptionsModel* model) { }
+void SyncActionController::retrieveAvailableMailer(vl::model::SyncMailOptionsModel* model)
+{
+    vlSync_Mailer_GetAvailableMailers(kWait);
+    vl::parser::SyncMailOptionsParser::parseGetAvailableSources(model, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
 
-void SyncActionController::retrieveMisceleniousOptions(vl::model::SyncOtherOptionsModel* model) { }
+void SyncActionController::retrieveSelectedMailer(vl::model::SyncMailOptionsModel* model)
+{
+    vlSync_Mailer_GetSelectedSource(kWait);
+    vl::parser::SyncMailOptionsParser::parseGetSource(model, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
 
-void SyncActionController::retrieveAvailableBrowsers(vl::model::SyncOtherOptionsModel* model) { }
+void SyncActionController::retrieveSupportedItemsMailer(vl::model::SyncMailOptionsModel* model)
+{
+    vlSync_Mailer_GetMailerSupportedItems(kWait);
+    vl::parser::SyncMailOptionsParser::parseGetSupportedItems(model, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
 
-void SyncActionController::startSync(QSharedPointer<vl::model::SyncStartModel> model) { }
+void SyncActionController::retrieveSelectedItemsMailer(vl::model::SyncMailOptionsModel* model)
+{
+    vlSync_Mailer_GetMailerSelectedItems(kWait);
+    vl::parser::SyncMailOptionsParser::parseGetSelectedItems(model, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
+
+void SyncActionController::retrieveOWAConf(vl::model::SyncMailOptionsModel* model)
+{
+    vlSync_Mailer_GetWebMailerConf(kWait);
+    vl::parser::SyncMailOptionsParser::parseOWAConfiguration(model, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
+
+void SyncActionController::retrieveSelectedFileTypes(vl::model::SyncFileOptionModel* model)
+{
+    vlSync_File_GetFileTypeToSync(kWait);
+    model->beginUpdate();
+    // The engine answers 64 bits; the mask is the low 32.
+    model->setFileType(static_cast<int>(static_cast<quint32>(vlSync_GetLastAPIResult_LONG())));
+    model->endUpdate();
+}
+
+void SyncActionController::retrieveSelectedBrowser(vl::model::SyncOtherOptionsModel* model)
+{
+    vlSync_Browser_GetSelectedSource(kWait);
+    vl::parser::SyncOtherOptionsParser::parseGetBrowser(model, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
+
+void SyncActionController::retrieveMisceleniousOptions(vl::model::SyncOtherOptionsModel* model)
+{
+    model->beginUpdate();
+    vlSync_Browser_IsSecureBrowsingActivatedAtStartup(kWait);
+    model->setSecureBrowsing(lastBoolResult());
+    vlSync_Other_GetWallpaperToSync(kWait);
+    model->setWallpaperSelected(lastBoolResult());
+    vlSync_Other_GetStartSyncOnStartup(kWait);
+    model->setAutoSyncSelected(lastBoolResult());
+    model->endUpdate();
+}
+
+void SyncActionController::retrieveAvailableBrowsers(vl::model::SyncOtherOptionsModel* model)
+{
+    vlSync_Browser_GetAvailableSources(kWait);
+    vl::parser::SyncOtherOptionsParser::parseGetAvailableBrowsers(model, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
+
+void SyncActionController::startSync(QSharedPointer<vl::model::SyncStartModel> model)
+{
+    m_runModel = std::move(model);
+    vlSync_StartSync(kNoWait);
+}
 
 void SyncActionController::startLiveSync(QSharedPointer<vl::model::SyncStartModel> model) { }
 
-void SyncActionController::stopSync() { }
+void SyncActionController::stopSync() { vlSync_StopSync(); }
 
-void SyncActionController::saveOptions(QSharedPointer<vl::model::ProfileModel> profile, bool reinitTree) { }
+void SyncActionController::saveOptions(QSharedPointer<vl::model::ProfileModel>, bool)
+{
+    vlSync_ClearLastError();
+    vlSync_Option_Save(kWait);
+}
 
-void SyncActionController::cancelModifications() { }
+void SyncActionController::cancelModifications()
+{
+    vlSync_ClearLastError();
+    vlSync_Option_CancelModifications(kWait);
+}
 
 QString SyncActionController::getRootId(QString source, int type) { return {}; }
 
@@ -128,8 +315,215 @@ void SyncActionController::stopOnlineBackup() { }
 
 void SyncActionController::rescanDevice() { }
 
-bool SyncActionController::changeProfilePassword() { return false; }
+bool SyncActionController::changeProfilePassword()
+{
+    const auto profile = vl::model::ModelLazyFactory::getLoginProfileModel()->getProfile();
+    if (!profile)
+        return false;
+    const QString oldPassword = profile->getProfilePasswordOld();
+    const QString newPassword = profile->getProfilePassword1();
+    // The profile is reopened with the old password before the engine is asked to change it.
+    profile->setProfilePassword1(oldPassword);
+    if (!readProfile(profile->getProfileName(), *profile, false))
+        return false;
+    vlSync_ClearLastError();
+    vlSync_ChangePasswordProfile(EngineString(oldPassword), EngineString(newPassword), EngineString(QString()), kWait);
+    if (lastXmlResult().isError())
+        return false;
+    // From now on the profile opens with the new password only.
+    profile->setProfilePassword1(newPassword);
+    return true;
+}
 
 QString SyncActionController::onlineGetPurchaseLink() { return {}; }
+
+void SyncActionController::slot_pollerTimer()
+{
+    QString answer = fromEngine(vlSync_GetEvents(kEventsPerPoll));
+    answer.remove(QStringLiteral("\\a"));
+    if (RequestResult::fromXml(answer).isError()) {
+        emit signal_requestProcessed(REQUEST_EVENT_QUEUE_ERROR,
+            RequestResult::fromValue(
+                QStringLiteral("0"), QStringLiteral("FATAL"), QStringLiteral("vlSync_GetEvents return error")));
+        return;
+    }
+    answer.remove(xmlDeclaration());
+    answer.remove(QStringLiteral("<events />"));
+    answer.remove(QStringLiteral("<events>"));
+    answer.remove(QStringLiteral("</events>"));
+    const QString separator = QStringLiteral("<event");
+    const QStringList pieces = answer.trimmed().split(separator);
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (pieces.at(i).isEmpty())
+            continue;
+        // Text before the first separator is an event of its own, without the prefix.
+        const QString event = (i == 0 ? pieces.at(i) : separator + pieces.at(i)).simplified();
+        if (!event.isEmpty())
+            eventCallback(EngineString(event));
+    }
+}
+
+void SyncActionController::eventCallback(const wchar_t* event)
+{
+    static const QSharedPointer<SyncActionController> lInstance = getInstance();
+    static const QRegularExpression eventTag(
+        QStringLiteral("<event.*?>"), QRegularExpression::DotMatchesEverythingOption);
+    if (!lInstance)
+        return;
+
+    QString text = fromEngine(event);
+    text.remove(xmlDeclaration());
+    const lastRequestType_t type = mapCallerToRequestType(callerOf(text));
+    QString payload = text;
+    payload.remove(eventTag);
+    payload.remove(QStringLiteral("</event>"));
+    lInstance->dispatch(type, payload, RequestResult::fromXml(payload));
+}
+
+void SyncActionController::dispatch(lastRequestType_t type, const QString& payload, const RequestResult& result)
+{
+    // A failed event is reported, never handed to its handler.
+    if (result.isError()) {
+        emit signal_requestProcessed(type, result);
+        return;
+    }
+    switch (type) {
+    case REQUEST_SELECT_MAILER:
+        processNewSelectedMailerResult(payload);
+        emit signal_requestProcessed(type, result);
+        break;
+    case REQUEST_DOWNLOAD_SKYPE:
+    case REQUEST_INSTALL_SKYPE: processSkypeResult(payload); break;
+    case REQUEST_SYNC_RUN: processStartEvent(payload); break;
+    case REQUEST_SIZE_ESTIMATE: processSizeEstimator(payload); break;
+    case REQUEST_SIZE_END: break;
+    default: emit signal_requestProcessed(type, result); break;
+    }
+}
+
+lastRequestType_t SyncActionController::mapCallerToRequestType(const QString& caller)
+{
+    static const std::pair<QLatin1String, lastRequestType_t> producers[] = {
+        { QLatin1String("vlSync_DeleteProfile"), REQUEST_DELETE_PROFILE },
+        { QLatin1String("vlSync_Mailer_GetAvailableMailers"), REQUEST_AVAILABLE_MAILERS },
+        { QLatin1String("vlSync_Mailer_SetSelectedSource"), REQUEST_SELECT_MAILER },
+        { QLatin1String("vlSync_StartSync"), REQUEST_SYNC_RUN },
+        { QLatin1String("vlSync_DownloadSkype"), REQUEST_DOWNLOAD_SKYPE },
+        { QLatin1String("vlSync_InstallSkype"), REQUEST_INSTALL_SKYPE },
+        { QLatin1String("vlSync_StartSizeEstimator"), REQUEST_SIZE_ESTIMATE },
+        { QLatin1String("vlSync_GetTotalSizeNeed"), REQUEST_SIZE_END },
+    };
+    for (const auto& [name, type] : producers) {
+        if (caller == name)
+            return type;
+    }
+    return REQUEST_UNKNOWN;
+}
+
+// The run-progress reader takes these payloads once it exists; until then they are dropped.
+void SyncActionController::processStartEvent(QString) { }
+
+// The size estimator's and the Skype model's readers take these payloads.
+void SyncActionController::processSizeEstimator(QString) { }
+
+void SyncActionController::processSkypeResult(QString) { }
+
+void SyncActionController::processNewSelectedMailerResult(QString) { vlSync_Mailer_GetMailerSupportedItems(kNoWait); }
+
+QString SyncActionController::retrieveSimplifiedXmlResult()
+{
+    return vl::parser::stripAsXmlEnvelope(fromEngine(vlSync_GetLastAPIResult_XML()));
+}
+
+void SyncActionController::slot_saveMailOptions(vl::model::SMOM_changed_t kind)
+{
+    auto* model = qobject_cast<vl::model::SyncMailOptionsModel*>(sender());
+    if (!model)
+        return;
+    switch (kind) {
+    case vl::model::SMOM_SOURCE:
+        vlSync_Mailer_SetSelectedSource(EngineString(model->getSelectedSource()), kWait);
+        if (model->getSelectedSource() == QLatin1String("exchange"))
+            vlSync_Mailer_UseOWAThroughOutlook(model->isOWAThroughOutlook(), kWait);
+        break;
+    case vl::model::SMOM_MAIL:
+        vlSync_Mailer_SetMailOpt(model->isMailToSync(), kWait);
+        vlSync_Mailer_SetMailFilterByAgeOpt(model->isMailDateFiltered() ? model->getMailDateFilter() : 0, kWait);
+        vlSync_Mailer_SetMailFilterBySizeOpt(model->isMailSizeFiltered() ? model->getMailSizeFilter() : 0, kWait);
+        break;
+    case vl::model::SMOM_CONTACT: vlSync_Mailer_SetContactOpt(model->isContactToSync(), kWait); break;
+    case vl::model::SMOM_CALENDAR:
+        vlSync_Mailer_SetCalendarOpt(model->isCalendarToSync(), kWait);
+        vlSync_Mailer_SetCalendarFilterByAgeOpt(
+            model->isCalendarDateFiltered() ? model->getCalendarDateFilter() : 0, kWait);
+        break;
+    case vl::model::SMOM_TASK: vlSync_Mailer_SetTaskOpt(model->isTaskToSync(), kWait); break;
+    case vl::model::SMOM_NOTE: vlSync_Mailer_SetNoteOpt(model->isNoteToSync(), kWait); break;
+    case vl::model::SMOM_POST: vlSync_Mailer_SetPostOpt(model->isPostToSync(), kWait); break;
+    case vl::model::SMOM_OWA:
+        vlSync_Mailer_SetWebMailerConf(EngineString(model->getOWAMail()), EngineString(model->getOWAServer()),
+            EngineString(model->getOWAPass()), EngineString(model->getOWALogin()),
+            EngineString(QString::number(model->getOWAPort())), kWait);
+        model->setOwaConfigOk(lastBoolResult());
+        break;
+    case vl::model::SMOM_CANCEL: vlSync_Option_CancelModifications(kWait); break;
+    case vl::model::SMOM_SAVE: vlSync_Option_Save(kWait); break;
+    default: break;
+    }
+}
+
+void SyncActionController::slot_saveFileOptions(vl::model::SFOM_changed_t kind)
+{
+    auto* model = qobject_cast<vl::model::SyncFileOptionModel*>(sender());
+    if (!model)
+        return;
+    switch (kind) {
+    case vl::model::SFOM_FILE_TYPE:
+        // Every type outside the mask off first, then every type in it on.
+        vlSync_File_SetFileTypeToSync(~model->getFileType(), false, kWait);
+        vlSync_File_SetFileTypeToSync(model->getFileType(), true, kWait);
+        break;
+    case vl::model::SFOM_SAVE: vlSync_Option_Save(kWait); break;
+    case vl::model::SFOM_CANCEL: vlSync_Option_CancelModifications(kWait); break;
+    default: break;
+    }
+}
+
+void SyncActionController::slot_saveOtherOptions(vl::model::SOOM_changed_t kind)
+{
+    auto* model = qobject_cast<vl::model::SyncOtherOptionsModel*>(sender());
+    if (!model)
+        return;
+    const EngineString browser(model->getSelectedBrowser());
+    switch (kind) {
+    case vl::model::SOOM_BROWSER:
+        vlSync_Browser_SetSelectedSource(browser, true, kWait);
+        // The engine refuses the browser while it runs.
+        if (RequestResult::fromXml(retrieveSimplifiedXmlResult()).isError())
+            emit signal_warningBrowserOpened();
+        break;
+    case vl::model::SOOM_SECURE_BROWSING:
+        vlSync_Browser_ActivateSecureBrowsingAtStartup(model->isSecureBrowsing(), kWait);
+        break;
+    case vl::model::SOOM_WALLPAPER: vlSync_Other_SetWallpaperToSync(model->isWallpaperSelected(), kWait); break;
+    case vl::model::SOOM_AUTO_SYNC: vlSync_Other_SetStartSyncOnStartup(model->isAutoSyncSelected(), kWait); break;
+    case vl::model::SOOM_CANCEL: vlSync_Option_CancelModifications(kWait); break;
+    case vl::model::SOOM_SAVE:
+        vlSync_Other_SetStartSyncOnStartup(model->isAutoSyncSelected(), kWait);
+        vlSync_Browser_SetSelectedSource(browser, true, kWait);
+        vlSync_Browser_ActivateSecureBrowsingAtStartup(model->isSecureBrowsing(), kWait);
+        vlSync_Other_SetWallpaperToSync(model->isWallpaperSelected(), kWait);
+        vlSync_Option_Save(kWait);
+        break;
+    default: break;
+    }
+}
+
+void SyncActionController::slot_getMailerFolders(QList<vl::model::MailerFolderItem>& folders)
+{
+    vlSync_GetChildren(EngineString(QString()), EngineString(QString()), 1,
+        EngineString(QStringLiteral("<items><item>ITEM_FOLDER</item></items>")), kWait);
+    vl::parser::SyncMailOptionsParser::parseFolders(folders, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
 
 } // namespace vl::core

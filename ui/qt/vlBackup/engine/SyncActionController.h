@@ -1,10 +1,18 @@
 #pragma once
 
 #include "engine/IActionController.h"
+#include "model/MailerFolderItem.h"
+#include "model/SyncFileOptionModel.h"
+#include "model/SyncMailOptionsModel.h"
+#include "model/SyncOtherOptionsModel.h"
+
+#include <QTimer>
 
 namespace vl::core {
 
-// The sync engine's controller (libvlSync).
+// The sync engine's controller (libvlSync): sets the engine up and polls its
+// events from construction on, dispatching each by the interface function
+// that produced it; profiles, owner details and the sync options.
 class SyncActionController : public IActionController
 {
     Q_OBJECT
@@ -71,6 +79,38 @@ public:
     void rescanDevice() override;
     bool changeProfilePassword() override;
     QString onlineGetPurchaseLink() override;
+
+    void releaseModel() { }
+    void retrieveOWAConf(vl::model::SyncMailOptionsModel* model);
+
+    // Handles one event text of the engine's queue.
+    static void eventCallback(const wchar_t* event);
+    [[nodiscard]] static lastRequestType_t mapCallerToRequestType(const QString& caller);
+
+    void processStartEvent(QString payload);
+    void processSizeEstimator(QString payload);
+    void processSkypeResult(QString payload);
+    void processNewSelectedMailerResult(QString payload);
+    // The last XML answer without its as_xml envelope.
+    [[nodiscard]] QString retrieveSimplifiedXmlResult();
+
+public slots:
+    void slot_pollerTimer();
+    // Each writes the change its sender (the option model) announces.
+    void slot_saveMailOptions(vl::model::SMOM_changed_t kind);
+    void slot_saveFileOptions(vl::model::SFOM_changed_t kind);
+    void slot_saveOtherOptions(vl::model::SOOM_changed_t kind);
+    void slot_getMailerFolders(QList<vl::model::MailerFolderItem>& folders);
+
+signals:
+    void signal_warningBrowserOpened();
+
+private:
+    void dispatch(lastRequestType_t type, const QString& payload, const RequestResult& result);
+
+    QString m_brandingName;
+    QSharedPointer<vl::model::SyncStartModel> m_runModel;
+    QSharedPointer<QTimer> m_pollTimer;
 };
 
 } // namespace vl::core

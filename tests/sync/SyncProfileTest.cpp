@@ -1,0 +1,242 @@
+#include "SyncTestSupport.h"
+
+#include "model/LoginProfileModel.h"
+#include "model/LostAndFoundModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/ProfileModel.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using vl::core::IActionController;
+using vl::model::LostAndFoundModel;
+using vl::model::ProfileModel;
+using vl::test::SyncFixture;
+using namespace vl::core;
+
+QSharedPointer<ProfileModel> profileNamed(const QString& name, const QString& password)
+{
+    auto profile = QSharedPointer<ProfileModel>::create();
+    profile->setProfileName(name);
+    profile->setProfilePassword1(password);
+    profile->setProfileHint(QStringLiteral("pet"));
+    profile->setProfileLanguage(3);
+    return profile;
+}
+
+TEST_F(SyncFixture, CreateProfile_StepsStopAtTheFirstFailure)
+{
+    const QString create = QStringLiteral("vlSync_CreateProfile(key,***,pet,3,-1)");
+    const QString check = QStringLiteral("vlSync_SetCurentProfile_CheckValidity(key,-1)");
+    const QString open = QStringLiteral("vlSync_LoadCurrentProfile(***,-1)");
+    const QString save = QStringLiteral("vlSync_Option_Save(-1)");
+    struct Case {
+        const char* failing;
+        QStringList expectedCalls;
+        QString code;
+    };
+    const Case cases[] = {
+        { "", { create, check, open, save }, QStringLiteral("0") },
+        { "vlSync_CreateProfile", { create }, QStringLiteral("12") },
+        { "vlSync_SetCurentProfile_CheckValidity", { create, check }, QStringLiteral("12") },
+        { "vlSync_LoadCurrentProfile", { create, check, open, save }, QStringLiteral("12") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        vlSyncControl_Reset();
+        m_processed.clear();
+        if (*c.failing)
+            queueXml(c.failing, errorXml(QStringLiteral("12")));
+        m_controller->createProfile(profileNamed(QStringLiteral("key"), QStringLiteral("secret")));
+        QStringList expected{ QStringLiteral("vlSync_ClearLastError()") };
+        expected << c.expectedCalls;
+        EXPECT_EQ(engineCalls(), expected);
+        ASSERT_EQ(m_processed.size(), 1u);
+        EXPECT_EQ(m_processed[0].type, REQUEST_CREATE_PROFILE);
+        EXPECT_EQ(m_processed[0].result.getCode(), c.code);
+        EXPECT_EQ(m_processed[0].result.isError(), *c.failing != '\0');
+    }
+}
+
+TEST_F(SyncFixture, ReadProfile_OpensOnlyAfterAValidCheck)
+{
+    ProfileModel profile;
+    EXPECT_TRUE(m_controller->readProfile(QStringLiteral("key"), profile, true));
+    EXPECT_EQ(engineCalls(),
+        QStringList({ "vlSync_ClearLastError()", "vlSync_SetCurentProfile_CheckValidity(key,-1)",
+            "vlSync_LoadCurrentProfile(***,-1)" }));
+
+    vlSyncControl_Reset();
+    queueXml("vlSync_SetCurentProfile_CheckValidity", errorXml());
+    EXPECT_FALSE(m_controller->readProfile(QStringLiteral("key"), profile, false));
+    EXPECT_EQ(vlSyncControl_CallCount("vlSync_LoadCurrentProfile"), 0u);
+
+    vlSyncControl_Reset();
+    queueXml("vlSync_LoadCurrentProfile", errorXml());
+    EXPECT_FALSE(m_controller->readProfile(QStringLiteral("key"), profile, false));
+    EXPECT_TRUE(m_processed.empty());
+}
+
+TEST_F(SyncFixture, DeleteProfile_SignalsOnlyOnSuccess)
+{
+    QSignalSpy deleted(m_controller.data(), &IActionController::signal_profileDeleted);
+    m_controller->deleteProfile(profileNamed(QStringLiteral("old"), QString()));
+    EXPECT_EQ(engineCalls(), QStringList({ "vlSync_ClearLastError()", "vlSync_DeleteProfile(old,-1)" }));
+    EXPECT_EQ(deleted.count(), 1);
+
+    queueXml("vlSync_DeleteProfile", errorXml());
+    m_controller->deleteProfile(profileNamed(QStringLiteral("old"), QString()));
+    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_TRUE(m_processed.empty());
+}
+
+TEST_F(SyncFixture, ListProfiles_ParsesTheAnswerWithoutItsEnvelope)
+{
+    queueXml("vlSync_GetProfileList",
+        QStringLiteral("<as_xml><profile><name>one</name><hint>h</hint></profile>"
+                       "<profile><name>two</name><language>2</language></profile></as_xml>"));
+    QList<QSharedPointer<ProfileModel>> profiles;
+    m_controller->listProfiles(profiles);
+    ASSERT_EQ(profiles.size(), 2);
+    EXPECT_EQ(profiles[0]->getProfileName(), "one");
+    EXPECT_EQ(profiles[1]->getProfileLanguage(), 2u);
+    ASSERT_EQ(m_processed.size(), 1u);
+    EXPECT_EQ(m_processed[0].type, REQUEST_LIST_PROFILES);
+
+    m_processed.clear();
+    queueXml("vlSync_GetProfileList", errorXml());
+    m_controller->listProfiles(profiles);
+    EXPECT_EQ(profiles.size(), 2);
+    EXPECT_TRUE(m_processed.empty());
+}
+
+TEST_F(SyncFixture, IsConfigFound_AsksForTheDataFolderOnTheDrive)
+{
+    struct Case {
+        QString drive;
+        int answer;
+    };
+    const Case cases[] = {
+        { QStringLiteral("/media/key"), 1 },
+        { QStringLiteral("/media/key/"), 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drive.toStdString());
+        vlSyncControl_Reset();
+        queueXml("vlSync_IsConfigFound", QString(), c.answer);
+        EXPECT_EQ(m_controller->isConfigFound(c.drive), c.answer != 0);
+        EXPECT_EQ(
+            engineCalls(), QStringList({ "vlSync_ClearLastError()", "vlSync_IsConfigFound(/media/key/My Backup,-1)" }));
+    }
+}
+
+TEST_F(SyncFixture, SetCurrentProfile_IsRefusedWithoutAnEngineCall)
+{
+    EXPECT_FALSE(m_controller->setCurrentProfile(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+class SyncPasswordTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        m_profile = profileNamed(QStringLiteral("key"), QStringLiteral("new-pass"));
+        m_profile->setProfilePasswordOld(QStringLiteral("old-pass"));
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(m_profile);
+    }
+    void TearDown() override
+    {
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        SyncFixture::TearDown();
+    }
+    QSharedPointer<ProfileModel> m_profile;
+};
+
+TEST_F(SyncPasswordTest, ChangePassword_ReopensWithTheOldThenChanges)
+{
+    struct Case {
+        const char* failing;
+        bool changed;
+        int changeCalls;
+        QString passwordAfter;
+    };
+    const Case cases[] = {
+        { "", true, 1, QStringLiteral("new-pass") },
+        { "vlSync_LoadCurrentProfile", false, 0, QStringLiteral("old-pass") },
+        { "vlSync_ChangePasswordProfile", false, 1, QStringLiteral("old-pass") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        vlSyncControl_Reset();
+        m_profile->setProfilePassword1(QStringLiteral("new-pass"));
+        if (*c.failing)
+            queueXml(c.failing, errorXml());
+        EXPECT_EQ(m_controller->changeProfilePassword(), c.changed);
+        EXPECT_EQ(m_profile->getProfilePassword1(), c.passwordAfter);
+        const auto change = vl::sync::control::callsOf("vlSync_ChangePasswordProfile");
+        ASSERT_EQ(static_cast<int>(change.size()), c.changeCalls);
+        if (c.changeCalls)
+            EXPECT_EQ(change[0].arguments, (std::vector<std::wstring>{ L"***", L"***", L"", L"-1" }));
+        EXPECT_EQ(vlSyncControl_CallCount("vlSync_SetCurentProfile_CheckValidity"), 1u);
+        EXPECT_TRUE(m_processed.empty());
+    }
+}
+
+TEST_F(SyncPasswordTest, ChangePassword_WithoutLoggedInProfileChangesNothing)
+{
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+    EXPECT_FALSE(m_controller->changeProfilePassword());
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+TEST_F(SyncFixture, LostAndFound_SavesTheTenFieldsInEngineOrder)
+{
+    auto details = QSharedPointer<LostAndFoundModel>::create();
+    details->setFirstName("Ann");
+    details->setLastName("Lee");
+    details->setStreet("1 Road");
+    details->setZipCode("123");
+    details->setCity("Town");
+    details->setCountry("Land");
+    details->setState("North");
+    details->setEmail("a@b.c");
+    details->setPhoneNumbers("555");
+    details->setReward("Thanks");
+    QSignalSpy saved(m_controller.data(), &IActionController::signal_saveLostAndFoundResult);
+    m_controller->saveLostAndFound(details);
+    EXPECT_EQ(engineCalls(),
+        QStringList({ "vlSync_ClearLastError()",
+            "vlSync_SetLostAnFoundInfo(Ann,Lee,1 Road,123,Town,Land,North,a@b.c,555,Thanks,-1)" }));
+    EXPECT_EQ(saved.count(), 1);
+
+    queueXml("vlSync_SetLostAnFoundInfo", errorXml());
+    m_controller->saveLostAndFound(details);
+    EXPECT_EQ(saved.count(), 1);
+}
+
+TEST_F(SyncFixture, LostAndFound_LoadFillsTheModelOnlyOnSuccess)
+{
+    auto details = QSharedPointer<LostAndFoundModel>::create();
+    details->setCity("Before");
+    QSignalSpy loaded(m_controller.data(), &IActionController::signal_loadLostAndFoundResult);
+
+    queueXml("vlSync_GetLostAndFoundInfo",
+        QStringLiteral("<as_xml><error code=\"4\" criticity=\"ERROR\">no</error></as_xml>"));
+    m_controller->loadLostAndFound(details);
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_EQ(details->getCity(), "Before");
+
+    queueXml("vlSync_GetLostAndFoundInfo",
+        QStringLiteral("<as_xml><success><USER_CITY>Paris</USER_CITY><USER_MORE_INFO>Reward</USER_MORE_INFO>"
+                       "</success></as_xml>"));
+    m_controller->loadLostAndFound(details);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(details->getCity(), "Paris");
+    EXPECT_EQ(details->getReward(), "Reward");
+    EXPECT_EQ(engineCalls().mid(2), QStringList({ "vlSync_ClearLastError()", "vlSync_GetLostAndFoundInfo(-1)" }));
+}
+
+} // namespace
