@@ -5,8 +5,11 @@
 namespace vl::model {
 
 class AbstractProfileManager;
+class EventLoggerModel;
 class HostInfoModel;
 class LoginProfileModel;
+class SyncLogModel;
+class SyncStartModel;
 
 // The process-wide models, each made on its first request and kept until exit.
 class ModelLazyFactory
@@ -18,11 +21,20 @@ public:
     static QSharedPointer<AbstractProfileManager> getProfileManager();
     static QSharedPointer<LoginProfileModel> getLoginProfileModel();
     static QSharedPointer<HostInfoModel> getHostInfoModel();
+    static QSharedPointer<SyncLogModel> getSyncLogModel();
+    static QSharedPointer<SyncStartModel> getSyncStartModel();
+    // Lines of online events; local and system events go to the local log.
+    static QSharedPointer<EventLoggerModel> getLocalEventLoggerModel();
+    static QSharedPointer<EventLoggerModel> getOnlineEventLoggerModel();
 
 private:
     static QSharedPointer<AbstractProfileManager> profileManager_;
     static QSharedPointer<LoginProfileModel> loginProfileModel_;
     static QSharedPointer<HostInfoModel> hostInfoModel_;
+    static QSharedPointer<SyncLogModel> syncLogModel_;
+    static QSharedPointer<SyncStartModel> syncStartModel_;
+    static QSharedPointer<EventLoggerModel> localEventLoggerModel_;
+    static QSharedPointer<EventLoggerModel> onlineEventLoggerModel_;
 };
 
 } // namespace vl::model

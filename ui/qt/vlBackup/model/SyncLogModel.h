@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/SyncedItem.h"
+#include "model/VlAbstractTableModel.h"
+
+namespace vl::model {
+
+// The run log: the items the runs handled, newest first, with an action, a
+// type and a name column. It remembers that an item failed until told to forget.
+class SyncLogModel : public VlAbstractTableModel<SyncedItem>
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(SyncLogModel)
+
+public:
+    explicit SyncLogModel(QObject* parent = nullptr);
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    int add(QSharedPointer<SyncedItem> item) override;
+
+    void setError(bool error) { m_error = error; }
+    [[nodiscard]] bool isError() const { return m_error; }
+
+signals:
+    void signal_fistItemAdded();
+    void signal_diskFull();
+
+private:
+    bool m_error = false;
+};
+
+} // namespace vl::model

@@ -1,0 +1,41 @@
+#include "model/SyncStartModel.h"
+
+#include "model/ModelLazyFactory.h"
+#include "model/SyncLogModel.h"
+
+namespace vl::model {
+
+SyncStartModel::SyncStartModel() { qRegisterMetaType<vl::model::SSEP_syncType_t>("vl::model::SSEP_syncType_t"); }
+
+void SyncStartModel::startSync(int parts) { emit signal_syncStarted(parts); }
+
+void SyncStartModel::sendPreSyncEnd() { emit signal_preSyncEnded(); }
+
+void SyncStartModel::setMaxItem(int total, SSEP_syncType_t part)
+{
+    m_total = total;
+    m_progress = 0;
+    emit signal_syncMaxItemSetted(total, part);
+}
+
+void SyncStartModel::setNewProgession(int increment, SSEP_syncType_t part)
+{
+    // Wraps instead of overflowing on an absurd engine count.
+    m_progress = static_cast<int>(static_cast<unsigned>(m_progress) + static_cast<unsigned>(increment));
+    emit signal_syncProgressed(m_progress, part);
+}
+
+void SyncStartModel::endSync(QString status) { emit signal_syncEnded(status); }
+
+void SyncStartModel::addItemSynced(SyncedItem item, SSEP_syncType_t)
+{
+    ModelLazyFactory::getSyncLogModel()->add(QSharedPointer<SyncedItem>::create(item));
+    emit signal_itemAdded();
+}
+
+void SyncStartModel::replacePrevItem(SyncedItem item, SSEP_syncType_t)
+{
+    ModelLazyFactory::getSyncLogModel()->replace(QSharedPointer<SyncedItem>::create(item));
+}
+
+} // namespace vl::model

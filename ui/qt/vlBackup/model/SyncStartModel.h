@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/SyncedItem.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+namespace vl::model {
+
+// The part of a run whose progress is reported; a sync run's start carries an OR of them.
+enum SSEP_syncType_t : int {
+    SSEP_MAILER = 1,
+    SSEP_FAVORITES = 2,
+    SSEP_FILES = 4,
+};
+
+// The run going on, as the run views follow it: start, end of preparation,
+// item totals, progress and end status. Handled items go to the run log.
+class SyncStartModel : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(SyncStartModel)
+
+public:
+    SyncStartModel();
+
+    void startSync(int parts);
+    void sendPreSyncEnd();
+    // Also restarts the count: one counter serves every part of a run.
+    void setMaxItem(int total, SSEP_syncType_t part);
+    void setNewProgession(int increment, SSEP_syncType_t part);
+    void endSync(QString status);
+    void addItemSynced(SyncedItem item, SSEP_syncType_t part);
+    // The newest log row is the previous item: an item reported again keeps one row.
+    void replacePrevItem(SyncedItem item, SSEP_syncType_t part);
+
+signals:
+    void signal_syncMaxItemSetted(int total, vl::model::SSEP_syncType_t part);
+    void signal_syncStarted(int parts);
+    void signal_syncProgressed(int progress, vl::model::SSEP_syncType_t part);
+    void signal_syncEnded(QString status);
+    void signal_preSyncEnded();
+    void signal_itemAdded();
+
+private:
+    int m_progress = 0;
+    int m_total = 0;
+};
+
+} // namespace vl::model
+
+Q_DECLARE_METATYPE(vl::model::SSEP_syncType_t)
