@@ -1,0 +1,281 @@
+#include "parser/BackupStartEventParser.h"
+
+#include "core/XmlDocument.h"
+
+#include <QDomElement>
+#include <QDomNodeList>
+
+namespace vl::parser {
+
+using vl::model::SSEP_syncType_t;
+using vl::model::SyncedItem;
+
+namespace {
+
+constexpr int kNotLogged = -1;
+constexpr int kDiskFullCode = 28;
+constexpr int kItemErrorCode = 456;
+constexpr int kFileErrorCode = 123;
+
+QDomElement eventElement(const QDomDocument& document)
+{
+    const QDomElement root = document.documentElement();
+    return root.tagName() == QLatin1String("event") ? root : QDomElement();
+}
+
+// The element of that name below the event, when there is exactly one.
+QDomElement singleDescendant(const QDomElement& event, const QString& name)
+{
+    const QDomNodeList found = event.elementsByTagName(name);
+    return found.size() == 1 ? found.at(0).toElement() : QDomElement();
+}
+
+int decimalOrZero(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+QString escaped(const QString& id) { return id.toHtmlEscaped(); }
+
+} // namespace
+
+SyncedItem BackupStartEventParser::prevItem_;
+SSEP_syncType_t BackupStartEventParser::syncType_ = SSEP_syncType_t(0);
+int BackupStartEventParser::numItemToBackup_ = 1;
+int BackupStartEventParser::numbersFilesFull_ = 0;
+int BackupStartEventParser::restoreExceptionNotified_ = 0;
+
+int BackupStartEventParser::getEventType(const QString& event)
+{
+    struct Kind {
+        const char* word;
+        int kind;
+    };
+    static const Kind kinds[] = {
+        { "presync_begin", 1 },
+        { "presync_end", 2 },
+        { "presync_info", 3 },
+        { "sync_begin", 4 },
+        { "sync_item", 5 },
+        { "sync_end", 6 },
+        { "copy_begin", 7 },
+        { "copy_info", 10 },
+        { "fs_event", 8 },
+        { "copy_end", 9 },
+    };
+    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
+    if (root.isNull() || !root.hasAttribute(QStringLiteral("type")))
+        return 0;
+    const QString type = root.attribute(QStringLiteral("type"));
+    for (const Kind& entry : kinds) {
+        if (type == QLatin1String(entry.word))
+            return entry.kind;
+    }
+    return 0;
+}
+
+void BackupStartEventParser::parseEvent(Model model, const QString& event)
+{
+    if (!model)
+        return;
+    switch (getEventType(event)) {
+    case 1:
+    case 2: parsePreSyncStatus(model, event); break;
+    case 3: parsePreSyncInfo(model, event); break;
+    case 4:
+    case 6: parseBackupStatus(model, event); break;
+    case 5: parseBackupInfo(model, event); break;
+    case 7: parseRestoreBegin(model, event); break;
+    case 8: parseRestoreFile(model, event); break;
+    case 9: parseRestoreEnd(model, event); break;
+    case 10: parseRestoreInfo(model, event); break;
+    default: break;
+    }
+}
+
+void BackupStartEventParser::parsePreSyncStatus(Model model, const QString& event)
+{
+    if (event.contains(QLatin1String("presync_begin"))) {
+        syncType_ = vl::model::SSEP_FILES;
+        model->startSync(vl::model::SSEP_FILES);
+    } else if (event.contains(QLatin1String("presync_end"))) {
+        model->setMaxItem(numItemToBackup_, syncType_);
+        model->sendPreSyncEnd();
+    }
+}
+
+void BackupStartEventParser::parsePreSyncInfo(Model, const QString& event)
+{
+    if (!event.contains(QLatin1String("presync_info")))
+        return;
+    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
+    if (!root.isNull())
+        numItemToBackup_ = decimalOrZero(root.firstChildElement(QStringLiteral("count")).text());
+}
+
+void BackupStartEventParser::parseBackupStatus(Model model, const QString& event)
+{
+    if (!event.contains(QLatin1String("sync_end")))
+        return;
+    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
+    if (!root.isNull())
+        model->endSync(root.firstChildElement(QStringLiteral("status")).text());
+}
+
+void BackupStartEventParser::parseBackupInfo(Model model, const QString& event)
+{
+    if (!event.contains(QLatin1String("sync_item")))
+        return;
+    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
+    SyncedItem item;
+    if (const QDomElement uri = singleDescendant(root, QStringLiteral("uri")); !uri.isNull())
+        item.setName(uri.text());
+    if (const QDomElement status = singleDescendant(root, QStringLiteral("status")); !status.isNull()) {
+        const QString word = status.text();
+        item.setActionType(getActionFromItemBackupStatus(word));
+        if (word == QLatin1String("ERROR_DISK_FULL")) {
+            // Every such item means a full destination; the count is kept apart from the code.
+            item.setErrorCode(kDiskFullCode);
+            ++numbersFilesFull_;
+        } else if (word == QLatin1String("ERROR")) {
+            item.setErrorCode(kItemErrorCode);
+        }
+    }
+    item.setType(QStringLiteral("ITEM_FILE"));
+
+    if (item.getActionType() == kNotLogged) {
+        model->setNewProgession(1, syncType_);
+        return;
+    }
+    int increment = 0;
+    logItem(model, item, syncType_, increment);
+    model->setNewProgession(increment, syncType_);
+}
+
+void BackupStartEventParser::parseRestoreBegin(Model model, const QString&) { model->sendPreSyncEnd(); }
+
+void BackupStartEventParser::parseRestoreInfo(Model model, const QString& event)
+{
+    if (!event.contains(QLatin1String("copy_info")))
+        return;
+    const QDomElement count = singleDescendant(eventElement(vl::core::parseXmlOrEmpty(event)), QStringLiteral("count"));
+    if (count.isNull())
+        return;
+    model->startSync(vl::model::SSEP_FILES);
+    model->setMaxItem(decimalOrZero(count.text()), vl::model::SSEP_FILES);
+}
+
+void BackupStartEventParser::parseRestoreFile(Model model, const QString& event)
+{
+    if (!event.contains(QLatin1String("fs_event")))
+        return;
+    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
+    SyncedItem item;
+    QString word;
+    if (const QDomElement uri = singleDescendant(root, QStringLiteral("uri")); !uri.isNull())
+        item.setName(uri.text());
+    if (const QDomElement status = singleDescendant(root, QStringLiteral("status")); !status.isNull()) {
+        word = status.text();
+        item.setActionType(getActionFromItemBackupStatus(word));
+        if (word == QLatin1String("FILE_NOT_FOUND")) {
+            item.setErrorCode(kFileErrorCode);
+        } else if (word == QLatin1String("NOT_COPIED")) {
+            // The first failed copy of a restore raises the destination-full notice.
+            item.setErrorCode(restoreExceptionNotified_ == 0 ? kDiskFullCode : kFileErrorCode);
+            restoreExceptionNotified_ = 1;
+        }
+    }
+    item.setType(QStringLiteral("ITEM_FILE"));
+
+    int increment = 1;
+    if (item.getActionType() != kNotLogged)
+        logItem(model, item, vl::model::SSEP_FILES, increment);
+    if (word == QLatin1String("COPIED") || word == QLatin1String("FOLDER_NOP"))
+        model->setNewProgession(increment, vl::model::SSEP_FILES);
+}
+
+void BackupStartEventParser::parseRestoreEnd(Model model, const QString& event)
+{
+    if (!event.contains(QLatin1String("copy_end")))
+        return;
+    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
+    if (!root.isNull())
+        model->endSync(root.firstChildElement(QStringLiteral("status")).text());
+    restoreExceptionNotified_ = 0;
+    prevItem_ = SyncedItem();
+}
+
+void BackupStartEventParser::logItem(Model model, const SyncedItem& item, SSEP_syncType_t part, int& increment)
+{
+    if (item.getDiplayName() == prevItem_.getDiplayName()) {
+        model->replacePrevItem(item, part);
+        increment = 0;
+    } else {
+        model->addItemSynced(item, part);
+        increment = 1;
+    }
+    prevItem_ = item;
+}
+
+int BackupStartEventParser::getActionFromItemBackupStatus(const QString& status)
+{
+    struct Action {
+        const char* word;
+        int code;
+    };
+    static const Action actions[] = {
+        { "BACKINGUP", 0x100 },
+        { "BACKEDUP", 0x101 },
+        { "UPDATED", 0x102 },
+        { "UPDATING", 0x103 },
+        { "DELETING", 0x104 },
+        { "DELETED", 0x105 },
+        { "MOVING", 0x106 },
+        { "MOVED", 0x107 },
+        { "COPIED", 0x1 },
+        { "FILE_NOT_FOUND", 0x1 },
+        { "NOT_COPIED", 0x1 },
+        { "ERROR_DISK_FULL", 0x109 },
+        { "ERROR", 0x108 },
+    };
+    for (const Action& entry : actions) {
+        if (status == QLatin1String(entry.word))
+            return entry.code;
+    }
+    return kNotLogged;
+}
+
+QString BackupStartEventParser::serializeReadItemRequest(const QStringList& ids)
+{
+    QString request = QStringLiteral("<children>");
+    for (const QString& id : ids)
+        request += QStringLiteral("<id>") + escaped(id) + QStringLiteral("</id>");
+    return request + QStringLiteral("</children>");
+}
+
+QString BackupStartEventParser::serializeReadItemRequestAndGetStatus(const QString& event, QString& status)
+{
+    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
+    if (root.isNull())
+        return serializeReadItemRequest({ QString() });
+    status = root.firstChildElement(QStringLiteral("status")).text();
+    return serializeReadItemRequest({ root.firstChildElement(QStringLiteral("id")).text() });
+}
+
+QString BackupStartEventParser::extractVersionnedId(const QString& answer)
+{
+    const QDomDocument document = vl::core::parseXmlOrEmpty(answer);
+    const QDomElement root = document.documentElement();
+    QStringList ids;
+    if (root.tagName() == QLatin1String("items")) {
+        const QDomElement versions
+            = root.firstChildElement(QStringLiteral("item")).firstChildElement(QStringLiteral("versions"));
+        for (QDomNode node = versions.firstChild(); !node.isNull(); node = node.nextSibling())
+            ids << node.toElement().text();
+    }
+    return serializeReadItemRequest(ids);
+}
+
+} // namespace vl::parser

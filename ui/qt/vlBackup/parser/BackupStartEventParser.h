@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/SyncStartModel.h"
+#include "model/SyncedItem.h"
+
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+namespace vl::parser {
+
+// Reads the backup engine's run and restore progress events into the run
+// model, and writes the read-item requests sent back to the engine. Its state
+// outlives single runs: the previous item, the announced total and the part.
+class BackupStartEventParser
+{
+public:
+    BackupStartEventParser() = delete;
+
+    using Model = QSharedPointer<vl::model::SyncStartModel>;
+
+    static void parseEvent(Model model, const QString& event);
+    // 0 when the event is not one of the run or restore events.
+    [[nodiscard]] static int getEventType(const QString& event);
+
+    static void parsePreSyncStatus(Model model, const QString& event);
+    static void parsePreSyncInfo(Model model, const QString& event);
+    static void parseBackupStatus(Model model, const QString& event);
+    static void parseBackupInfo(Model model, const QString& event);
+    static void parseRestoreBegin(Model model, const QString& event);
+    static void parseRestoreInfo(Model model, const QString& event);
+    static void parseRestoreFile(Model model, const QString& event);
+    static void parseRestoreEnd(Model model, const QString& event);
+
+    // -1 for a status word that is not logged.
+    [[nodiscard]] static int getActionFromItemBackupStatus(const QString& status);
+
+    [[nodiscard]] static QString serializeReadItemRequest(const QStringList& ids);
+    [[nodiscard]] static QString serializeReadItemRequestAndGetStatus(const QString& event, QString& status);
+    [[nodiscard]] static QString extractVersionnedId(const QString& answer);
+
+private:
+    static void logItem(
+        Model model, const vl::model::SyncedItem& item, vl::model::SSEP_syncType_t part, int& increment);
+
+    static vl::model::SyncedItem prevItem_;
+    static vl::model::SSEP_syncType_t syncType_;
+    static int numItemToBackup_;
+    static int numbersFilesFull_;
+    static int restoreExceptionNotified_;
+};
+
+} // namespace vl::parser

@@ -1,0 +1,128 @@
+#include "parser/EventParser.h"
+
+#include "core/XmlDocument.h"
+#include "engine/AppActionController.h"
+
+#include <QDomElement>
+#include <QRegularExpression>
+
+namespace vl::parser {
+
+using vl::model::EventLoggerItemModel;
+
+namespace {
+
+using Level = EventLoggerItemModel::level_t;
+using Source = EventLoggerItemModel::type_t;
+
+struct Entry {
+    const char* type;
+    const char* status; // null: any status
+    Level level;
+    Source source;
+    const char* key; // null: the event gives no line
+};
+
+// Tested in order; for "sync_item" and "fs_event" the status picks the row.
+const Entry kEntries[] = {
+    { "sync_item", "BACKEDUP", EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM" },
+    { "sync_item", "UPDATED", EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM" },
+    { "sync_item", "MOVED", EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM" },
+    { "sync_item", "ERROR", EventLoggerItemModel::LEVEL_ERROR, EventLoggerItemModel::TYPE_LOCAL,
+        "BCKP_BACKUP_PANEL_STATUS_ERROR" },
+    { "sync_item", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL, nullptr },
+    { "sync_begin", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL, nullptr },
+    { "sync_end", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END" },
+    { "sys_event", nullptr, EventLoggerItemModel::LEVEL_ERROR, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT" },
+    { "presync_begin", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN" },
+    { "online_backup_begin", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_ONLINE,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_BEGIN" },
+    { "online_backup_end", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_ONLINE,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END" },
+    { "replugged_device", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_SYSTEM,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE" },
+    { "unplugged_device", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_SYSTEM,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE" },
+    { "copy_begin", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN" },
+    { "copy_end", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END" },
+    { "fs_event", "COPIED", EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_SYSTEM,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT" },
+    { "fs_event", "FILE_NOT_FOUND", EventLoggerItemModel::LEVEL_ERROR, EventLoggerItemModel::TYPE_SYSTEM,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED" },
+    { "fs_event", "NOT_COPIED", EventLoggerItemModel::LEVEL_ERROR, EventLoggerItemModel::TYPE_SYSTEM,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED" },
+    { "fs_event", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_SYSTEM, nullptr },
+};
+
+// Only the element's own text: markup nested in it (an embedded profile,
+// say) never reaches a log line.
+QString ownText(const QDomElement& element)
+{
+    QString text;
+    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isText())
+            text += node.toText().data();
+    }
+    return EventParser::loggableText(text);
+}
+
+QString childText(const QDomElement& event, const char* name)
+{
+    return ownText(event.firstChildElement(QLatin1String(name)));
+}
+
+QString translate(const char* key)
+{
+    return vl::core::AppActionController::getInstance()->translate(QLatin1String(key));
+}
+
+} // namespace
+
+QString EventParser::loggableText(const QString& text)
+{
+    // scheme://user:password@host keeps the user and drops the password.
+    static const QRegularExpression credentials(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:\\s]*):[^/?#@\\s]*@"));
+    if (!text.contains(QLatin1String("://")))
+        return text;
+    QString cleaned = text;
+    return cleaned.replace(credentials, QStringLiteral("\\1@"));
+}
+
+QSharedPointer<EventLoggerItemModel> EventParser::parse(const QString& event)
+{
+    const QDomElement root = vl::core::parseXmlOrEmpty(event).documentElement();
+    if (root.tagName() != QLatin1String("event"))
+        return {};
+    const QString type = root.attribute(QStringLiteral("type"));
+
+    if (type == QLatin1String("online_backup_info")) {
+        const QString message = childText(root, "bytesCompleted") + QLatin1Char(' ')
+            + translate("QT_BACKUP_BCKP_EVENTLOGGER_FILE_BACKED_UP") + QStringLiteral(", ")
+            + childText(root, "bytesToTransfer") + QLatin1Char(' ')
+            + translate("QT_BACKUP_BCKP_EVENTLOGGER_FILE_REMAINING");
+        return QSharedPointer<EventLoggerItemModel>::create(EventLoggerItemModel::LEVEL_INFO,
+            EventLoggerItemModel::TYPE_ONLINE, message, childText(root, "fileName"), nullptr);
+    }
+
+    const QString status = root.firstChildElement(QStringLiteral("status")).text();
+    for (const Entry& entry : kEntries) {
+        if (type != QLatin1String(entry.type) || (entry.status && status != QLatin1String(entry.status)))
+            continue;
+        if (!entry.key)
+            return {};
+        return QSharedPointer<EventLoggerItemModel>::create(
+            entry.level, entry.source, translate(entry.key), childText(root, "uri"), nullptr);
+    }
+    return {};
+}
+
+} // namespace vl::parser

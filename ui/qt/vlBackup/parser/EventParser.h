@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/EventLoggerItemModel.h"
+
+#include <QSharedPointer>
+#include <QString>
+
+namespace vl::parser {
+
+// Turns one backup-engine event into at most one event-log line, its message
+// translated in the language active when the event is read.
+class EventParser
+{
+public:
+    EventParser() = delete;
+
+    // Null when the event is not worth a line.
+    [[nodiscard]] static QSharedPointer<vl::model::EventLoggerItemModel> parse(const QString& event);
+
+    // Text of an event's payload as a log line may show it: the element's own
+    // text without markup nested in it, with any password of a URL removed.
+    [[nodiscard]] static QString loggableText(const QString& text);
+};
+
+} // namespace vl::parser

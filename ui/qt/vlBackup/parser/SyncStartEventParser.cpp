@@ -1,0 +1,167 @@
+#include "parser/SyncStartEventParser.h"
+
+#include "core/XmlDocument.h"
+#include "engine/AppActionController.h"
+#include "model/SyncedItem.h"
+
+#include <QDomElement>
+#include <QRegularExpression>
+
+namespace vl::parser {
+
+using vl::model::SSEP_syncType_t;
+using vl::model::SyncedItem;
+
+bool SyncStartEventParser::isSync_ = false;
+SSEP_syncType_t SyncStartEventParser::syncType_ = SSEP_syncType_t(0);
+
+namespace {
+
+// Every digit of the payload, wherever it stands, makes one number.
+int digitsOf(const QString& payload)
+{
+    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
+    QString digits = payload;
+    digits.remove(notDigit);
+    bool ok = false;
+    const int value = digits.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int decimalOrZero(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+QString childText(const QDomElement& item, const char* name)
+{
+    return item.firstChildElement(QLatin1String(name)).text();
+}
+
+// The name an item shows; empty leaves room for the kind's fallback text.
+QString displayName(const QDomElement& item, int kind)
+{
+    switch (kind) {
+    case 0x2:
+    case 0x20:
+    case 0x40:
+    case 0x80: return childText(item, "subject");
+    case 0x4: {
+        const QString last = childText(item, "lastname");
+        const QString first = childText(item, "firstname");
+        if (!last.isEmpty() && !first.isEmpty())
+            return last + QStringLiteral(", ") + first;
+        return last.isEmpty() ? first : last;
+    }
+    case 0x200: return childText(item, "id");
+    default: return childText(item, "name");
+    }
+}
+
+const char* fallbackKey(int kind)
+{
+    switch (kind) {
+    case 0x2: return "QT_ITEM_MAIL";
+    case 0x4: return "QT_ITEM_CONTACT";
+    case 0x20: return "QT_ITEM_NOTE";
+    case 0x40: return "QT_ITEM_CALENDAR";
+    case 0x80: return "QT_ITEM_TASK";
+    case 0x200: return "QT_ITEM_FILE";
+    case 0x400: return "QT_ITEM_BOOKMARK";
+    case 0x4000: return "QT_ITEM_POST";
+    default: return nullptr;
+    }
+}
+
+constexpr int kFindAction = 0x10;
+
+} // namespace
+
+void SyncStartEventParser::parseEvent(Model model, const QString& payload)
+{
+    if (!model)
+        return;
+    const QDomElement root = vl::core::parseXmlOrEmpty(payload).documentElement();
+    const QString name = root.tagName();
+    if (name == QLatin1String("sync"))
+        parseStatusEvent(model, payload);
+    else if (name == QLatin1String("progress"))
+        root.hasAttribute(QStringLiteral("max")) ? parseMaxSizeEvent(model, payload)
+                                                 : parseProgressEvent(model, payload);
+    else if (name == QLatin1String("log"))
+        parseItemSyncedEvent(model, payload);
+}
+
+void SyncStartEventParser::parseStatusEvent(Model model, const QString& payload)
+{
+    if (!payload.contains(QLatin1String("start"))) {
+        model->endSync(isSync_ ? QStringLiteral("") : QStringLiteral("notSync"));
+        return;
+    }
+    struct Part {
+        const char* attribute;
+        int bit;
+    };
+    static const Part parts[] = { { "mailer", vl::model::SSEP_MAILER }, { "favorites", vl::model::SSEP_FAVORITES },
+        { "files", vl::model::SSEP_FILES } };
+    const QDomElement root = vl::core::parseXmlOrEmpty(payload).documentElement();
+    int announced = 0;
+    if (root.tagName() == QLatin1String("sync")) {
+        for (const Part& part : parts) {
+            if (root.attribute(QLatin1String(part.attribute)) == QLatin1String("true")) {
+                announced |= part.bit;
+                isSync_ = true;
+            }
+        }
+    }
+    model->startSync(announced);
+}
+
+void SyncStartEventParser::parseMaxSizeEvent(Model model, const QString& payload)
+{
+    if (payload.contains(QLatin1String("mailer")))
+        syncType_ = vl::model::SSEP_MAILER;
+    else if (payload.contains(QLatin1String("favorites")))
+        syncType_ = vl::model::SSEP_FAVORITES;
+    else if (payload.contains(QLatin1String("file")))
+        syncType_ = vl::model::SSEP_FILES;
+    model->setMaxItem(digitsOf(payload), syncType_);
+}
+
+void SyncStartEventParser::parseProgressEvent(Model model, const QString& payload)
+{
+    model->setNewProgession(digitsOf(payload), syncType_);
+}
+
+void SyncStartEventParser::parseItemSyncedEvent(Model model, const QString& payload)
+{
+    SyncedItem item;
+    const QDomElement log = vl::core::parseXmlOrEmpty(payload).documentElement();
+    if (log.tagName() == QLatin1String("log")) {
+        const QDomElement error = log.firstChildElement(QStringLiteral("error"));
+        if (!error.isNull())
+            item.setErrorCode(decimalOrZero(error.attribute(QStringLiteral("code"))));
+        const QDomElement action = log.firstChildElement(QStringLiteral("action"));
+        if (!action.isNull()) {
+            item.setActionType(decimalOrZero(action.attribute(QStringLiteral("code"))));
+            if (item.getActionType() == kFindAction)
+                return;
+            const QDomElement entry = action.firstChildElement(QStringLiteral("item"));
+            if (!entry.isNull()) {
+                item.setType(childText(entry, "itemtype"));
+                const int kind = item.getType();
+                QString name = displayName(entry, kind);
+                if (name.isEmpty()) {
+                    if (const char* key = fallbackKey(kind))
+                        name = vl::core::AppActionController::getInstance()->translate(QLatin1String(key));
+                }
+                item.setName(name);
+            }
+        }
+    }
+    model->addItemSynced(item, syncType_);
+}
+
+} // namespace vl::parser
