@@ -1,0 +1,137 @@
+#include "parser/EventParser.h"
+
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+using vl::model::EventLoggerItemModel;
+using vl::parser::EventParser;
+
+namespace {
+
+class EventParserTest : public vl::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        // Each key reads back as itself, so the message shows which key was used.
+        for (const char* key : { "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM", "BCKP_BACKUP_PANEL_STATUS_ERROR",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_BEGIN",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED" })
+            vlBackupControl_SetTranslation(wide(QLatin1String(key)).c_str(), wide(QLatin1String(key)).c_str());
+        vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_FILE_BACKED_UP", L"backed up");
+        vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_FILE_REMAINING", L"remaining");
+    }
+
+    // "level|source|message|data", or "none".
+    static QString lineOf(const QString& event)
+    {
+        const auto line = EventParser::parse(event);
+        if (!line)
+            return QStringLiteral("none");
+        return QStringLiteral("%1|%2|%3|%4")
+            .arg(int(line->getLevel()))
+            .arg(int(line->getType()))
+            .arg(line->message(), line->data());
+    }
+};
+
+QString event(const char* type, const char* status, const char* uri = "/u")
+{
+    return QStringLiteral("<event type=\"%1\"><status>%2</status><uri>%3</uri></event>")
+        .arg(QLatin1String(type), QLatin1String(status), QLatin1String(uri));
+}
+
+TEST_F(EventParserTest, EventsWorthTellingBecomeOneLine)
+{
+    struct Case {
+        QString event;
+        const char* line;
+    };
+    const Case cases[] = {
+        { event("sync_item", "BACKEDUP"), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM|/u" },
+        { event("sync_item", "UPDATED"), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM|/u" },
+        { event("sync_item", "MOVED"), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM|/u" },
+        { event("sync_item", "ERROR"), "0|1|BCKP_BACKUP_PANEL_STATUS_ERROR|/u" },
+        { event("sync_item", "BACKINGUP"), "none" },
+        { event("sync_item", "UPDATING"), "none" },
+        { event("sync_item", "ERROR_DISK_FULL"), "none" },
+        { "<event type=\"sync_item\"><uri>/u</uri></event>", "none" },
+        { event("sync_begin", "X"), "none" },
+        { "<event type=\"sync_end\"><status>COMPLETE</status></event>",
+            "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END|" },
+        { event("sys_event", ""), "0|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT|/u" },
+        { event("presync_begin", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN|/u" },
+        { event("online_backup_begin", ""), "2|0|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_BEGIN|/u" },
+        { event("online_backup_end", ""), "2|0|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END|/u" },
+        { event("replugged_device", ""), "2|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE|/u" },
+        { event("unplugged_device", ""), "2|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE|/u" },
+        { event("copy_begin", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN|/u" },
+        { event("copy_end", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END|/u" },
+        { event("fs_event", "COPIED"), "2|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT|/u" },
+        { event("fs_event", "FILE_NOT_FOUND"), "0|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED|/u" },
+        { event("fs_event", "NOT_COPIED"), "0|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED|/u" },
+        { event("fs_event", "FOLDER_NOP"), "none" },
+        { "<event type=\"fs_event\"><x><status>COPIED</status></x><uri>/u</uri></event>", "none" },
+        { "<event type=\"online_backup_info\"><bytesCompleted>10</bytesCompleted>"
+          "<bytesToTransfer>20</bytesToTransfer><fileName>/f</fileName></event>",
+            "2|0|10 backed up, 20 remaining|/f" },
+        { "<event type=\"online_backup_info\"/>", "2|0| backed up,  remaining|" },
+        { event("presync_info", ""), "none" },
+        { event("copy_info", ""), "none" },
+        { event("Sync_End", ""), "none" },
+        { "<event><uri>/u</uri></event>", "none" },
+        { "<notevent type=\"sync_end\"/>", "none" },
+        { "<event type=\"sync_end\"><uri>/u", "none" },
+        { "", "none" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event.toStdString());
+        EXPECT_EQ(lineOf(c.event), c.line);
+    }
+}
+
+TEST_F(EventParserTest, NoCredentialOfThePayloadReachesALine)
+{
+    struct Case {
+        const char* name;
+        const char* event;
+        const char* data;
+    };
+    const Case cases[] = {
+        { "password in a uri", "<event type=\"sys_event\"><uri>webdav://ann:s3cret@host/dav/a.txt</uri></event>",
+            "webdav://ann@host/dav/a.txt" },
+        { "password in a file name",
+            "<event type=\"online_backup_info\"><fileName>https://bob:pw%40x@example.com/f</fileName></event>",
+            "https://bob@example.com/f" },
+        { "profile inside a uri",
+            "<event type=\"sys_event\"><uri>/a<profile><online login=\"l\" password=\"s3cret\"/>"
+            "<exchange><passwd>s3cret</passwd></exchange></profile>/b</uri></event>",
+            "/a/b" },
+        { "user without password", "<event type=\"copy_end\"><uri>ftp://ann@host/x:y</uri></event>",
+            "ftp://ann@host/x:y" },
+        { "plain path with colon", "<event type=\"copy_end\"><uri>/Volumes/a:b@c</uri></event>", "/Volumes/a:b@c" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto line = EventParser::parse(QString::fromLatin1(c.event));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->data(), c.data);
+        EXPECT_FALSE(line->message().contains("s3cret"));
+    }
+}
+
+TEST_F(EventParserTest, ProfileLoadedEventsMakeNoLine)
+{
+    EXPECT_FALSE(EventParser::parse("<event type=\"profile_loaded\"><profile><profileinfo><online login=\"a\" "
+                                    "password=\"s3cret\"/></profileinfo></profile></event>"));
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "model/SyncLogModel.h"
+
+#include "RunLogFixture.h"
+
+#include <QPixmap>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using vl::model::SyncedItem;
+using vl::model::SyncLogModel;
+
+// Resources of a static library are registered from outside any namespace.
+static void registerPictures() { Q_INIT_RESOURCE(common); }
+
+namespace {
+
+QSharedPointer<SyncedItem> item(const QString& name, int errorCode = 0)
+{
+    auto result = QSharedPointer<SyncedItem>::create();
+    result->setName(name);
+    result->setErrorCode(errorCode);
+    return result;
+}
+
+QString nameAt(const SyncLogModel& model, int row) { return model.getAt(row)->getDiplayName(); }
+
+class SyncLogModelTest : public vl::test::EngineFixture
+{
+protected:
+    SyncLogModel model{ nullptr };
+};
+
+TEST_F(SyncLogModelTest, FiftyThousandAndOneAddsDropTheOldest)
+{
+    for (int i = 0; i <= 50000; ++i)
+        model.add(item(QString::number(i)));
+    EXPECT_EQ(model.rowCount(), 50000);
+    EXPECT_EQ(nameAt(model, 0), "50000");
+    EXPECT_EQ(nameAt(model, 49999), "1");
+    EXPECT_EQ(model.add(item(QStringLiteral("next"))), 50000);
+    EXPECT_EQ(nameAt(model, 49999), "2");
+}
+
+TEST_F(SyncLogModelTest, RowOperationsKeepTheViewInStep)
+{
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    model.add(item(QStringLiteral("a")));
+    model.add(item(QStringLiteral("b")));
+    model.add(item(QStringLiteral("c")));
+    model.replace(item(QStringLiteral("c2")));
+    model.remove(1);
+    EXPECT_EQ(nameAt(model, 0), "c2");
+    EXPECT_EQ(nameAt(model, 1), "a");
+
+    ASSERT_EQ(inserted.count(), 4);
+    for (const auto& arguments : inserted) {
+        EXPECT_EQ(arguments.at(1).toInt(), 0);
+        EXPECT_EQ(arguments.at(2).toInt(), 0);
+    }
+    ASSERT_EQ(removed.count(), 2);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 0); // replace drops the newest
+    EXPECT_EQ(removed.at(1).at(1).toInt(), 1);
+
+    model.clear();
+    ASSERT_EQ(removed.count(), 3);
+    EXPECT_EQ(removed.at(2).at(1).toInt(), 0);
+    EXPECT_EQ(removed.at(2).at(2).toInt(), 1);
+    model.clear();
+    EXPECT_EQ(removed.count(), 3);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(SyncLogModelTest, FirstItemSignalWhenTheLogGoesFromEmptyToOne)
+{
+    QSignalSpy first(&model, &SyncLogModel::signal_fistItemAdded);
+    model.add(item(QStringLiteral("a")));
+    model.add(item(QStringLiteral("b")));
+    EXPECT_EQ(first.count(), 1);
+
+    model.remove(0);
+    model.replace(item(QStringLiteral("c")));
+    EXPECT_EQ(first.count(), 2);
+}
+
+TEST_F(SyncLogModelTest, FailedItemsSetTheFlagAndFullDisksAreAnnouncedFirst)
+{
+    struct Case {
+        int errorCode;
+        bool error;
+        int diskFull;
+    };
+    const Case cases[] = { { 0, false, 0 }, { 456, true, 0 }, { 28, true, 1 }, { 5, true, 1 }, { 1233, true, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errorCode);
+        SyncLogModel log(nullptr);
+        int rowsAtNotice = -1;
+        QObject::connect(
+            &log, &SyncLogModel::signal_diskFull, &log, [&log, &rowsAtNotice] { rowsAtNotice = log.rowCount(); });
+        QSignalSpy diskFull(&log, &SyncLogModel::signal_diskFull);
+        log.add(item(QStringLiteral("x"), c.errorCode));
+        EXPECT_EQ(log.isError(), c.error);
+        EXPECT_EQ(diskFull.count(), c.diskFull);
+        if (c.diskFull) {
+            EXPECT_EQ(rowsAtNotice, 0);
+        }
+        log.add(item(QStringLiteral("y")));
+        EXPECT_EQ(log.isError(), c.error); // stays until cleared
+        log.setError(false);
+        EXPECT_FALSE(log.isError());
+    }
+}
+
+TEST_F(SyncLogModelTest, CellsShowTranslatedActionAndTypeAndTheName)
+{
+    vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKEDUP", L"Backed up");
+    vlBackupControl_SetTranslation(L"QT_ITEM_FILE", L"File");
+    auto entry = item(QStringLiteral("<b>a.txt</b>"));
+    entry->setActionType(0x101);
+    entry->setType(QStringLiteral("ITEM_FILE"));
+    model.add(entry);
+
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Backed up");
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "File");
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "<b>a.txt</b>");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt(), 0x84);
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt(), 0x84);
+    EXPECT_FALSE(model.data(model.index(0, 2), Qt::TextAlignmentRole).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 2), Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(model.data(model.index(1, 0)).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 3)).isValid());
+    EXPECT_FALSE(model.data(QModelIndex()).isValid());
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).isValid());
+    EXPECT_EQ(model.columnCount(), 3);
+}
+
+TEST_F(SyncLogModelTest, FailedRowsShowTheErrorPicture)
+{
+    registerPictures();
+    model.add(item(QStringLiteral("ok")));
+    model.add(item(QStringLiteral("failed"), 456));
+
+    const auto picture = [this](int row, int column) {
+        return model.data(model.index(row, column), Qt::DecorationRole).value<QPixmap>();
+    };
+    const QImage error = QPixmap(":/res/images/error.png").scaled(20, 20).toImage();
+    const QImage valid = QPixmap(":/res/images/backup-valid.png").scaled(20, 20).toImage();
+    ASSERT_FALSE(error.isNull());
+    EXPECT_EQ(picture(0, 0).size(), QSize(20, 20));
+    EXPECT_EQ(picture(0, 0).toImage(), error);
+    EXPECT_EQ(picture(1, 0).toImage(), valid);
+    EXPECT_TRUE(picture(0, 1).isNull());
+}
+
+} // namespace
