@@ -1,13 +1,29 @@
 #include "engine/BackupActionController.h"
 
+#include "core/BrandingSingleton.h"
+#include "core/InstallPathSingleton.h"
+#include "core/VlApplication.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/EngineString.h"
 #include "engine/RequestResult.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "model/HostInfoModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "parser/BackupStartEventParser.h"
 #include "vlBackup.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace vl::core {
 
-BackupActionController::BackupActionController() = default;
+BackupActionController::BackupActionController()
+{
+    connect(&m_pollerTimer, &QTimer::timeout, this, &BackupActionController::slot_pollerTimer);
+}
 
 BackupActionController::~BackupActionController() = default;
 
@@ -17,34 +33,232 @@ QSharedPointer<BackupActionController> BackupActionController::getInstance()
         .objectCast<BackupActionController>();
 }
 
-void BackupActionController::setupEngine() { }
+namespace {
 
-void BackupActionController::startEngine() { }
+constexpr int kPollInterval = 20;
+constexpr int kEventsPerPoll = 250;
+// The event loop gets a turn after this many pieces of one batch.
+constexpr int kPiecesPerTurn = 20;
 
-void BackupActionController::stopEngine() { }
+// The type word: the text between the first two double quotes.
+QString typeWord(const QString& event)
+{
+    const qsizetype first = event.indexOf(QLatin1Char('"'));
+    if (first < 0)
+        return {};
+    const qsizetype second = event.indexOf(QLatin1Char('"'), first + 1);
+    return second < 0 ? event.mid(first + 1) : event.mid(first + 1, second - first - 1);
+}
 
-bool BackupActionController::isConfigFound(const QString& path) { return false; }
+QString withoutDeclaration(QString text)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("<\\?.*\\?>"), QRegularExpression::DotMatchesEverythingOption);
+    return text.remove(declaration);
+}
 
-void BackupActionController::tearDownEngine() { }
+} // namespace
 
-void BackupActionController::setBranding(QString branding) { }
+void BackupActionController::setupEngine()
+{
+    vlBackup_Setup();
+    m_pollerTimer.start(kPollInterval);
+}
+
+void BackupActionController::startEngine() { startEngine(InstallPathSingleton::getInstallPath()); }
+
+void BackupActionController::startEngine(const QString& installPath)
+{
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    const QString brandingName = branding ? branding->getBrandingName() : QString();
+    const QString productId = QString::number(branding ? branding->getProductID() : 0);
+    vlBackup_Start(EngineString(installPath), EngineString(brandingName), EngineString(productId),
+        EngineString(VlApplication::getVersionNumber()));
+    const QString error = fromEngine(vlBackup_GetLastError());
+    if (!error.isEmpty()) {
+        vlBackup_ClearLastError();
+        emit signal_requestProcessed(REQUEST_ENGINE_STARTED, RequestResult::fromXml(error));
+    }
+}
+
+void BackupActionController::stopEngine()
+{
+    m_pollerTimer.stop();
+    if (const auto profile = loggedInBackupProfile(); profile && profile->getOptionModel()->isSetupDone()) {
+        saveOptions(profile, false);
+        vlBackup_ClearLastError();
+    }
+    vlBackup_Stop();
+}
+
+void BackupActionController::tearDownEngine() { vlBackup_TearDown(); }
+
+void BackupActionController::setBranding(QString branding) { m_brandingName = branding; }
 
 void BackupActionController::setProductID(QString productId) { m_productId = productId; }
 
-void BackupActionController::createProfile(QSharedPointer<vl::model::ProfileModel> profile) { }
+void BackupActionController::slot_pollerTimer()
+{
+    // A batch lets the event loop run; a timeout falling due meanwhile must
+    // not start a second, interleaved poll.
+    if (m_polling)
+        return;
+    m_polling = true;
+    const auto done = qScopeGuard([this] { m_polling = false; });
 
-void BackupActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile) { }
+    const QString answer = fromEngine(vlBackup_GetEvents(kEventsPerPoll));
+    const RequestResult checked = RequestResult::fromXml(answer);
+    if (checked.isError()) {
+        if (checked.getCriticity() != QLatin1String("FATAL"))
+            vlBackup_ClearLastError();
+        emit signal_requestProcessed(REQUEST_EVENT_QUEUE_ERROR,
+            RequestResult::fromValue(QStringLiteral("0"), checked.getCriticity(), checked.getMessage()));
+        return;
+    }
+    dispatchEvents(answer);
+}
+
+void BackupActionController::dispatchEvents(const QString& answer)
+{
+    QString text = withoutDeclaration(QString(answer).remove(QStringLiteral("\\a")));
+    text.remove(QStringLiteral("<events />"));
+    text.remove(QStringLiteral("<events>"));
+    text.remove(QStringLiteral("</events>"));
+
+    // Cut before every "<event"; a text ahead of the first one is a piece too.
+    static const QString separator = QStringLiteral("<event");
+    int pieces = 0;
+    const auto handle = [&pieces, &text](qsizetype from, qsizetype to) {
+        if (to <= from)
+            return;
+        const QString piece = text.mid(from, to - from).trimmed();
+        if (!piece.isEmpty())
+            eventCallback(piece.toStdWString().c_str());
+        if (++pieces % kPiecesPerTurn == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    };
+    qsizetype start = 0;
+    for (qsizetype cut = text.indexOf(separator); cut >= 0; cut = text.indexOf(separator, cut + 1)) {
+        handle(start, cut);
+        start = cut;
+    }
+    handle(start, text.size());
+}
+
+lastRequestType_t BackupActionController::mapCallerToRequestType(const QString& word)
+{
+    struct Row {
+        const char* words[6];
+        lastRequestType_t type;
+    };
+    static const Row rows[] = {
+        { { "engine_started" }, REQUEST_ENGINE_STARTED },
+        { { "deleteprofile_end", "cleanup_end", "deleteprofile_error" }, REQUEST_DELETE_PROFILE },
+        { { "presync_begin", "presync_info", "presync_end", "sync_begin", "sync_item", "sync_end" }, REQUEST_SYNC_RUN },
+        { { "unplugged_device" }, REQUEST_DEVICE_UNPLUGGED },
+        { { "replugged_device" }, REQUEST_DEVICE_REPLUGGED },
+        { { "wrong_password" }, REQUEST_WRONG_PASSWORD },
+        { { "profile_loaded", "engine_need_update" }, REQUEST_LOAD_PROFILE },
+        { { "size_estimate" }, REQUEST_SIZE_ESTIMATE },
+        { { "size_end" }, REQUEST_SIZE_END },
+        { { "create_online_account_begin_event", "create_online_account_end_event", "online_set_credential_begin_event",
+              "online_set_credential_end_event" },
+            REQUEST_ONLINE_ACCOUNT },
+        { { "online_backup_begin", "online_backup_info", "online_backup_end", "online_backup_error" },
+            REQUEST_ONLINE_BACKUP },
+        { { "copy_begin", "copy_end", "fs_event", "copy_info" }, REQUEST_RESTORE },
+        { { "internet_connection_status" }, REQUEST_INTERNET_STATUS },
+        { { "profile_last_backup_summary", "profile_last_backup_date" }, REQUEST_BACKUP_SUMMARY },
+        { { "migration_begin" }, REQUEST_MIGRATION_BEGIN },
+        { { "migration_end" }, REQUEST_MIGRATION_END },
+        { { "logoff_begin_event" }, REQUEST_LOGOFF_BEGIN },
+        { { "logoff_end_event" }, REQUEST_LOGOFF_END },
+        { { "Options_File_Missing" }, REQUEST_OPTIONS_FILE_MISSING },
+    };
+    for (const Row& row : rows) {
+        for (const char* candidate : row.words) {
+            if (candidate && word == QLatin1String(candidate))
+                return row.type;
+        }
+    }
+    return REQUEST_UNKNOWN;
+}
+
+void BackupActionController::eventCallback(const wchar_t* eventText)
+{
+    const QSharedPointer<BackupActionController> instance = getInstance();
+    if (!instance)
+        return;
+    BackupActionController& self = *instance;
+    const QString event = withoutDeclaration(fromEngine(eventText));
+    const lastRequestType_t type = mapCallerToRequestType(typeWord(event));
+
+    self.processEventLog(event);
+    switch (type) {
+    case REQUEST_ENGINE_STARTED: self.processStartEngineResult(event); break;
+    case REQUEST_DELETE_PROFILE: self.processDeleteProfileResult(event); break;
+    case REQUEST_LOAD_PROFILE: self.processLoadProfile(event); break;
+    case REQUEST_SYNC_RUN: self.processBackupEvents(event); break;
+    case REQUEST_SIZE_ESTIMATE: self.processSizeEstimator(event); break;
+    case REQUEST_SIZE_END: emit self.signal_requestProcessed(REQUEST_SIZE_END, RequestResult()); break;
+    case REQUEST_ONLINE_ACCOUNT: self.processOnlineAccount(event); break;
+    case REQUEST_ONLINE_BACKUP: self.processOnlineBackup(event); break;
+    case REQUEST_INTERNET_STATUS: self.processInternetConnection(event); break;
+    case REQUEST_WRONG_PASSWORD: self.processLoadProfileError(event); break;
+    case REQUEST_RESTORE: self.processRestoreEvent(event); break;
+    case REQUEST_BACKUP_SUMMARY: self.processSummary(event); break;
+    case REQUEST_DEVICE_UNPLUGGED: self.processPluggedEvent(true); break;
+    case REQUEST_DEVICE_REPLUGGED: self.processPluggedEvent(false); break;
+    case REQUEST_MIGRATION_BEGIN: emit self.signal_migration(false); break;
+    case REQUEST_MIGRATION_END: emit self.signal_migration(true); break;
+    case REQUEST_LOGOFF_BEGIN: self.processLogOffEvent(true); break;
+    case REQUEST_LOGOFF_END: self.processLogOffEvent(false); break;
+    case REQUEST_OPTIONS_FILE_MISSING:
+        emit self.signal_requestProcessed(REQUEST_OPTIONS_FILE_MISSING,
+            RequestResult::fromValue(
+                QStringLiteral("38"), QStringLiteral("FATAL"), QStringLiteral("QT_BCK_ERROR_LOADING_DLL")));
+        break;
+    default: break;
+    }
+}
+
+void BackupActionController::processStartEngineResult(const QString& event)
+{
+    vl::model::ModelLazyFactory::getHostInfoModel()->loadInfo(event);
+    emit signal_requestProcessed(REQUEST_ENGINE_STARTED, RequestResult());
+    emit signal_engineStarted();
+}
+
+void BackupActionController::processBackupEvents(const QString& event)
+{
+    if (m_runInProgress) {
+        vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, event);
+        if (event.contains(QLatin1String("\"sync_end\"")))
+            m_runInProgress = false;
+    } else {
+        QString status;
+        const QString request = vl::parser::BackupStartEventParser::serializeReadItemRequestAndGetStatus(event, status);
+        if (status == QLatin1String("UPDATED") || status == QLatin1String("BACKEDUP")) {
+            QString answer = fromEngine(vlBackup_ReadItems(EngineString(request), 0));
+            emit signal_liveBackupItemSynced(answer);
+            emit signal_reinitTree();
+        } else if (status == QLatin1String("MOVED")) {
+            emit signal_reinitTree();
+        }
+    }
+    if (event.contains(QLatin1String("\"presync_begin\"")))
+        emit signal_processBackupOnlineCondition(false);
+}
+
+QSharedPointer<vl::model::BackupProfileModel> BackupActionController::loggedInBackupProfile()
+{
+    return qSharedPointerDynamicCast<vl::model::BackupProfileModel>(
+        vl::model::ModelLazyFactory::getLoginProfileModel()->getProfile());
+}
 
 void BackupActionController::loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) { }
 
 void BackupActionController::saveLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) { }
-
-void BackupActionController::listProfiles(QList<QSharedPointer<vl::model::ProfileModel>>& profiles) { }
-
-bool BackupActionController::readProfile(const QString& name, vl::model::ProfileModel& profile, bool replaceRules)
-{
-    return false;
-}
 
 void BackupActionController::retrieveAvailableMailer(vl::model::SyncMailOptionsModel* model) { }
 
@@ -68,9 +282,45 @@ void BackupActionController::startLiveSync(QSharedPointer<vl::model::SyncStartMo
 
 void BackupActionController::stopSync() { }
 
-void BackupActionController::saveOptions(QSharedPointer<vl::model::ProfileModel> profile, bool reinitTree) { }
-
 void BackupActionController::cancelModifications() { }
+
+void BackupActionController::checkForUpdate(QString productId, QString version, QString vendorId,
+    QString productIdOfDrive, QString serialNumber, unsigned long first, unsigned long second, QString extra,
+    QString folder, QString reason)
+{ }
+
+void BackupActionController::startUpdateDownload(QString folder) { }
+
+void BackupActionController::stopDownload() { }
+
+void BackupActionController::onlineCreateAccount(QString login, QString password, QString email, QString extra) { }
+
+void BackupActionController::onlineLogin(QString login, QString password) { }
+
+void BackupActionController::startOnlineBackup() { }
+
+void BackupActionController::stopOnlineBackup() { }
+
+QString BackupActionController::onlineGetPurchaseLink() { return {}; }
+
+void BackupActionController::startSizeEstimator(QSharedPointer<vl::model::BackupOptionsModel> options) { }
+
+void BackupActionController::stopSizeEstimator() { }
+
+QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::getLocalDrives(bool skipNtfs)
+{
+    return vl::model::ConnectedDrivesModelv2::parse_devices(fromEngine(vlBackup_GetLocalDrives()), skipNtfs);
+}
+
+QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::refrechLocalDrivesv2(bool skipNtfs)
+{
+    const QString answer = fromEngine(vlBackup_RefreshLocalDrives());
+    if (RequestResult::fromXml(answer).isError())
+        vlBackup_ClearLastError();
+    return vl::model::ConnectedDrivesModelv2::parse_devices(answer, skipNtfs);
+}
+
+QString BackupActionController::getUserDataPath() const { return fromEngine(vlBackup_GetUserAppDataPath()); }
 
 QString BackupActionController::getRootId(QString source, int type) { return {}; }
 
@@ -88,18 +338,7 @@ bool BackupActionController::hasChidlrenIncluded(QString source, QString id, QSt
 
 void BackupActionController::excludeTargetFolder(QString source, QString id, QString parentId, bool flag) { }
 
-bool BackupActionController::setCurrentProfile(const QString& name, const QString& password) { return false; }
-
 void BackupActionController::includeTargetFolder(QString source, QString id, QString parentId, bool flag) { }
-
-void BackupActionController::checkForUpdate(QString productId, QString version, QString vendorId,
-    QString productIdOfDrive, QString serialNumber, unsigned long first, unsigned long second, QString extra,
-    QString folder, QString reason)
-{ }
-
-void BackupActionController::startUpdateDownload(QString folder) { }
-
-void BackupActionController::stopDownload() { }
 
 bool BackupActionController::addItemToRestoreOnFile(QString id, QSharedPointer<vl::model::RestoreModel> restore)
 {
@@ -121,45 +360,8 @@ bool BackupActionController::startRestoreOnFile(
 
 void BackupActionController::stopRestore() { }
 
-void BackupActionController::onlineCreateAccount(QString login, QString password, QString email, QString extra) { }
-
-void BackupActionController::onlineLogin(QString login, QString password) { }
-
-void BackupActionController::startOnlineBackup() { }
-
-void BackupActionController::stopOnlineBackup() { }
-
 void BackupActionController::rescanDevice() { }
 
-bool BackupActionController::changeProfilePassword() { return false; }
-
-QString BackupActionController::onlineGetPurchaseLink() { return {}; }
-
 void BackupActionController::getDeviceCapacity(vl::model::BackupOptionsModel* options, const QString& path) { }
-
-void BackupActionController::startSizeEstimator(QSharedPointer<vl::model::BackupOptionsModel> options) { }
-
-void BackupActionController::stopSizeEstimator() { }
-
-QList<ProfileTupple> BackupActionController::listProfilesForCurrentComputer() { return {}; }
-
-bool BackupActionController::isBrotherProfileExisting() { return !listProfilesForCurrentComputer().isEmpty(); }
-
-void BackupActionController::setProfileManagerDefaultProfile(const QString& name) { }
-
-QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::getLocalDrives(bool skipNtfs)
-{
-    return vl::model::ConnectedDrivesModelv2::parse_devices(fromEngine(vlBackup_GetLocalDrives()), skipNtfs);
-}
-
-QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::refrechLocalDrivesv2(bool skipNtfs)
-{
-    const QString answer = fromEngine(vlBackup_RefreshLocalDrives());
-    if (RequestResult::fromXml(answer).isError())
-        vlBackup_ClearLastError();
-    return vl::model::ConnectedDrivesModelv2::parse_devices(answer, skipNtfs);
-}
-
-QString BackupActionController::getUserDataPath() const { return fromEngine(vlBackup_GetUserAppDataPath()); }
 
 } // namespace vl::core

@@ -4,8 +4,11 @@
 #include "engine/ProfileTupple.h"
 #include "model/ConnectedDrivesModelv2.h"
 
+#include <QTimer>
+
 namespace vl::model {
 class BackupOptionsModel;
+class BackupProfileModel;
 } // namespace vl::model
 
 namespace vl::core {
@@ -78,6 +81,43 @@ public:
     bool changeProfilePassword() override;
     QString onlineGetPurchaseLink() override;
 
+    // Engine start with an explicit install path.
+    void startEngine(const QString& installPath);
+    // Handles one event text of the engine's queue; works on the process-wide controller.
+    static void eventCallback(const wchar_t* event);
+    [[nodiscard]] static lastRequestType_t mapCallerToRequestType(const QString& typeWord);
+    void processStartEngineResult(const QString& event);
+    void processBackupEvents(const QString& event);
+
+    // Event handlers.
+    void processEventLog(const QString& event);
+    void processLoadProfile(const QString& event);
+    void processLoadProfileError(const QString& event);
+    void processSummary(const QString& event);
+    void processRestoreEvent(const QString& event);
+    void processSizeEstimator(const QString& event);
+    void processOnlineAccount(const QString& event);
+    void processOnlineBackup(const QString& event);
+    void processInternetConnection(const QString& event);
+    void processPluggedEvent(bool isUnplugged);
+    void processLogOffEvent(bool loggingOff);
+    void processDeleteProfileResult(QString event);
+
+    // Profiles.
+    void setOnlineLoginInfo();
+    void loadProfileResultForChangeProfilePassword(bool wrongPassword);
+    [[nodiscard]] bool logOffCurrentProfile();
+    struct DefaultProfileInfo {
+        QString name;
+        bool doCrypt = false;
+        QString hint;
+    };
+    [[nodiscard]] DefaultProfileInfo getProfileManagerDefaultProfile();
+    [[nodiscard]] bool isLoggingOff() const { return m_loggingOff; }
+    [[nodiscard]] bool isPollerRunning() const { return m_pollerTimer.isActive(); }
+
+    // Trees, drives and restore.
+
     // Capacity and free space of the drive holding `path`, written into the options.
     void getDeviceCapacity(vl::model::BackupOptionsModel* options, const QString& path);
     // Estimates the size of the options' rules; the estimate arrives later.
@@ -98,8 +138,40 @@ public:
     // The engine's folder for per-user application data.
     [[nodiscard]] QString getUserDataPath() const;
 
-private:
+signals:
+    void signal_processOnlineAccount(QString event);
+    void signal_processOnlineBackup(QString event);
+    void signal_processOnlineBackupError(QString reason);
+    void signal_liveBackupItemSynced(QString& pItem);
+    void signal_internetConnected();
+    void signal_processBackupOnlineCondition(bool condition);
+    void signal_devicePlugged(bool isUnplugged);
+    void signal_selectedProfileChanged(QSharedPointer<vl::model::ProfileModel> profile);
+    void signal_migration(bool isDone);
+    void signal_loggedOff();
+
+public slots:
+    void slot_pollerTimer();
+
+protected:
+    // The logged-in profile as a backup profile; null when there is none.
+    [[nodiscard]] static QSharedPointer<vl::model::BackupProfileModel> loggedInBackupProfile();
+
+    bool m_runInProgress = false;
+    QString m_brandingName;
     QString m_productId;
+    QSharedPointer<vl::model::SyncStartModel> m_syncStartModel;
+    QSharedPointer<vl::model::BackupOptionsModel> m_sizeEstimatorOptions;
+    QTimer m_pollerTimer;
+    bool m_devicePlugged = true;
+    bool m_changingPassword = false;
+    bool m_loggingOff = false;
+
+private:
+    // Cuts one poll answer into events and dispatches them.
+    void dispatchEvents(const QString& answer);
+
+    bool m_polling = false;
 };
 
 } // namespace vl::core

@@ -1,0 +1,165 @@
+// Backup profiles: list, read, create, open, delete, store, log off and
+// the logged-in profile's password change.
+#include "engine/BackupActionController.h"
+
+#include "engine/EngineString.h"
+#include "engine/RequestResult.h"
+#include "model/BackupProfileModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "parser/ProfileParser.h"
+#include "vlBackup.h"
+
+namespace vl::core {
+
+void BackupActionController::listProfiles(QList<QSharedPointer<vl::model::ProfileModel>>& profiles)
+{
+    const QString answer = fromEngine(vlBackup_ListProfiles());
+    const RequestResult result = RequestResult::fromXml(answer);
+    if (result.isError()) {
+        vlBackup_ClearLastError();
+        return;
+    }
+    QStringList names;
+    vl::parser::ProfileParser::loadList(answer, names);
+    for (const QString& name : names) {
+        auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+        if (readProfile(name, *profile, false))
+            profiles.append(profile);
+    }
+    emit signal_requestProcessed(REQUEST_LIST_PROFILES, result);
+}
+
+bool BackupActionController::readProfile(const QString& name, vl::model::ProfileModel& profile, bool replaceRules)
+{
+    auto* backupProfile = qobject_cast<vl::model::BackupProfileModel*>(&profile);
+    if (!backupProfile)
+        return false;
+    const QString answer = fromEngine(vlBackup_ReadProfile(EngineString(name)));
+    if (RequestResult::fromXml(answer).isError()) {
+        vlBackup_ClearLastError();
+        return false;
+    }
+    vl::parser::ProfileParser::load(answer, *backupProfile, replaceRules);
+    return true;
+}
+
+void BackupActionController::createProfile(QSharedPointer<vl::model::ProfileModel> profile)
+{
+    if (!profile)
+        return;
+    const QString answer = fromEngine(vlBackup_CreateProfile(EngineString(profile->getProfileName()),
+        EngineString(profile->getProfilePassword1()), EngineString(profile->getProfileHint())));
+    RequestResult result;
+    if (answer == QLatin1String("EXISTING"))
+        result = RequestResult::fromValue(
+            QStringLiteral("65719"), QStringLiteral("MEDIUM"), QStringLiteral("Profile already exist"));
+    else if (answer != QLatin1String("SUCCESS"))
+        result = RequestResult::fromValue(
+            QStringLiteral("65737"), QStringLiteral("MEDIUM"), QStringLiteral("Profile creation error"));
+    emit signal_requestProcessed(REQUEST_CREATE_PROFILE, result);
+}
+
+void BackupActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
+{
+    if (!profile)
+        return;
+    if (RequestResult::fromXml(fromEngine(vlBackup_DeleteProfile(EngineString(profile->getProfileName())))).isError())
+        vlBackup_ClearLastError();
+}
+
+bool BackupActionController::setCurrentProfile(const QString& name, const QString& password)
+{
+    return !RequestResult::fromXml(fromEngine(vlBackup_SetCurrentProfile(EngineString(name), EngineString(password))))
+                .isError();
+}
+
+bool BackupActionController::changeProfilePassword()
+{
+    const auto profile = vl::model::ModelLazyFactory::getLoginProfileModel()->getProfile();
+    if (!profile)
+        return false;
+    if (!setCurrentProfile(profile->getProfileName(), profile->getProfilePasswordOld()))
+        return false;
+    m_changingPassword = true;
+    return true;
+}
+
+void BackupActionController::loadProfileResultForChangeProfilePassword(bool wrongPassword)
+{
+    m_changingPassword = false;
+    if (wrongPassword) {
+        emit signal_pwdChangeResult(QStringLiteral("WRONG_PWD"));
+        return;
+    }
+    const auto profile = vl::model::ModelLazyFactory::getLoginProfileModel()->getProfile();
+    if (!profile) {
+        emit signal_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
+        return;
+    }
+    const QString answer = fromEngine(vlBackup_ChangeCurrentProfilePassword(
+        EngineString(profile->getProfilePassword1()), EngineString(profile->getProfileHintNew())));
+    if (RequestResult::fromXml(answer).isError() || !readProfile(profile->getProfileName(), *profile, false)) {
+        emit signal_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
+        return;
+    }
+    profile->setProfileHint(profile->getProfileHintNew());
+    emit signal_pwdChangeResult(QString());
+}
+
+void BackupActionController::saveOptions(QSharedPointer<vl::model::ProfileModel> profile, bool reinitTree)
+{
+    if (m_loggingOff)
+        return;
+    const auto backupProfile = qSharedPointerDynamicCast<vl::model::BackupProfileModel>(profile);
+    if (!backupProfile)
+        return;
+    const QString answer = fromEngine(vlBackup_UpdateCurrentProfile(EngineString(backupProfile->toString())));
+    if (RequestResult::fromXml(answer).isError()) {
+        vlBackup_ClearLastError();
+        return;
+    }
+    if (reinitTree)
+        emit signal_reinitTree();
+}
+
+bool BackupActionController::isConfigFound(const QString& path)
+{
+    return fromEngine(vlBackup_IsConfigFound(EngineString(path))) == QLatin1String("true");
+}
+
+bool BackupActionController::logOffCurrentProfile()
+{
+    if (RequestResult::fromXml(fromEngine(vlBackup_LogOffCurrentProfile())).isError()) {
+        vlBackup_ClearLastError();
+        return false;
+    }
+    return true;
+}
+
+QList<ProfileTupple> BackupActionController::listProfilesForCurrentComputer()
+{
+    QList<ProfileTupple> profiles;
+    vl::parser::ProfileParser::loadDefaultProfileList(fromEngine(vlBackup_ListProfilesExt(L"")), profiles);
+    return profiles;
+}
+
+BackupActionController::DefaultProfileInfo BackupActionController::getProfileManagerDefaultProfile()
+{
+    for (const ProfileTupple& profile : listProfilesForCurrentComputer()) {
+        if (profile.isDefault)
+            return { profile.name, profile.doCrypt, profile.hint };
+    }
+    return {};
+}
+
+void BackupActionController::setProfileManagerDefaultProfile(const QString& name)
+{
+    vlBackup_SetDefaultProfile(EngineString(name));
+}
+
+bool BackupActionController::isBrotherProfileExisting() { return !listProfilesForCurrentComputer().isEmpty(); }
+
+void BackupActionController::setOnlineLoginInfo() { vlBackup_OnlineSetInfo(); }
+
+} // namespace vl::core
