@@ -2,6 +2,7 @@
 
 #include "ArkelioModel/Framework/FileNames.h"
 #include "ArkelioModel/Framework/SolvikException.h"
+#include "ArkelioModel/Mac/MacDav.h"
 #include "ArkelioModel/Mac/MacResourcesRepository.h"
 #include "ArkelioModel/UIProcess/BuildConfiguration.h"
 #include "ArkelioModel/UIProcess/ChildProcessWatch.h"
@@ -362,7 +363,10 @@ bool ArkelioPreferencesController::ParseMessage(PipeMessage* message, BackupUpda
     }
     case MessageOpenPage: {
         const auto* page = static_cast<const PipeMessageOpenPage*>(frame);
-        LaunchURLInPopup(page->page, page->parameters, page->flag != 0);
+        if (IsKnownPage(page->page))
+            LaunchURLInPopup(page->page, page->parameters, page->flag != 0);
+        else
+            Log("Ignored a request to open a page the library does not know");
         return true;
     }
     case MessageBackupRunning:
@@ -682,6 +686,7 @@ void ArkelioPreferencesController::SaveConfiguration()
 
 bool ArkelioPreferencesController::ApplyConfiguration(bool applyFlag, bool notify)
 {
+    PreConnectToDav(GetDavURL(), GetDavPath(), configuration->UserName, configuration->PassWord);
     FixLibcurlCaCert();
     SaveConfiguration();
     if (!notify)
@@ -727,27 +732,5 @@ std::string ArkelioPreferencesController::GetBuildInfoText()
 }
 
 bool ArkelioPreferencesController::IsAccountProblem() const { return accountState >= 13 && accountState <= 17; }
-
-// ---------------------------------------------------------------- web pages
-
-void ArkelioPreferencesController::LaunchURLInPopup(const char* page, const char* params, bool viaToken)
-{
-    if (!ui)
-        return;
-    if (!viaToken) {
-        ui->LaunchURLInPopup(page, params, false);
-        return;
-    }
-    bool ok = false;
-    const std::string address = LaunchURLViaToken(page, params, ok);
-    ui->LaunchURLInPopup(address.c_str(), "", false);
-}
-
-std::string ArkelioPreferencesController::LaunchURLViaToken(const char* page, const char*, bool& ok)
-{
-    // Without a token login the host gets the bare page, as after a failed login.
-    ok = false;
-    return page ? page : "";
-}
 
 } // namespace ArkelioNative

@@ -150,9 +150,29 @@ public:
     bool GetRestartAfterCrash() const { return restartAfterCrash; }
     ArkelioProcess& GetProcess() { return *process; }
 
-    // Web pages.
+    // Web pages, account addresses and file sharing.
     void LaunchURLInPopup(const char* page, const char* params, bool viaToken);
     std::string LaunchURLViaToken(const char* page, const char* params, bool& ok);
+    std::string GetUrlViaProxy(const char* page, const char* params, bool& ok);
+    std::string LaunchURLViaProxy(const char* page, const char* params);
+    std::string GetMyAccountPageURL(bool& ok);
+    std::string GetSearchPageURL(bool& ok);
+    std::string GetAccountRenewURL();
+    std::string GetBuyMoreSpacePageURL();
+    void ShowMyAccountPage();
+    void ShowSearchPage();
+    void ShowFileBrowser();
+    void ShowInvitePage();
+    void ShowFyrnel(const std::string& path, bool fyrnelPage);
+    bool DeleteOnlineFile(const char* path);
+    // Whether a page named by the service (message 108) is one the library knows.
+    static bool IsKnownPage(const char* page);
+
+    // The online drive.
+    std::string GetDavURL();
+    std::string GetDavPath();
+    bool CreateDavShortcut();
+    bool ShowZentrova();
 
     Solvik::SignalEvent1<Model::BackupRunningState> runningStateEvent;
     Solvik::SignalEvent1<ActiveStatusChangedEvent> activeStatusEvent;

@@ -2,6 +2,7 @@
 // signals and the end of the service.
 #include "ArkelioModel/UIProcess/ArkelioPreferencesController.h"
 
+#include "ArkelioModel/Mac/MacDav.h"
 #include "ArkelioModel/UIProcess/BuildConfiguration.h"
 #include "ArkelioModel/UIProcess/ChildProcessWatch.h"
 #include "ArkelioModel/UIProcess/Configuration.h"
@@ -18,6 +19,7 @@ namespace ArkelioNative {
 bool ArkelioPreferencesController::LaunchArkelio(
     bool runAsService, bool closeServiceWhenUICloses, const std::string& servicePath, bool applyFlag)
 {
+    PreConnectToDav(GetDavURL(), GetDavPath(), configuration->UserName, configuration->PassWord);
     configuration->verboseModeStatus = 0;
     configuration->RunAsService = runAsService;
     configuration->closeServiceWhenUICloses = closeServiceWhenUICloses;

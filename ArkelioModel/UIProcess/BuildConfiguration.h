@@ -24,6 +24,8 @@ public:
     static std::string WebserviceURLLogin();
     static std::string GetDavURL();
     static std::string PurchaseWebserviceURL();
+    static std::string MyAccountPageLocal() { return "/c/panel.php"; }
+    static std::string SearchServerLocal() { return "/s/"; }
 };
 
 } // namespace ArkelioNative

@@ -21,6 +21,7 @@ public:
     // "ARKELIO_PIPES_FOLDER" when set, else the temporary folder.
     static std::string GetPipesFolder();
     static std::string GetComputerName();
+    static std::string GetPlatformName() { return "Darwin"; }
     static std::string GetLangParameterFromLcid();
     static std::string GetInternetCacheFolder();
 };
