@@ -32,6 +32,12 @@ VLBACKUP_API void vlBackupControl_Reset(void);
 VLBACKUP_API void vlBackupControl_SetDataFolder(const wchar_t* folder);
 VLBACKUP_API const wchar_t* vlBackupControl_GetDataFolder(void);
 
+// Chooses the folders the trees show: the root of the local file systems
+// (null or empty: "/") and the backup drive's folder, whose "files" folder
+// holds the backed-up copies at their original paths and whose "versions"
+// folder their older versions (null or empty: the data folder's "device").
+VLBACKUP_API void vlBackupControl_SetTreeFolders(const wchar_t* localRoot, const wchar_t* deviceFolder);
+
 // The next call of `function` answers `answer` instead of doing its default
 // work (no side effects, no default events); answers are consumed in queue
 // order, then the default behaviour resumes.

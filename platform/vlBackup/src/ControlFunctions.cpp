@@ -27,6 +27,14 @@ void vlBackupControl_SetDataFolder(const wchar_t* folder)
     engine.setDataFolder(path.empty() ? defaultDataFolder() : std::filesystem::path(vl::scripting::utf8FromWide(path)));
 }
 
+void vlBackupControl_SetTreeFolders(const wchar_t* localRoot, const wchar_t* deviceFolder)
+{
+    Engine& engine = Engine::instance();
+    auto lock = engine.locked();
+    engine.treeLocalRoot = vl::scripting::utf8FromWide(wide(localRoot));
+    engine.deviceFolder = vl::scripting::utf8FromWide(wide(deviceFolder));
+}
+
 const wchar_t* vlBackupControl_GetDataFolder(void)
 {
     Engine& engine = Engine::instance();

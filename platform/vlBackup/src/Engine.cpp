@@ -75,6 +75,8 @@ void Engine::reset()
     metaTags.clear();
     managerInstalled = false;
     backupStarted = false;
+    treeLocalRoot.clear();
+    deviceFolder.clear();
     setDataFolder(defaultDataFolder());
 }
 

@@ -89,6 +89,10 @@ public:
     std::map<std::wstring, std::wstring> metaTags;
     bool managerInstalled = false;
     bool backupStarted = false;
+    // Folders the trees show: the local file systems' root ("/" when empty)
+    // and the backup drive's folder (<data folder>/device when empty).
+    std::filesystem::path treeLocalRoot;
+    std::filesystem::path deviceFolder;
 
     // The engine's identity of this computer and its tree roots.
     static std::wstring hostId();

@@ -1,9 +1,13 @@
-// Trees, drives, device capacity and restore (vlBackup_). Drives and capacity
-// are real; trees and restore answer empty results in their documented forms
-// until the bridge calls that use them are built.
+// Trees, drives, device capacity and restore (vlBackup_), over real folders:
+// the local trees show the local root folder, the device tree the drive's
+// backup folder (FileTree.h). Restores copy from that folder and run to their
+// end inside the call; their events wait in the queue.
 
 #include "DriveList.h"
 #include "Engine.h"
+#include "FileTree.h"
+
+#include <QDir>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -15,11 +19,31 @@ const wchar_t* root(const char* function, const wchar_t* id)
     return Engine::instance().call(function, {}, [&](Emitter&) { return std::wstring(id); });
 }
 
-// The targets document as it came, or an empty one.
-std::wstring targetsAnswer(const wchar_t* targetsXml)
+QString qtext(const wchar_t* text) { return QString::fromStdWString(wide(text)); }
+
+// Only under the state lock.
+tree::Places places()
 {
-    const std::wstring targets = wide(targetsXml);
-    return targets.find(L"<targets") != std::wstring::npos ? targets : std::wstring(L"<targets/>");
+    const Engine& engine = Engine::instance();
+    tree::Places places;
+    places.localRoot = engine.treeLocalRoot.empty()
+        ? QStringLiteral("/")
+        : QDir::cleanPath(QDir(QString::fromStdString(engine.treeLocalRoot.string())).absolutePath());
+    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
+    places.deviceFolder = QDir::cleanPath(QDir(QString::fromStdString(device.string())).absolutePath());
+    return places;
+}
+
+std::wstring changedTargets(const wchar_t* targetsXml, const wchar_t* id, bool included)
+{
+    return tree::targetsXml(tree::include(tree::parseTargets(qtext(targetsXml)), qtext(id), included)).toStdWString();
+}
+
+std::wstring restoreTargets(Emitter& events, const std::vector<tree::Target>& targets, const wchar_t* destination)
+{
+    for (auto& event : tree::restore(places(), targets, qtext(destination)).events)
+        events.event(std::move(event));
+    return std::wstring(kSuccess);
 }
 
 } // namespace
@@ -45,38 +69,43 @@ const wchar_t* vlBackup_GetDeviceFileSystemDaoRoot(void)
 
 const wchar_t* vlBackup_GetChildren(const wchar_t* nodeId, int flags)
 {
-    return Engine::instance().call(
-        "vlBackup_GetChildren", { text(nodeId), number(flags) }, [](Emitter&) { return std::wstring(L"<children/>"); });
+    return Engine::instance().call("vlBackup_GetChildren", { text(nodeId), number(flags) },
+        [&](Emitter&) { return tree::children(places(), qtext(nodeId)).text; });
 }
 
 const wchar_t* vlBackup_ReadItems(const wchar_t* request, int flags)
 {
-    return Engine::instance().call(
-        "vlBackup_ReadItems", { text(request), number(flags) }, [](Emitter&) { return std::wstring(L"<items/>"); });
+    return Engine::instance().call("vlBackup_ReadItems", { text(request), number(flags) },
+        [&](Emitter&) { return tree::readItems(places(), qtext(request)); });
 }
 
 const wchar_t* vlBackup_IncludeTargetUri(const wchar_t* targetsXml, const wchar_t* uri)
 {
     return Engine::instance().call("vlBackup_IncludeTargetUri", { text(targetsXml), text(uri) },
-        [&](Emitter&) { return targetsAnswer(targetsXml); });
+        [&](Emitter&) { return changedTargets(targetsXml, uri, true); });
 }
 
 const wchar_t* vlBackup_ExcludeTargetUri(const wchar_t* targetsXml, const wchar_t* uri)
 {
     return Engine::instance().call("vlBackup_ExcludeTargetUri", { text(targetsXml), text(uri) },
-        [&](Emitter&) { return targetsAnswer(targetsXml); });
+        [&](Emitter&) { return changedTargets(targetsXml, uri, false); });
 }
 
 const wchar_t* vlBackup_GetUriInclusionState(const wchar_t* targetsXml, const wchar_t* urisRequest)
 {
     return Engine::instance().call("vlBackup_GetUriInclusionState", { text(targetsXml), text(urisRequest) },
-        [](Emitter&) { return std::wstring(L"<uris/>"); });
+        [&](Emitter&) { return tree::inclusionStates(tree::parseTargets(qtext(targetsXml)), qtext(urisRequest)); });
 }
 
 const wchar_t* vlBackup_GetDeviceUriFromItem(const wchar_t* itemId, const wchar_t* rootId)
 {
-    return Engine::instance().call("vlBackup_GetDeviceUriFromItem", { text(itemId), text(rootId) },
-        [](Emitter&) { return std::wstring(L"<uri></uri>"); });
+    return Engine::instance().call("vlBackup_GetDeviceUriFromItem", { text(itemId), text(rootId) }, [&](Emitter&) {
+        const bool onDevice = wide(rootId) == kDeviceRoot;
+        const QString path = tree::itemPath(places(), qtext(itemId), onDevice);
+        if (path.isEmpty())
+            return Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + wide(itemId));
+        return L"<uri>" + vl::scripting::xmlEscape(path.toStdWString()) + L"</uri>";
+    });
 }
 
 const wchar_t* vlBackup_RefreshLocalDao(const wchar_t* rootId)
@@ -92,12 +121,14 @@ const wchar_t* vlBackup_GetLocalDrives(void)
 
 const wchar_t* vlBackup_RefreshLocalDrives(void)
 {
-    return Engine::instance().call("vlBackup_RefreshLocalDrives", {}, [](Emitter&) { return drivesXml(localDrives()); });
+    return Engine::instance().call(
+        "vlBackup_RefreshLocalDrives", {}, [](Emitter&) { return drivesXml(localDrives()); });
 }
 
 const wchar_t* vlBackup_RescanPluggedDevices(void)
 {
-    return Engine::instance().call("vlBackup_RescanPluggedDevices", {}, [](Emitter&) { return std::wstring(kSuccess); });
+    return Engine::instance().call(
+        "vlBackup_RescanPluggedDevices", {}, [](Emitter&) { return std::wstring(kSuccess); });
 }
 
 const wchar_t* vlBackup_GetDeviceCapacity(const wchar_t* devicePath)
@@ -115,20 +146,18 @@ const wchar_t* vlBackup_GetDeviceCapacity(const wchar_t* devicePath)
 const wchar_t* vlBackup_StartRestore(const wchar_t* itemId, const wchar_t* destinationPath)
 {
     return Engine::instance().call(
-        "vlBackup_StartRestore", { text(itemId), text(destinationPath) }, [](Emitter& events) {
-            events.event(L"<event type=\"copy_begin\"/>");
-            events.event(L"<event type=\"copy_end\"><status>SUCCESS</status></event>");
-            return std::wstring(kSuccess);
+        "vlBackup_StartRestore", { text(itemId), text(destinationPath) }, [&](Emitter& events) {
+            if (wide(itemId).empty())
+                return Engine::instance().fail(L"65746", L"MEDIUM", L"Nothing to restore");
+            return restoreTargets(events, { tree::Target{ qtext(itemId), false } }, destinationPath);
         });
 }
 
 const wchar_t* vlBackup_StartRestoreFromIdList(const wchar_t* targetsXml, const wchar_t* destinationPath)
 {
     return Engine::instance().call(
-        "vlBackup_StartRestoreFromIdList", { text(targetsXml), text(destinationPath) }, [](Emitter& events) {
-            events.event(L"<event type=\"copy_begin\"/>");
-            events.event(L"<event type=\"copy_end\"><status>SUCCESS</status></event>");
-            return std::wstring(kSuccess);
+        "vlBackup_StartRestoreFromIdList", { text(targetsXml), text(destinationPath) }, [&](Emitter& events) {
+            return restoreTargets(events, tree::parseTargets(qtext(targetsXml)), destinationPath);
         });
 }
 
@@ -139,8 +168,11 @@ const wchar_t* vlBackup_StopRestore(void)
 
 const wchar_t* vlBackup_CopyFile(const wchar_t* sourcePath, const wchar_t* destinationPath)
 {
-    return Engine::instance().call(
-        "vlBackup_CopyFile", { text(sourcePath), text(destinationPath) }, [](Emitter&) { return std::wstring(); });
+    return Engine::instance().call("vlBackup_CopyFile", { text(sourcePath), text(destinationPath) }, [&](Emitter&) {
+        if (tree::copyTree(qtext(sourcePath), qtext(destinationPath)))
+            return std::wstring();
+        return Engine::instance().fail(L"65747", L"MEDIUM", L"Could not copy " + wide(sourcePath));
+    });
 }
 
 } // extern "C"

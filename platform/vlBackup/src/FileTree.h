@@ -1,0 +1,64 @@
+#pragma once
+
+// The file systems the trees browse, made from real folders:
+//   local, online-local and host roots  the local root folder ("/" unless set);
+//                                       item ids are absolute paths
+//   device root                         <device folder>/files, the backed-up copies
+//                                       at their original absolute paths; ids
+//                                       "device:" + original path
+//   versions of a backed-up file        <device folder>/versions/<original path>/<stamp>;
+//                                       ids "version:" + original path + "@" + stamp
+// A selection is a targets document whose "target" elements name an id (or
+// path) as text, or in a "uri" child; exclude="true" marks an exclusion. The
+// deepest target covering an id decides whether it is included.
+//
+// Nothing here writes anywhere but below the device folder's copies (never),
+// the restore destination, or the original place of a restored item.
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace vl::engine::tree {
+
+struct Places {
+    QString localRoot; // absolute, no trailing slash except "/"
+    QString deviceFolder;
+};
+
+struct Target {
+    QString id;
+    bool excluded = false;
+};
+
+// Answers of the engine functions; `failed` is set when the answer is an error.
+struct Answer {
+    std::wstring text;
+    bool failed = false;
+};
+
+Answer children(const Places& places, const QString& nodeId);
+std::wstring readItems(const Places& places, const QString& request);
+
+std::vector<Target> parseTargets(const QString& targetsXml);
+QString targetsXml(const std::vector<Target>& targets);
+// The selection after including or excluding `id`.
+std::vector<Target> include(std::vector<Target> targets, const QString& id, bool included);
+std::wstring inclusionStates(const std::vector<Target>& targets, const QString& urisRequest);
+
+// The local path an item stands for: its copy on the device (onDevice) or its original place.
+QString itemPath(const Places& places, const QString& id, bool onDevice);
+
+struct RestoreEvents {
+    std::vector<std::wstring> events;
+};
+// Copies the items named by `ids` (with the exclusions of `targets`) back to
+// `destination`, or to their original places when it is empty.
+RestoreEvents restore(const Places& places, const std::vector<Target>& targets, const QString& destination);
+
+// Copies a file or a folder tree; false when the source is missing or a copy fails.
+bool copyTree(const QString& source, const QString& destination);
+
+} // namespace vl::engine::tree
