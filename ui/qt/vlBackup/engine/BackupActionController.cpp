@@ -314,54 +314,17 @@ QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::get
 
 QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::refrechLocalDrivesv2(bool skipNtfs)
 {
+    // No poll while the engine scans the drives; a poller that was idle stays idle.
+    const bool polling = m_pollerTimer.isActive();
+    m_pollerTimer.stop();
     const QString answer = fromEngine(vlBackup_RefreshLocalDrives());
+    if (polling)
+        m_pollerTimer.start(kPollInterval);
     if (RequestResult::fromXml(answer).isError())
         vlBackup_ClearLastError();
     return vl::model::ConnectedDrivesModelv2::parse_devices(answer, skipNtfs);
 }
 
 QString BackupActionController::getUserDataPath() const { return fromEngine(vlBackup_GetUserAppDataPath()); }
-
-QString BackupActionController::getRootId(QString source, int type) { return {}; }
-
-void BackupActionController::getChildren(
-    vl::model::TreeItem* parent, QString source, int type, QString id, int itemTypes, int flag, int device)
-{ }
-
-QString BackupActionController::readItems(QString request, int type, QString source) { return {}; }
-
-bool BackupActionController::isFolderInTargets(QString source, QString id, QString parentId) { return true; }
-
-void BackupActionController::getUriInclusionState(QString source, QString id, QString parentId) { }
-
-bool BackupActionController::hasChidlrenIncluded(QString source, QString id, QString parentId) { return false; }
-
-void BackupActionController::excludeTargetFolder(QString source, QString id, QString parentId, bool flag) { }
-
-void BackupActionController::includeTargetFolder(QString source, QString id, QString parentId, bool flag) { }
-
-bool BackupActionController::addItemToRestoreOnFile(QString id, QSharedPointer<vl::model::RestoreModel> restore)
-{
-    return false;
-}
-
-bool BackupActionController::removeItemToRestoreOnFile(QString id, QSharedPointer<vl::model::RestoreModel> restore)
-{
-    return false;
-}
-
-void BackupActionController::clearItemToRestoreOnFile(QSharedPointer<vl::model::RestoreModel> restore) { }
-
-bool BackupActionController::startRestoreOnFile(
-    QSharedPointer<vl::model::SyncStartModel> run, QSharedPointer<vl::model::RestoreModel> restore)
-{
-    return false;
-}
-
-void BackupActionController::stopRestore() { }
-
-void BackupActionController::rescanDevice() { }
-
-void BackupActionController::getDeviceCapacity(vl::model::BackupOptionsModel* options, const QString& path) { }
 
 } // namespace vl::core

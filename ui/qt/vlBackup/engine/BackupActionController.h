@@ -5,6 +5,7 @@
 #include "model/ConnectedDrivesModelv2.h"
 
 #include <QTimer>
+#include <QUrl>
 
 namespace vl::model {
 class BackupOptionsModel;
@@ -117,6 +118,22 @@ public:
     [[nodiscard]] bool isPollerRunning() const { return m_pollerTimer.isActive(); }
 
     // Trees, drives and restore.
+    // Sends the options' targets and a folder (uri, or id in the restore tree);
+    // the engine's new target list replaces the options' one.
+    void includeTargetFolder(
+        vl::model::TreeItem* item, QSharedPointer<vl::model::BackupOptionsModel> options, QString uri);
+    void excludeTargetFolder(
+        vl::model::TreeItem* item, QSharedPointer<vl::model::BackupOptionsModel> options, QString uri);
+    // Inclusion states of the "uris" request, applied to the item's rows or to the item.
+    void getUriInclusionState(vl::model::TreeItem* item, QSharedPointer<vl::model::BackupOptionsModel> options,
+        QString request, bool forChildren);
+    // The local file (or its folder) an item stands for; empty when it does not exist.
+    [[nodiscard]] QUrl getUri(QString itemId, bool folder, unsigned long source, bool currentFolder);
+    void refreshLocalHostDao();
+    // Restores the restore model's targets to its path (empty: where they came from).
+    bool restoreFromIdList(
+        QSharedPointer<vl::model::SyncStartModel> run, QSharedPointer<vl::model::RestoreModel> restore);
+    bool copyFile(const QString& source, const QString& destination);
 
     // Capacity and free space of the drive holding `path`, written into the options.
     void getDeviceCapacity(vl::model::BackupOptionsModel* options, const QString& path);

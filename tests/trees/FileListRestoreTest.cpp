@@ -1,0 +1,214 @@
+#include "engine/BackupActionController.h"
+#include "model/FileListModel.h"
+#include "model/RestoreModel.h"
+#include "model/SyncStartModel.h"
+#include "model/TreeItem.h"
+
+#include "TreeFixture.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QUrl>
+
+using vl::engine::control::callsOf;
+using vl::model::FileListModel;
+using vl::model::TreeItem;
+
+namespace {
+
+class FileListRestoreTest : public vl::test::TreeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TreeFixture::SetUp();
+        home = local + QStringLiteral("/home");
+        backedUp(home + QStringLiteral("/b.txt"), "bee");
+        backedUp(home + QStringLiteral("/a.txt"), "new");
+        backedUp(home + QStringLiteral("/zeta/x.txt"), "x");
+        backedUp(home + QStringLiteral("/alpha/y.txt"), "y");
+        version(home + QStringLiteral("/a.txt"), QStringLiteral("20240101T100000"), "old1");
+        version(home + QStringLiteral("/a.txt"), QStringLiteral("20240201T100000"), "old2");
+        controller = vl::core::BackupActionController::getInstance();
+    }
+    TreeItem folder(const QString& original)
+    {
+        TreeItem item(QStringLiteral("f"), true);
+        item.setId(QStringLiteral("device:") + original);
+        return item;
+    }
+    QStringList names(FileListModel& list, const QModelIndex& parent = {})
+    {
+        QStringList out;
+        for (int i = 0; i < list.rowCount(parent); ++i)
+            out << list.data(list.index(i, 0, parent)).toString();
+        return out;
+    }
+    QStringList restoreEvents()
+    {
+        QStringList out;
+        const QString all = QString::fromWCharArray(vlBackup_GetEvents(250));
+        for (const char* word : { "copy_begin", "COPIED", "FILE_NOT_FOUND", "NOT_COPIED", "copy_end" })
+            out << QStringLiteral("%1=%2").arg(QLatin1String(word)).arg(all.count(QLatin1String(word)));
+        return out;
+    }
+
+    QString home;
+    QSharedPointer<vl::core::BackupActionController> controller;
+};
+
+TEST_F(FileListRestoreTest, FoldersComeFirstAndVersionsAreReadOnce)
+{
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    list.init(nullptr);
+    EXPECT_EQ(list.rowCount(), 0);
+    TreeItem shown = folder(home);
+    list.init(&shown);
+    EXPECT_EQ(names(list), QStringList({ "alpha", "zeta", "a.txt", "b.txt" }));
+    EXPECT_EQ(list.headerData(0, Qt::Horizontal), QVariant(QStringLiteral("Name")));
+    EXPECT_FALSE(list.headerData(3, Qt::Horizontal).isValid());
+    EXPECT_EQ(list.rowCount(list.index(0, 1)), 0);
+
+    const QModelIndex a = list.index(2, 0);
+    EXPECT_EQ(list.rowCount(a), 2); // placeholders until read
+    vlBackupControl_ClearJournal();
+    list.slot_expanded(a);
+    list.slot_expanded(a);
+    ASSERT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 1u);
+    EXPECT_EQ(names(list, a), QStringList({ "a.txt", "a.txt" }));
+    EXPECT_EQ(list.parent(list.index(1, 0, a)), a);
+    EXPECT_FALSE(list.data(list.index(0, 1, a)).toString().isEmpty()); // the version's date
+
+    // Showing another folder replaces everything, announced.
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    TreeItem empty = folder(home + QStringLiteral("/nothing"));
+    list.slot_getFileList(&empty);
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(removed.count(), 1);
+}
+
+TEST_F(FileListRestoreTest, DoubleClickOpensAFolderRowOrAsksToOpenAFile)
+{
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    TreeItem shown = folder(home);
+    list.init(&shown);
+    QSignalSpy selected(&list, &FileListModel::signal_fileSelected);
+    QSignalSpy open(&list, &FileListModel::signal_openFileOnDevice);
+    list.slot_doubleClicked(list.index(3, 0));
+    EXPECT_EQ(open.count(), 1);
+    list.slot_doubleClicked(list.index(0, 0)); // "alpha", a row of the list itself
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(names(list), QStringList({ "y.txt" }));
+}
+
+TEST_F(FileListRestoreTest, LiveRefreshReplacesTheRowInPlace)
+{
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    TreeItem shown = folder(home);
+    list.init(&shown);
+    QString unknown = QStringLiteral("<items><item><id>device:/nope</id></item></items>");
+    list.slot_addSyncedItem(unknown);
+    QString noItems = QStringLiteral("<other/>");
+    list.slot_addSyncedItem(noItems);
+    EXPECT_EQ(names(list), QStringList({ "alpha", "zeta", "a.txt", "b.txt" }));
+
+    version(home + QStringLiteral("/a.txt"), QStringLiteral("20240301T100000"), "old3");
+    QString answer = controller->readItems(
+        QStringLiteral("<children><id>device:%1/a.txt</id></children>").arg(home.toHtmlEscaped()), 0, QString());
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    list.slot_addSyncedItem(answer);
+    EXPECT_EQ(names(list), QStringList({ "alpha", "zeta", "a.txt", "b.txt" }));
+    EXPECT_EQ(list.rowCount(list.index(2, 0)), 3); // versions read at once
+    EXPECT_EQ(inserted.count(), 2); // the row, then its versions
+}
+
+TEST_F(FileListRestoreTest, RestoreToAnotherFolderCopiesExactlyTheChosenFiles)
+{
+    const QString target = temp.filePath(QStringLiteral("out"));
+    auto restore = QSharedPointer<vl::model::RestoreModel>::create();
+    restore->setPath(target);
+    restore->setTargets(QStringLiteral("<targets><target>device:%1/zeta</target>"
+                                       "<target>device:%1/a.txt</target>"
+                                       "<target exclude=\"true\">device:%1/zeta/x.txt</target></targets>")
+                            .arg(home));
+    backedUp(home + QStringLiteral("/zeta/keep.txt"), "keep");
+    auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+    EXPECT_TRUE(controller->restoreFromIdList(run, restore));
+    QStringList copied;
+    QDirIterator it(target, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        copied << it.next().mid(target.size());
+    copied.sort();
+    EXPECT_EQ(copied, QStringList({ "/a.txt", "/zeta/keep.txt" }));
+    EXPECT_EQ(read(target + QStringLiteral("/a.txt")), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(home)); // the original place is untouched
+    EXPECT_EQ(
+        restoreEvents(), QStringList({ "copy_begin=1", "COPIED=2", "FILE_NOT_FOUND=0", "NOT_COPIED=0", "copy_end=1" }));
+}
+
+TEST_F(FileListRestoreTest, RestoreOfOneVersionAndOfAMissingFile)
+{
+    const QString target = temp.filePath(QStringLiteral("out"));
+    auto restore = QSharedPointer<vl::model::RestoreModel>::create();
+    auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+    restore->setPath(target);
+    EXPECT_FALSE(controller->startRestoreOnFile(run, restore)); // nothing added
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartRestore"), 0u);
+
+    controller->addItemToRestoreOnFile(QStringLiteral("x"), restore);
+    controller->addItemToRestoreOnFile(QStringLiteral("version:%1/a.txt@20240101T100000").arg(home), restore);
+    EXPECT_TRUE(restore->getItemAt(1).isNull());
+    EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
+    EXPECT_EQ(read(target + QStringLiteral("/a.txt")), QByteArray("old1"));
+    restoreEvents();
+
+    controller->addItemToRestoreOnFile(QStringLiteral("device:%1/gone.txt").arg(home), restore);
+    EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
+    EXPECT_EQ(
+        restoreEvents(), QStringList({ "copy_begin=1", "COPIED=0", "FILE_NOT_FOUND=1", "NOT_COPIED=0", "copy_end=1" }));
+
+    // Ids that climb out of the drive's folder name nothing.
+    controller->addItemToRestoreOnFile(QStringLiteral("device:%1/../../../etc/passwd").arg(home), restore);
+    EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
+    EXPECT_EQ(restoreEvents()[2], QStringLiteral("FILE_NOT_FOUND=1"));
+}
+
+TEST_F(FileListRestoreTest, FileUrlsKeepSpecialCharactersOfThePath)
+{
+    const QString odd = home + QStringLiteral("/100% #1?.txt");
+    backedUp(odd);
+    const QUrl url = controller->getUri(QStringLiteral("device:") + odd, false, 3, false);
+    EXPECT_EQ(url.toLocalFile(), drive + QStringLiteral("/files") + odd);
+    const QUrl folderUrl = controller->getUri(QStringLiteral("device:") + odd, true, 3, false);
+    EXPECT_EQ(folderUrl.toLocalFile(), drive + QStringLiteral("/files") + home);
+    EXPECT_TRUE(controller->getUri(QStringLiteral("device:") + odd, false, 2, false).isEmpty()); // not on disk
+    EXPECT_TRUE(controller->getUri(QStringLiteral("device:") + odd, false, 1, false).isEmpty());
+}
+
+TEST_F(FileListRestoreTest, CapacityCopyAndRootIds)
+{
+    vl::model::BackupOptionsModel capacity;
+    controller->getDeviceCapacity(&capacity, drive);
+    EXPECT_GT(capacity.getDeviceCapacity(), 0u);
+    EXPECT_EQ(controller->getRootId(QStringLiteral("ignored"), 4), QString());
+    EXPECT_EQ(controller->getRootId(QString(), 1), QStringLiteral("dao:online-local-host"));
+
+    EXPECT_TRUE(controller->copyFile(drive + QStringLiteral("/files"), temp.filePath(QStringLiteral("copy"))));
+    EXPECT_EQ(read(temp.filePath(QStringLiteral("copy")) + home + QStringLiteral("/b.txt")), QByteArray("bee"));
+    EXPECT_FALSE(controller->copyFile(temp.filePath(QStringLiteral("none")), temp.filePath(QStringLiteral("c2"))));
+    EXPECT_TRUE(QString::fromWCharArray(vlBackup_GetLastError()).isEmpty());
+}
+
+TEST_F(FileListRestoreTest, DriveRefreshLeavesThePollerAsItWas)
+{
+    EXPECT_FALSE(controller->isPollerRunning());
+    (void)controller->refrechLocalDrivesv2(true);
+    EXPECT_FALSE(controller->isPollerRunning());
+    controller->setupEngine();
+    vlBackupControl_QueueAnswer("vlBackup_RefreshLocalDrives", L"<error code=\"1\" criticity=\"HIGH\">x</error>");
+    (void)controller->refrechLocalDrivesv2(true);
+    EXPECT_TRUE(controller->isPollerRunning());
+    controller->stopEngine();
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "model/BackupOptionsModel.h"
+#include "model/OptionFolderTreeModelBackup.h"
+#include "model/TreeItem.h"
+#include "parser/GetChildrenParser.h"
+
+#include "EngineFixture.h"
+#include "TestBranding.h"
+
+using vl::model::TreeItem;
+using vl::parser::GetChildrenParser;
+
+namespace {
+
+const QString kAnswer = QStringLiteral(
+    "<items>"
+    "<item><id>f</id><name>a.txt</name><leaf>true</leaf><size>2048</size>"
+    "<lastModification>20091231T235959</lastModification><versions><v>v1</v><v>v2</v></versions></item>"
+    "<item><id>d</id><name>docs</name><leaf>false</leaf><hasChildren>true</hasChildren>"
+    "<isIncluded>false</isIncluded></item>"
+    "<item><id>e</id><name>empty</name><isIncluded>0</isIncluded></item>"
+    "</items>");
+
+class ParserTest : public vl::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        vl::test::installTestBranding();
+    }
+    QStringList rows(const TreeItem& parent)
+    {
+        QStringList out;
+        for (int i = 0; i < parent.childCount(); ++i) {
+            const TreeItem* c = parent.child(i);
+            out << QStringLiteral("%1:%2:%3:%4:%5")
+                       .arg(c->getId(), QString::number(c->childCount()))
+                       .arg(c->isIncluded())
+                       .arg(c->isCheckableItem())
+                       .arg(c->isFile());
+        }
+        return out;
+    }
+};
+
+TEST_F(ParserTest, ParseFsFormsTable)
+{
+    struct Case {
+        bool listFiles;
+        bool browseFiles;
+        QStringList rows; // id:rows:included:checkable:file
+    } cases[] = {
+        { false, false, { "d:1:1:1:0", "e:0:0:1:0" } },
+        { true, false, { "f:2:0:0:1", "d:0:0:0:0", "e:0:0:0:0" } },
+        { false, true, { "f:0:1:1:1", "d:1:1:1:0", "e:1:0:1:0" } },
+    };
+    for (const auto& c : cases) {
+        TreeItem parent(QStringLiteral("p"), true);
+        GetChildrenParser::parseFS(&parent, kAnswer, c.listFiles, c.browseFiles);
+        EXPECT_EQ(rows(parent), c.rows) << c.listFiles << c.browseFiles;
+    }
+    TreeItem parent(QStringLiteral("p"), true);
+    GetChildrenParser::parseFS(&parent, kAnswer, true, false);
+    const TreeItem* file = parent.child(0);
+    EXPECT_FALSE(file->getDate().isEmpty());
+    EXPECT_FALSE(file->getSize().isEmpty());
+    EXPECT_EQ(file->child(1)->getId(), QStringLiteral("v2"));
+    EXPECT_EQ(file->child(1)->getName(), QStringLiteral("FOO"));
+    EXPECT_EQ(file->child(1)->parent(), file);
+    EXPECT_EQ(file->getChildItemType(), 0x200UL);
+
+    TreeItem untouched(QStringLiteral("p"), true);
+    GetChildrenParser::parseFS(&untouched, QStringLiteral("<items><item>"), false, false);
+    EXPECT_EQ(untouched.childCount(), 0);
+}
+
+TEST_F(ParserTest, InclusionStatesByPosition)
+{
+    TreeItem parent(QStringLiteral("p"), true);
+    for (int i = 0; i < 3; ++i)
+        parent.appendChild(new TreeItem(QStringLiteral("c"), true));
+    GetChildrenParser::parseUriInclusionStateFS(&parent,
+        QStringLiteral("<uris><uri included=\"true\"/><uri hasChildrenExcluded=\"true\"/>"
+                       "<uri included=\"yes\" hasChildrenIncluded=\"false\"/><uri included=\"true\"/></uris>"),
+        true);
+    const int expected[][2] = { { 1, 2 }, { 0, 1 }, { 0, 0 } };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parent.child(i)->isIncluded(), bool(expected[i][0])) << i;
+        EXPECT_EQ(parent.child(i)->hasChildrenIncluded(), expected[i][1]) << i;
+    }
+    GetChildrenParser::parseUriInclusionStateFS(
+        &parent, QStringLiteral("<uris><uri included=\"false\"/><uri included=\"true\"/></uris>"), false);
+    EXPECT_TRUE(parent.isIncluded()); // the last entry wins
+    GetChildrenParser::parseUriInclusionStateFS(&parent, QStringLiteral("<nouris/>"), false);
+    EXPECT_TRUE(parent.isIncluded());
+}
+
+TEST_F(ParserTest, MapItemTypeTakesTheFirstWordOfTheTable)
+{
+    const std::pair<const char*, unsigned long> cases[] = { { "ITEM_FILE ITEM_BOOKMARK", 0x400 }, { "item_file", 0 },
+        { "x ITEM_NOTES", 0x20 }, { "ITEM_POST|ITEM_TASK", 0x4000 }, { "", 0 } };
+    for (const auto& [words, bits] : cases)
+        EXPECT_EQ(vl::parser::mapItemType(QString::fromLatin1(words)), bits) << words;
+}
+
+TEST_F(ParserTest, DeviceCapacityReadsTheFirstChildOfEngine)
+{
+    vl::model::BackupOptionsModel options;
+    vl::parser::DeviceCapacityParser::parse(&options, QStringLiteral("<engine capacity=\"9\" free=\"9\"/>"));
+    EXPECT_EQ(options.getDeviceCapacity(), 0u);
+    vl::parser::DeviceCapacityParser::parse(
+        &options, QStringLiteral("<engine><device capacity=\"5000000000000\" free=\"x\"/></engine>"));
+    EXPECT_EQ(options.getDeviceCapacity(), 5000000000000u);
+    EXPECT_EQ(options.getDeviceFreeSpace(), 0u);
+}
+
+TEST_F(ParserTest, InclusionRequestText)
+{
+    EXPECT_EQ(vl::model::OptionFolderTreeModelBackup::inclusionRequest({ QStringLiteral("/a&b<c>") }),
+        QStringLiteral("<uris>\n  <uri>/a&amp;b&lt;c&gt;</uri>\n</uris>\n"));
+    EXPECT_EQ(vl::model::OptionFolderTreeModelBackup::inclusionRequest({ QStringLiteral("/x"), QStringLiteral("/y") }),
+        QStringLiteral("<uris>\n  <uri>/x</uri>\n  <uri>/y</uri>\n</uris>\n"));
+}
+
+} // namespace

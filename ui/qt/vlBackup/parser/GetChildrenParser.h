@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSharedPointer>
+#include <QString>
+
+namespace vl::model {
+class BackupOptionsModel;
+class TreeItem;
+} // namespace vl::model
+
+namespace vl::parser {
+
+// Reads the engines' item answers into tree items, and inclusion states and
+// target lists into existing items and options.
+class GetChildrenParser
+{
+public:
+    // The backup engine's "items" answer: one child per item. listFiles: files
+    // too, no check boxes, never included, versions as children; browseFiles:
+    // files too, a placeholder under every folder, no versions.
+    static void parseFS(vl::model::TreeItem* parent, QString answer, bool listFiles, bool browseFiles);
+    // The sync engine's "child" list: folder children of `parent`; may take over the engine's id.
+    static void parseFile(vl::model::TreeItem* parent, QString answer);
+    // The "uris" answer, by position, to the item's rows (toChildren) or to the item itself.
+    static void parseUriInclusionStateFS(vl::model::TreeItem* item, QString answer, bool toChildren);
+    // The "targets" answer becomes the options' target list.
+    static void parseIncludeExcludeTargetUriFS(QSharedPointer<vl::model::BackupOptionsModel> options, QString answer);
+};
+
+// Item-type bits of the first engine word found in `words`.
+[[nodiscard]] unsigned long mapItemType(const QString& words);
+
+// Reads a drive's capacity and free space into the options.
+class DeviceCapacityParser
+{
+public:
+    static void parse(vl::model::BackupOptionsModel* options, const QString& answer);
+};
+
+} // namespace vl::parser
