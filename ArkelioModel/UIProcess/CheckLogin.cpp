@@ -3,7 +3,6 @@
 #include "ArkelioModel/Framework/Logger.h"
 #include "ArkelioModel/UIProcess/BuildConfiguration.h"
 #include "ArkelioModel/UIProcess/Configuration.h"
-#include "ArkelioModel/Utility/UrlEncode.h"
 
 #include <atomic>
 #include <cstdio>
@@ -195,9 +194,8 @@ void AcknowledgeRemoteCommand::Acknowledge(
 {
     AcknowledgeRemoteCommand poster;
     try {
-        poster.DoPost("a=ack_command&command_to_ack=" + UrlEncode::Encode(command)
-                + poster.GetPostRequestUserInfo(user, password),
-            false);
+        // The command is one of the three known words, sent as the service wrote it.
+        poster.DoPost("a=ack_command&command_to_ack=" + command + poster.GetPostRequestUserInfo(user, password), false);
     } catch (const Solvik::WebException&) {
         // The command is obeyed all the same.
     }
