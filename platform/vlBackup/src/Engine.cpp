@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include "RunJobs.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,6 +65,8 @@ void Engine::emit(const char* function, std::vector<std::wstring> defaults)
 
 void Engine::reset()
 {
+    // Jobs first: they post events into the script that is reset next.
+    RunJobs::instance().reset();
     m_appEvents.reset();
     m_script.reset();
     m_answers.clear();

@@ -4,6 +4,8 @@
 
 #include "Engine.h"
 
+#include "DesktopProfiles.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -196,8 +198,12 @@ const wchar_t* vlBackupDesktop_ListProfiles(void)
 {
     return Engine::instance().call("vlBackupDesktop_ListProfiles", {}, [](Emitter&) {
         std::wstring xml = L"<profiles>";
-        for (const auto& name : Engine::instance().profiles().names())
-            xml += L"<name available=\"true\">" + xmlEscape(name) + L"</name>";
+        Engine& engine = Engine::instance();
+        for (const auto& name : engine.profiles().names()) {
+            const bool available = desktop::isAvailable(engine, QString::fromStdWString(name));
+            xml += std::wstring(L"<name available=\"") + (available ? L"true" : L"false") + L"\">" + xmlEscape(name)
+                + L"</name>";
+        }
         return xml + L"</profiles>";
     });
 }
@@ -213,8 +219,13 @@ const wchar_t* vlBackupDesktop_MoveCurrentProfile(const wchar_t* destinationFold
     return Engine::instance().call("vlBackupDesktop_MoveCurrentProfile", { text(destinationFolder) }, [&](Emitter&) {
         if (Engine::instance().profiles().current.empty())
             return noCurrentProfile();
+        Engine& engine = Engine::instance();
         if (wide(destinationFolder).empty())
-            return Engine::instance().fail(L"65742", L"MEDIUM", L"No destination folder");
+            return engine.fail(L"65742", L"MEDIUM", L"No destination folder");
+        const QString refused = desktop::move(engine, QString::fromStdWString(engine.profiles().current),
+            QString::fromStdWString(wide(destinationFolder)));
+        if (!refused.isEmpty())
+            return engine.fail(L"65752", L"MEDIUM", refused.toStdWString());
         return std::wstring(kSuccess);
     });
 }

@@ -1,5 +1,7 @@
 #include "ProfileStore.h"
 
+#include "PasswordHash.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDomDocument>
@@ -10,41 +12,18 @@
 #include <QUrl>
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 namespace vl::engine {
 
 namespace {
 
-constexpr int kIterations = 20000;
-constexpr int kSaltBytes = 16;
-constexpr int kHashBytes = 32;
+constexpr int kIterations = kPasswordIterations;
 const char kProfileFile[] = "profile.xml";
 const char kAccountFile[] = "account.xml";
 
 QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
-
-std::string hashPassword(const std::wstring& password, const std::string& saltHex, int iterations)
-{
-    const QByteArray secret = qt(password).toUtf8();
-    const QByteArray salt = QByteArray::fromHex(QByteArray::fromStdString(saltHex));
-    QByteArray hash(kHashBytes, '\0');
-    const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), secret.size(),
-        reinterpret_cast<const unsigned char*>(salt.constData()), salt.size(), iterations, EVP_sha256(), hash.size(),
-        reinterpret_cast<unsigned char*>(hash.data()));
-    return ok == 1 ? hash.toHex().toStdString() : std::string();
-}
-
-std::string newSalt()
-{
-    QByteArray salt(kSaltBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), salt.size()) != 1)
-        return {};
-    return salt.toHex().toStdString();
-}
 
 // The profile element: the root when it is "profile", else the "profile"
 // child of the document's first child (an answer or event envelope).

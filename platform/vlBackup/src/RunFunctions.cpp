@@ -1,7 +1,19 @@
-// Backup runs, size estimates and the online account (vlBackup_). A run needs
-// an open profile; until runs are made real it ends at once, empty.
+// Backup, live and online runs, size estimates and the online account
+// (vlBackup_). Runs and estimates take what they need from the engine's state
+// and do their walking and copying on the engine's worker threads
+// (RunJobs.h); their progress reaches the application through the event
+// queue only.
 
 #include "Engine.h"
+
+#include "BackupRun.h"
+#include "DesktopProfiles.h"
+#include "OnlineAccounts.h"
+#include "PasswordHash.h"
+#include "RunJobs.h"
+
+#include <QDir>
+#include <QDomDocument>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -9,17 +21,122 @@ using vl::scripting::xmlEscape;
 
 namespace {
 
-std::wstring runEvent(const wchar_t* type, const std::wstring& kind)
+QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
+QString qt(const std::filesystem::path& path) { return QDir::cleanPath(QString::fromStdString(path.string())); }
+
+std::wstring statusEvent(const wchar_t* type, const std::wstring& status, const std::wstring& rest = {})
 {
-    return std::wstring(L"<event type=\"") + type + L"\" kind=\"" + xmlEscape(kind) + L"\"/>";
+    return std::wstring(L"<event type=\"") + type + L"\"><status>" + status + L"</status>" + rest + L"</event>";
 }
 
-// Begin and end of an online account request, failed: there is no online service here.
-void onlineRefused(Emitter& events, const wchar_t* begin, const wchar_t* end)
+// A refused account request: the code as "errorCode" (what the account form
+// reads) and inside "error".
+std::wstring refusal(const wchar_t* type, int code, const std::wstring& message)
 {
-    events.event(std::wstring(L"<event type=\"") + begin + L"\"/>");
-    events.event(std::wstring(L"<event type=\"") + end
-        + L"\"><status>FAILED</status><error><code>1</code><message>No online service</message></error></event>");
+    const std::wstring number = std::to_wstring(code);
+    return statusEvent(type, L"FAILED",
+        L"<errorCode>" + number + L"</errorCode><error><code>" + number + L"</code><message>" + xmlEscape(message)
+            + L"</message></error>");
+}
+
+std::wstring failedResult(const std::wstring& code, const std::wstring& message)
+{
+    return L"<result><status>FAILED</status><errorCode>" + code + L"</errorCode><errorMessage>" + xmlEscape(message)
+        + L"</errorMessage></result>";
+}
+
+// Only under the state lock.
+selection::Walk walkOf(const Engine& engine, const QStringList& keepOut)
+{
+    selection::Walk walk;
+    if (!engine.treeLocalRoot.empty())
+        walk.localRoot = QDir::cleanPath(QDir(qt(engine.treeLocalRoot)).absolutePath());
+    walk.keepOut = keepOut;
+    walk.keepOut << qt(engine.dataFolder());
+    return walk;
+}
+
+std::vector<selection::Rule> rulesAt(const QString& profileXml, bool online)
+{
+    std::vector<selection::Rule> rules;
+    for (auto& rule : selection::parseRules(run::rulesOf(profileXml)))
+        if (rule.online == online)
+            rules.push_back(std::move(rule));
+    return rules;
+}
+
+std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
+{
+    RunJobs& jobs = RunJobs::instance();
+    if (jobs.run.busy())
+        return engine.fail(L"65750", L"MEDIUM", L"A backup run is in progress");
+    const QString profile = qt(engine.profiles().current);
+    const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
+    run::Plan plan;
+    plan.driveFolder = desktop::backupFolder(engine, profile);
+    plan.walk = walkOf(engine, { plan.driveFolder });
+    plan.rules = rulesAt(profileXml, false);
+    plan.revisions = run::revisionsOf(profileXml);
+    plan.freeSpaceLimit = jobs.freeSpaceLimit;
+    plan.itemDelayMs = jobs.itemDelayMs;
+    plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
+    plan.live = kind == L"live";
+    // Queued here, before the worker can post, so that it comes first.
+    RunJobs::post({ L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>" });
+    jobs.run.start([plan](Worker& worker) { run::backup(plan, worker, &RunJobs::post); });
+    return std::wstring(kSuccess);
+}
+
+std::wstring startOnlineRun(Engine& engine)
+{
+    RunJobs& jobs = RunJobs::instance();
+    if (!jobs.onlineSupported)
+        return engine.fail(L"65744", L"MEDIUM", L"Online backup is not supported");
+    const online::OnlineAccounts accounts(engine.dataFolder());
+    const auto account = accounts.find(qt(jobs.onlineEmail));
+    if (jobs.onlineKey.empty() || !account) {
+        RunJobs::post({ online::errorEvent(1, L"Not logged in to an online account") });
+        return engine.fail(L"65751", L"MEDIUM", L"Not logged in to an online account");
+    }
+    if (jobs.online.busy())
+        return engine.fail(L"65750", L"MEDIUM", L"An online run is in progress");
+    online::Plan plan;
+    plan.accountFolder = accounts.folder(account->email);
+    plan.walk = walkOf(engine, { qt(engine.dataFolder()) });
+    plan.rules = rulesAt(qt(engine.profiles().profileXml(engine.profiles().current)), true);
+    plan.quota = account->quota;
+    plan.expired = account->expired;
+    plan.itemDelayMs = jobs.itemDelayMs;
+    const QString email = account->email;
+    const std::filesystem::path data = engine.dataFolder();
+    jobs.online.start([plan, email, data](Worker& worker) mutable {
+        plan.used = online::OnlineAccounts(data).usedBytes(email);
+        online::backup(plan, worker, &RunJobs::post);
+    });
+    return std::wstring(kSuccess);
+}
+
+// The online element and rule the application reads after a login; the
+// session key stands in for the password.
+std::wstring onlineInfo(const online::OnlineAccounts& accounts, const online::Account& account, const std::string& key)
+{
+    return L"<online login=\"" + xmlEscape(account.email.toStdWString()) + L"\" password=\""
+        + vl::scripting::wideFromUtf8(key) + L"\" onlineBackupAuto=\"false\" providerID=\"velmora\" usedOnlineSpace=\""
+        + std::to_wstring(accounts.usedBytes(account.email)) + L"\" totalOnlineSpace=\""
+        + std::to_wstring(account.quota)
+        + L"\"/><syncRule type=\"FILE\" location=\"ONLINE\"><targets/><filters/></syncRule>";
+}
+
+// The profile's online login and password (or session key), from its XML.
+std::pair<QString, std::wstring> profileCredentials(Engine& engine)
+{
+    QDomDocument document;
+    document.setContent(qt(engine.profiles().profileXml(engine.profiles().current)));
+    const QDomNodeList online = document.elementsByTagName(QStringLiteral("online"));
+    if (online.isEmpty())
+        return {};
+    const QDomElement element = online.at(0).toElement();
+    return { element.attribute(QStringLiteral("login")), element.attribute(QStringLiteral("password")).toStdWString() };
 }
 
 } // namespace
@@ -28,61 +145,119 @@ extern "C" {
 
 const wchar_t* vlBackup_StartSync(const wchar_t* runKind)
 {
-    return Engine::instance().call("vlBackup_StartSync", { text(runKind) }, [&](Emitter& events) {
+    return Engine::instance().call("vlBackup_StartSync", { text(runKind) }, [&](Emitter&) {
         Engine& engine = Engine::instance();
         const std::wstring kind = wide(runKind);
+        if (kind != L"sync" && kind != L"live" && kind != L"online")
+            return engine.fail(L"65748", L"MEDIUM", L"Unknown run kind: " + kind);
         if (engine.profiles().current.empty())
             return engine.fail(L"65739", L"MEDIUM", L"No profile is open");
-        if (kind == L"online")
-            return engine.fail(L"65744", L"MEDIUM", L"Online backup is not supported");
-        events.event(runEvent(L"presync_begin", kind));
-        events.event(L"<event type=\"presync_info\"><count>0</count></event>");
-        events.event(runEvent(L"presync_end", kind));
-        events.event(runEvent(L"sync_begin", kind));
-        events.event(L"<event type=\"sync_end\"><status>SUCCESS</status></event>");
-        return std::wstring(kSuccess);
+        return kind == L"online" ? startOnlineRun(engine) : startLocalRun(engine, kind);
     });
 }
 
 const wchar_t* vlBackup_StopSync(const wchar_t* runKind)
 {
-    return Engine::instance().call("vlBackup_StopSync", { text(runKind) }, [](Emitter&) { return std::wstring(kSuccess); });
+    return Engine::instance().call("vlBackup_StopSync", { text(runKind) }, [&](Emitter&) {
+        RunJobs& jobs = RunJobs::instance();
+        (wide(runKind) == L"online" ? jobs.online : jobs.run).stopAndJoin();
+        return std::wstring(kSuccess);
+    });
 }
 
 const wchar_t* vlBackup_EngineCapabilities(void)
 {
     return Engine::instance().call("vlBackup_EngineCapabilities", {}, [](Emitter&) {
-        return std::wstring(L"<capabilities><supportOnline>0</supportOnline></capabilities>");
+        return std::wstring(L"<capabilities><supportOnline>") + (RunJobs::instance().onlineSupported ? L"1" : L"0")
+            + L"</supportOnline></capabilities>";
     });
 }
 
 const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
 {
-    return Engine::instance().call("vlBackup_StartSizeEstimator", { text(syncRulesXml) }, [](Emitter& events) {
-        events.event(L"<event type=\"size_end\"/>");
+    return Engine::instance().call("vlBackup_StartSizeEstimator", { text(syncRulesXml) }, [&](Emitter&) {
+        Engine& engine = Engine::instance();
+        const std::vector<selection::Rule> rules = selection::parseRules(qt(wide(syncRulesXml)));
+        QStringList keepOut;
+        if (!engine.profiles().current.empty())
+            keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));
+        const selection::Walk walk = walkOf(engine, keepOut);
+        // A new estimate replaces the running one, which then reports nothing.
+        RunJobs::instance().estimate.start([rules, walk](Worker& worker) {
+            qint64 bytes = 0;
+            const bool whole = selection::walk(walk, rules, worker.stopFlag(), [&](const selection::File& file) {
+                bytes += file.size;
+                return true;
+            });
+            if (whole)
+                RunJobs::post({ L"<event type=\"size_estimate\"><size>" + std::to_wstring(bytes) + L"</size></event>",
+                    L"<event type=\"size_end\"/>" });
+        });
         return std::wstring(kSuccess);
     });
 }
 
 const wchar_t* vlBackup_StopSizeEstimator(void)
 {
-    return Engine::instance().call("vlBackup_StopSizeEstimator", {}, [](Emitter&) { return std::wstring(kSuccess); });
+    return Engine::instance().call("vlBackup_StopSizeEstimator", {}, [](Emitter& events) {
+        Worker& estimate = RunJobs::instance().estimate;
+        const bool running = estimate.busy();
+        estimate.stopAndJoin();
+        if (running)
+            events.event(L"<event type=\"size_end\"/>");
+        return std::wstring(kSuccess);
+    });
 }
 
 const wchar_t* vlBackup_OnlineSetCredential(const wchar_t* email, const wchar_t* password)
 {
-    return Engine::instance().call("vlBackup_OnlineSetCredential", { text(email), secret(password) }, [](Emitter& events) {
-        onlineRefused(events, L"online_set_credential_begin_event", L"online_set_credential_end_event");
-        return std::wstring(kSuccess);
-    });
+    return Engine::instance().call(
+        "vlBackup_OnlineSetCredential", { text(email), secret(password) }, [&](Emitter& events) {
+            constexpr wchar_t kEnd[] = L"online_set_credential_end_event";
+            Engine& engine = Engine::instance();
+            RunJobs& jobs = RunJobs::instance();
+            events.event(L"<event type=\"online_set_credential_begin_event\"/>");
+            const online::OnlineAccounts accounts(engine.dataFolder());
+            const auto account = jobs.onlineSupported ? accounts.find(qt(wide(email))) : std::nullopt;
+            if (!jobs.onlineSupported)
+                events.event(refusal(kEnd, 1, L"No online service"));
+            else if (!account || !accounts.checkPassword(*account, wide(password)))
+                events.event(refusal(kEnd, 3, L"Wrong e-mail address or password"));
+            else if (account->expired)
+                events.event(statusEvent(kEnd, L"ACCOUNT_EXPIRED"));
+            else {
+                jobs.onlineEmail = account->email.toStdWString();
+                jobs.onlineKey = randomHex(16);
+                events.event(statusEvent(kEnd, L"SUCCESS", onlineInfo(accounts, *account, jobs.onlineKey)));
+            }
+            return std::wstring(kSuccess);
+        });
 }
 
 const wchar_t* vlBackup_OnlineCreateAccount(
     const wchar_t* email, const wchar_t* password, const wchar_t* third, const wchar_t* locale)
 {
     return Engine::instance().call("vlBackup_OnlineCreateAccount",
-        { text(email), secret(password), text(third), text(locale) }, [](Emitter& events) {
-            onlineRefused(events, L"create_online_account_begin_event", L"create_online_account_end_event");
+        { text(email), secret(password), text(third), text(locale) }, [&](Emitter& events) {
+            constexpr wchar_t kEnd[] = L"create_online_account_end_event";
+            events.event(L"<event type=\"create_online_account_begin_event\"/>");
+            if (!RunJobs::instance().onlineSupported) {
+                events.event(refusal(kEnd, 1, L"No online service"));
+                return std::wstring(kSuccess);
+            }
+            online::OnlineAccounts accounts(Engine::instance().dataFolder());
+            switch (accounts.create(qt(wide(email)), wide(password))) {
+            case online::OnlineAccounts::Created::Created: events.event(statusEvent(kEnd, L"SUCCESS")); break;
+            case online::OnlineAccounts::Created::Existing:
+                events.event(refusal(kEnd, 6, L"The e-mail address already has an account"));
+                break;
+            case online::OnlineAccounts::Created::Invalid:
+                events.event(refusal(kEnd, 2, L"An e-mail address and a password are needed"));
+                break;
+            case online::OnlineAccounts::Created::Failed:
+                events.event(refusal(kEnd, 3, L"The account could not be stored"));
+                break;
+            }
             return std::wstring(kSuccess);
         });
 }
@@ -99,7 +274,27 @@ const wchar_t* vlBackup_OnlineGetSearchLink(void)
 
 const wchar_t* vlBackup_OnlineSetInfo(void)
 {
-    return Engine::instance().call("vlBackup_OnlineSetInfo", {}, [](Emitter&) { return std::wstring(kSuccess); });
+    return Engine::instance().call("vlBackup_OnlineSetInfo", {}, [](Emitter&) {
+        Engine& engine = Engine::instance();
+        RunJobs& jobs = RunJobs::instance();
+        if (!jobs.onlineSupported)
+            return failedResult(L"1", L"No online service");
+        if (engine.profiles().current.empty())
+            return failedResult(L"65739", L"No profile is open");
+        // The profile carries the session key of a login in this session.
+        const auto [login, password] = profileCredentials(engine);
+        const bool sessionKey = !jobs.onlineKey.empty() && login == qt(jobs.onlineEmail)
+            && password == vl::scripting::wideFromUtf8(jobs.onlineKey);
+        const online::OnlineAccounts accounts(engine.dataFolder());
+        const auto account = accounts.find(login);
+        if (!account || account->expired || (!sessionKey && !accounts.checkPassword(*account, password)))
+            return failedResult(L"3", L"The online account could not be logged in");
+        if (!sessionKey) {
+            jobs.onlineEmail = account->email.toStdWString();
+            jobs.onlineKey = randomHex(16);
+        }
+        return std::wstring(kSuccess);
+    });
 }
 
 } // extern "C"

@@ -1,0 +1,44 @@
+#pragma once
+
+// A backup run ("sync") or live run ("live") on a worker thread: finds the
+// selected files that are new or changed since their copy on the drive,
+// copies them and reports "presync_info", "presync_end", "sync_begin", one
+// "sync_item" per copied (or failed) file and "sync_end" ("COMPLETE" or
+// "INTERRUPTED"). A live run then looks again every interval and reports
+// each file it copies as a "sync_item" carrying the copy's item id, until
+// it is stopped.
+
+#include "Selection.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vl::engine {
+class Worker;
+}
+
+namespace vl::engine::run {
+
+struct Plan {
+    std::vector<selection::Rule> rules;
+    selection::Walk walk;
+    QString driveFolder;
+    unsigned revisions = 0;
+    qint64 freeSpaceLimit = -1; // bytes the drive may take; negative: its real free space
+    int itemDelayMs = 0;
+    int liveIntervalMs = 1000;
+    bool live = false;
+};
+
+using Post = std::function<void(std::vector<std::wstring>)>;
+
+void backup(const Plan& plan, Worker& worker, const Post& post);
+
+// The "revisions to keep" and the rules of a profile XML.
+unsigned revisionsOf(const QString& profileXml);
+QString rulesOf(const QString& profileXml);
+
+std::wstring itemEvent(const QString& original, const wchar_t* status);
+
+} // namespace vl::engine::run

@@ -1,0 +1,138 @@
+#include "Engine.h"
+
+#include "DesktopProfiles.h"
+#include "FileTree.h"
+#include "Selection.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace vl::engine::desktop {
+
+namespace {
+
+const QStringList kDataFolders = { QStringLiteral("files"), QStringLiteral("versions") };
+
+QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QString locationsFile(const Engine& engine) { return qt(engine.dataFolder() / "desktop.xml"); }
+
+QDomDocument locations(const Engine& engine)
+{
+    QDomDocument document;
+    QFile file(locationsFile(engine));
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)
+        || document.documentElement().tagName() != QLatin1String("locations"))
+        document.setContent(QStringLiteral("<locations/>"));
+    return document;
+}
+
+QDomElement entry(const QDomDocument& document, const QString& profile)
+{
+    for (QDomElement e = document.documentElement().firstChildElement(QStringLiteral("profile")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("profile")))
+        if (e.attribute(QStringLiteral("name")) == profile)
+            return e;
+    return {};
+}
+
+bool record(const Engine& engine, const QString& profile, const QString& folder)
+{
+    QDomDocument document = locations(engine);
+    QDomElement found = entry(document, profile);
+    if (found.isNull()) {
+        found = document.createElement(QStringLiteral("profile"));
+        found.setAttribute(QStringLiteral("name"), profile);
+        document.documentElement().appendChild(found);
+    }
+    found.setAttribute(QStringLiteral("folder"), folder);
+    QSaveFile file(locationsFile(engine));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(document.toByteArray(2));
+    return file.commit();
+}
+
+QString recorded(const Engine& engine, const QString& profile)
+{
+    const QString folder = entry(locations(engine), profile).attribute(QStringLiteral("folder"));
+    return selection::isSafeAbsolute(folder) ? folder : QString();
+}
+
+bool isLink(const QString& path)
+{
+    struct stat info {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Renames, or copies then removes across file systems.
+bool moveFolder(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (errno != EXDEV || !tree::copyTree(from, to))
+        return false;
+    return QDir(from).removeRecursively();
+}
+
+} // namespace
+
+QString backupFolder(const Engine& engine, const QString& profile)
+{
+    const QString moved = recorded(engine, profile);
+    if (!moved.isEmpty())
+        return moved;
+    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
+    return QDir::cleanPath(QDir(qt(device)).absolutePath());
+}
+
+bool isAvailable(const Engine& engine, const QString& profile)
+{
+    const QString moved = recorded(engine, profile);
+    return moved.isEmpty() || QFileInfo(moved).isDir();
+}
+
+QString move(Engine& engine, const QString& profile, const QString& destination)
+{
+    const QString to = QDir::cleanPath(destination);
+    const QString from = backupFolder(engine, profile);
+    if (!selection::isSafeAbsolute(to) || to == QLatin1String("/"))
+        return QStringLiteral("The destination must be an absolute folder");
+    if (selection::isUnder(to, from) || selection::isUnder(from, to))
+        return QStringLiteral("The destination holds or lies in the current folder");
+    if (isLink(to) || (QFileInfo::exists(to) && !QFileInfo(to).isDir()))
+        return QStringLiteral("The destination is not a folder");
+    for (const QString& name : kDataFolders) {
+        if (QFileInfo::exists(to + QLatin1Char('/') + name) || isLink(to + QLatin1Char('/') + name))
+            return QStringLiteral("The destination already holds backed-up data");
+    }
+    if (!QDir().mkpath(to))
+        return QStringLiteral("The destination cannot be made");
+    for (const QString& name : kDataFolders) {
+        const QString source = from + QLatin1Char('/') + name;
+        if (QFileInfo(source).isDir() && !isLink(source) && !moveFolder(source, to + QLatin1Char('/') + name))
+            return QStringLiteral("The data could not be moved");
+    }
+    // The trees follow the moved profile; the others keep their folder.
+    const QString shared = backupFolder(engine, QString());
+    for (const std::wstring& other : engine.profiles().names()) {
+        const QString name = QString::fromStdWString(other);
+        if (name != profile && recorded(engine, name).isEmpty())
+            record(engine, name, shared);
+    }
+    if (!record(engine, profile, to))
+        return QStringLiteral("The new folder could not be recorded");
+    engine.deviceFolder = to.toStdString();
+    return {};
+}
+
+} // namespace vl::engine::desktop

@@ -1,0 +1,191 @@
+#include "DriveCopy.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace vl::engine::drive {
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyyMMdd'T'hhmmss");
+constexpr size_t kChunk = 64u << 20;
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+class Fd
+{
+public:
+    explicit Fd(int fd)
+        : m_fd(fd)
+    { }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+CopyResult failure(int error) { return error == ENOSPC || error == EDQUOT ? CopyResult::DiskFull : CopyResult::Failed; }
+
+// Copies the open source into the open target, in chunks so that a stop is
+// noticed within one chunk.
+CopyResult copyData(int in, int out, const std::atomic_bool& stop)
+{
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    for (;;) {
+        if (stop.load())
+            return CopyResult::Stopped;
+        ssize_t done = -1;
+        if (kernelCopy) {
+            done = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+            if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            buffer.resize(1u << 20);
+            done = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t written = 0; done > 0 && written < done;) {
+                const ssize_t step = ::write(out, buffer.data() + written, static_cast<size_t>(done - written));
+                if (step < 0)
+                    return failure(errno);
+                written += step;
+            }
+        }
+        if (done < 0)
+            return failure(errno);
+        if (done == 0)
+            return CopyResult::Copied;
+    }
+}
+
+} // namespace
+
+DriveCopy::DriveCopy(QString folder)
+    : m_folder(std::move(folder))
+{ }
+
+QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
+
+State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs) const
+{
+    struct stat copy {
+    };
+    if (::lstat(native(copyPath(original)).constData(), &copy) != 0 || !S_ISREG(copy.st_mode))
+        return State::Missing;
+    const qint64 copyMs = qint64(copy.st_mtim.tv_sec) * 1000 + copy.st_mtim.tv_nsec / 1000000;
+    return copy.st_size == size && copyMs == modifiedMs ? State::Unchanged : State::Changed;
+}
+
+bool DriveCopy::ensureFolder(const QString& folder)
+{
+    if (m_checkedFolders.contains(folder))
+        return true;
+    // Each part below the drive folder must be a real folder, never a link.
+    const QString relative = folder.mid(m_folder.size());
+    QString path = m_folder;
+    if (!QDir().mkpath(m_folder))
+        return false;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (m_checkedFolders.contains(path))
+            continue;
+        struct stat info {
+        };
+        if (::lstat(native(path).constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return false;
+        } else if (::mkdir(native(path).constData(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+        m_checkedFolders.insert(path);
+    }
+    return true;
+}
+
+void DriveCopy::keepVersion(const QString& original, unsigned revisions)
+{
+    const QString copy = copyPath(original);
+    if (revisions == 0)
+        return;
+    struct stat info {
+    };
+    if (::lstat(native(copy).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const QString folder = m_folder + QStringLiteral("/versions") + original;
+    if (!ensureFolder(folder))
+        return;
+    const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
+    ::rename(native(copy).constData(), native(folder + QLatin1Char('/') + stamp).constData());
+    QStringList stamps = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    while (stamps.size() > int(revisions))
+        ::unlink(native(folder + QLatin1Char('/') + stamps.takeFirst()).constData());
+}
+
+CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const std::atomic_bool& stop)
+{
+    const QString target = copyPath(original);
+    const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
+    if (!ensureFolder(folder))
+        return CopyResult::Failed;
+    Fd in(::open(native(original).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat source {
+    };
+    if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
+        return CopyResult::Failed;
+    const QByteArray partial = native(target + QStringLiteral(".vlpart"));
+    ::unlink(partial.constData());
+    CopyResult result = CopyResult::Failed;
+    {
+        Fd out(::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (out.get() < 0)
+            return failure(errno);
+        result = copyData(in.get(), out.get(), stop);
+        const struct timespec times[2] = { source.st_atim, source.st_mtim };
+        if (result == CopyResult::Copied && ::futimens(out.get(), times) != 0)
+            result = CopyResult::Failed;
+    }
+    if (result != CopyResult::Copied) {
+        ::unlink(partial.constData());
+        return result;
+    }
+    keepVersion(original, revisions);
+    if (::rename(partial.constData(), native(target).constData()) != 0) {
+        ::unlink(partial.constData());
+        return CopyResult::Failed;
+    }
+    return CopyResult::Copied;
+}
+
+qint64 availableBytes(const QString& folder)
+{
+    QString path = folder;
+    struct statvfs info {
+    };
+    while (::statvfs(native(path).constData(), &info) != 0) {
+        if (path == QLatin1String("/") || path.isEmpty())
+            return 0;
+        path = QFileInfo(path).path();
+    }
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+} // namespace vl::engine::drive

@@ -1,0 +1,43 @@
+#include "Engine.h"
+
+#include "RunJobs.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vl::engine {
+
+RunJobs& RunJobs::instance()
+{
+    static RunJobs jobs;
+    return jobs;
+}
+
+void RunJobs::reset()
+{
+    run.stopAndJoin();
+    online.stopAndJoin();
+    estimate.stopAndJoin();
+    freeSpaceLimit = -1;
+    itemDelayMs = 0;
+    liveIntervalMs = 1000;
+    onlineSupported = false;
+    onlineEmail.clear();
+    onlineKey.clear();
+}
+
+bool RunJobs::waitIdle(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (Worker* worker : { &run, &online, &estimate }) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!worker->waitIdle(int(std::max<long long>(0, left.count()))))
+            return false;
+    }
+    return true;
+}
+
+void RunJobs::post(std::vector<std::wstring> events) { Engine::instance().script().queueEvents(std::move(events)); }
+
+} // namespace vl::engine

@@ -1,0 +1,243 @@
+// The engine's header names a member "emit": it comes before any Qt header.
+#include "Engine.h"
+
+#include "Selection.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QSet>
+
+#include <filesystem>
+
+namespace vl::engine::selection {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isRootId(const QString& id)
+{
+    return id == QString::fromWCharArray(kLocalHostRoot) || id == QString::fromWCharArray(kOnlineLocalHostRoot)
+        || id == QString::fromWCharArray(kHostRoot);
+}
+
+QString targetId(const QDomElement& target)
+{
+    const QDomElement uri = target.firstChildElement(QStringLiteral("uri"));
+    return (uri.isNull() ? target.text() : uri.text()).trimmed();
+}
+
+void readFilter(Rule& rule, const QDomElement& filter)
+{
+    const QString type = filter.attribute(QStringLiteral("type"));
+    const QString text = filter.text().trimmed();
+    bool ok = false;
+    if (type == QLatin1String("EXTENSION")) {
+        QStringList extensions;
+        for (const QString& extension : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            extensions << extension.trimmed().toLower();
+        rule.extensions = extensions;
+    } else if (type == QLatin1String("MAX_SIZE")) {
+        const qint64 size = text.toLongLong(&ok);
+        if (ok && size >= 0)
+            rule.maxSize = size;
+    } else if (type == QLatin1String("MIN_DATE")) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+        if (date.isValid())
+            rule.minDate = date;
+    } else if (type == QLatin1String("MAX_AGE")) {
+        const int days = text.toInt(&ok);
+        if (ok && days >= 0)
+            rule.maxAgeDays = days;
+    }
+}
+
+// The deepest target covering `path` (by length), or null.
+const QString* nearest(const Rule& rule, const QString& path, bool& included, bool strictlyAbove)
+{
+    const QString* best = nullptr;
+    auto consider = [&](const QStringList& targets, bool include) {
+        for (const QString& target : targets) {
+            if (strictlyAbove && target == path)
+                continue;
+            if (isUnder(path, target) && (!best || target.size() > best->size())) {
+                best = &target;
+                included = include;
+            }
+        }
+    };
+    consider(rule.included, true);
+    consider(rule.excluded, false);
+    return best;
+}
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+class Walker
+{
+public:
+    Walker(const Walk& walk, const std::atomic_bool& stop, const std::function<bool(const File&)>& visit)
+        : m_walk(walk)
+        , m_stop(stop)
+        , m_visit(visit)
+    { }
+
+    bool walkRule(const Rule& rule, bool dedupe)
+    {
+        m_rule = &rule;
+        m_dedupe = dedupe;
+        for (const QString& root : rule.included) {
+            bool nearestIncluded = false;
+            if (nearest(rule, root, nearestIncluded, true) && nearestIncluded)
+                continue; // walked from the folder above it
+            if (!walkPath(root))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool keptOut(const QString& path) const
+    {
+        for (const QString& folder : m_walk.keepOut)
+            if (isUnder(path, folder))
+                return true;
+        return false;
+    }
+
+    bool offer(const QString& path, const fs::directory_entry& entry)
+    {
+        std::error_code error;
+        File file;
+        file.path = path;
+        file.size = static_cast<qint64>(entry.file_size(error));
+        if (error)
+            return true;
+        file.modified = QFileInfo(path).lastModified();
+        if (!accepts(*m_rule, file, m_walk.now))
+            return true;
+        if (m_dedupe) {
+            if (m_seen.contains(path))
+                return true;
+            m_seen.insert(path);
+        }
+        return m_visit(file);
+    }
+
+    bool walkPath(const QString& root)
+    {
+        if (!isUnder(root, m_walk.localRoot) || keptOut(root))
+            return true;
+        std::error_code error;
+        const fs::directory_entry top(fs::path(root.toStdString()), error);
+        if (error || top.is_symlink(error))
+            return true;
+        if (top.is_regular_file(error))
+            return offer(root, top);
+        if (!top.is_directory(error))
+            return true;
+        fs::recursive_directory_iterator it(top.path(), fs::directory_options::skip_permission_denied, error);
+        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (m_stop.load())
+                return false;
+            const fs::directory_entry& entry = *it;
+            std::error_code status;
+            if (entry.is_symlink(status))
+                continue; // never followed: a link could lead out of the chosen folders
+            const QString path = qpath(entry.path());
+            if (m_rule->excluded.contains(path) || keptOut(path)) {
+                if (entry.is_directory(status))
+                    it.disable_recursion_pending();
+                continue;
+            }
+            if (entry.is_regular_file(status) && !offer(path, entry))
+                return false;
+        }
+        return !m_stop.load();
+    }
+
+    const Walk& m_walk;
+    const std::atomic_bool& m_stop;
+    const std::function<bool(const File&)>& m_visit;
+    const Rule* m_rule = nullptr;
+    bool m_dedupe = false;
+    QSet<QString> m_seen;
+};
+
+} // namespace
+
+bool isSafeAbsolute(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path
+        && !path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+bool isUnder(const QString& path, const QString& folder)
+{
+    if (folder == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+std::vector<Rule> parseRules(const QString& rulesXml)
+{
+    std::vector<Rule> rules;
+    QDomDocument document;
+    if (!document.setContent(rulesXml))
+        return rules;
+    const QDomNodeList nodes = document.elementsByTagName(QStringLiteral("syncRule"));
+    for (int i = 0; i < nodes.size(); ++i) {
+        const QDomElement element = nodes.at(i).toElement();
+        if (element.attribute(QStringLiteral("type")) == QLatin1String("MAILER"))
+            continue;
+        Rule rule;
+        rule.online = element.attribute(QStringLiteral("location")) == QLatin1String("ONLINE");
+        const QDomNodeList targets = element.elementsByTagName(QStringLiteral("target"));
+        for (int t = 0; t < targets.size(); ++t) {
+            const QDomElement target = targets.at(t).toElement();
+            QString id = targetId(target);
+            if (isRootId(id))
+                id = QStringLiteral("/");
+            if (!isSafeAbsolute(id))
+                continue; // outside input: only clean absolute paths name folders
+            const bool excluded = target.attribute(QStringLiteral("exclude")) == QLatin1String("true");
+            (excluded ? rule.excluded : rule.included) << id;
+        }
+        const QDomNodeList filters = element.elementsByTagName(QStringLiteral("filter"));
+        for (int f = 0; f < filters.size(); ++f)
+            readFilter(rule, filters.at(f).toElement());
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+bool accepts(const Rule& rule, const File& file, const QDateTime& now)
+{
+    if (rule.extensions) {
+        const QString name = file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1);
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0 || !rule.extensions->contains(name.mid(dot + 1).toLower()))
+            return false;
+    }
+    if (rule.maxSize && file.size > *rule.maxSize)
+        return false;
+    if (rule.minDate && file.modified.date() < *rule.minDate)
+        return false;
+    if (rule.maxAgeDays && file.modified < now.addDays(-*rule.maxAgeDays))
+        return false;
+    return true;
+}
+
+bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bool& stop,
+    const std::function<bool(const File&)>& visit)
+{
+    Walker walker(walk, stop, visit);
+    for (const Rule& rule : rules) {
+        if (!walker.walkRule(rule, rules.size() > 1))
+            return false;
+    }
+    return !stop.load();
+}
+
+} // namespace vl::engine::selection

@@ -1,0 +1,56 @@
+#pragma once
+
+// What a profile's selection rules pick: the files below the rules' targets
+// that pass their filters. Walks never follow symbolic links, never leave the
+// local root and never enter the folders they are told to keep out of (the
+// drive folder the copies go to, the engine's data folder).
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vl::engine::selection {
+
+struct Rule {
+    bool online = false; // location "ONLINE"
+    QStringList included; // absolute, clean
+    QStringList excluded;
+    std::optional<QStringList> extensions; // lower case; none: every file
+    std::optional<qint64> maxSize; // bytes, inclusive
+    std::optional<QDate> minDate; // modified on or after
+    std::optional<int> maxAgeDays; // modified within that many days
+};
+
+struct File {
+    QString path;
+    qint64 size = 0;
+    QDateTime modified;
+};
+
+// File rules of a rule document: one "syncRule" element, or a "syncRules"
+// element (or any document) holding several. Mailer rules select nothing.
+std::vector<Rule> parseRules(const QString& rulesXml);
+
+struct Walk {
+    QString localRoot = QStringLiteral("/");
+    QStringList keepOut;
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+[[nodiscard]] bool accepts(const Rule& rule, const File& file, const QDateTime& now);
+
+// Calls `visit` once per selected file (a file selected by two rules once),
+// until it answers false or `stop` is set. False when it was cut short.
+bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bool& stop,
+    const std::function<bool(const File&)>& visit);
+
+// A clean absolute path without ".." parts.
+[[nodiscard]] bool isSafeAbsolute(const QString& path);
+[[nodiscard]] bool isUnder(const QString& path, const QString& folder);
+
+} // namespace vl::engine::selection
