@@ -75,6 +75,8 @@ TEST_F(EngineScripting, RunWithoutProfile_LeavesALastError)
     backupEvents();
     vlBackup_StartSync(L"sync");
     EXPECT_STREQ(vlBackup_GetLastError(), L"");
+    // The run works on the engine's own thread.
+    ASSERT_EQ(vlBackupControl_WaitForWork(5000), 1);
     const auto events = backupEvents();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(typeOf(events.front()), L"presync_begin");

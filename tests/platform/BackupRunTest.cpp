@@ -1,0 +1,380 @@
+// Backup runs, live runs and size estimates of the stand-in engine on
+// temporary folders, driven through its C and control interfaces.
+
+#include "StandInEngine.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace {
+
+using vl::test::wide;
+
+class BackupRunTest : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_source.isValid());
+        ASSERT_TRUE(m_drive.isValid());
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
+        vlBackup_SetCurrentProfile(L"Home", L"pw");
+        backupEvents();
+    }
+
+    QString source() const { return m_source.path(); }
+    QString drive() const { return m_drive.path(); }
+
+    void write(const QString& relative, qint64 size, const QDateTime& modified = {})
+    {
+        const QString path = source() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(int(size), 'x'));
+        file.flush(); // a later flush would stamp the file anew
+        if (modified.isValid())
+            file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+
+    // Makes the open profile back up `rules` (syncRule elements) keeping `revisions` versions.
+    void useRules(const QString& rules, int revisions = 0)
+    {
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" doLiveSync=\"false\" doSyncInStart=\"false\" "
+                                           "nbRevisionToKeep=\"%1\"/><syncRules>%2</syncRules></options></profile>")
+                                .arg(revisions)
+                                .arg(rules);
+        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), L"<result><status>SUCCESS</status></result>");
+    }
+
+    QString fileRule(const QStringList& targets, const QString& filters = {}, const QStringList& excluded = {},
+        const QString& location = QStringLiteral("LOCAL"))
+    {
+        QString xml = QStringLiteral("<syncRule type=\"FILE\" location=\"%1\"><targets>").arg(location);
+        for (const QString& target : targets)
+            xml += QStringLiteral("<target>") + source() + target + QStringLiteral("</target>");
+        for (const QString& target : excluded)
+            xml += QStringLiteral("<target exclude=\"true\">") + source() + target + QStringLiteral("</target>");
+        return xml + QStringLiteral("</targets><filters>") + filters + QStringLiteral("</filters></syncRule>");
+    }
+
+    // Events until one of type `last` (included), or until the time-out.
+    std::vector<std::wstring> eventsUntil(const std::wstring& last, int timeoutMs = 20000)
+    {
+        std::vector<std::wstring> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& event : backupEvents()) {
+                all.push_back(event);
+                if (typeOf(event) == last)
+                    return all;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no " << std::string(last.begin(), last.end());
+        return all;
+    }
+
+    static std::wstring element(const std::wstring& event, const std::wstring& name)
+    {
+        const std::wstring open = L"<" + name + L">";
+        const auto start = event.find(open);
+        if (start == std::wstring::npos)
+            return {};
+        const auto end = event.find(L"</" + name + L">", start);
+        return event.substr(start + open.size(), end - start - open.size());
+    }
+
+    // Items of the run by status: original path relative to the source folder.
+    std::map<std::wstring, std::set<QString>> itemsOf(const std::vector<std::wstring>& events)
+    {
+        std::map<std::wstring, std::set<QString>> items;
+        for (const auto& event : events)
+            if (typeOf(event) == L"sync_item")
+                items[element(event, L"status")].insert(
+                    QString::fromStdWString(element(event, L"uri")).mid(source().size()));
+        return items;
+    }
+
+    std::set<QString> copiedFiles() const
+    {
+        std::set<QString> files;
+        const QString root = drive() + QStringLiteral("/files") + source();
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.insert(it.next().mid(root.size()));
+        return files;
+    }
+
+    std::vector<std::wstring> runToEnd(const wchar_t* kind = L"sync")
+    {
+        vlBackup_StartSync(kind);
+        EXPECT_STREQ(vlBackup_GetLastError(), L"");
+        return eventsUntil(L"sync_end");
+    }
+
+private:
+    QTemporaryDir m_source;
+    QTemporaryDir m_drive;
+};
+
+TEST_F(BackupRunTest, Run_CopiesExactlyWhatTheRulesSelect)
+{
+    const QDateTime old = QDateTime::currentDateTime().addDays(-40);
+    write(QStringLiteral("docs/a.txt"), 10);
+    write(QStringLiteral("docs/b.JPG"), 20);
+    write(QStringLiteral("docs/big.txt"), 5000);
+    write(QStringLiteral("docs/old.txt"), 10, old);
+    write(QStringLiteral("docs/tmp/c.txt"), 10);
+    write(QStringLiteral("docs/tmp/keep/d.txt"), 10);
+    write(QStringLiteral("music/e.mp3"), 10);
+    write(QStringLiteral("noext"), 10);
+
+    struct Case {
+        const char* name;
+        QString rules;
+        std::set<QString> expected;
+    };
+    const QString docs = QStringLiteral("/docs");
+    const Case cases[] = {
+        { "all files of one folder", fileRule({ docs }),
+            { "/docs/a.txt", "/docs/b.JPG", "/docs/big.txt", "/docs/old.txt", "/docs/tmp/c.txt",
+                "/docs/tmp/keep/d.txt" } },
+        { "extensions, any letter case", fileRule({ QString() }, "<filter type=\"EXTENSION\">jpg,mp3</filter>"),
+            { "/docs/b.JPG", "/music/e.mp3" } },
+        { "empty extension list selects nothing", fileRule({ docs }, "<filter type=\"EXTENSION\"></filter>"), {} },
+        { "size limit, inclusive", fileRule({ docs }, "<filter type=\"MAX_SIZE\">20</filter>"),
+            { "/docs/a.txt", "/docs/b.JPG", "/docs/old.txt", "/docs/tmp/c.txt", "/docs/tmp/keep/d.txt" } },
+        { "earliest date",
+            fileRule({ docs },
+                "<filter type=\"EXTENSION\">txt</filter><filter type=\"MIN_DATE\">"
+                    + old.addDays(1).toString("yyyyMMdd") + "</filter>"),
+            { "/docs/a.txt", "/docs/big.txt", "/docs/tmp/c.txt", "/docs/tmp/keep/d.txt" } },
+        { "greatest age",
+            fileRule({ docs }, "<filter type=\"MAX_AGE\">30</filter><filter type=\"MAX_SIZE\">10</filter>"),
+            { "/docs/a.txt", "/docs/tmp/c.txt", "/docs/tmp/keep/d.txt" } },
+        { "excluded folder with an included one inside",
+            fileRule({ docs, "/docs/tmp/keep" }, "<filter type=\"MAX_SIZE\">10</filter>", { "/docs/tmp" }),
+            { "/docs/a.txt", "/docs/old.txt", "/docs/tmp/keep/d.txt" } },
+        { "two rules, one file once",
+            fileRule({ "/music" }) + fileRule({ docs }, "<filter type=\"EXTENSION\">jpg</filter>"),
+            { "/music/e.mp3", "/docs/b.JPG" } },
+        { "online rules are not for the drive", fileRule({ docs }, {}, {}, "ONLINE"), {} },
+        { "a target out of the local root or with .. is ignored",
+            "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>/etc</target><target>" + source()
+                + "/docs/../music</target></targets><filters/></syncRule>",
+            {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(drive()).removeRecursively();
+        QDir().mkpath(drive());
+        useRules(c.rules);
+        const auto events = runToEnd();
+        EXPECT_EQ(copiedFiles(), c.expected);
+        EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], c.expected);
+        EXPECT_EQ(element(events.back(), L"status"), L"COMPLETE");
+    }
+}
+
+TEST_F(BackupRunTest, Run_ReportsItsPhasesInOrder)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    write(QStringLiteral("docs/b.txt"), 10);
+    useRules(fileRule({ "/docs" }));
+    const auto events = runToEnd();
+    std::vector<std::wstring> types;
+    for (const auto& event : events)
+        types.push_back(typeOf(event));
+    const std::vector<std::wstring> expected
+        = { L"presync_begin", L"presync_info", L"presync_end", L"sync_begin", L"sync_item", L"sync_item", L"sync_end" };
+    EXPECT_EQ(types, expected);
+    EXPECT_EQ(element(events[1], L"count"), L"2");
+    EXPECT_EQ(element(events[4], L"id").rfind(L"device:" + wide(source()), 0), 0u);
+}
+
+TEST_F(BackupRunTest, SecondRun_CopiesOnlyChangesAndKeepsTheAllowedVersions)
+{
+    struct Case {
+        const char* name;
+        int revisions;
+        int expectedVersions;
+    };
+    const Case cases[] = { { "no versions", 0, 0 }, { "two versions of three changes", 2, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(drive()).removeRecursively();
+        write(QStringLiteral("docs/same.txt"), 10);
+        write(QStringLiteral("docs/changing.txt"), 1, QDateTime::currentDateTime().addSecs(-3600 * 20));
+        useRules(fileRule({ "/docs" }), c.revisions);
+        runToEnd();
+        for (int change = 1; change <= 3; ++change) {
+            write(QStringLiteral("docs/changing.txt"), 1 + change,
+                QDateTime::currentDateTime().addSecs(-3600 * (10 - change)));
+            const auto items = itemsOf(runToEnd());
+            EXPECT_EQ(items.size(), 1u);
+            EXPECT_EQ(items.at(L"UPDATED"), std::set<QString>({ "/docs/changing.txt" }));
+        }
+        EXPECT_EQ(QFileInfo(drive() + "/files" + source() + "/docs/changing.txt").size(), 4);
+        const QDir versions(drive() + "/versions" + source() + "/docs/changing.txt");
+        EXPECT_EQ(versions.entryList(QDir::Files).size(), c.expectedVersions);
+        if (c.expectedVersions == 2) {
+            // The newest earlier versions stay: sizes 2 and 3.
+            qint64 sizes = 0;
+            for (const QFileInfo& info : versions.entryInfoList(QDir::Files))
+                sizes += info.size();
+            EXPECT_EQ(sizes, 5);
+        }
+    }
+}
+
+TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
+{
+    for (int i = 0; i < 40; ++i)
+        write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetItemDelay(20);
+    vlBackup_StartSync(L"sync");
+    auto events = eventsUntil(L"sync_item");
+    vlBackup_StopSync(L"sync");
+    const auto rest = eventsUntil(L"sync_end");
+    events.insert(events.end(), rest.begin(), rest.end());
+
+    EXPECT_EQ(element(events.back(), L"status"), L"INTERRUPTED");
+    const auto copied = copiedFiles();
+    EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], copied);
+    EXPECT_GE(copied.size(), 1u);
+    EXPECT_LT(copied.size(), 40u);
+    for (const QString& file : copied)
+        EXPECT_EQ(QFileInfo(drive() + "/files" + source() + file).size(), QFileInfo(source() + file).size());
+    EXPECT_TRUE(QDir(drive() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());
+}
+
+TEST_F(BackupRunTest, FullDrive_GivesDiskFullItemsForWhatDoesNotFit)
+{
+    write(QStringLiteral("docs/a.txt"), 600);
+    write(QStringLiteral("docs/b.txt"), 600);
+    write(QStringLiteral("docs/c.txt"), 300);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetDriveFreeSpace(1000);
+    const auto events = runToEnd();
+    auto items = itemsOf(events);
+    EXPECT_EQ(items[L"BACKEDUP"].size(), 2u);
+    EXPECT_TRUE(items[L"BACKEDUP"].count("/docs/c.txt"));
+    EXPECT_EQ(items[L"ERROR_DISK_FULL"].size(), 1u);
+    EXPECT_EQ(copiedFiles(), items[L"BACKEDUP"]);
+    EXPECT_EQ(element(events.back(), L"status"), L"COMPLETE");
+}
+
+TEST_F(BackupRunTest, Start_RefusedWhileARunIsGoingOrWithoutAProfile)
+{
+    for (int i = 0; i < 5; ++i)
+        write(QStringLiteral("docs/f%1.txt").arg(i), 10);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetItemDelay(50);
+    vlBackup_StartSync(L"sync");
+    vlBackup_StartSync(L"live");
+    EXPECT_NE(std::wstring(vlBackup_GetLastError()).find(L"in progress"), std::wstring::npos);
+    vlBackup_ClearLastError();
+    vlBackup_StopSync(L"sync");
+    vlBackup_StartSync(L"bogus");
+    EXPECT_STRNE(vlBackup_GetLastError(), L"");
+}
+
+TEST_F(BackupRunTest, Live_ReportsChangedFilesAfterItsFirstPassUntilStopped)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetLiveInterval(20);
+    const auto first = runToEnd(L"live");
+    EXPECT_EQ(typeOf(first.front()), L"presync_begin");
+    EXPECT_EQ(itemsOf(first)[L"BACKEDUP"], std::set<QString>({ "/docs/a.txt" }));
+
+    write(QStringLiteral("docs/a.txt"), 11);
+    write(QStringLiteral("docs/new.txt"), 5);
+    std::map<std::wstring, std::set<QString>> seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen[L"UPDATED"].empty() || seen[L"BACKEDUP"].empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        for (const auto& [status, items] : itemsOf(backupEvents()))
+            seen[status].insert(items.begin(), items.end());
+    }
+    EXPECT_EQ(seen[L"UPDATED"], std::set<QString>({ "/docs/a.txt" }));
+    EXPECT_EQ(seen[L"BACKEDUP"], std::set<QString>({ "/docs/new.txt" }));
+    vlBackup_StopSync(L"sync");
+    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
+TEST_F(BackupRunTest, Run_NeverWritesThroughALinkOnTheDrive)
+{
+    QTemporaryDir outside;
+    write(QStringLiteral("docs/a.txt"), 10);
+    QDir().mkpath(drive() + "/files" + source());
+    ASSERT_TRUE(QFile::link(outside.path(), drive() + "/files" + source() + "/docs"));
+    useRules(fileRule({ "/docs" }));
+    const auto items = itemsOf(runToEnd());
+    EXPECT_EQ(items.at(L"ERROR"), std::set<QString>({ "/docs/a.txt" }));
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+// Size estimates.
+
+TEST_F(BackupRunTest, Estimate_SumsTheRulesAndEnds)
+{
+    write(QStringLiteral("docs/a.txt"), 100);
+    write(QStringLiteral("docs/b.jpg"), 50);
+    write(QStringLiteral("music/c.mp3"), 7);
+    struct Case {
+        const char* name;
+        QString rules;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        { "one rule", fileRule({ "/docs" }), L"150" },
+        { "sum over rules, local and online",
+            fileRule({ "/docs" }, "<filter type=\"EXTENSION\">txt</filter>") + fileRule({ "/music" }, {}, {}, "ONLINE"),
+            L"107" },
+        { "nothing selected", fileRule({}), L"0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackup_StartSizeEstimator(wide("<syncRules>" + c.rules + "</syncRules>").c_str());
+        const auto events = eventsUntil(L"size_end");
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(typeOf(events[0]), L"size_estimate");
+        EXPECT_EQ(element(events[0], L"size"), c.expected);
+    }
+}
+
+TEST_F(BackupRunTest, Estimate_StopEndsTheWalkAndANewStartReplacesIt)
+{
+    vlBackup_StartSizeEstimator(wide("<syncRules>" + fileRule({ "" }) + "</syncRules>").c_str());
+    vlBackup_StopSizeEstimator();
+    const auto stopped = backupEvents();
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(typeOf(stopped.back()), L"size_end");
+    EXPECT_EQ(vlBackupControl_WaitForWork(1000), 1);
+
+    write(QStringLiteral("docs/a.txt"), 9);
+    vlBackup_StartSizeEstimator(wide("<syncRules>" + fileRule({ "/docs" }) + "</syncRules>").c_str());
+    vlBackup_StartSizeEstimator(wide("<syncRules>" + fileRule({ "/nothing" }) + "</syncRules>").c_str());
+    ASSERT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    const auto events = backupEvents();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(typeOf(events.back()), L"size_end");
+    EXPECT_EQ(element(events[events.size() - 2], L"size"), L"0");
+}
+
+} // namespace

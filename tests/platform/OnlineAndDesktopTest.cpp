@@ -1,0 +1,252 @@
+// The stand-in engine's simulated online account, online runs and desktop
+// profiles, driven through its C and control interfaces.
+
+#include "StandInEngine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+using vl::test::wide;
+
+class OnlineAndDesktopTest : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_source.isValid());
+        ASSERT_TRUE(m_drive.isValid());
+        vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
+        vlBackupControl_SetOnlineSupported(1);
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
+        vlBackup_SetCurrentProfile(L"Home", L"pw");
+        backupEvents();
+    }
+
+    QString source() const { return m_source.path(); }
+    QString drive() const { return m_drive.path(); }
+
+    void write(const QString& relative, qint64 size)
+    {
+        const QString path = source() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(int(size), 'x'));
+    }
+
+    void useRules(const QString& location)
+    {
+        const QString xml = "<profile><profileinfo><login name=\"Home\"/></profileinfo><options><syncRules>"
+                            "<syncRule type=\"FILE\" location=\""
+            + location + "\"><targets><target>" + source() + "/docs</target></targets><filters/></syncRule>"
+            + "</syncRules></options></profile>";
+        vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+    }
+
+    static std::wstring element(const std::wstring& event, const std::wstring& name)
+    {
+        const auto start = event.find(L"<" + name + L">");
+        if (start == std::wstring::npos)
+            return {};
+        const auto end = event.find(L"</" + name + L">", start);
+        return event.substr(start + name.size() + 2, end - start - name.size() - 2);
+    }
+
+    static std::wstring attribute(const std::wstring& event, const std::wstring& name)
+    {
+        const auto start = event.find(L" " + name + L"=\"");
+        if (start == std::wstring::npos)
+            return {};
+        const auto from = start + name.size() + 3;
+        return event.substr(from, event.find(L'"', from) - from);
+    }
+
+    std::wstring login(const wchar_t* email, const wchar_t* password)
+    {
+        vlBackup_OnlineSetCredential(email, password);
+        const auto events = backupEvents();
+        EXPECT_EQ(events.size(), 2u);
+        return events.empty() ? std::wstring() : events.back();
+    }
+
+    std::vector<std::wstring> onlineRun()
+    {
+        vlBackup_StartSync(L"online");
+        EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        return backupEvents();
+    }
+
+private:
+    QTemporaryDir m_source;
+    QTemporaryDir m_drive;
+};
+
+TEST_F(OnlineAndDesktopTest, CreateAccount_SuccessExistingAndRefused)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* email;
+        const wchar_t* password;
+        std::wstring status;
+        std::wstring code;
+    };
+    const Case cases[] = {
+        { "new account", L"me@example.org", L"s3cret", L"SUCCESS", L"" },
+        { "existing account", L"me@example.org", L"other", L"FAILED", L"6" },
+        { "not an address", L"nobody", L"s3cret", L"FAILED", L"2" },
+        { "no password", L"you@example.org", L"", L"FAILED", L"2" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackup_OnlineCreateAccount(c.email, c.password, L"0", L"en_US");
+        const auto events = backupEvents();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(typeOf(events[0]), L"create_online_account_begin_event");
+        EXPECT_EQ(typeOf(events[1]), L"create_online_account_end_event");
+        EXPECT_EQ(element(events[1], L"status"), c.status);
+        EXPECT_EQ(element(events[1], L"errorCode"), c.code);
+    }
+    // No clear password in the engine's data folder.
+    QDirIterator it(QString::fromStdWString(dataFolder()), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("s3cret")) << it.filePath().toStdString();
+    }
+}
+
+TEST_F(OnlineAndDesktopTest, Login_GivesTheAccountAndItsSpaceWithoutThePassword)
+{
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    backupEvents();
+    ASSERT_EQ(vlBackupControl_SetOnlineAccount(L"me@example.org", 5000, 0), 1);
+
+    EXPECT_EQ(element(login(L"me@example.org", L"wrong"), L"status"), L"FAILED");
+    const std::wstring end = login(L"me@example.org", L"s3cret");
+    EXPECT_EQ(typeOf(end), L"online_set_credential_end_event");
+    EXPECT_EQ(element(end, L"status"), L"SUCCESS");
+    EXPECT_EQ(attribute(end, L"login"), L"me@example.org");
+    EXPECT_EQ(attribute(end, L"usedOnlineSpace"), L"0");
+    EXPECT_EQ(attribute(end, L"totalOnlineSpace"), L"5000");
+    EXPECT_FALSE(attribute(end, L"password").empty());
+    EXPECT_EQ(end.find(L"s3cret"), std::wstring::npos);
+    EXPECT_NE(end.find(L"location=\"ONLINE\""), std::wstring::npos);
+
+    ASSERT_EQ(vlBackupControl_SetOnlineAccount(L"me@example.org", 5000, 1), 1);
+    EXPECT_EQ(element(login(L"me@example.org", L"s3cret"), L"status"), L"ACCOUNT_EXPIRED");
+    EXPECT_EQ(vlBackupControl_SetOnlineAccount(L"none@example.org", 1, 0), 0);
+}
+
+TEST_F(OnlineAndDesktopTest, Capabilities_FollowTheOnlineSetting)
+{
+    EXPECT_STREQ(vlBackup_EngineCapabilities(), L"<capabilities><supportOnline>1</supportOnline></capabilities>");
+    vlBackupControl_SetOnlineSupported(0);
+    EXPECT_STREQ(vlBackup_EngineCapabilities(), L"<capabilities><supportOnline>0</supportOnline></capabilities>");
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    EXPECT_EQ(element(backupEvents().back(), L"status"), L"FAILED");
+}
+
+TEST_F(OnlineAndDesktopTest, OnlineRun_CopiesTheOnlineSelectionOrStopsWithItsErrorCode)
+{
+    write(QStringLiteral("docs/a.txt"), 300);
+    write(QStringLiteral("docs/b.txt"), 300);
+    useRules(QStringLiteral("ONLINE"));
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    backupEvents();
+
+    auto events = onlineRun();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(element(events[0], L"code"), L"1");
+    vlBackup_ClearLastError();
+
+    login(L"me@example.org", L"s3cret");
+    events = onlineRun();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(typeOf(events[0]), L"online_backup_begin");
+    EXPECT_EQ(typeOf(events[1]), L"online_backup_info");
+    EXPECT_EQ(element(events[2], L"bytesCompleted"), L"600");
+    EXPECT_EQ(element(events[2], L"bytesToTransfer"), L"0");
+    EXPECT_EQ(element(events[3], L"usedOnlineSpace"), L"600");
+    EXPECT_EQ(typeOf(events[3]), L"online_backup_end");
+    EXPECT_EQ(element(events[3], L"status"), L"COMPLETE");
+
+    struct Case {
+        const char* name;
+        long long quota;
+        int expired;
+        std::wstring code;
+    };
+    const Case cases[] = { { "expired", -1, 1, L"8" }, { "full", 700, 0, L"9" } };
+    write(QStringLiteral("docs/c.txt"), 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_SetOnlineAccount(L"me@example.org", c.quota, c.expired);
+        events = onlineRun();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(typeOf(events.back()), L"online_backup_error");
+        EXPECT_EQ(element(events.back(), L"code"), c.code);
+    }
+}
+
+TEST_F(OnlineAndDesktopTest, DesktopList_NamesInOrderWithAvailability)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"b", L"pw", L""), L"SUCCESS");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"A", L"pw", L""), L"SUCCESS");
+    QTemporaryDir moved;
+    ASSERT_STREQ(vlBackupDesktop_MoveCurrentProfile(wide(moved.path() + "/Home").c_str()),
+        L"<result><status>SUCCESS</status></result>");
+    EXPECT_STREQ(vlBackupDesktop_ListProfiles(),
+        L"<profiles><name available=\"true\">A</name><name available=\"true\">Home</name>"
+        L"<name available=\"true\">b</name></profiles>");
+    QDir(moved.path() + "/Home").removeRecursively();
+    EXPECT_STREQ(vlBackupDesktop_ListProfiles(),
+        L"<profiles><name available=\"true\">A</name><name available=\"false\">Home</name>"
+        L"<name available=\"true\">b</name></profiles>");
+    EXPECT_NE(std::wstring(vlBackupDesktop_ListProfilesExt(L"")).find(L"<profile name=\"A\""), std::wstring::npos);
+}
+
+TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    useRules(QStringLiteral("LOCAL"));
+    vlBackup_StartSync(L"sync");
+    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    backupEvents();
+    QTemporaryDir target;
+    const QString to = target.path() + "/moved";
+
+    struct Refusal {
+        const char* name;
+        QString destination;
+    };
+    const Refusal refusals[] = {
+        { "relative", "moved" },
+        { "inside the current folder", drive() + "/inner" },
+        { "holding data already", target.path() },
+    };
+    QDir().mkpath(target.path() + "/files");
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(
+            std::wstring(vlBackupDesktop_MoveCurrentProfile(wide(r.destination).c_str())).rfind(L"<error", 0), 0u);
+        vlBackup_ClearLastError();
+    }
+
+    EXPECT_STREQ(vlBackupDesktop_MoveCurrentProfile(wide(to).c_str()), L"<result><status>SUCCESS</status></result>");
+    EXPECT_TRUE(QFileInfo::exists(to + "/files" + source() + "/docs/a.txt"));
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/files"));
+
+    write(QStringLiteral("docs/b.txt"), 10);
+    vlBackup_StartSync(L"sync");
+    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    EXPECT_TRUE(QFileInfo::exists(to + "/files" + source() + "/docs/b.txt"));
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/files"));
+}
+
+} // namespace
