@@ -276,12 +276,6 @@ void BackupActionController::retrieveMisceleniousOptions(vl::model::SyncOtherOpt
 
 void BackupActionController::retrieveAvailableBrowsers(vl::model::SyncOtherOptionsModel* model) { }
 
-void BackupActionController::startSync(QSharedPointer<vl::model::SyncStartModel> model) { }
-
-void BackupActionController::startLiveSync(QSharedPointer<vl::model::SyncStartModel> model) { }
-
-void BackupActionController::stopSync() { }
-
 void BackupActionController::cancelModifications() { }
 
 void BackupActionController::checkForUpdate(QString productId, QString version, QString vendorId,
@@ -292,20 +286,6 @@ void BackupActionController::checkForUpdate(QString productId, QString version, 
 void BackupActionController::startUpdateDownload(QString folder) { }
 
 void BackupActionController::stopDownload() { }
-
-void BackupActionController::onlineCreateAccount(QString login, QString password, QString email, QString extra) { }
-
-void BackupActionController::onlineLogin(QString login, QString password) { }
-
-void BackupActionController::startOnlineBackup() { }
-
-void BackupActionController::stopOnlineBackup() { }
-
-QString BackupActionController::onlineGetPurchaseLink() { return {}; }
-
-void BackupActionController::startSizeEstimator(QSharedPointer<vl::model::BackupOptionsModel> options) { }
-
-void BackupActionController::stopSizeEstimator() { }
 
 QList<vl::model::ConnectedDrivesModelv2::DeviceItem> BackupActionController::getLocalDrives(bool skipNtfs)
 {

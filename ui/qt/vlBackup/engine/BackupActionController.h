@@ -104,8 +104,13 @@ public:
     void processLogOffEvent(bool loggingOff);
     void processDeleteProfileResult(QString event);
 
-    // Profiles.
+    // Runs, size estimate and online account.
+    [[nodiscard]] bool isOnlineSupported();
+    void startOnlineBackupRequest(bool start);
+    [[nodiscard]] QString onlineGetSearchLink();
     void setOnlineLoginInfo();
+
+    // Profiles.
     void loadProfileResultForChangeProfilePassword(bool wrongPassword);
     [[nodiscard]] bool logOffCurrentProfile();
     struct DefaultProfileInfo {
@@ -185,6 +190,8 @@ protected:
     bool m_loggingOff = false;
 
 private:
+    // Starts a run of the given kind ("sync" or "live") on `model`.
+    void startRun(QSharedPointer<vl::model::SyncStartModel> model, const QString& kind);
     // Cuts one poll answer into events and dispatches them.
     void dispatchEvents(const QString& answer);
 

@@ -160,6 +160,4 @@ void BackupActionController::setProfileManagerDefaultProfile(const QString& name
 
 bool BackupActionController::isBrotherProfileExisting() { return !listProfilesForCurrentComputer().isEmpty(); }
 
-void BackupActionController::setOnlineLoginInfo() { vlBackup_OnlineSetInfo(); }
-
 } // namespace vl::core

@@ -8,16 +8,21 @@
 #include "model/LostAndFoundModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
+#include "model/SizeEstimatorModel.h"
+#include "model/SyncRule.h"
 #include "parser/LostAndFoundParser.h"
 #include "parser/OptionAnswerReader.h"
 #include "parser/ProfileParser.h"
+#include "parser/SizeEstimatorParser.h"
 #include "parser/SyncMailOptionsParser.h"
 #include "parser/SyncOtherOptionsParser.h"
+#include "parser/SyncStartEventParser.h"
 
 #include "vlSync.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace vl::core {
 
@@ -421,10 +426,47 @@ lastRequestType_t SyncActionController::mapCallerToRequestType(const QString& ca
 }
 
 // The run-progress reader takes these payloads once it exists; until then they are dropped.
-void SyncActionController::processStartEvent(QString) { }
+void SyncActionController::processStartEvent(QString payload)
+{
+    vl::parser::SyncStartEventParser::parseEvent(m_runModel, payload);
+}
 
-// The size estimator's and the Skype model's readers take these payloads.
-void SyncActionController::processSizeEstimator(QString) { }
+void SyncActionController::startSizeEstimator(QSharedPointer<vl::model::SizeEstimatorModel> model)
+{
+    m_sizeEstimatorModel = std::move(model);
+    if (!m_sizeEstimatorModel)
+        return;
+    const auto rule = m_sizeEstimatorModel->getActualRunningEstimationSyncRule();
+    if (!rule)
+        return;
+    if (rule->getType() == vl::model::SyncRuleType::MAILER) {
+        vlSync_GetTotalSizeNeed(kWait);
+        vl::parser::SizeEstimatorParser::parseSync(m_sizeEstimatorModel, fromEngine(vlSync_GetLastAPIResult_XML()));
+        m_sizeEstimatorModel->setFinish(true);
+        return;
+    }
+    QString text;
+    QTextStream stream(&text);
+    rule->toXML().save(stream, 2);
+    vlSync_StartSizeEstimator(EngineString(text));
+}
+
+void SyncActionController::updateSizeEstimator(QSharedPointer<vl::model::SizeEstimatorModel> model)
+{
+    vlSync_GetTotalSizeNeed(kWait);
+    const QString answer = fromEngine(vlSync_GetLastAPIResult_XML());
+    if (model)
+        vl::parser::SizeEstimatorParser::parseSync(model, answer);
+}
+
+void SyncActionController::stopSizeEstimator() { vlSync_StopSizeEstimator(); }
+
+void SyncActionController::processSizeEstimator(QString payload)
+{
+    vl::parser::SizeEstimatorParser::parseSync(m_sizeEstimatorModel, payload);
+}
+
+// The Skype model's reader takes this payload.
 
 void SyncActionController::processSkypeResult(QString) { }
 

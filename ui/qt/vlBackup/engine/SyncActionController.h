@@ -8,6 +8,10 @@
 
 #include <QTimer>
 
+namespace vl::model {
+class SizeEstimatorModel;
+}
+
 namespace vl::core {
 
 // The sync engine's controller (libvlSync): sets the engine up and polls its
@@ -88,6 +92,10 @@ public:
     [[nodiscard]] static lastRequestType_t mapCallerToRequestType(const QString& caller);
 
     void processStartEvent(QString payload);
+    // Size estimation: a mail rule is answered at once, a file rule by events.
+    void startSizeEstimator(QSharedPointer<vl::model::SizeEstimatorModel> model);
+    void updateSizeEstimator(QSharedPointer<vl::model::SizeEstimatorModel> model);
+    void stopSizeEstimator();
     void processSizeEstimator(QString payload);
     void processSkypeResult(QString payload);
     void processNewSelectedMailerResult(QString payload);
@@ -109,6 +117,7 @@ private:
     void dispatch(lastRequestType_t type, const QString& payload, const RequestResult& result);
 
     QString m_brandingName;
+    QSharedPointer<vl::model::SizeEstimatorModel> m_sizeEstimatorModel;
     QSharedPointer<vl::model::SyncStartModel> m_runModel;
     QSharedPointer<QTimer> m_pollTimer;
 };

@@ -283,20 +283,20 @@ quint64 BackupOptionsModel::getDeviceFreeSpace() const { return m_deviceFreeSpac
 
 void BackupOptionsModel::updateDeviceCapacity()
 {
-    if (m_actionController)
-        m_actionController->getDeviceCapacity(this, vl::core::InstallPathSingleton::getInstallPath());
+    if (const auto controller = m_actionController.toStrongRef())
+        controller->getDeviceCapacity(this, vl::core::InstallPathSingleton::getInstallPath());
 }
 
 void BackupOptionsModel::startSizeEstimator(QSharedPointer<BackupOptionsModel> self)
 {
-    if (m_actionController)
-        m_actionController->startSizeEstimator(self);
+    if (const auto controller = m_actionController.toStrongRef())
+        controller->startSizeEstimator(self);
 }
 
 void BackupOptionsModel::StopSizeEstimator()
 {
-    if (m_actionController)
-        m_actionController->stopSizeEstimator();
+    if (const auto controller = m_actionController.toStrongRef())
+        controller->stopSizeEstimator();
 }
 
 void BackupOptionsModel::updateSizeEstimated(quint64 bytes)

@@ -161,7 +161,9 @@ private:
     bool m_liveBackup = false;
     bool m_autoStartBackup = false;
     bool m_setupDone = false;
-    QSharedPointer<vl::core::BackupActionController> m_actionController;
+    // Not owned: the controller keeps the options of its running estimate,
+    // so a strong reference here would keep both alive for ever.
+    QWeakPointer<vl::core::BackupActionController> m_actionController;
 };
 
 } // namespace vl::model

@@ -5,6 +5,7 @@
 #include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ProfileManagerFactory.h"
+#include "model/SizeEstimatorModel.h"
 #include "model/SyncLogModel.h"
 #include "model/SyncStartModel.h"
 
@@ -13,6 +14,7 @@ namespace vl::model {
 QSharedPointer<AbstractProfileManager> ModelLazyFactory::profileManager_;
 QSharedPointer<LoginProfileModel> ModelLazyFactory::loginProfileModel_;
 QSharedPointer<HostInfoModel> ModelLazyFactory::hostInfoModel_;
+QSharedPointer<SizeEstimatorModel> ModelLazyFactory::sizeEstimatorModel_;
 QSharedPointer<SyncLogModel> ModelLazyFactory::syncLogModel_;
 QSharedPointer<SyncStartModel> ModelLazyFactory::syncStartModel_;
 QSharedPointer<EventLoggerModel> ModelLazyFactory::localEventLoggerModel_;
@@ -37,6 +39,13 @@ QSharedPointer<HostInfoModel> ModelLazyFactory::getHostInfoModel()
     if (!hostInfoModel_)
         hostInfoModel_.reset(new HostInfoModel);
     return hostInfoModel_;
+}
+
+QSharedPointer<SizeEstimatorModel> ModelLazyFactory::getSizeEstimatorModel()
+{
+    if (!sizeEstimatorModel_)
+        sizeEstimatorModel_.reset(new SizeEstimatorModel);
+    return sizeEstimatorModel_;
 }
 
 QSharedPointer<SyncLogModel> ModelLazyFactory::getSyncLogModel()

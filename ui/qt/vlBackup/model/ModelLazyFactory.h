@@ -8,6 +8,7 @@ class AbstractProfileManager;
 class EventLoggerModel;
 class HostInfoModel;
 class LoginProfileModel;
+class SizeEstimatorModel;
 class SyncLogModel;
 class SyncStartModel;
 
@@ -21,6 +22,7 @@ public:
     static QSharedPointer<AbstractProfileManager> getProfileManager();
     static QSharedPointer<LoginProfileModel> getLoginProfileModel();
     static QSharedPointer<HostInfoModel> getHostInfoModel();
+    static QSharedPointer<SizeEstimatorModel> getSizeEstimatorModel();
     static QSharedPointer<SyncLogModel> getSyncLogModel();
     static QSharedPointer<SyncStartModel> getSyncStartModel();
     // Lines of online events; local and system events go to the local log.
@@ -31,6 +33,7 @@ private:
     static QSharedPointer<AbstractProfileManager> profileManager_;
     static QSharedPointer<LoginProfileModel> loginProfileModel_;
     static QSharedPointer<HostInfoModel> hostInfoModel_;
+    static QSharedPointer<SizeEstimatorModel> sizeEstimatorModel_;
     static QSharedPointer<SyncLogModel> syncLogModel_;
     static QSharedPointer<SyncStartModel> syncStartModel_;
     static QSharedPointer<EventLoggerModel> localEventLoggerModel_;

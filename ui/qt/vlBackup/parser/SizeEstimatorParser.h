@@ -5,7 +5,8 @@
 
 namespace vl::model {
 class BackupOptionsModel;
-}
+class SizeEstimatorModel;
+} // namespace vl::model
 
 namespace vl::parser {
 
@@ -17,6 +18,8 @@ public:
 
     // A backup "size_estimate" event: its byte count goes to the options.
     static void parse(QSharedPointer<vl::model::BackupOptionsModel> options, const QString& event);
+    // A sync answer or event: new figures, or the end of the estimate.
+    static void parseSync(QSharedPointer<vl::model::SizeEstimatorModel> model, const QString& answer);
 };
 
 } // namespace vl::parser

@@ -1,0 +1,257 @@
+#include "core/InstallPathSingleton.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/BackupActionController.h"
+#include "engine/DesktopBackupActionController.h"
+#include "engine/SyncActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/SizeEstimatorModel.h"
+#include "model/SyncRule.h"
+#include "model/SyncStartModel.h"
+
+#include "EngineFixture.h"
+#include "TestBranding.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace vl::core;
+using vl::engine::control::callsOf;
+
+namespace {
+
+class RunsTest : public vl::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        ASSERT_TRUE(dataFolder.isValid());
+        vlBackupControl_SetDataFolder(dataFolder.path().toStdWString().c_str());
+        ActionControllerLazyFactory::release();
+        branding = vl::test::installTestBranding();
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+    }
+    void TearDown() override
+    {
+        ActionControllerLazyFactory::release();
+        vl::branding::BrandingSingleton::setBranding({});
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        EngineFixture::TearDown();
+    }
+
+    QTemporaryDir dataFolder;
+    QSharedPointer<vl::test::TestBranding> branding;
+};
+
+} // namespace
+
+TEST_F(RunsTest, RefusedStartIsReportedAndAStaleErrorDoesNotRefuse)
+{
+    const auto controller = BackupActionController::getInstance();
+    QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);
+    auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+
+    // No profile is open: the engine refuses the run.
+    controller->startSync(run);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_EQ(results.at(0).at(0).value<lastRequestType_t>(), REQUEST_SYNC_RUN);
+    EXPECT_TRUE(results.at(0).at(1).value<RequestResult>().isError());
+
+    // Accepted despite an error left by an earlier call: run events now feed the run model.
+    results.clear();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    vlBackupControl_SetLastError(L"left over");
+    vlBackupControl_ClearJournal();
+    controller->startSync(run);
+    EXPECT_TRUE(results.isEmpty());
+    vlBackupControl_QueueEvent(L"<event type=\"sync_item\"><id>A</id><status>UPDATED</status></event>");
+    controller->slot_pollerTimer();
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 0u);
+}
+
+TEST_F(RunsTest, RunKindsReachTheEngine)
+{
+    const auto controller = BackupActionController::getInstance();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    controller->startLiveSync(QSharedPointer<vl::model::SyncStartModel>::create());
+    controller->stopSync();
+    EXPECT_EQ(journalArgument(callsOf("vlBackup_StartSync").at(0), 0), "live");
+    EXPECT_EQ(journalArgument(callsOf("vlBackup_StopSync").at(0), 0), "sync");
+}
+
+TEST_F(RunsTest, OnlineGateReadsTheCapabilities)
+{
+    struct Case {
+        const wchar_t* answer;
+        bool supported;
+    };
+    const Case cases[] = {
+        { L"<capabilities><supportOnline>1</supportOnline></capabilities>", true },
+        { L"<capabilities supportOnline=\"1\"/>", false },
+        { L"<capabilities><supportOnline>0</supportOnline></capabilities>", false },
+        { L"<capabilities><supportOnline> 1</supportOnline></capabilities>", false },
+        { L"", false },
+        { L"not xml", false },
+        { L"<other><supportOnline>1</supportOnline></other>", false },
+    };
+    const auto controller = BackupActionController::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.answer).toStdString());
+        vlBackupControl_ClearJournal();
+        vlBackupControl_QueueAnswer("vlBackup_EngineCapabilities", c.answer);
+        controller->startOnlineBackup();
+        EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartSync"), c.supported ? 1u : 0u);
+    }
+}
+
+TEST_F(RunsTest, SizeEstimateSendsTheSerialisedRules)
+{
+    const auto controller = BackupActionController::getInstance();
+    auto options = QSharedPointer<vl::model::BackupOptionsModel>::create();
+    options->removeAllSyncRules();
+    controller->startSizeEstimator(options);
+    // The element alone, indented as the writer does, closed on its own line.
+    const QString request = journalArgument(callsOf("vlBackup_StartSizeEstimator").at(0), 0);
+    EXPECT_EQ(request.trimmed(), "<syncRules/>");
+    EXPECT_TRUE(request.endsWith("\n"));
+    EXPECT_FALSE(request.contains("<?xml"));
+
+    vlBackupControl_QueueEvent(L"<event type=\"size_estimate\"><size>5000000000</size></event>");
+    controller->slot_pollerTimer();
+    EXPECT_EQ(options->getDeviceSizeEstimated(), 5000000000ull);
+}
+
+TEST_F(RunsTest, OnlineLoginStoresTheLoginBeforeTheCredentials)
+{
+    const auto controller = BackupActionController::getInstance();
+    auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+    controller->onlineLogin("me@example.com", "Secret1");
+    controller->onlineCreateAccount("me@example.com", "Secret1", "0", "en_US");
+
+    const auto journal = vl::engine::control::journal();
+    std::vector<std::string> order;
+    for (const auto& call : journal)
+        order.push_back(call.function);
+    const auto update = std::find(order.begin(), order.end(), "vlBackup_UpdateCurrentProfile");
+    const auto credential = std::find(order.begin(), order.end(), "vlBackup_OnlineSetCredential");
+    ASSERT_NE(update, order.end());
+    ASSERT_NE(credential, order.end());
+    EXPECT_LT(update, credential);
+    EXPECT_EQ(profile->getOnlineLogin(), "me@example.com");
+    const auto create = callsOf("vlBackup_OnlineCreateAccount").at(0);
+    EXPECT_EQ(journalArgument(create, 0), "me@example.com");
+    EXPECT_EQ(journalArgument(create, 2), "0");
+    EXPECT_EQ(journalArgument(create, 3), "en_US");
+    EXPECT_FALSE(QString::fromWCharArray(vlBackupControl_JournalText()).contains("Secret1"));
+}
+
+TEST_F(RunsTest, DesktopListsInNameOrderWithAvailability)
+{
+    branding->desktop = true;
+    const auto desktop = DesktopBackupActionController::getInstance();
+    ASSERT_TRUE(desktop);
+    for (const char* name : { "b", "A", "a" }) {
+        auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+        profile->setProfileName(name);
+        profile->setProfilePassword1("Pass1word");
+        desktop->createProfile(profile);
+    }
+    vlBackupControl_QueueAnswer("vlBackupDesktop_ListProfiles",
+        L"<profiles><name available=\"true\">b</name><name>A</name><name available=\"true\">a</name>"
+        L"<name>missing</name></profiles>");
+    QSignalSpy results(desktop.data(), &IActionController::signal_requestProcessed);
+    QList<QSharedPointer<vl::model::ProfileModel>> profiles;
+    desktop->listProfiles(profiles);
+    ASSERT_EQ(profiles.size(), 3);
+    EXPECT_EQ(profiles[0]->getProfileName(), "A");
+    EXPECT_FALSE(profiles[0]->isAvailable());
+    EXPECT_EQ(profiles[1]->getProfileName(), "a");
+    EXPECT_EQ(profiles[2]->getProfileName(), "b");
+    EXPECT_TRUE(profiles[2]->isAvailable());
+    EXPECT_EQ(results.count(), 1);
+
+    vlBackupControl_ClearJournal();
+    desktop->setProfileManagerDefaultProfile("a");
+    EXPECT_EQ(vlBackupControl_JournalSize(), 0u);
+
+    vlBackupControl_QueueAnswer("vlBackupDesktop_MoveCurrentProfile", L"");
+    EXPECT_TRUE(desktop->moveCurrentProfile(QDir("relative/folder")));
+    EXPECT_EQ(journalArgument(callsOf("vlBackupDesktop_MoveCurrentProfile").at(0), 0),
+        QDir("relative/folder").absolutePath());
+}
+
+namespace {
+
+class SizeEstimatorTest : public RunsTest
+{
+protected:
+    void SetUp() override
+    {
+        RunsTest::SetUp();
+        branding->line = vl::branding::IBranding::PRODUCT_LINE_SYNC;
+        // The install drive offers 100 MiB.
+        vlBackupControl_QueueAnswer("vlBackup_GetLocalDrives",
+            wide(QStringLiteral("<drives><drive name=\"K\" driveType=\"REMOVABLE\" capacity=\"200\" free=\"100\" "
+                                "path=\"%1\"/></drives>")
+                     .arg(dataFolder.path()))
+                .c_str());
+        InstallPathSingleton::setInstallPath(dataFolder.path(), false);
+    }
+};
+
+} // namespace
+
+TEST_F(SizeEstimatorTest, TotalsFitAndExceedTheDrive)
+{
+    ASSERT_EQ(InstallPathSingleton::getFreeSpace(), "100");
+    vl::model::SizeEstimatorModel model;
+    QSignalSpy changed(&model, &vl::model::SizeEstimatorModel::signal_estimationChanged);
+    QSignalSpy exceed(&model, &vl::model::SizeEstimatorModel::signal_estimationExceed);
+    model.setOthersEstimation(31457280, 31457280);
+    auto rule = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::SyncRuleType::FILE);
+    model.addSyncRule(rule);
+    emit rule->signal_changed();
+    ASSERT_EQ(model.getActualRunningEstimationSyncRule(), rule);
+
+    model.setEstimateSize(104857600 - 31457280, 52428800);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toULongLong(), 104857600u);
+    EXPECT_EQ(changed.at(0).at(1).toULongLong(), 31457280u + 52428800u);
+    // Exactly the free space fits, and the first figure always says so.
+    ASSERT_EQ(exceed.count(), 1);
+    EXPECT_FALSE(exceed.at(0).at(0).toBool());
+
+    model.setEstimateSize(104857600 - 31457280 + 1, 0);
+    ASSERT_EQ(exceed.count(), 2);
+    EXPECT_TRUE(exceed.at(1).at(0).toBool());
+    model.setEstimateSize(104857600, 0);
+    EXPECT_EQ(exceed.count(), 2);
+}
+
+TEST_F(SizeEstimatorTest, AChangeDuringAnEstimateIsEstimatedNext)
+{
+    const auto sync = SyncActionController::getInstance();
+    ASSERT_TRUE(sync);
+    const auto model = vl::model::ModelLazyFactory::getSizeEstimatorModel();
+    auto fileRule = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::SyncRuleType::FILE);
+    auto mailRule = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::SyncRuleType::MAILER);
+    model->addSyncRule(fileRule);
+    model->addSyncRule(mailRule);
+    QSignalSpy completed(model.data(), &vl::model::SizeEstimatorModel::signal_estimationCompleted);
+
+    emit fileRule->signal_changed();
+    EXPECT_TRUE(model->isInProgress());
+    EXPECT_EQ(model->getActualRunningEstimationSyncRule(), fileRule);
+    emit mailRule->signal_changed(); // waits for the file estimate
+    EXPECT_EQ(model->getActualRunningEstimationSyncRule(), fileRule);
+
+    model->setFinish(true);
+    // The mail rule was estimated next; its estimate ends at once.
+    EXPECT_EQ(completed.count(), 2);
+    EXPECT_FALSE(model->isInProgress());
+    EXPECT_FALSE(model->getActualRunningEstimationSyncRule());
+}
