@@ -1,26 +1,11 @@
 #include "ArkelioModel/Framework/SHA1.h"
 
+#include "ArkelioModel/Framework/Sha1Blocks.h"
+
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-inline std::uint32_t Rotl(std::uint32_t x, int n)
-{
-    return (x << n) | (x >> (32 - n));
-}
-
-inline std::uint32_t LoadBigEndian(const unsigned char* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
-
-} // namespace
-
-SHA1::SHA1()
-{
-    Reset();
-}
+SHA1::SHA1() { Reset(); }
 
 SHA1::~SHA1() = default;
 
@@ -39,49 +24,10 @@ void SHA1::Reset()
     corrupted = false;
 }
 
-// The compression function over whole 64-byte blocks, with a 16-word rolling schedule.
-void SHA1::ProcessBlocks(const unsigned char* data, std::size_t blocks)
-{
-    std::uint32_t h0 = H[0], h1 = H[1], h2 = H[2], h3 = H[3], h4 = H[4];
-    for (; blocks > 0; --blocks, data += 64) {
-        std::uint32_t w[16];
-        for (int t = 0; t < 16; ++t)
-            w[t] = LoadBigEndian(data + 4 * t);
-        std::uint32_t a = h0, b = h1, c = h2, d = h3, e = h4;
-#define SHA1_W(t) (w[(t) & 15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t) & 15], 1))
-#define SHA1_ROUND(f, k, wt)                                                                                   \
-    do {                                                                                                        \
-        const std::uint32_t temp = Rotl(a, 5) + (f) + e + (k) + (wt);                                            \
-        e = d;                                                                                                  \
-        d = c;                                                                                                  \
-        c = Rotl(b, 30);                                                                                        \
-        b = a;                                                                                                  \
-        a = temp;                                                                                               \
-    } while (0)
-        for (int t = 0; t < 16; ++t)
-            SHA1_ROUND((b & c) | (~b & d), 0x5A827999u, w[t]);
-        for (int t = 16; t < 20; ++t)
-            SHA1_ROUND((b & c) | (~b & d), 0x5A827999u, SHA1_W(t));
-        for (int t = 20; t < 40; ++t)
-            SHA1_ROUND(b ^ c ^ d, 0x6ED9EBA1u, SHA1_W(t));
-        for (int t = 40; t < 60; ++t)
-            SHA1_ROUND((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, SHA1_W(t));
-        for (int t = 60; t < 80; ++t)
-            SHA1_ROUND(b ^ c ^ d, 0xCA62C1D6u, SHA1_W(t));
-#undef SHA1_ROUND
-#undef SHA1_W
-        h0 += a;
-        h1 += b;
-        h2 += c;
-        h3 += d;
-        h4 += e;
-    }
-    H[0] = h0;
-    H[1] = h1;
-    H[2] = h2;
-    H[3] = h3;
-    H[4] = h4;
-}
+// The compression function over whole 64-byte blocks. The block transform is
+// the crypto library's (hardware-assisted where the processor offers it); the
+// state, padding and length handling stay ours.
+void SHA1::ProcessBlocks(const unsigned char* data, std::size_t blocks) { Sha1TransformBlocks(H, data, blocks); }
 
 void SHA1::Input(const unsigned char* bytes, std::size_t count)
 {
@@ -123,20 +69,11 @@ void SHA1::Input(const unsigned char* bytes, std::size_t count)
     }
 }
 
-void SHA1::Input(const char* bytes, std::size_t count)
-{
-    Input(reinterpret_cast<const unsigned char*>(bytes), count);
-}
+void SHA1::Input(const char* bytes, std::size_t count) { Input(reinterpret_cast<const unsigned char*>(bytes), count); }
 
-void SHA1::Input(unsigned char byte)
-{
-    Input(&byte, 1);
-}
+void SHA1::Input(unsigned char byte) { Input(&byte, 1); }
 
-void SHA1::Input(char byte)
-{
-    Input(reinterpret_cast<const unsigned char*>(&byte), 1);
-}
+void SHA1::Input(char byte) { Input(reinterpret_cast<const unsigned char*>(&byte), 1); }
 
 SHA1& SHA1::operator<<(const char* text)
 {
@@ -196,19 +133,13 @@ std::string DisplayMessageDigest(const std::uint32_t* words)
     return std::string(text, 40);
 }
 
-SHA1Wrapper::SHA1Wrapper()
-{
-    sha.Reset();
-}
+SHA1Wrapper::SHA1Wrapper() { sha.Reset(); }
 
-void SHA1Wrapper::Update(const unsigned char* bytes, std::size_t count)
-{
-    sha.Input(bytes, count);
-}
+void SHA1Wrapper::Update(const unsigned char* bytes, std::size_t count) { sha.Input(bytes, count); }
 
 void SHA1Wrapper::ReportHash(char* out, int, int)
 {
-    std::uint32_t words[5] = {0, 0, 0, 0, 0};
+    std::uint32_t words[5] = { 0, 0, 0, 0, 0 };
     sha.Result(words);
     const std::string text = DisplayMessageDigest(words);
     std::memcpy(out, text.c_str(), 41);
