@@ -15,8 +15,6 @@ namespace {
 
 const QString kPlaceholderName = QStringLiteral("FOO");
 
-TreeItem* takeFirstRow(TreeItem* item) { return static_cast<TreeItem*>(item->takeRow(0).constFirst()); }
-
 } // namespace
 
 FileListModel::FileListModel(ETREE_SRC source, QObject* parent)
@@ -66,8 +64,7 @@ void FileListModel::slot_getFileList(TreeItem* folder)
     if (count == 0)
         return;
     beginInsertRows(QModelIndex(), 0, count - 1);
-    while (clone->rowCount() > 0) {
-        TreeItem* item = takeFirstRow(clone.get());
+    for (TreeItem* item : clone->takeChildren()) {
         item->setParent(m_root.get());
         processParsedChildren(item, QModelIndex(), false);
         m_root->addChildren(item, -1);
@@ -84,8 +81,7 @@ void FileListModel::processParsedChildren(TreeItem* item, const QModelIndex& ind
     if (announce)
         beginInsertRows(index, first, first + count - 1);
     // Out of the item's rows and into its file list: one owner each.
-    while (item->rowCount() > 0) {
-        TreeItem* child = takeFirstRow(item);
+    for (TreeItem* child : item->takeChildren()) {
         child->setParent(item);
         item->addChildren(child, -1);
     }

@@ -78,12 +78,9 @@ void OptionFolderTreeModelBackup::InitAllFolderDisplay()
     getChildren(top.get(), QString());
     if (!rebuilt.holds())
         return;
-    QList<TreeItem*> moved;
-    while (top->rowCount() > 0) {
-        auto* item = static_cast<TreeItem*>(top->takeRow(0).constFirst());
-        m_rootItem->appendRow(item);
-        moved << item;
-    }
+    const QList<TreeItem*> moved = top->takeChildren();
+    if (!moved.isEmpty())
+        m_rootItem->appendRows({ moved.cbegin(), moved.cend() });
     if (!m_useItemIds)
         return;
     // The restore tree starts with every top-level item selected.
@@ -141,11 +138,9 @@ void OptionFolderTreeModelBackup::getChildren(TreeItem* item, QString id)
         if (!guard.holds())
             return;
     }
-    QList<QStandardItem*> rows;
-    while (batch->rowCount() > 0)
-        rows << batch->takeRow(0).constFirst();
+    const QList<TreeItem*> rows = batch->takeChildren();
     if (!rows.isEmpty())
-        item->appendRows(rows);
+        item->appendRows({ rows.cbegin(), rows.cend() });
 }
 
 void OptionFolderTreeModelBackup::populateItem(TreeItem* item)

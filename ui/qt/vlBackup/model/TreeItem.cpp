@@ -137,6 +137,16 @@ TreeItem* TreeItem::clone() const
 
 void TreeItem::appendChild(TreeItem* child) { appendRow(child); }
 
+QList<TreeItem*> TreeItem::takeChildren()
+{
+    QList<TreeItem*> children;
+    children.reserve(rowCount());
+    for (int row = 0; row < rowCount(); ++row)
+        children << static_cast<TreeItem*>(takeChild(row));
+    setRowCount(0);
+    return children;
+}
+
 TreeItem* TreeItem::child(int row) const { return static_cast<TreeItem*>(QStandardItem::child(row, 0)); }
 
 void TreeItem::addChildren(TreeItem* child, int position)

@@ -33,6 +33,8 @@ public:
     void appendChild(TreeItem* child);
     [[nodiscard]] TreeItem* child(int row) const;
     [[nodiscard]] int childCount() const { return rowCount(); }
+    // Hands over every row at once, in order; taking the first row n times would cost n².
+    [[nodiscard]] QList<TreeItem*> takeChildren();
 
     // File-list hierarchy.
     void addChildren(TreeItem* child, int position);
