@@ -54,10 +54,16 @@ protected:
     }
 
     // Only the calls that change something or ask something of the engine.
+    // The process-wide size estimator follows the option models' rules; its
+    // own calls are tested where it is.
     static QStringList engineCalls()
     {
         QStringList lines = calls();
-        lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("vlSync_GetLastAPIResult_")); });
+        lines.removeIf([](const QString& line) {
+            return line.startsWith(QLatin1String("vlSync_GetLastAPIResult_"))
+                || line.startsWith(QLatin1String("vlSync_StartSizeEstimator("))
+                || line.startsWith(QLatin1String("vlSync_GetTotalSizeNeed("));
+        });
         return lines;
     }
 

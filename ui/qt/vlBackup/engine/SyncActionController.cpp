@@ -2,6 +2,7 @@
 
 #include "core/BrandingSingleton.h"
 #include "core/InstallPathSingleton.h"
+#include "core/XmlDocument.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/EngineString.h"
 #include "model/LoginProfileModel.h"
@@ -9,7 +10,10 @@
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
 #include "model/SizeEstimatorModel.h"
+#include "model/SkypeModel.h"
 #include "model/SyncRule.h"
+#include "model/TreeItem.h"
+#include "parser/GetChildrenParser.h"
 #include "parser/LostAndFoundParser.h"
 #include "parser/OptionAnswerReader.h"
 #include "parser/ProfileParser.h"
@@ -18,11 +22,16 @@
 #include "parser/SyncOtherOptionsParser.h"
 #include "parser/SyncStartEventParser.h"
 
+#include "vlBackup.h"
 #include "vlSync.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QThread>
+
+#include <functional>
 
 namespace vl::core {
 
@@ -43,6 +52,58 @@ const QRegularExpression& xmlDeclaration()
 RequestResult lastXmlResult() { return RequestResult::fromXml(fromEngine(vlSync_GetLastAPIResult_XML())); }
 
 bool lastBoolResult() { return vlSync_GetLastAPIResult_BOOL() != 0; }
+
+const QString kFolderFilter = QStringLiteral("<items><item>ITEM_FOLDER</item></items>");
+
+// A busy engine is asked again a few times, then given up on, so that a tree
+// never hangs the interface.
+constexpr int kBusyTries = 5;
+constexpr unsigned long kBusyPauseMs = 40;
+
+enum class TreeAnswer { Answered, Fatal, StillBusy };
+
+// The direct answer of a tree query, asked again while the engine is busy.
+TreeAnswer askTree(const std::function<QString()>& query, QString& answer)
+{
+    for (int attempt = 1;; ++attempt) {
+        answer = query();
+        if (answer.contains(QLatin1String("fatal")))
+            return TreeAnswer::Fatal;
+        if (!answer.contains(QLatin1String("Another action is still runing")))
+            return TreeAnswer::Answered;
+        if (attempt == kBusyTries)
+            return TreeAnswer::StillBusy;
+        QThread::msleep(kBusyPauseMs);
+    }
+}
+
+enum class Source { Mail, File, Other };
+
+Source sourceKind(const QString& source)
+{
+    static const QLatin1String mailers[] = { QLatin1String("outlook"), QLatin1String("exchange"),
+        QLatin1String("outlook_express"), QLatin1String("windows_mail") };
+    for (const auto& mailer : mailers) {
+        if (source == mailer)
+            return Source::Mail;
+    }
+    return source == QLatin1String("file") ? Source::File : Source::Other;
+}
+
+using MailFolderCall = const wchar_t* (*)(const wchar_t*, const wchar_t*, int);
+using FileFolderCall = const wchar_t* (*)(const wchar_t*, int);
+
+// One folder question or change, by source; other sources ask nothing.
+void folderCall(
+    const QString& source, const QString& id, const QString& parentId, MailFolderCall mail, FileFolderCall file)
+{
+    vlSync_ClearLastError();
+    switch (sourceKind(source)) {
+    case Source::Mail: mail(EngineString(id), EngineString(parentId), kWait); break;
+    case Source::File: file(EngineString(id), kWait); break;
+    case Source::Other: break;
+    }
+}
 
 // The text between the first and the second double quote.
 QString callerOf(const QString& event)
@@ -261,25 +322,113 @@ void SyncActionController::cancelModifications()
     vlSync_Option_CancelModifications(kWait);
 }
 
-QString SyncActionController::getRootId(QString source, int type) { return {}; }
+QString SyncActionController::getRootId(QString source, int type)
+{
+    vlSync_ClearLastError();
+    QString answer;
+    const auto outcome
+        = askTree([&] { return fromEngine(vlSync_GetRootID(EngineString(source), type, kWait)); }, answer);
+    if (outcome != TreeAnswer::Answered) {
+        qCritical().noquote() << "SyncActionController::getRootId Error for" << source << ":" << type;
+        return {};
+    }
+    const QString result = retrieveSimplifiedXmlResult();
+    return RequestResult::fromXml(result).isError() ? QString() : result;
+}
 
-void SyncActionController::getChildren(
-    vl::model::TreeItem* parent, QString source, int type, QString id, int itemTypes, int flag, int device)
-{ }
+void SyncActionController::getChildren(vl::model::TreeItem* parent, QString source, int type, QString id, int, int, int)
+{
+    vlSync_ClearLastError();
+    QString answer;
+    const auto outcome = askTree(
+        [&] {
+            return fromEngine(
+                vlSync_GetChildren(EngineString(id), EngineString(source), type, EngineString(kFolderFilter), kWait));
+        },
+        answer);
+    if (outcome != TreeAnswer::Answered) {
+        qCritical().noquote() << "SyncActionController::getChildren Error for" << id << ":" << answer;
+        return;
+    }
+    const QString xml = fromEngine(vlSync_GetLastAPIResult_XML());
+    if (RequestResult::fromXml(xml).isError()) {
+        qCritical().noquote() << "SyncActionController::getChildren Error for" << id << ":" << xml;
+        return;
+    }
+    if (sourceKind(source) != Source::Other)
+        vl::parser::GetChildrenParser::parseFile(parent, xml);
+}
 
-QString SyncActionController::readItems(QString request, int type, QString source) { return {}; }
+QString SyncActionController::readItems(QString, int, QString request)
+{
+    vlSync_ClearLastError();
+    vlSync_ReadItems(EngineString(request), kNoWait);
+    return {};
+}
 
-bool SyncActionController::isFolderInTargets(QString source, QString id, QString parentId) { return false; }
+bool SyncActionController::isFolderInTargets(QString source, QString id, QString parentId)
+{
+    folderCall(source, id, parentId, vlSync_Mailer_IsFolderToSync, vlSync_File_IsFolderToSync);
+    return lastBoolResult();
+}
 
-void SyncActionController::getUriInclusionState(QString source, QString id, QString parentId) { }
+void SyncActionController::getUriInclusionState(QString, QString, QString) { }
 
-bool SyncActionController::hasChidlrenIncluded(QString source, QString id, QString parentId) { return false; }
+bool SyncActionController::hasChidlrenIncluded(QString source, QString id, QString parentId)
+{
+    folderCall(source, id, parentId, vlSync_Mailer_HasChildrenIncludedToSync, vlSync_File_HasChildrenIncludedToSync);
+    return lastBoolResult();
+}
 
-void SyncActionController::excludeTargetFolder(QString source, QString id, QString parentId, bool flag) { }
+void SyncActionController::excludeTargetFolder(QString source, QString id, QString parentId, bool)
+{
+    folderCall(source, id, parentId, vlSync_Mailer_RemoveFolderToSync, vlSync_File_RemoveFolderToSync);
+}
+
+void SyncActionController::includeTargetFolder(QString source, QString id, QString parentId, bool)
+{
+    folderCall(source, id, parentId, vlSync_Mailer_AddFolderToSync, vlSync_File_AddFolderToSync);
+}
+
+void SyncActionController::includeTargetFolder(
+    QString source, QString id, QString parentId, QSharedPointer<vl::model::SyncRule> rule, bool)
+{
+    changeTargets(true, id, rule);
+    includeTargetFolder(source, id, parentId, false);
+}
+
+void SyncActionController::excludeTargetFolder(
+    QString source, QString id, QString parentId, QSharedPointer<vl::model::SyncRule> rule, bool)
+{
+    changeTargets(false, id, rule);
+    excludeTargetFolder(source, id, parentId, false);
+}
+
+void SyncActionController::changeTargets(
+    bool include, const QString& id, const QSharedPointer<vl::model::SyncRule>& rule)
+{
+    QDomDocument document;
+    QDomElement targets = document.createElement(QStringLiteral("targets"));
+    document.appendChild(targets);
+    if (rule) {
+        const QDomNodeList nodes = rule->getTargets();
+        for (int i = 0; i < nodes.size(); ++i)
+            targets.appendChild(document.importNode(nodes.item(i), true));
+    }
+    QString text;
+    QTextStream stream(&text);
+    document.save(stream, 2);
+
+    // The backup engine computes target lists with "/" whatever the platform.
+    const EngineString uri(QDir::fromNativeSeparators(id));
+    const QString answer = fromEngine(include ? vlBackup_IncludeTargetUri(EngineString(text), uri)
+                                              : vlBackup_ExcludeTargetUri(EngineString(text), uri));
+    const QDomElement changed = vl::core::parseXmlOrEmpty(answer).firstChildElement();
+    if (rule && changed.tagName() == QLatin1String("targets"))
+        rule->setTargets(changed.childNodes());
+}
 
 bool SyncActionController::setCurrentProfile(const QString& name, const QString& password) { return false; }
-
-void SyncActionController::includeTargetFolder(QString source, QString id, QString parentId, bool flag) { }
 
 void SyncActionController::checkForUpdate(QString productId, QString version, QString vendorId,
     QString productIdOfDrive, QString serialNumber, unsigned long first, unsigned long second, QString extra,
@@ -390,6 +539,8 @@ void SyncActionController::dispatch(lastRequestType_t type, const QString& paylo
     // A failed event is reported, never handed to its handler.
     if (result.isError()) {
         emit signal_requestProcessed(type, result);
+        if (type == REQUEST_DOWNLOAD_SKYPE || type == REQUEST_INSTALL_SKYPE)
+            failSkype(type);
         return;
     }
     switch (type) {
@@ -466,9 +617,47 @@ void SyncActionController::processSizeEstimator(QString payload)
     vl::parser::SizeEstimatorParser::parseSync(m_sizeEstimatorModel, payload);
 }
 
-// The Skype model's reader takes this payload.
+void SyncActionController::downloadSkype(QSharedPointer<vl::model::SkypeModel> model, QString path)
+{
+    m_skypeModel = std::move(model);
+    vlSync_ClearLastError();
+    vlSync_DownloadSkype(EngineString(path), kNoWait);
+}
 
-void SyncActionController::processSkypeResult(QString) { }
+void SyncActionController::installSkype(QSharedPointer<vl::model::SkypeModel> model, QString path)
+{
+    m_skypeModel = std::move(model);
+    vlSync_ClearLastError();
+    vlSync_InstallSkype(EngineString(path), kNoWait);
+}
+
+// A direct answer of any text is a failure; the verdict is the boolean result.
+bool SyncActionController::isSkypeInstalled(QString path)
+{
+    vlSync_ClearLastError();
+    return fromEngine(vlSync_IsSkypeInstalled(EngineString(path), kWait)).isEmpty() && lastBoolResult();
+}
+
+bool SyncActionController::isSkypeDownloaded(QString path)
+{
+    vlSync_ClearLastError();
+    return fromEngine(vlSync_IsSkypeDownloaded(EngineString(path), kWait)).isEmpty() && lastBoolResult();
+}
+
+void SyncActionController::failSkype(lastRequestType_t type)
+{
+    if (!m_skypeModel)
+        return;
+    // The keys the model itself reports for a failed download or installation.
+    emit m_skypeModel->signal_skypeFailed(type == REQUEST_DOWNLOAD_SKYPE ? QStringLiteral("SERVICE_INTERNET_CONN_MISS")
+                                                                         : QStringLiteral("SERVICE_INSTALL_ERROR"));
+}
+
+void SyncActionController::processSkypeResult(QString payload)
+{
+    if (fromEngine(vlSync_GetLastError()).isEmpty() && m_skypeModel)
+        m_skypeModel->processInfo(payload);
+}
 
 void SyncActionController::processNewSelectedMailerResult(QString) { vlSync_Mailer_GetMailerSupportedItems(kNoWait); }
 
@@ -563,9 +752,22 @@ void SyncActionController::slot_saveOtherOptions(vl::model::SOOM_changed_t kind)
 
 void SyncActionController::slot_getMailerFolders(QList<vl::model::MailerFolderItem>& folders)
 {
-    vlSync_GetChildren(EngineString(QString()), EngineString(QString()), 1,
-        EngineString(QStringLiteral("<items><item>ITEM_FOLDER</item></items>")), kWait);
+    vlSync_GetChildren(EngineString(QString()), EngineString(QString()), 1, EngineString(kFolderFilter), kWait);
     vl::parser::SyncMailOptionsParser::parseFolders(folders, fromEngine(vlSync_GetLastAPIResult_XML()));
+}
+
+void SyncActionController::slot_isFolderSelected(QString id, QString parentId, bool& selected)
+{
+    vlSync_Mailer_IsFolderToSync(EngineString(id), EngineString(parentId), kWait);
+    selected = lastBoolResult();
+}
+
+void SyncActionController::slot_setFolderSelected(QString id, QString parentId, bool selected)
+{
+    if (selected)
+        vlSync_Mailer_AddFolderToSync(EngineString(id), EngineString(parentId), kWait);
+    else
+        vlSync_Mailer_RemoveFolderToSync(EngineString(id), EngineString(parentId), kWait);
 }
 
 } // namespace vl::core

@@ -10,7 +10,9 @@
 
 namespace vl::model {
 class SizeEstimatorModel;
-}
+class SkypeModel;
+class SyncRule;
+} // namespace vl::model
 
 namespace vl::core {
 
@@ -87,6 +89,13 @@ public:
     void releaseModel() { }
     void retrieveOWAConf(vl::model::SyncMailOptionsModel* model);
 
+    // The file tree's ticks: the rule's target list is recomputed by the
+    // backup engine, then the sync engine is told about the folder.
+    void includeTargetFolder(
+        QString source, QString id, QString parentId, QSharedPointer<vl::model::SyncRule> rule, bool flag);
+    void excludeTargetFolder(
+        QString source, QString id, QString parentId, QSharedPointer<vl::model::SyncRule> rule, bool flag);
+
     // Handles one event text of the engine's queue.
     static void eventCallback(const wchar_t* event);
     [[nodiscard]] static lastRequestType_t mapCallerToRequestType(const QString& caller);
@@ -97,6 +106,11 @@ public:
     void updateSizeEstimator(QSharedPointer<vl::model::SizeEstimatorModel> model);
     void stopSizeEstimator();
     void processSizeEstimator(QString payload);
+    // Skype: download and installation end in events for the model held here.
+    void downloadSkype(QSharedPointer<vl::model::SkypeModel> model, QString path);
+    void installSkype(QSharedPointer<vl::model::SkypeModel> model, QString path);
+    [[nodiscard]] bool isSkypeInstalled(QString path);
+    [[nodiscard]] bool isSkypeDownloaded(QString path);
     void processSkypeResult(QString payload);
     void processNewSelectedMailerResult(QString payload);
     // The last XML answer without its as_xml envelope.
@@ -109,16 +123,23 @@ public slots:
     void slot_saveFileOptions(vl::model::SFOM_changed_t kind);
     void slot_saveOtherOptions(vl::model::SOOM_changed_t kind);
     void slot_getMailerFolders(QList<vl::model::MailerFolderItem>& folders);
+    void slot_isFolderSelected(QString id, QString parentId, bool& selected);
+    void slot_setFolderSelected(QString id, QString parentId, bool selected);
 
 signals:
+    void signal_getChildren(QString id);
     void signal_warningBrowserOpened();
 
 private:
     void dispatch(lastRequestType_t type, const QString& payload, const RequestResult& result);
+    // Ends the Skype model's wait when the engine answers a step with an error.
+    void failSkype(lastRequestType_t type);
+    void changeTargets(bool include, const QString& id, const QSharedPointer<vl::model::SyncRule>& rule);
 
     QString m_brandingName;
     QSharedPointer<vl::model::SizeEstimatorModel> m_sizeEstimatorModel;
     QSharedPointer<vl::model::SyncStartModel> m_runModel;
+    QSharedPointer<vl::model::SkypeModel> m_skypeModel;
     QSharedPointer<QTimer> m_pollTimer;
 };
 

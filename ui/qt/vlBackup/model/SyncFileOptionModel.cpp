@@ -1,6 +1,9 @@
 #include "model/SyncFileOptionModel.h"
 
 #include "engine/SyncActionController.h"
+#include "model/FileOptionTreeModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/SizeEstimatorModel.h"
 
 namespace vl::model {
 
@@ -32,6 +35,7 @@ SyncFileOptionModel::SyncFileOptionModel()
     , m_actionController(vl::core::SyncActionController::getInstance())
 {
     m_savedRule = *m_rule;
+    ModelLazyFactory::getSizeEstimatorModel()->addSyncRule(m_rule);
 }
 
 SyncFileOptionModel::~SyncFileOptionModel() = default;
@@ -122,10 +126,37 @@ void SyncFileOptionModel::endUpdate()
     emit signal_modelUpdated();
 }
 
+void SyncFileOptionModel::setTreeModel(QSharedPointer<FileOptionTreeModel> tree)
+{
+    m_tree = std::move(tree);
+    if (m_tree)
+        m_tree->setSyncrule(m_rule);
+}
+
+void SyncFileOptionModel::stopAction()
+{
+    if (m_tree)
+        m_tree->stopAction();
+}
+
 void SyncFileOptionModel::initializeData()
 {
     m_actionController->retrieveSelectedFileTypes(this);
-    // Without a folder tree attached there are no roots to wait for.
+    if (!m_tree) {
+        // Without a folder tree attached there are no roots to wait for.
+        emit signal_modelInitialized();
+        return;
+    }
+    // Initialised once the tree has built its roots; later tree actions say nothing.
+    connect(m_tree.data(), &AbstractTreeModel::signal_actionEnded, this, &SyncFileOptionModel::slot_initDone,
+        Qt::UniqueConnection);
+    m_tree->InitAllFolderDisplay();
+}
+
+void SyncFileOptionModel::slot_initDone()
+{
+    if (m_tree)
+        disconnect(m_tree.data(), &AbstractTreeModel::signal_actionEnded, this, &SyncFileOptionModel::slot_initDone);
     emit signal_modelInitialized();
 }
 
@@ -141,6 +172,8 @@ void SyncFileOptionModel::cancelModifications()
     // The tree and the size estimator hold this very rule: restore its content, not the pointer.
     *m_rule = m_savedRule;
     m_actionController->retrieveSelectedFileTypes(this);
+    if (m_tree)
+        m_tree->refreshFolder(nullptr);
 }
 
 } // namespace vl::model

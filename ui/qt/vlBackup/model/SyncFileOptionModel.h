@@ -12,6 +12,8 @@ class SyncActionController;
 
 namespace vl::model {
 
+class FileOptionTreeModel;
+
 // What a change of the file options asks the sync engine to do.
 enum SFOM_changed_t : int {
     SFOM_CANCEL = 0,
@@ -72,6 +74,11 @@ public:
     // The FILE rule whose categories follow the mask; its folders belong to the file tree.
     [[nodiscard]] QSharedPointer<SyncRule> getSyncRule() const { return m_rule; }
 
+    // Attaches the file options dialog's folder tree and hands it the rule.
+    void setTreeModel(QSharedPointer<FileOptionTreeModel> tree);
+    // Ends a running folder listing of the tree.
+    void stopAction();
+
     void beginUpdate();
     void endUpdate();
 
@@ -85,6 +92,9 @@ signals:
     void signal_itemChecked();
     void signal_modelInitialized();
 
+private slots:
+    void slot_initDone();
+
 private:
     [[nodiscard]] bool isCategorySelected(int bit) const { return m_fileType & (bit | FT_ALL_FILES); }
     [[nodiscard]] Qt::CheckState groupState(int group) const;
@@ -95,6 +105,7 @@ private:
     void announceFileTypeChange();
 
     int m_fileType = 0;
+    QSharedPointer<FileOptionTreeModel> m_tree;
     QSharedPointer<SyncRule> m_rule;
     SyncRule m_savedRule{ LOCAL, FILE };
     bool m_updating = false;

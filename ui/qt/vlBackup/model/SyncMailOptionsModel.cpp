@@ -1,6 +1,9 @@
 #include "model/SyncMailOptionsModel.h"
 
 #include "engine/SyncActionController.h"
+#include "model/EmailOptionTreeModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/SizeEstimatorModel.h"
 #include "model/SyncRule.h"
 
 namespace vl::model {
@@ -15,9 +18,19 @@ constexpr int kDefaultOwaPort = 443;
 SyncMailOptionsModel::SyncMailOptionsModel()
     : m_rule(QSharedPointer<SyncRule>::create(LOCAL, MAILER))
     , m_actionController(vl::core::SyncActionController::getInstance())
-{ }
+{
+    ModelLazyFactory::getSizeEstimatorModel()->addSyncRule(m_rule);
+}
 
 SyncMailOptionsModel::~SyncMailOptionsModel() = default;
+
+void SyncMailOptionsModel::setTreeModel(QSharedPointer<EmailOptionTreeModel> tree) { m_tree = tree; }
+
+void SyncMailOptionsModel::stopAction()
+{
+    if (const auto tree = m_tree.toStrongRef())
+        tree->stopAction();
+}
 
 bool SyncMailOptionsModel::isItemTypeToSync(unsigned long itemType) const
 {

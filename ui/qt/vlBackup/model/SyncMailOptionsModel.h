@@ -15,6 +15,7 @@ class SyncActionController;
 
 namespace vl::model {
 
+class EmailOptionTreeModel;
 class SyncRule;
 
 // What changed in the mail options; also what the views re-read.
@@ -118,6 +119,11 @@ public:
     // The mail part of the size estimate.
     [[nodiscard]] QSharedPointer<SyncRule> getSyncRule() const { return m_rule; }
 
+    // Attaches the mail options dialog's folder tree.
+    void setTreeModel(QSharedPointer<EmailOptionTreeModel> tree);
+    // Ends a long operation of the tree.
+    void stopAction();
+
     [[nodiscard]] QList<MailerFolderItem> getFolders();
     [[nodiscard]] bool isFolderSelected(QString id, QString parentId);
     void setFolderSelected(QString id, QString parentId, bool selected);
@@ -171,6 +177,8 @@ private:
     QString m_owaPassword;
     int m_owaPort = 0;
     bool m_owaConfigOk = false;
+    // Held weakly: the tree holds these options, and a cycle would keep both alive.
+    QWeakPointer<EmailOptionTreeModel> m_tree;
     QSharedPointer<SyncRule> m_rule;
     QSharedPointer<vl::core::SyncActionController> m_actionController;
 };

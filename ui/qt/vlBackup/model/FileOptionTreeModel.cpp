@@ -1,0 +1,91 @@
+#include "model/FileOptionTreeModel.h"
+
+#include "engine/AppActionController.h"
+#include "engine/SyncActionController.h"
+#include "model/SyncRule.h"
+#include "model/TreeItem.h"
+
+#include <QDir>
+#include <QDomDocument>
+
+namespace vl::model {
+
+namespace {
+
+const QString kFileSource = QStringLiteral("file");
+const QString kComputerId = QStringLiteral("ROOT");
+
+} // namespace
+
+FileOptionTreeModel::FileOptionTreeModel()
+{
+    m_source = kFileSource;
+    m_itemType = 1;
+}
+
+FileOptionTreeModel::~FileOptionTreeModel() = default;
+
+void FileOptionTreeModel::setSyncrule(QSharedPointer<SyncRule> rule) { m_rule = std::move(rule); }
+
+QString FileOptionTreeModel::homeText(const QString& rootId)
+{
+    const QStringList parts = rootId.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.constLast();
+}
+
+void FileOptionTreeModel::InitAllFolderDisplay()
+{
+    emit signal_actionStarted(false);
+    const QPointer<FileOptionTreeModel> self(this);
+    removeAllRows();
+    auto* computer = new TreeItem(
+        vl::core::AppActionController::getInstance()->translate(QStringLiteral("QT_SYNC_FOLDER_MYCOMPUTER")), true);
+    computer->setId(kComputerId);
+    const QString homeId = m_actionController->getRootId(kFileSource, m_itemType);
+    auto* home = new TreeItem(homeText(homeId), true);
+    home->setId(homeId);
+    setDefaultTarget(homeId);
+    m_rootItem->appendRows({ home, computer });
+
+    // The view expands both, which loads their folders.
+    const LoadGuard guard(this);
+    for (int row = 0; guard.holds() && row < m_rootItem->rowCount(); ++row)
+        emit signal_expandItem(index(row, 0), true);
+    if (self)
+        emit signal_actionEnded();
+}
+
+void FileOptionTreeModel::setDefaultTarget(const QString& homeId)
+{
+    if (!m_rule)
+        return;
+    QDomDocument document;
+    QDomElement targets = document.createElement(QStringLiteral("targets"));
+    document.appendChild(targets);
+    QDomElement target = document.createElement(QStringLiteral("target"));
+    target.appendChild(document.createTextNode(QDir::fromNativeSeparators(homeId) + QStringLiteral("/Documents")));
+    targets.appendChild(target);
+    m_rule->setTargets(targets.childNodes());
+}
+
+void FileOptionTreeModel::itemChecked(TreeItem* item, bool include)
+{
+    if (!item)
+        return;
+    const LoadGuard guard(this);
+    getChildren(item, QString());
+    if (!guard.holds())
+        return;
+    if (include)
+        m_actionController->includeTargetFolder(kFileSource, item->getId(), item->getIdParent(), m_rule, false);
+    else
+        m_actionController->excludeTargetFolder(kFileSource, item->getId(), item->getIdParent(), m_rule, false);
+    if (!guard.holds())
+        return;
+    item->setIncluded(include);
+    item->setChildrenIncluded(include ? TreeItem::ALL_CHILDREN_INCLUDED : TreeItem::NO_CHILD_INCLUDED);
+    if (const QModelIndex index = shownIndex(item); index.isValid())
+        emit dataChanged(index, index);
+}
+
+} // namespace vl::model

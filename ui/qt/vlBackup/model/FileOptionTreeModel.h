@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/AbstractPIMTreeModel.h"
+
+#include <QSharedPointer>
+
+namespace vl::model {
+
+class SyncRule;
+
+// The sync line's folder tree for the file options: the home folder and My
+// computer. Its selection is the FILE rule's target list, which every build
+// resets to the home Documents folder.
+class FileOptionTreeModel : public AbstractPIMTreeModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(FileOptionTreeModel)
+
+public:
+    FileOptionTreeModel();
+    ~FileOptionTreeModel() override;
+
+    // Must be set before the tree is built: building writes the default target.
+    void setSyncrule(QSharedPointer<SyncRule> rule);
+    [[nodiscard]] QSharedPointer<SyncRule> getSyncrule() const { return m_rule; }
+
+    void itemClicked(TreeItem*) override { }
+    void itemChecked(TreeItem* item, bool include) override;
+    void itemExpanded(TreeItem*) override { }
+
+    // The home item's text: the last backslash-separated part of the root id.
+    [[nodiscard]] static QString homeText(const QString& rootId);
+
+public slots:
+    void InitAllFolderDisplay() override;
+
+private:
+    void setDefaultTarget(const QString& homeId);
+
+    QSharedPointer<SyncRule> m_rule;
+};
+
+} // namespace vl::model
