@@ -1,0 +1,201 @@
+#include "SyncTreeFixture.h"
+
+#include "model/ModelLazyFactory.h"
+#include "model/SizeEstimatorModel.h"
+#include "model/SkypeModel.h"
+#include "model/SyncRule.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using vl::core::RequestResult;
+using vl::model::SizeEstimatorModel;
+using vl::model::SkypeModel;
+using vl::model::SyncRule;
+using vl::test::SyncTreeFixture;
+
+QString event(const QString& caller, const QString& payload)
+{
+    return QStringLiteral("<events><event caller=\"%1\">%2</event></events>").arg(caller, payload);
+}
+
+QString sizeXml(int maximum, int minimum)
+{
+    return QStringLiteral("<as_xml><size_max>%1</size_max><size_min>%2</size_min></as_xml>").arg(maximum).arg(minimum);
+}
+
+// The process-wide estimator, with no estimate left running by earlier tests.
+class SizeEstimateTest : public SyncTreeFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncTreeFixture::SetUp();
+        m_estimator = vl::model::ModelLazyFactory::getSizeEstimatorModel();
+        while (m_estimator->isInProgress())
+            m_estimator->setFinish(true);
+        vlSyncControl_Reset();
+    }
+
+    // The growth of the total between the last two figures: (maximum, minimum).
+    static std::pair<qint64, qint64> lastGrowth(const QSignalSpy& figures)
+    {
+        const auto& before = figures.at(figures.size() - 2);
+        const auto& after = figures.last();
+        return { qint64(after.at(0).toULongLong()) - qint64(before.at(0).toULongLong()),
+            qint64(after.at(1).toULongLong()) - qint64(before.at(1).toULongLong()) };
+    }
+
+    QSharedPointer<SizeEstimatorModel> m_estimator;
+};
+
+TEST_F(SizeEstimateTest, MailRule_IsEstimatedAtOnce)
+{
+    auto rule = QSharedPointer<SyncRule>::create(vl::model::LOCAL, vl::model::MAILER);
+    m_estimator->addSyncRule(rule);
+    QSignalSpy figures(m_estimator.data(), &SizeEstimatorModel::signal_estimationChanged);
+    QSignalSpy completed(m_estimator.data(), &SizeEstimatorModel::signal_estimationCompleted);
+
+    queueResult("vlSync_GetTotalSizeNeed", sizeXml(1000, 10));
+    queueResult("vlSync_GetTotalSizeNeed", sizeXml(5000, 50));
+    rule->reactivateChangeSignalEmission(true);
+    rule->reactivateChangeSignalEmission(true);
+
+    ASSERT_EQ(figures.size(), 2);
+    EXPECT_EQ(lastGrowth(figures), std::make_pair(qint64(4000), qint64(40)));
+    ASSERT_EQ(completed.size(), 2);
+    EXPECT_TRUE(completed.last().at(0).toBool());
+    EXPECT_EQ(engineCalls(), QStringList(2, QStringLiteral("vlSync_GetTotalSizeNeed(-1)")));
+    EXPECT_FALSE(m_estimator->isInProgress());
+}
+
+TEST_F(SizeEstimateTest, FileRule_IsEstimatedThroughEventsAndStops)
+{
+    auto rule = QSharedPointer<SyncRule>::create(vl::model::LOCAL, vl::model::FILE);
+    m_estimator->addSyncRule(rule);
+    QSignalSpy figures(m_estimator.data(), &SizeEstimatorModel::signal_estimationChanged);
+    QSignalSpy completed(m_estimator.data(), &SizeEstimatorModel::signal_estimationCompleted);
+
+    rule->setDocSelected(true);
+    const QStringList started = engineCalls("vlSync_StartSizeEstimator");
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started[0].startsWith(QLatin1String("vlSync_StartSizeEstimator(<syncRule")));
+    EXPECT_TRUE(m_estimator->isInProgress());
+
+    const QString caller = QStringLiteral("vlSync_StartSizeEstimator");
+    for (const QString& payload : { sizeXml(1000, 10), sizeXml(3000, 30) }) {
+        queueAnswer("vlSync_GetEvents", event(caller, payload));
+        m_controller->slot_pollerTimer();
+    }
+    ASSERT_EQ(figures.size(), 2);
+    EXPECT_EQ(lastGrowth(figures), std::make_pair(qint64(2000), qint64(20)));
+    EXPECT_TRUE(completed.isEmpty());
+
+    queueAnswer("vlSync_GetEvents", event(caller, QStringLiteral("<as_xml><finish ended=\"true\"/></as_xml>")));
+    m_controller->slot_pollerTimer();
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_TRUE(completed.last().at(0).toBool());
+
+    m_controller->stopSizeEstimator();
+    EXPECT_EQ(engineCalls().constLast(), QStringLiteral("vlSync_StopSizeEstimator()"));
+}
+
+using SkypeTest = SyncTreeFixture;
+
+TEST_F(SkypeTest, DownloadAndInstall_AreStartedWithTheFolder)
+{
+    auto skype = QSharedPointer<SkypeModel>::create();
+    m_controller->downloadSkype(skype, "/opt/skype");
+    m_controller->installSkype(skype, "/opt/skype");
+    (void)m_controller->isSkypeDownloaded("/opt/skype");
+    EXPECT_EQ(engineCalls(),
+        (QStringList{ "vlSync_ClearLastError()", "vlSync_DownloadSkype(/opt/skype,0)", "vlSync_ClearLastError()",
+            "vlSync_InstallSkype(/opt/skype,0)", "vlSync_ClearLastError()",
+            "vlSync_IsSkypeDownloaded(/opt/skype,-1)" }));
+}
+
+TEST_F(SkypeTest, InstalledOrDownloaded_OnlyWithAnEmptyDirectAnswer)
+{
+    struct Case {
+        const char* name;
+        QString answer;
+        int boolValue;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "yes", QString(), 1, true },
+        { "no", QString(), 0, false },
+        { "answered text", QStringLiteral("<error>no access</error>"), 1, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* function : { "vlSync_IsSkypeInstalled", "vlSync_IsSkypeDownloaded" }) {
+            queueAnswer(function, c.answer);
+            queueResult(function, QString(), c.boolValue);
+        }
+        EXPECT_EQ(m_controller->isSkypeInstalled("/opt/skype"), c.expected);
+        EXPECT_EQ(m_controller->isSkypeDownloaded("/opt/skype"), c.expected);
+    }
+}
+
+// What the Skype model told its listeners.
+struct SkypeSignals {
+    explicit SkypeSignals(SkypeModel* model)
+        : installed(model, &SkypeModel::signal_skypeInstalled)
+        , downloaded(model, &SkypeModel::signal_skypedownloaded)
+        , failed(model, &SkypeModel::signal_skypeFailed)
+    { }
+    QSignalSpy installed;
+    QSignalSpy downloaded;
+    QSignalSpy failed;
+};
+
+TEST_F(SkypeTest, StepEvents_ReachTheModelsSignals)
+{
+    struct Case {
+        const char* caller;
+        const char* payload;
+        int installed;
+        int downloaded;
+        QString failure;
+    };
+    const Case cases[] = {
+        { "vlSync_DownloadSkype", "<step>start_download</step>", 0, 0, {} },
+        { "vlSync_DownloadSkype", "<step>end_download</step>", 0, 1, {} },
+        { "vlSync_DownloadSkype", "<step>download_error</step>", 0, 0, "SERVICE_INTERNET_CONN_MISS" },
+        { "vlSync_InstallSkype", "<step>end_install</step>", 1, 0, {} },
+        { "vlSync_InstallSkype", "<step>install_space_error</step>", 0, 0, "QT_NOT_ENOUGHT_SPACE_TO_INSTALL" },
+        // A failure the engine reports as an error result ends the wait too.
+        { "vlSync_DownloadSkype", "<error code=\"9\" criticity=\"ERROR\">lost</error>", 0, 0,
+            "SERVICE_INTERNET_CONN_MISS" },
+        { "vlSync_InstallSkype", "<error code=\"9\" criticity=\"ERROR\">lost</error>", 0, 0, "SERVICE_INSTALL_ERROR" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        auto skype = QSharedPointer<SkypeModel>::create();
+        m_controller->downloadSkype(skype, "/opt/skype");
+        SkypeSignals seen(skype.data());
+        queueAnswer("vlSync_GetEvents", event(QString::fromLatin1(c.caller), QString::fromLatin1(c.payload)));
+        m_controller->slot_pollerTimer();
+        EXPECT_EQ(seen.installed.size(), c.installed);
+        EXPECT_EQ(seen.downloaded.size(), c.downloaded);
+        ASSERT_EQ(seen.failed.size(), c.failure.isEmpty() ? 0 : 1);
+        if (!c.failure.isEmpty())
+            EXPECT_EQ(seen.failed.first().at(0).toString(), c.failure);
+    }
+}
+
+TEST_F(SkypeTest, StepEvents_DroppedWhileTheEngineReportsAnError)
+{
+    auto skype = QSharedPointer<SkypeModel>::create();
+    m_controller->installSkype(skype, "/opt/skype");
+    SkypeSignals seen(skype.data());
+    vlSyncControl_SetLastError(L"still busy");
+    queueAnswer("vlSync_GetEvents", event("vlSync_InstallSkype", "<step>end_install</step>"));
+    m_controller->slot_pollerTimer();
+    EXPECT_EQ(seen.installed.size(), 0);
+    EXPECT_EQ(seen.failed.size(), 0);
+}
+
+} // namespace
