@@ -1,0 +1,117 @@
+// The sync file tree through the scripted sync engine: a 10,000-folder level
+// loaded (children, states, their own children), against a raw read of the
+// same engine answer; and one check click on a folder among 1,000 loaded
+// ones, with the engine calls it costs.
+
+#include "engine/SyncActionController.h"
+#include "model/FileOptionTreeModel.h"
+#include "model/SyncRule.h"
+#include "model/TreeItem.h"
+#include "vlBackupControl.h"
+#include "vlSyncControl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString kHome = QStringLiteral("/home/u");
+
+QString childrenAnswer(int count)
+{
+    QString xml = QStringLiteral("<as_xml><children>");
+    for (int i = 0; i < count; ++i) {
+        xml += QStringLiteral("<child itemtype=\"ITEM_FOLDER\" id=\"%1/f%2\" idParent=\"%1\" name=\"f%2\" "
+                              "childType=\"ITEM_FOLDER\"/>")
+                   .arg(kHome)
+                   .arg(i);
+    }
+    return xml + QStringLiteral("</children></as_xml>");
+}
+
+// A built file tree whose home folder lists `count` folders when expanded.
+std::unique_ptr<vl::model::FileOptionTreeModel> builtTree(int count)
+{
+    vlSyncControl_Reset();
+    vlSyncControl_SetApiResultDefaults(L"", 0, 0);
+    vlSyncControl_QueueApiResult("vlSync_GetRootID", L"<as_xml>/home/u</as_xml>", 0, 0);
+    auto tree = std::make_unique<vl::model::FileOptionTreeModel>();
+    tree->setSyncrule(QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
+    tree->InitAllFolderDisplay();
+    vlSyncControl_QueueApiResult("vlSync_GetChildren", childrenAnswer(count).toStdWString().c_str(), 0, 0);
+    return tree;
+}
+
+void BM_LoadFolderLevel(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = builtTree(count);
+        state.ResumeTiming();
+        tree->slot_expanded(tree->index(0, 0));
+        benchmark::DoNotOptimize(tree->item(0)->rowCount());
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadFolderLevel)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same answer read once with a streaming reader, nothing built.
+void BM_RawChildrenRead(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QString answer = childrenAnswer(count);
+    for (auto _ : state) {
+        int children = 0;
+        QXmlStreamReader reader(answer);
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("child")) {
+                benchmark::DoNotOptimize(reader.attributes().value(QLatin1String("id")));
+                ++children;
+            }
+        }
+        benchmark::DoNotOptimize(children);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RawChildrenRead)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_CheckClick(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    auto tree = builtTree(count);
+    tree->slot_expanded(tree->index(0, 0));
+    const QModelIndex folder = tree->index(0, 0, tree->index(0, 0));
+    std::size_t calls = 0;
+    bool include = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vlSyncControl_ClearJournal();
+        vlBackupControl_Reset();
+        state.ResumeTiming();
+        tree->setData(folder, include ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        include = !include;
+        state.PauseTiming();
+        calls = vlSyncControl_JournalSize() + vlBackupControl_JournalSize();
+        state.ResumeTiming();
+    }
+    state.counters["engine_calls_per_click"] = double(calls);
+}
+BENCHMARK(BM_CheckClick)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    vl::core::SyncActionController::getInstance()->tearDownEngine();
+    return 0;
+}
