@@ -7,8 +7,7 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 
-#include "EngineFixture.h"
-#include "TestBranding.h"
+#include "BridgeFixture.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -19,27 +18,19 @@ using vl::engine::control::callsOf;
 
 namespace {
 
-class BackupBridgeTest : public vl::test::EngineFixture
+class BackupBridgeTest : public vl::test::BridgeFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        ASSERT_TRUE(dataFolder.isValid());
-        vlBackupControl_SetDataFolder(dataFolder.path().toStdWString().c_str());
-        ActionControllerLazyFactory::release();
-        branding = vl::test::installTestBranding();
+        BridgeFixture::SetUp();
         controller = BackupActionController::getInstance();
         ASSERT_TRUE(controller);
-        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
     }
     void TearDown() override
     {
         controller.reset();
-        ActionControllerLazyFactory::release();
-        vl::branding::BrandingSingleton::setBranding({});
-        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
-        EngineFixture::TearDown();
+        BridgeFixture::TearDown();
     }
 
     // One poll of the engine's queue after queueing `events`.
@@ -58,8 +49,6 @@ protected:
         return types;
     }
 
-    QTemporaryDir dataFolder;
-    QSharedPointer<vl::test::TestBranding> branding;
     QSharedPointer<BackupActionController> controller;
 };
 

@@ -11,8 +11,7 @@
 #include "model/SyncRule.h"
 #include "model/SyncStartModel.h"
 
-#include "EngineFixture.h"
-#include "TestBranding.h"
+#include "BridgeFixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,28 +21,8 @@ using vl::engine::control::callsOf;
 
 namespace {
 
-class RunsTest : public vl::test::EngineFixture
+class RunsTest : public vl::test::BridgeFixture
 {
-protected:
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        ASSERT_TRUE(dataFolder.isValid());
-        vlBackupControl_SetDataFolder(dataFolder.path().toStdWString().c_str());
-        ActionControllerLazyFactory::release();
-        branding = vl::test::installTestBranding();
-        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
-    }
-    void TearDown() override
-    {
-        ActionControllerLazyFactory::release();
-        vl::branding::BrandingSingleton::setBranding({});
-        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
-        EngineFixture::TearDown();
-    }
-
-    QTemporaryDir dataFolder;
-    QSharedPointer<vl::test::TestBranding> branding;
 };
 
 } // namespace
