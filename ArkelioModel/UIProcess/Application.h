@@ -13,7 +13,7 @@ namespace ArkelioNative {
 class Configuration;
 class RuntimeConfiguration;
 
-// Values chosen by the service (Part 7.118 and the service process).
+// Values chosen by the service (the login check and the service process).
 enum UserAuthError : int { UserAuthErrorNone = 0 };
 
 } // namespace ArkelioNative

@@ -3,7 +3,7 @@
 namespace ArkelioNative::Utility {
 
 // Stateless; made on first use and kept for the life of the process (the web
-// client of Part 7.116 asks for it before adding its "its" parameter).
+// client asks for it before adding its "its" parameter).
 class InactiveTimer
 {
 public:
