@@ -2,6 +2,7 @@
 #include "Engine.h"
 
 #include "FileTree.h"
+#include "Selection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,20 +31,9 @@ struct Node {
     QString stamp;
 };
 
-// A clean absolute path without "..": ids come from outside and must not
-// lead out of the folders they name.
-bool isSafeAbsolute(const QString& path)
-{
-    return path.startsWith(QLatin1Char('/')) && QDir::cleanPath(path) == path
-        && !path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-}
-
-bool isUnder(const QString& path, const QString& folder)
-{
-    if (folder == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
+// Ids come from outside and must not lead out of the folders they name.
+using selection::isSafeAbsolute;
+using selection::isUnder;
 
 QString joined(const QString& folder, const QString& absolute)
 {
