@@ -257,6 +257,31 @@ TEST_F(BackupBridgeTest, RestoreEndsWithItsFailureFlag)
     EXPECT_FALSE(results.at(1).at(1).value<RequestResult>().isError());
 }
 
+TEST_F(BackupBridgeTest, RestoreFailureIsDecidedByTheEventsOwnWords)
+{
+    struct Case {
+        const char* name;
+        const char* fileEvent;
+        bool failed;
+    };
+    const Case cases[] = {
+        { "failed file named after the start word",
+            "<event type=\"fs_event\"><uri>/home/u/copy_begin notes.txt</uri><status>NOT_COPIED</status></event>",
+            true },
+        { "missing file named after the start word",
+            "<event type=\"fs_event\"><uri>copy_begin</uri><status>FILE_NOT_FOUND</status></event>", true },
+        { "copied file named after a failure word",
+            "<event type=\"fs_event\"><uri>/home/u/NOT_COPIED.txt</uri><status>COPIED</status></event>", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);
+        poll(QStringLiteral("<event type=\"copy_begin\"/>%1<event type=\"copy_end\"/>").arg(c.fileEvent));
+        ASSERT_EQ(requestTypes(results), (QList<int>{ REQUEST_RESTORE }));
+        EXPECT_EQ(results.at(0).at(1).value<RequestResult>().isError(), c.failed);
+    }
+}
+
 TEST_F(BackupBridgeTest, ProfileStoreRoundTripThroughTheBridge)
 {
     QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);
@@ -352,12 +377,31 @@ TEST_F(BackupBridgeTest, StopSavesOnlyAProfileWhoseSetupIsDone)
 
 TEST_F(BackupBridgeTest, EngineStartErrorIsReportedAtOnce)
 {
-    QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);
-    vlBackupControl_QueueAnswer("vlBackup_Start", L"");
-    vlBackupControl_SetLastError(L"<error code=\"7\" criticity=\"FATAL\">cannot start</error>");
-    controller->startEngine(dataFolder.path());
-    ASSERT_EQ(results.count(), 1);
-    EXPECT_EQ(results.at(0).at(0).value<lastRequestType_t>(), REQUEST_ENGINE_STARTED);
-    EXPECT_EQ(results.at(0).at(1).value<RequestResult>().getCode(), "7");
-    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ClearLastError"), 1u);
+    struct Case {
+        const char* name;
+        const wchar_t* lastError;
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "error form", L"<error code=\"7\" criticity=\"FATAL\">cannot start</error>", "7", nullptr },
+        { "plain words", L"engine folder is read-only", "1", "engine folder is read-only" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_ClearJournal();
+        QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);
+        vlBackupControl_QueueAnswer("vlBackup_Start", L"");
+        vlBackupControl_SetLastError(c.lastError);
+        controller->startEngine(dataFolder.path());
+        ASSERT_EQ(results.count(), 1);
+        EXPECT_EQ(results.at(0).at(0).value<lastRequestType_t>(), REQUEST_ENGINE_STARTED);
+        const auto result = results.at(0).at(1).value<RequestResult>();
+        EXPECT_TRUE(result.isError());
+        EXPECT_EQ(result.getCode(), c.code);
+        if (c.message) {
+            EXPECT_EQ(result.getMessage(), c.message);
+        }
+        EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ClearLastError"), 1u);
+    }
 }

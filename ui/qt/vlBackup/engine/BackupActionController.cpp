@@ -77,7 +77,11 @@ void BackupActionController::startEngine(const QString& installPath)
     const QString error = fromEngine(vlBackup_GetLastError());
     if (!error.isEmpty()) {
         vlBackup_ClearLastError();
-        emit signal_requestProcessed(REQUEST_ENGINE_STARTED, RequestResult::fromXml(error));
+        // A refusal in plain words is still a refusal.
+        RequestResult result = RequestResult::fromXml(error);
+        if (!result.isError())
+            result = RequestResult::fromValue(QString::number(REQUEST_ENGINE_STARTED), QStringLiteral("FATAL"), error);
+        emit signal_requestProcessed(REQUEST_ENGINE_STARTED, result);
     }
 }
 

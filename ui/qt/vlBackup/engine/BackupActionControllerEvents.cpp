@@ -85,12 +85,18 @@ void BackupActionController::processSummary(const QString& event)
 void BackupActionController::processRestoreEvent(const QString& event)
 {
     vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, event);
-    if (event.contains(QLatin1String("copy_begin"))) {
+    // Decided by the event's own words: a file name may hold any of them.
+    const QString type = typeWordOf(event);
+    if (type == QLatin1String("copy_begin")) {
         sHasCopyFailed = false;
-    } else if (event.contains(QLatin1String("fs_event"))) {
-        if (event.contains(QLatin1String("FILE_NOT_FOUND")) || event.contains(QLatin1String("NOT_COPIED")))
+    } else if (type == QLatin1String("fs_event")) {
+        const QString status = parseXmlOrEmpty(event)
+                                   .firstChildElement(QStringLiteral("event"))
+                                   .firstChildElement(QStringLiteral("status"))
+                                   .text();
+        if (status == QLatin1String("FILE_NOT_FOUND") || status == QLatin1String("NOT_COPIED"))
             sHasCopyFailed = true;
-    } else if (event.contains(QLatin1String("copy_end"))) {
+    } else if (type == QLatin1String("copy_end")) {
         const RequestResult result = sHasCopyFailed ? RequestResult::fromValue(QString::number(REQUEST_RESTORE),
                                          QStringLiteral("MEDIUM"), QStringLiteral("NOT_COPIED"))
                                                     : RequestResult();
