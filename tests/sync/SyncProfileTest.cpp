@@ -4,8 +4,13 @@
 #include "model/LostAndFoundModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
+#include "model/SyncFileOptionModel.h"
+#include "model/SyncMailOptionsModel.h"
+#include "model/SyncOtherOptionsModel.h"
 
 #include <QSignalSpy>
+
+#include <functional>
 
 namespace {
 
@@ -57,6 +62,39 @@ TEST_F(SyncFixture, CreateProfile_StepsStopAtTheFirstFailure)
         EXPECT_EQ(m_processed[0].result.getCode(), c.code);
         EXPECT_EQ(m_processed[0].result.isError(), *c.failing != '\0');
     }
+}
+
+TEST_F(SyncFixture, MissingModels_AreRefusedBeforeTheEngineIsAsked)
+{
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        { "createProfile", [this] { m_controller->createProfile({}); } },
+        { "deleteProfile", [this] { m_controller->deleteProfile({}); } },
+        { "loadLostAndFound", [this] { m_controller->loadLostAndFound({}); } },
+        { "saveLostAndFound", [this] { m_controller->saveLostAndFound({}); } },
+        { "retrieveAvailableMailer", [this] { m_controller->retrieveAvailableMailer(nullptr); } },
+        { "retrieveSelectedMailer", [this] { m_controller->retrieveSelectedMailer(nullptr); } },
+        { "retrieveSupportedItemsMailer", [this] { m_controller->retrieveSupportedItemsMailer(nullptr); } },
+        { "retrieveSelectedItemsMailer", [this] { m_controller->retrieveSelectedItemsMailer(nullptr); } },
+        { "retrieveOWAConf", [this] { m_controller->retrieveOWAConf(nullptr); } },
+        { "retrieveSelectedFileTypes", [this] { m_controller->retrieveSelectedFileTypes(nullptr); } },
+        { "retrieveSelectedBrowser", [this] { m_controller->retrieveSelectedBrowser(nullptr); } },
+        { "retrieveMisceleniousOptions", [this] { m_controller->retrieveMisceleniousOptions(nullptr); } },
+        { "retrieveAvailableBrowsers", [this] { m_controller->retrieveAvailableBrowsers(nullptr); } },
+    };
+    QSignalSpy deleted(m_controller.data(), &IActionController::signal_profileDeleted);
+    QSignalSpy saved(m_controller.data(), &IActionController::signal_saveLostAndFoundResult);
+    QSignalSpy loaded(m_controller.data(), &IActionController::signal_loadLostAndFoundResult);
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        vlSyncControl_Reset();
+        call();
+        EXPECT_EQ(engineCalls(), QStringList());
+    }
+    EXPECT_EQ(deleted.count() + saved.count() + loaded.count(), 0);
+    // The wizard waiting for the new profile hears that none was made.
+    ASSERT_EQ(m_processed.size(), 1u);
+    EXPECT_EQ(m_processed[0].type, REQUEST_CREATE_PROFILE);
+    EXPECT_TRUE(m_processed[0].result.isError());
 }
 
 TEST_F(SyncFixture, ReadProfile_OpensOnlyAfterAValidCheck)

@@ -3,6 +3,8 @@
 #include "model/ModelLazyFactory.h"
 #include "model/SizeEstimatorModel.h"
 #include "model/SkypeModel.h"
+#include "model/SyncLogModel.h"
+#include "model/SyncedItem.h"
 #include "model/SyncRule.h"
 
 #include <QSignalSpy>
@@ -196,6 +198,49 @@ TEST_F(SkypeTest, StepEvents_DroppedWhileTheEngineReportsAnError)
     m_controller->slot_pollerTimer();
     EXPECT_EQ(seen.installed.size(), 0);
     EXPECT_EQ(seen.failed.size(), 0);
+}
+
+TEST_F(SkypeTest, ErrorResultWritesTheFailureRowOfItsStep)
+{
+    struct Case {
+        const char* caller;
+        const char* step;
+        const char* key;
+    };
+    const Case cases[] = {
+        { "vlSync_DownloadSkype", "download_error", "SERVICE_INTERNET_CONN_MISS" },
+        { "vlSync_InstallSkype", "install_error", "SERVICE_INSTALL_ERROR" },
+    };
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    const auto topRow = [&log] {
+        const auto item = log->getAt(0);
+        return QStringLiteral("%1|%2|%3").arg(item->getDiplayName()).arg(item->getActionType()).arg(item->getErrorCode());
+    };
+    for (const auto& c : cases) {
+        for (const bool engineHoldsAnError : { false, true }) {
+            SCOPED_TRACE(std::string(c.caller) + (engineHoldsAnError ? " with a last error" : ""));
+            // The failure as a step: the row and key the error result must match.
+            auto skype = QSharedPointer<SkypeModel>::create();
+            log->clear();
+            skype->processInfo(QString::fromLatin1(c.step));
+            ASSERT_EQ(log->rowCount(), 1);
+            const QString stepRow = topRow();
+
+            log->clear();
+            m_controller->downloadSkype(skype, "/opt/skype");
+            SkypeSignals seen(skype.data());
+            if (engineHoldsAnError)
+                vlSyncControl_SetLastError(L"no route to host");
+            queueAnswer("vlSync_GetEvents",
+                event(QString::fromLatin1(c.caller), "<error code=\"9\" criticity=\"ERROR\">lost</error>"));
+            m_controller->slot_pollerTimer();
+            ASSERT_EQ(seen.failed.size(), 1);
+            EXPECT_EQ(seen.failed.first().at(0).toString(), c.key);
+            ASSERT_EQ(log->rowCount(), 1);
+            EXPECT_EQ(topRow(), stepRow);
+            vlSyncControl_SetLastError(L"");
+        }
+    }
 }
 
 } // namespace

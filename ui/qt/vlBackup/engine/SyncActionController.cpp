@@ -167,6 +167,13 @@ void SyncActionController::setProductID(QString productId) { }
 
 void SyncActionController::createProfile(QSharedPointer<vl::model::ProfileModel> profile)
 {
+    if (!profile) {
+        // Whoever waits for the creation learns that there was none.
+        emit signal_requestProcessed(REQUEST_CREATE_PROFILE,
+            RequestResult::fromValue(
+                QString::number(REQUEST_CREATE_PROFILE), QStringLiteral("ERROR"), QStringLiteral("no profile")));
+        return;
+    }
     const QString name = profile->getProfileName();
     const QString password = profile->getProfilePassword1();
     vlSync_ClearLastError();
@@ -187,6 +194,8 @@ void SyncActionController::createProfile(QSharedPointer<vl::model::ProfileModel>
 
 void SyncActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
 {
+    if (!profile)
+        return;
     vlSync_ClearLastError();
     vlSync_DeleteProfile(EngineString(profile->getProfileName()), kWait);
     if (!lastXmlResult().isError())
@@ -195,6 +204,8 @@ void SyncActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel>
 
 void SyncActionController::loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model)
 {
+    if (!model)
+        return;
     vlSync_ClearLastError();
     vlSync_GetLostAndFoundInfo(kWait);
     const QString answer = fromEngine(vlSync_GetLastAPIResult_XML());
@@ -206,6 +217,8 @@ void SyncActionController::loadLostAndFound(QSharedPointer<vl::model::LostAndFou
 
 void SyncActionController::saveLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model)
 {
+    if (!model)
+        return;
     vlSync_ClearLastError();
     vlSync_SetLostAnFoundInfo(EngineString(model->getFirstName()), EngineString(model->getLastName()),
         EngineString(model->getStreet()), EngineString(model->getZipCode()), EngineString(model->getCity()),
@@ -239,36 +252,48 @@ bool SyncActionController::readProfile(const QString& name, vl::model::ProfileMo
 
 void SyncActionController::retrieveAvailableMailer(vl::model::SyncMailOptionsModel* model)
 {
+    if (!model)
+        return;
     vlSync_Mailer_GetAvailableMailers(kWait);
     vl::parser::SyncMailOptionsParser::parseGetAvailableSources(model, fromEngine(vlSync_GetLastAPIResult_XML()));
 }
 
 void SyncActionController::retrieveSelectedMailer(vl::model::SyncMailOptionsModel* model)
 {
+    if (!model)
+        return;
     vlSync_Mailer_GetSelectedSource(kWait);
     vl::parser::SyncMailOptionsParser::parseGetSource(model, fromEngine(vlSync_GetLastAPIResult_XML()));
 }
 
 void SyncActionController::retrieveSupportedItemsMailer(vl::model::SyncMailOptionsModel* model)
 {
+    if (!model)
+        return;
     vlSync_Mailer_GetMailerSupportedItems(kWait);
     vl::parser::SyncMailOptionsParser::parseGetSupportedItems(model, fromEngine(vlSync_GetLastAPIResult_XML()));
 }
 
 void SyncActionController::retrieveSelectedItemsMailer(vl::model::SyncMailOptionsModel* model)
 {
+    if (!model)
+        return;
     vlSync_Mailer_GetMailerSelectedItems(kWait);
     vl::parser::SyncMailOptionsParser::parseGetSelectedItems(model, fromEngine(vlSync_GetLastAPIResult_XML()));
 }
 
 void SyncActionController::retrieveOWAConf(vl::model::SyncMailOptionsModel* model)
 {
+    if (!model)
+        return;
     vlSync_Mailer_GetWebMailerConf(kWait);
     vl::parser::SyncMailOptionsParser::parseOWAConfiguration(model, fromEngine(vlSync_GetLastAPIResult_XML()));
 }
 
 void SyncActionController::retrieveSelectedFileTypes(vl::model::SyncFileOptionModel* model)
 {
+    if (!model)
+        return;
     vlSync_File_GetFileTypeToSync(kWait);
     model->beginUpdate();
     // The engine answers 64 bits; the mask is the low 32.
@@ -278,12 +303,16 @@ void SyncActionController::retrieveSelectedFileTypes(vl::model::SyncFileOptionMo
 
 void SyncActionController::retrieveSelectedBrowser(vl::model::SyncOtherOptionsModel* model)
 {
+    if (!model)
+        return;
     vlSync_Browser_GetSelectedSource(kWait);
     vl::parser::SyncOtherOptionsParser::parseGetBrowser(model, fromEngine(vlSync_GetLastAPIResult_XML()));
 }
 
 void SyncActionController::retrieveMisceleniousOptions(vl::model::SyncOtherOptionsModel* model)
 {
+    if (!model)
+        return;
     model->beginUpdate();
     vlSync_Browser_IsSecureBrowsingActivatedAtStartup(kWait);
     model->setSecureBrowsing(lastBoolResult());
@@ -296,6 +325,8 @@ void SyncActionController::retrieveMisceleniousOptions(vl::model::SyncOtherOptio
 
 void SyncActionController::retrieveAvailableBrowsers(vl::model::SyncOtherOptionsModel* model)
 {
+    if (!model)
+        return;
     vlSync_Browser_GetAvailableSources(kWait);
     vl::parser::SyncOtherOptionsParser::parseGetAvailableBrowsers(model, fromEngine(vlSync_GetLastAPIResult_XML()));
 }
@@ -648,9 +679,10 @@ void SyncActionController::failSkype(lastRequestType_t type)
 {
     if (!m_skypeModel)
         return;
-    // The keys the model itself reports for a failed download or installation.
-    emit m_skypeModel->signal_skypeFailed(type == REQUEST_DOWNLOAD_SKYPE ? QStringLiteral("SERVICE_INTERNET_CONN_MISS")
-                                                                         : QStringLiteral("SERVICE_INSTALL_ERROR"));
+    // Told as the model's own failure step, so that the run-log row and the
+    // failure key are those of a failure the engine reports as a step.
+    m_skypeModel->processInfo(type == REQUEST_DOWNLOAD_SKYPE ? QStringLiteral("download_error")
+                                                             : QStringLiteral("install_error"));
 }
 
 void SyncActionController::processSkypeResult(QString payload)
