@@ -237,13 +237,14 @@ TEST_F(SyncOptionsTest, Loads_AreBatchesThatWriteNothingBack)
     QSignalSpy fileUpdated(&m_file, &SyncFileOptionModel::signal_modelUpdated);
     QSignalSpy fileReady(&m_file, &SyncFileOptionModel::signal_modelInitialized);
     queueXml("vlSync_File_GetFileTypeToSync", QString(), 1, 0x100001009LL);
-    m_file.initializeData();
+    // No folder tree attached: the categories are read, but the model is not initialised.
+    EXPECT_FALSE(m_file.initializeData());
     EXPECT_EQ(m_file.getFileType(), 0x1009);
     EXPECT_TRUE(m_file.getSyncRule()->isAllFilesSelected());
     EXPECT_TRUE(m_file.getSyncRule()->isPhotosSelected());
     EXPECT_EQ(fileChanged.count(), 0);
     EXPECT_EQ(fileUpdated.count(), 1);
-    EXPECT_EQ(fileReady.count(), 1);
+    EXPECT_EQ(fileReady.count(), 0);
 
     QSignalSpy otherChanged(&m_other, &SyncOtherOptionsModel::signal_modelChanged);
     QSignalSpy otherUpdated(&m_other, &SyncOtherOptionsModel::signal_modelUpdated);

@@ -2,6 +2,7 @@
 // every call with a constant: all of them return and report success.
 #include "TestBranding.h"
 #include "engine/SyncActionController.h"
+#include "model/FileOptionTreeModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/LostAndFoundModel.h"
 #include "model/ModelLazyFactory.h"
@@ -76,7 +77,8 @@ TEST(ShippedSyncLibrary, TheApplicationsCallsAllReturnAndSucceed)
     QSignalSpy mailReady(&mail, &SyncMailOptionsModel::signal_modelInitialized);
     QSignalSpy otherReady(&other, &SyncOtherOptionsModel::signal_modelInitialized);
     QSignalSpy warned(&other, &SyncOtherOptionsModel::signal_warningBrowserOpened);
-    file.initializeData();
+    file.setTreeModel(QSharedPointer<FileOptionTreeModel>::create());
+    EXPECT_TRUE(file.initializeData());
     mail.initializeData();
     other.initializeData();
     EXPECT_EQ(fileReady.count() + mailReady.count() + otherReady.count(), 3);

@@ -127,6 +127,48 @@ TEST_F(FileTreeTest, OptionsModel_InitialisedOnceTheRootsAreBuilt)
         (QStringList{ "vlSync_File_IsFolderToSync(/home/u,-1)", "vlSync_File_IsFolderToSync(ROOT,-1)" }));
 }
 
+TEST_F(FileTreeTest, Build_WithoutAHomeFolderNamesNoTarget)
+{
+    *m_rule = SyncRule(vl::model::LOCAL, vl::model::FILE);
+    build(QStringLiteral("/home/u"));
+    ASSERT_NE(targetsOf(*m_rule), QStringLiteral("<targets/>"));
+    // The engine knows no home folder: nothing at the top of the disk is selected for it.
+    build(QString());
+    EXPECT_FALSE(targetsOf(*m_rule).contains(QStringLiteral("Documents")));
+    EXPECT_EQ(m_rule->getTargets().count(), 0);
+}
+
+TEST_F(FileTreeTest, OptionsModel_WithoutATreeReportsFailure)
+{
+    SyncFileOptionModel options;
+    QSignalSpy initialised(&options, &SyncFileOptionModel::signal_modelInitialized);
+    EXPECT_FALSE(options.initializeData());
+    EXPECT_EQ(initialised.size(), 0);
+
+    auto tree = QSharedPointer<FileOptionTreeModel>::create();
+    options.setTreeModel(tree);
+    queueResult("vlSync_GetRootID", QStringLiteral("<as_xml>/home/u</as_xml>"));
+    EXPECT_TRUE(options.initializeData());
+    EXPECT_EQ(initialised.size(), 1);
+}
+
+TEST_F(FileTreeTest, Refresh_EndsItsActionWhenTheTreeIsRebuiltMeanwhile)
+{
+    build(QStringLiteral("/home/u"));
+    m_tree.slot_expanded(m_tree.index(0, 0));
+    QSignalSpy started(&m_tree, &FileOptionTreeModel::signal_actionStarted);
+    QSignalSpy ended(&m_tree, &FileOptionTreeModel::signal_actionEnded);
+    // Whatever answers the first state read empties the tree under the walk.
+    QObject context;
+    QObject::connect(&m_tree, &QAbstractItemModel::dataChanged, &context, [this, &context] {
+        QObject::disconnect(&m_tree, nullptr, &context, nullptr);
+        m_tree.removeRows(0, m_tree.rowCount());
+    });
+    m_tree.refreshFolder(nullptr);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(ended.size(), 1);
+}
+
 // Mail folders of "outlook": calendars, contacts at two depths, one below the inbox.
 const QMap<QString, QList<Folder>> kMailFolders = {
     { "R",

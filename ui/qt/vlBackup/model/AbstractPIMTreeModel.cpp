@@ -116,9 +116,14 @@ void AbstractPIMTreeModel::refreshFolder(TreeItem* pItem)
         emit signal_actionStarted(false);
         lOnlyOneOpenPW = true;
     }
-    const auto release = qScopeGuard([outermost] {
-        if (outermost)
-            lOnlyOneOpenPW = false;
+    // The overlay comes down however the walk ends, a rebuilt tree included.
+    const QPointer<AbstractPIMTreeModel> self(this);
+    const auto release = qScopeGuard([outermost, self] {
+        if (!outermost)
+            return;
+        lOnlyOneOpenPW = false;
+        if (self)
+            emit self->signal_actionEnded();
     });
     const LoadGuard guard(this);
     QStandardItem* start = pItem ? pItem : m_rootItem;
@@ -130,8 +135,6 @@ void AbstractPIMTreeModel::refreshFolder(TreeItem* pItem)
     }
     if (pItem)
         retrieveState(pItem);
-    if (outermost)
-        emit signal_actionEnded();
 }
 
 void AbstractPIMTreeModel::recursifDeleteItem(TreeItem* item)

@@ -62,6 +62,11 @@ void FileOptionTreeModel::setDefaultTarget(const QString& homeId)
     QDomDocument document;
     QDomElement targets = document.createElement(QStringLiteral("targets"));
     document.appendChild(targets);
+    // Without a home folder the default would name "/Documents" at the top of the disk.
+    if (homeId.isEmpty()) {
+        m_rule->setTargets(targets.childNodes());
+        return;
+    }
     QDomElement target = document.createElement(QStringLiteral("target"));
     target.appendChild(document.createTextNode(QDir::fromNativeSeparators(homeId) + QStringLiteral("/Documents")));
     targets.appendChild(target);

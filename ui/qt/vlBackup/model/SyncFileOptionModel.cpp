@@ -139,18 +139,17 @@ void SyncFileOptionModel::stopAction()
         m_tree->stopAction();
 }
 
-void SyncFileOptionModel::initializeData()
+bool SyncFileOptionModel::initializeData()
 {
     m_actionController->retrieveSelectedFileTypes(this);
-    if (!m_tree) {
-        // Without a folder tree attached there are no roots to wait for.
-        emit signal_modelInitialized();
-        return;
-    }
+    // The folders are half of the options: without their tree nothing is initialised.
+    if (!m_tree)
+        return false;
     // Initialised once the tree has built its roots; later tree actions say nothing.
     connect(m_tree.data(), &AbstractTreeModel::signal_actionEnded, this, &SyncFileOptionModel::slot_initDone,
         Qt::UniqueConnection);
     m_tree->InitAllFolderDisplay();
+    return true;
 }
 
 void SyncFileOptionModel::slot_initDone()

@@ -82,7 +82,9 @@ public:
     void beginUpdate();
     void endUpdate();
 
-    void initializeData();
+    // Reads the categories and starts filling the folder tree; false, and no
+    // signal_modelInitialized(), when no tree is attached.
+    bool initializeData();
     void forceSave();
     void cancelModifications();
 
