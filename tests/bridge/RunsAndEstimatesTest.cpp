@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace vl::core;
 using vl::engine::control::callsOf;
 
@@ -209,6 +211,54 @@ TEST_F(SizeEstimatorTest, TotalsFitAndExceedTheDrive)
     EXPECT_TRUE(exceed.at(1).at(0).toBool());
     model.setEstimateSize(104857600, 0);
     EXPECT_EQ(exceed.count(), 2);
+}
+
+TEST_F(SizeEstimatorTest, AnAbsurdFigureSaturatesAndExceeds)
+{
+    vl::model::SizeEstimatorModel model;
+    QSignalSpy changed(&model, &vl::model::SizeEstimatorModel::signal_estimationChanged);
+    QSignalSpy exceed(&model, &vl::model::SizeEstimatorModel::signal_estimationExceed);
+    model.setOthersEstimation(31457280, 31457280);
+    auto rule = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::SyncRuleType::FILE);
+    model.addSyncRule(rule);
+    emit rule->signal_changed();
+
+    // Added to the allowance, this figure would wrap round to a few bytes that fit.
+    const quint64 absurd = std::numeric_limits<quint64>::max() - 1000;
+    model.setEstimateSize(absurd, absurd);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toULongLong(), std::numeric_limits<quint64>::max());
+    EXPECT_EQ(changed.at(0).at(1).toULongLong(), std::numeric_limits<quint64>::max());
+    ASSERT_EQ(exceed.count(), 1);
+    EXPECT_TRUE(exceed.at(0).at(0).toBool());
+
+    const vl::model::SizePair sum = vl::model::operator+(
+        vl::model::SizePair(std::numeric_limits<quint64>::max(), 5), vl::model::SizePair(1, 7));
+    EXPECT_EQ(sum, vl::model::SizePair(std::numeric_limits<quint64>::max(), 12));
+}
+
+TEST_F(SizeEstimatorTest, ASecondWizardCountsOnlyItsOwnRules)
+{
+    vl::model::SizeEstimatorModel model;
+    model.setOthersEstimation(1000, 1000);
+    {
+        // The first wizard's file options, estimated and then closed.
+        auto first = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::SyncRuleType::FILE);
+        model.addSyncRule(first);
+        emit first->signal_changed();
+        model.setEstimateSize(50000000, 40000000);
+        model.setFinish(true);
+    }
+    auto second = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::SyncRuleType::FILE);
+    model.addSyncRule(second);
+    QSignalSpy changed(&model, &vl::model::SizeEstimatorModel::signal_estimationChanged);
+    emit second->signal_changed();
+    ASSERT_EQ(model.getActualRunningEstimationSyncRule(), second);
+    model.setEstimateSize(300, 200);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toULongLong(), 1300u);
+    EXPECT_EQ(changed.at(0).at(1).toULongLong(), 1200u);
+    EXPECT_EQ(model.getSyncRules().count(QStringLiteral("<syncRule ")), 1);
 }
 
 TEST_F(SizeEstimatorTest, AChangeDuringAnEstimateIsEstimatedNext)

@@ -8,12 +8,24 @@
 #include <QDomDocument>
 #include <QTextStream>
 
+#include <limits>
+
 namespace vl::model {
+
+namespace {
+
+// An absurd figure from the engine must read as "too big", never wrap round to a small one.
+quint64 saturatingSum(quint64 left, quint64 right)
+{
+    return right > std::numeric_limits<quint64>::max() - left ? std::numeric_limits<quint64>::max() : left + right;
+}
+
+} // namespace
 
 SizePair& operator+=(SizePair& left, const SizePair& right)
 {
-    left.first += right.first;
-    left.second += right.second;
+    left.first = saturatingSum(left.first, right.first);
+    left.second = saturatingSum(left.second, right.second);
     return left;
 }
 
@@ -31,10 +43,31 @@ void SizeEstimatorModel::addSyncRule(QSharedPointer<SyncRule> rule)
 {
     if (!rule)
         return;
-    m_estimates.insert(rule.data(), { 0, 0 });
-    if (!m_rules.contains(rule))
+    const QObject* key = rule.data();
+    if (!m_estimates.contains(key)) {
         m_rules.append(rule);
+        connect(rule.data(), &QObject::destroyed, this, [this](QObject* gone) { forgetRule(gone); });
+    }
+    m_estimates.insert(key, { 0, 0 });
     connect(rule.data(), &SyncRule::signal_changed, this, &SizeEstimatorModel::slot_update, Qt::UniqueConnection);
+}
+
+void SizeEstimatorModel::forgetRule(const QObject* rule)
+{
+    // Its owner is gone (a closed wizard): the rule neither counts nor waits for an estimate.
+    m_estimates.remove(rule);
+    const auto expired = [](const QWeakPointer<SyncRule>& candidate) { return candidate.isNull(); };
+    m_rules.removeIf(expired);
+    m_pending.removeIf(expired);
+    m_total = m_others + sumOfEstimates();
+}
+
+SizePair SizeEstimatorModel::sumOfEstimates() const
+{
+    SizePair sum{ 0, 0 };
+    for (const SizePair& estimate : m_estimates)
+        sum += estimate;
+    return sum;
 }
 
 void SizeEstimatorModel::slot_update()
@@ -42,8 +75,8 @@ void SizeEstimatorModel::slot_update()
     const auto* sender = qobject_cast<const SyncRule*>(QObject::sender());
     QSharedPointer<SyncRule> rule;
     for (const auto& candidate : qAsConst(m_rules)) {
-        if (candidate.data() == sender)
-            rule = candidate;
+        if (const auto live = candidate.toStrongRef(); live && live.data() == sender)
+            rule = live;
     }
     if (!rule)
         return;
@@ -52,7 +85,7 @@ void SizeEstimatorModel::slot_update()
         return;
     }
     // Another rule is being estimated: this one comes next rather than never.
-    if (!m_pending.contains(rule))
+    if (!m_pending.contains(rule.toWeakRef()))
         m_pending.append(rule);
 }
 
@@ -71,9 +104,7 @@ void SizeEstimatorModel::setEstimateSize(quint64 maximum, quint64 minimum)
     // A figure with no running rule has nothing to be recorded against.
     if (m_runningRule)
         m_estimates[m_runningRule.data()] = { minimum, maximum };
-    m_total = m_others;
-    for (const SizePair& estimate : qAsConst(m_estimates))
-        m_total += estimate;
+    m_total = m_others + sumOfEstimates();
     emit signal_estimationChanged(m_total.second, m_total.first);
 
     bool ok = false;
@@ -95,8 +126,10 @@ void SizeEstimatorModel::setFinish(bool ended)
     m_finished = true;
     m_runningRule.reset();
     emit signal_estimationCompleted(m_ended);
-    if (!m_pending.isEmpty() && m_finished)
-        startEstimation(m_pending.takeFirst());
+    while (!m_pending.isEmpty() && m_finished) {
+        if (const auto next = m_pending.takeFirst().toStrongRef())
+            startEstimation(next);
+    }
 }
 
 void SizeEstimatorModel::setOthersEstimation(quint64 maximum, quint64 minimum) { m_others = { minimum, maximum }; }
@@ -112,8 +145,10 @@ QString SizeEstimatorModel::getSyncRules() const
     QDomDocument document;
     QDomElement root = document.createElement(QStringLiteral("syncRules"));
     document.appendChild(root);
-    for (const auto& rule : m_rules)
-        root.appendChild(document.importNode(rule->toXML().documentElement(), true));
+    for (const auto& weak : m_rules) {
+        if (const auto rule = weak.toStrongRef())
+            root.appendChild(document.importNode(rule->toXML().documentElement(), true));
+    }
     QString text;
     QTextStream stream(&text);
     document.save(stream, 2);

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QSharedPointer>
 #include <QString>
+#include <QWeakPointer>
 
 namespace vl::model {
 
@@ -13,6 +14,7 @@ class SyncRule;
 
 using SizePair = QPair<quint64, quint64>; // minimum, maximum
 
+// Componentwise sums that stop at the largest figure instead of wrapping round.
 SizePair& operator+=(SizePair& left, const SizePair& right);
 SizePair operator+(const SizePair& left, const SizePair& right);
 
@@ -27,7 +29,8 @@ public:
     SizeEstimatorModel();
     ~SizeEstimatorModel() override;
 
-    // Registers a rule; its changes are estimated from now on.
+    // Registers a rule; its changes are estimated from now on. The rule is not
+    // kept alive: once its owner lets it go it no longer counts.
     void addSyncRule(QSharedPointer<SyncRule> rule);
     [[nodiscard]] QSharedPointer<SyncRule> getActualRunningEstimationSyncRule() const { return m_runningRule; }
     // A new figure for the running rule: maximum, then minimum.
@@ -50,16 +53,18 @@ signals:
 
 private:
     void startEstimation(const QSharedPointer<SyncRule>& rule);
+    void forgetRule(const QObject* rule);
+    [[nodiscard]] SizePair sumOfEstimates() const;
 
     SizePair m_total{ 0, 0 };
     bool m_finished = true;
     bool m_ended = false;
-    QList<QSharedPointer<SyncRule>> m_rules;
-    QHash<const SyncRule*, SizePair> m_estimates;
+    QList<QWeakPointer<SyncRule>> m_rules;
+    QHash<const QObject*, SizePair> m_estimates;
     QSharedPointer<SyncRule> m_runningRule;
     SizePair m_others{ 0, 0 };
     // Rules that changed while another one was being estimated, in order.
-    QList<QSharedPointer<SyncRule>> m_pending;
+    QList<QWeakPointer<SyncRule>> m_pending;
     bool m_exceedReported = false;
     bool m_lastExceeded = true;
 };
