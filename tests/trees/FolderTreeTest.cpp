@@ -204,6 +204,32 @@ TEST_F(FolderTreeTest, RebuildOrDestroyInTheMiddleOfWorkIsSafe)
     click(*doomed, static_cast<TreeItem*>(doomed->getRootItem()->child(0)));
 }
 
+TEST_F(FolderTreeTest, TheSelectedItemOutlivesRebuilds)
+{
+    auto tree = makeTree();
+    TreeItem* docs = row(tree->getRootItem(), QStringLiteral("docs"));
+    expand(*tree, docs);
+    QSignalSpy selected(tree.get(), &OptionFolderTreeModelBackup::signal_itemSelected);
+    tree->slot_clicked(tree->indexFromItem(row(docs, QStringLiteral("a"))));
+    ASSERT_EQ(selected.count(), 1);
+    const TreeItem* kept = selected.at(0).at(0).value<TreeItem*>();
+
+    // Kept by whoever listens (the main window does), across new drive contents.
+    tree->InitAllFolderDisplay();
+    tree->InitAllFolderDisplay();
+    EXPECT_EQ(kept->getUri(), local + QStringLiteral("/docs/a"));
+    EXPECT_EQ(tree->getRootItem()->rowCount(), 2);
+
+    // A listener that has the tree rebuilt hands the item on intact.
+    QString seenAfterRebuild;
+    QObject::connect(tree.get(), &OptionFolderTreeModelBackup::signal_itemSelected, tree.get(),
+        [&](TreeItem*) { tree->InitAllFolderDisplay(); });
+    QObject::connect(tree.get(), &OptionFolderTreeModelBackup::signal_itemSelected, tree.get(),
+        [&](TreeItem* item) { seenAfterRebuild = item->getUri(); });
+    tree->slot_clicked(tree->indexFromItem(row(tree->getRootItem(), QStringLiteral("music"))));
+    EXPECT_EQ(seenAfterRebuild, local + QStringLiteral("/music"));
+}
+
 TEST_F(FolderTreeTest, EagerLoadingFetchesTwoLevels)
 {
     OptionFolderTreeModelBackup tree(vl::model::ETREE_SRC_LOCAL_HOST, options, true, true);

@@ -10,6 +10,24 @@
 
 namespace vl::model {
 
+namespace {
+
+// Whether `wanted` is `under` or below it; pointers are only compared.
+bool holds(const QStandardItem* under, const TreeItem* wanted)
+{
+    if (!under || !wanted)
+        return false;
+    if (under == wanted)
+        return true;
+    for (int row = 0; row < under->rowCount(); ++row) {
+        if (holds(under->child(row), wanted))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 class OptionFolderTreeModelBackup::Guard
 {
 public:
@@ -70,6 +88,9 @@ void OptionFolderTreeModelBackup::InitAllFolderDisplay()
 {
     auto top = std::make_unique<TreeItem>(QStringLiteral("ROOT"), true);
     const QPointer<OptionFolderTreeModelBackup> self(this);
+    keepSelectionAside();
+    if (!self)
+        return;
     m_rootItem->removeRows(0, m_rootItem->rowCount());
     if (!self)
         return;
@@ -223,8 +244,34 @@ void OptionFolderTreeModelBackup::refreshFolder(TreeItem* item)
 
 void OptionFolderTreeModelBackup::itemClicked(TreeItem* item)
 {
-    if (item && !item->isPlaceholder())
-        emit signal_itemSelected(item);
+    if (!item || item->isPlaceholder())
+        return;
+    // Recorded first: a listener may have the tree rebuilt at once.
+    m_selected = item;
+    const QPointer<OptionFolderTreeModelBackup> self(this);
+    emit signal_itemSelected(item);
+    // The row kept for an earlier selection is nobody's any more.
+    if (self && !keepsSelection())
+        m_keptSelection.reset();
+}
+
+bool OptionFolderTreeModelBackup::keepsSelection() const { return holds(m_keptSelection.get(), m_selected); }
+
+void OptionFolderTreeModelBackup::keepSelectionAside()
+{
+    for (int row = 0; m_selected && row < m_rootItem->rowCount(); ++row) {
+        if (!holds(m_rootItem->child(row), m_selected))
+            continue;
+        const QList<QStandardItem*> taken = m_rootItem->takeRow(row);
+        m_keptSelection.reset(taken.value(0));
+        qDeleteAll(taken.mid(1));
+        return;
+    }
+    // Neither in the tree nor kept: it went with rows removed some other way.
+    if (!keepsSelection()) {
+        m_selected = nullptr;
+        m_keptSelection.reset();
+    }
 }
 
 void OptionFolderTreeModelBackup::expandToDepth(int depth, TreeItem* item, bool fromRoot)

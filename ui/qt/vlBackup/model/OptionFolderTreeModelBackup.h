@@ -6,6 +6,8 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <memory>
+
 namespace vl::core {
 class BackupActionController;
 }
@@ -56,6 +58,10 @@ private:
     // afterwards: false when the model or the items it held are gone.
     class Guard;
     void readState(TreeItem* item);
+    // A rebuild keeps the top-level row holding the handed-out item aside, so
+    // that whoever keeps that item can still read it.
+    void keepSelectionAside();
+    [[nodiscard]] bool keepsSelection() const;
 
     ETREE_SRC m_source;
     QSharedPointer<vl::core::BackupActionController> m_controller;
@@ -65,6 +71,10 @@ private:
     bool m_useItemIds;
     // Grows whenever items that may be in use are freed (rebuild, reset, removal).
     quint64 m_generation = 0;
+    // The item last handed out by signal_itemSelected; only compared, never
+    // followed, until it is found in the tree or in the kept row.
+    const TreeItem* m_selected = nullptr;
+    std::unique_ptr<QStandardItem> m_keptSelection;
 };
 
 } // namespace vl::model
