@@ -319,6 +319,24 @@ TEST(SyncRuleTargets, TargetsAreCopiedInOrderAndReadFromTheDocument)
     EXPECT_EQ(canonicalXml(read->toXML()), expected);
 }
 
+TEST(SyncRuleTargets, OnlyTheRulesOwnListIsReadSoCyclesNeverGrow)
+{
+    // A target holding another, and a stray one outside the list.
+    const QString stored = "<syncRule location=\"LOCAL\" type=\"FILE\"><targets>"
+                           "<target id=\"1\"><uri>/home/a</uri><target id=\"1.1\"><uri>/home/a/b</uri></target></target>"
+                           "<target id=\"2\"/>"
+                           "</targets><filters><target id=\"stray\"/></filters></syncRule>";
+    auto rule = readRule(parsedXml(stored));
+    EXPECT_EQ(rule->getTargets().size(), 2);
+    const QString firstSave = canonicalXml(rule->toXML());
+    EXPECT_EQ(firstSave.count(QStringLiteral("<target ")), 3);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        rule = readRule(rule->toXML());
+        EXPECT_EQ(canonicalXml(rule->toXML()), firstSave);
+    }
+}
+
 TEST(SyncRuleAssignment, CopiesContentButKeepsOwnIdentity)
 {
     SyncRule source(ONLINE, SyncRuleType::FILE);

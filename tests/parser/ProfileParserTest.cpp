@@ -6,6 +6,7 @@
 #include "EngineFixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using vl::model::BackupProfileModel;
 using vl::model::ProfileModel;
@@ -99,6 +100,33 @@ TEST_F(ProfileParserTest, WritingAReadProfileKeepsEngineElements)
     BackupProfileModel again;
     ProfileParser::load(written, again, true);
     EXPECT_EQ(again.toString(), written);
+}
+
+TEST_F(ProfileParserTest, AnOpenedProfileWithoutASectionKeepsTheOneHeld)
+{
+    const char* sections[] = { "mainHost", "gui", "marketing", "engine" };
+    for (const char* left : sections) {
+        SCOPED_TRACE(left);
+        BackupProfileModel profile;
+        ProfileParser::load(fixture("full_profile.xml"), profile, true);
+        const QString before = profile.toString();
+
+        // The engine opens the profile and answers with every section but one, all unchanged.
+        QString answer = before;
+        const QRegularExpression section(
+            QStringLiteral("<%1(\\s[^>]*)?/>|<%1(\\s[^>]*)?>.*?</%1>").arg(QLatin1String(left)),
+            QRegularExpression::DotMatchesEverythingOption);
+        ASSERT_TRUE(answer.contains(section));
+        answer.remove(section);
+        ProfileParser::load("<event type=\"profile_loaded\">" + answer + "</event>", profile, true);
+
+        const auto options = profile.getOptionModel();
+        EXPECT_TRUE(options->isSetupDone());
+        EXPECT_TRUE(options->isAutoStartBackup());
+        EXPECT_EQ(options->getNbRevisionsToKeep(), 5u);
+        EXPECT_EQ(profile.getHostId(), "HOST-FROM-OPTIONS");
+        EXPECT_EQ(profile.toString(), before);
+    }
 }
 
 TEST_F(ProfileParserTest, SummarySetsTheLastBackupFigures)

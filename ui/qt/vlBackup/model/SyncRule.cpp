@@ -247,8 +247,22 @@ void SyncRule::setData(const QDomDocument& document)
     if (m_type == MAILER)
         return;
     m_filters = m_document.elementsByTagName(kFilter);
-    m_targets = m_document.elementsByTagName(kTarget);
+    m_targets = ownTargets(m_document.documentElement());
     initFilters();
+}
+
+QDomNodeList SyncRule::ownTargets(const QDomElement& rule)
+{
+    // Only the rule's own list: a target nested in another travels inside its
+    // parent and must not be copied out beside it, or every save would grow it.
+    QDomDocument document;
+    QDomElement list = document.createElement(kTargets);
+    document.appendChild(list);
+    const QDomElement targets = rule.firstChildElement(kTargets);
+    for (QDomElement target = targets.firstChildElement(kTarget); !target.isNull();
+         target = target.nextSiblingElement(kTarget))
+        list.appendChild(document.importNode(target, true));
+    return list.childNodes();
 }
 
 void SyncRule::initFilters()

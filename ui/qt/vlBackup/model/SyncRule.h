@@ -104,6 +104,7 @@ private:
     void serializeFilters(QDomElement& filters) const;
     [[nodiscard]] QString getStringFromList(vl::core::EFileType type) const;
     void initFilters();
+    [[nodiscard]] static QDomNodeList ownTargets(const QDomElement& rule);
     [[nodiscard]] bool isElementTypeSynced(const QStringList& extensions);
     [[nodiscard]] bool* categoryFlag(vl::core::EFileType type);
     [[nodiscard]] bool isCategorySelected(vl::core::EFileType type) const;

@@ -62,20 +62,25 @@ void readProfileInfo(const QDomElement& info, vl::model::BackupProfileModel& pro
 void readOptions(const QDomElement& options, vl::model::BackupProfileModel& profile, bool replaceRules)
 {
     const auto model = profile.getOptionModel();
+    // A section the answer leaves out keeps what the profile holds: wiping it
+    // would lose its settings and the engine's own attributes at the next save.
     const QDomElement mainHost = options.firstChildElement(QStringLiteral("mainHost"));
-    model->setHostOptions(mainHost);
+    if (!mainHost.isNull())
+        model->setHostOptions(mainHost);
     const QDomElement property = mainHost.firstChildElement(QStringLiteral("property"));
     if (!property.isNull())
         profile.setHostId(property.text());
 
     const QDomElement gui = options.firstChildElement(QStringLiteral("gui"));
-    model->setGuiOptions(gui);
     if (!gui.isNull()) {
+        model->setGuiOptions(gui);
         profile.setVersionNumber(gui.attribute(QStringLiteral("version"), QStringLiteral("2.7.00000")));
         profile.setProfileLanguageBackup(gui.attribute(QStringLiteral("language")));
     }
-    model->setMarketingOptions(options.firstChildElement(QStringLiteral("marketing")));
-    model->setEngineOptions(options.firstChildElement(QStringLiteral("engine")));
+    if (const QDomElement marketing = options.firstChildElement(QStringLiteral("marketing")); !marketing.isNull())
+        model->setMarketingOptions(marketing);
+    if (const QDomElement engine = options.firstChildElement(QStringLiteral("engine")); !engine.isNull())
+        model->setEngineOptions(engine);
 
     const QDomElement rules = options.firstChildElement(QStringLiteral("syncRules"));
     if (rules.isNull())
