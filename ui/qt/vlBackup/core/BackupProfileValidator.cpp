@@ -75,7 +75,9 @@ bool BackupProfileValidator::passwordTypeValidate(const QString& password)
         QRegularExpression(QStringLiteral("[a-z]+")),
         QRegularExpression(QStringLiteral("[A-Z]+")),
         QRegularExpression(QStringLiteral("[0-9]+")),
-        QRegularExpression(QStringLiteral("\\W+"), QRegularExpression::UseUnicodePropertiesOption),
+        // Neither letter, digit, mark nor underscore: an accent written as a
+        // combining mark belongs to its letter.
+        QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}\\p{M}_]+")),
     };
     int found = 0;
     for (const QRegularExpression& expression : classes) {

@@ -132,31 +132,39 @@ bool endsLink(QChar c)
 
 QString hyperLinkDecoration(const QString& text)
 {
-    static const QString scheme = QStringLiteral("http://");
+    // The text comes from outside: escaped whole, so that only the anchors and
+    // breaks made here are markup. The apostrophe would close the href.
+    const auto escaped = [](QStringView plain) {
+        return plain.toString().toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    };
+    const auto linkAt = [&text](qsizetype at) {
+        const QStringView rest = QStringView(text).mid(at);
+        return rest.startsWith(QLatin1String("http://")) || rest.startsWith(QLatin1String("https://"));
+    };
     QString result;
     result.reserve(text.size() + text.size() / 4);
     const qsizetype length = text.size();
+    qsizetype plainFrom = 0;
+    const auto flushPlain = [&](qsizetype to) { result += escaped(QStringView(text).mid(plainFrom, to - plainFrom)); };
     qsizetype i = 0;
     while (i < length) {
-        if (text.at(i) == QLatin1Char('h') && QStringView(text).mid(i).startsWith(scheme)) {
+        if (text.at(i) == QLatin1Char('h') && linkAt(i)) {
+            flushPlain(i);
             qsizetype end = i + 1;
             while (end < length && !endsLink(text.at(end)))
                 ++end;
-            const QStringView link = QStringView(text).mid(i, end - i);
-            result += QLatin1String("<a href='");
-            result += link;
-            result += QLatin1String("'>");
-            result += link;
-            result += QLatin1String("</a>");
-            i = end;
+            const QString link = escaped(QStringView(text).mid(i, end - i));
+            result += QLatin1String("<a href='") + link + QLatin1String("'>") + link + QLatin1String("</a>");
+            i = plainFrom = end;
         } else if (text.at(i) == QLatin1Char('\r') && i + 1 < length && text.at(i + 1) == QLatin1Char('\n')) {
+            flushPlain(i);
             result += QLatin1String("<br/>");
-            i += 2;
+            i = plainFrom = i + 2;
         } else {
-            result += text.at(i);
             ++i;
         }
     }
+    flushPlain(length);
     return result;
 }
 

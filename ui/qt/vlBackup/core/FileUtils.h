@@ -46,7 +46,7 @@ public:
 
 namespace tools {
 
-// Rich text of `text`: http addresses as links, CRLF pairs as line breaks.
+// Rich text of `text`, escaped: http(s) addresses as links, CRLF pairs as line breaks.
 [[nodiscard]] QString hyperLinkDecoration(const QString& text);
 
 } // namespace tools

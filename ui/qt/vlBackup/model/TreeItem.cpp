@@ -99,7 +99,8 @@ QVariant TreeItem::toolTip() const
             part = vl::core::AppActionController::getInstance()->translate(
                 QLatin1String(backupToolTipKey(m_childrenIncluded, m_included)));
     } else {
-        part = m_itemType == ITEM_FILE ? m_id : m_name;
+        // Folder and mail-folder names are the user's own: shown as text, never as markup.
+        part = (m_itemType == ITEM_FILE ? m_id : m_name).toHtmlEscaped();
     }
     if (part.isEmpty())
         return {};
