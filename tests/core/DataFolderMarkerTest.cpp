@@ -4,9 +4,9 @@
 #include "EngineFixture.h"
 #include "TestBranding.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using vl::core::InstallPathSingleton;
@@ -14,7 +14,8 @@ using vl::core::VlApplication;
 
 namespace {
 
-// The marker beside the running program, in the branding's data folder.
+// The marker beside the program, in the branding's data folder. Each test
+// runs its program from a folder of its own, as parallel runs must not share one.
 class DataFolderMarkerTest : public vl::test::EngineFixture
 {
 protected:
@@ -22,7 +23,9 @@ protected:
     {
         EngineFixture::SetUp();
         branding = vl::test::installTestBranding();
-        programFolder = QDir(QCoreApplication::applicationDirPath());
+        ASSERT_TRUE(programHome.isValid());
+        programFolder = QDir(QFileInfo(programHome.path()).canonicalFilePath());
+        InstallPathSingleton::setCurrentExecutablePath(programFolder.filePath("VelmoraBackup"));
         ASSERT_TRUE(installFolder.isValid());
         ASSERT_TRUE(QDir(installFolder.path()).mkpath("My Backup"));
         ASSERT_TRUE(programFolder.mkpath("My Backup"));
@@ -32,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        QDir(programFolder.filePath("My Backup")).removeRecursively();
+        InstallPathSingleton::setCurrentExecutablePath({});
         vl::branding::BrandingSingleton::setBranding({});
         EngineFixture::TearDown();
     }
@@ -46,6 +49,7 @@ protected:
     QString installMarker() const { return QDir(installFolder.path()).filePath("My Backup/.backup.vl"); }
 
     QSharedPointer<vl::test::TestBranding> branding;
+    QTemporaryDir programHome;
     QDir programFolder;
     QTemporaryDir installFolder;
 };

@@ -10,6 +10,7 @@
 namespace vl::core {
 
 QDir InstallPathSingleton::installPath_{ QString() };
+QString InstallPathSingleton::executablePath_;
 QString InstallPathSingleton::vid_;
 QString InstallPathSingleton::pid_;
 QString InstallPathSingleton::serial_;
@@ -91,9 +92,13 @@ QString InstallPathSingleton::getTemporaryUpdatePath()
 
 QString InstallPathSingleton::getCurrentExecutablePath()
 {
-    return QDir::toNativeSeparators(
-        withoutBundleTail(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()));
+    const QString program = executablePath_.isEmpty()
+        ? QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()
+        : executablePath_;
+    return QDir::toNativeSeparators(withoutBundleTail(program));
 }
+
+void InstallPathSingleton::setCurrentExecutablePath(const QString& path) { executablePath_ = path; }
 
 QString InstallPathSingleton::getVid() { return vid_; }
 

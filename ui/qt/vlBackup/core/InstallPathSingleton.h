@@ -24,6 +24,9 @@ public:
 
     // The running program; inside a bundle, the bundle itself. Native separators.
     [[nodiscard]] static QString getCurrentExecutablePath();
+    // Stands `path` in for the running program (tests give each run its own
+    // folder); empty goes back to the running program.
+    static void setCurrentExecutablePath(const QString& path);
 
     // `path` without the "Contents/MacOS/..." tail when it lies inside a bundle:
     // a program file gives its bundle, a program folder the bundle's folder.
@@ -40,6 +43,7 @@ private:
     static void ensureInitialised();
 
     static QDir installPath_;
+    static QString executablePath_;
     static QString vid_;
     static QString pid_;
     static QString serial_;
