@@ -10,8 +10,13 @@
 
 #include "EngineFixture.h"
 
+#include <QList>
+#include <QObject>
+
+#include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace vl::branding;
 
@@ -19,44 +24,80 @@ class BrandDefaultOptions : public vl::test::EngineFixture
 {
 };
 
+namespace {
+
+// Categories in the order documents, spreadsheets, presentations, photos, music, video.
+using Categories = std::array<bool, 6>;
+
+Categories categoriesOf(const vl::model::BackupOptionsModel& options)
+{
+    return { options.isDocumentSelected(), options.isSpreadSheetSelected(), options.isPresentationSelected(),
+        options.isPhotosSelected(), options.isMusiqueSelected(), options.isVideoSelected() };
+}
+
+// Every category and live backup on: a branding's "off" shows only from here.
+QSharedPointer<vl::model::BackupOptionsModel> everythingSelected()
+{
+    auto options = QSharedPointer<vl::model::BackupOptionsModel>::create();
+    options->selectDocumentFiles(true);
+    options->selectSpreadSheetFiles(true);
+    options->selectPresentationFiles(true);
+    options->selectPhotosFiles(true);
+    options->selectMusiqueFiles(true);
+    options->selectVideoFiles(true);
+    options->setLiveBackup(true);
+    return options;
+}
+
+} // namespace
+
 TEST_F(BrandDefaultOptions, EachBrandGivesItsFirstSelection)
 {
-    // Categories in the order documents, spreadsheets, presentations, photos, music, video.
+    constexpr bool T = true;
+    constexpr bool F = false;
     struct Case {
         const char* name;
         std::function<std::unique_ptr<IBranding>()> make;
-        std::array<bool, 6> categories;
+        Categories fromNothing;
+        Categories fromEverything;
         bool live;
         bool autoStart;
     };
     const QString bundle = QStringLiteral("/Applications/VelmoraBackup.app");
     const Case cases[] = {
-        { "default", [&] { return std::make_unique<VelmoraBackupBranding>(bundle); },
-            { false, false, false, false, true, true }, true, true },
-        { "sync", [] { return std::make_unique<VelmoraSyncBranding>(); }, { false, false, false, false, true, true },
+        { "default", [&] { return std::make_unique<VelmoraBackupBranding>(bundle); }, { F, F, F, F, T, T },
+            { T, T, T, T, T, T }, true, true },
+        { "sync", [] { return std::make_unique<VelmoraSyncBranding>(); }, { F, F, F, F, T, T }, { T, T, T, T, T, T },
             true, true },
-        { "brisaul", [&] { return std::make_unique<BrisaulBranding>(bundle); }, { true, true, true, true, true, true },
-            false, false },
-        { "tovenk", [&] { return std::make_unique<TovenkBranding>(bundle); }, { true, true, true, true, true, true },
-            true, true },
-        { "dudodozudev", [&] { return std::make_unique<DudodoZudevBranding>(bundle); },
-            { false, false, false, true, false, false }, true, true },
-        { "vadidovurer", [&] { return std::make_unique<VadidoVurerBranding>(bundle); },
-            { false, false, false, false, true, false }, true, true },
-        { "zudiradurira", [&] { return std::make_unique<ZudiraDuriraBranding>(bundle); },
-            { true, true, true, false, false, false }, true, true },
-        { "ombrix", [&] { return std::make_unique<OmbrixBranding>(bundle); }, { true, true, true, false, false, false },
-            true, true },
+        { "brisaul", [&] { return std::make_unique<BrisaulBranding>(bundle); }, { T, T, T, T, T, T },
+            { T, T, T, T, T, T }, false, false },
+        { "tovenk", [&] { return std::make_unique<TovenkBranding>(bundle); }, { T, T, T, T, T, T },
+            { T, T, T, T, T, T }, true, true },
+        { "dudodozudev", [&] { return std::make_unique<DudodoZudevBranding>(bundle); }, { F, F, F, T, F, F },
+            { F, F, F, T, F, F }, true, true },
+        { "vadidovurer", [&] { return std::make_unique<VadidoVurerBranding>(bundle); }, { F, F, F, F, T, F },
+            { F, F, F, F, T, F }, true, true },
+        { "zudiradurira", [&] { return std::make_unique<ZudiraDuriraBranding>(bundle); }, { T, T, T, F, F, F },
+            { T, T, T, F, F, F }, true, true },
+        { "ombrix", [&] { return std::make_unique<OmbrixBranding>(bundle); }, { T, T, T, F, F, F },
+            { T, T, T, F, F, F }, true, true },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto options = QSharedPointer<vl::model::BackupOptionsModel>::create();
-        c.make()->applyBrandingSpecificOptions(options);
-        const std::array<bool, 6> selected{ options->isDocumentSelected(), options->isSpreadSheetSelected(),
-            options->isPresentationSelected(), options->isPhotosSelected(), options->isMusiqueSelected(),
-            options->isVideoSelected() };
-        EXPECT_EQ(selected, c.categories);
-        EXPECT_EQ(options->isLiveBackup(), c.live);
-        EXPECT_EQ(options->isAutoStartBackup(), c.autoStart);
+        for (const bool fromEverything : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (fromEverything ? " from everything" : " from nothing"));
+            const auto options
+                = fromEverything ? everythingSelected() : QSharedPointer<vl::model::BackupOptionsModel>::create();
+            // The views redraw once, from the finished selection.
+            QList<Categories> announced;
+            QObject context;
+            QObject::connect(options.data(), &vl::model::BackupOptionsModel::signal_optionsUpdated, &context,
+                [&] { announced.append(categoriesOf(*options)); });
+            c.make()->applyBrandingSpecificOptions(options);
+            const Categories expected = fromEverything ? c.fromEverything : c.fromNothing;
+            EXPECT_EQ(categoriesOf(*options), expected);
+            EXPECT_EQ(announced, QList<Categories>{ expected });
+            EXPECT_EQ(options->isLiveBackup(), c.live);
+            EXPECT_EQ(options->isAutoStartBackup(), c.autoStart);
+        }
     }
 }

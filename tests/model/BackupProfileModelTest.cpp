@@ -159,8 +159,17 @@ TEST_F(BackupProfileModelTest, OnlineInfoDirectAndNestedForms)
 
     profile.setOnlineInfo("not xml");
     profile.setOnlineInfo(rule);
-    profile.setOnlineInfo(rule);
-    EXPECT_TRUE(profile.getOptionModel()->existSyncRule(vl::model::FILE, vl::model::ONLINE));
+    // Told again, with another target: the rule already held stays, and alone.
+    profile.setOnlineInfo(QString::fromLatin1(rule).replace("<target>/a</target>", "<target>/b</target>"));
+    const auto online = profile.getOptionModel()->getSyncRule(vl::model::FILE, vl::model::ONLINE);
+    ASSERT_TRUE(online);
+    ASSERT_EQ(online->getTargets().size(), 1);
+    EXPECT_EQ(online->getTargets().item(0).toElement().text(), "/a");
+    QDomDocument written(QStringLiteral("options"));
+    written.appendChild(profile.getOptionModel()->serializeSyncRules(written));
+    const QString rules = written.toString();
+    EXPECT_EQ(rules.count("location=\"ONLINE\""), 1) << rules.toStdString();
+    EXPECT_FALSE(profile.getOptionModel()->existSyncRule(vl::model::MAILER, vl::model::ONLINE));
 
     profile.setTotalOnlineSpace("9");
     profile.setTotalOnlineSpace("9");

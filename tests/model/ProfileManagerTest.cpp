@@ -1,5 +1,6 @@
 #include "model/BackupManagerInstallationModel.h"
 #include "model/DesktopBackupInstallationModel.h"
+#include "model/ProfileManagerFactory.h"
 
 #include "core/DetachedProcess.h"
 #include "engine/ActionControllerLazyFactory.h"
@@ -148,4 +149,101 @@ TEST_F(ProfileManagerTest, DesktopManagerIsAlwaysInstalled)
     manager.setInstallAsked(true);
     EXPECT_FALSE(manager.installAsked());
     EXPECT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_INSTALLED_NO_PROFILE);
+}
+
+TEST_F(ProfileManagerTest, FactoryGivesTheManagerOfTheProductLine)
+{
+    struct Case {
+        const char* name;
+        vl::branding::IBranding::ProductLine line;
+        bool desktop;
+        const char* expected; // class name; null for none
+    };
+    const Case cases[] = {
+        { "backup", vl::branding::IBranding::PRODUCT_LINE_BACKUP, false, "vl::model::BackupManagerInstallationModel" },
+        { "desktop", vl::branding::IBranding::PRODUCT_LINE_BACKUP, true, "vl::model::DesktopBackupInstallationModel" },
+        { "sync", vl::branding::IBranding::PRODUCT_LINE_SYNC, false, nullptr },
+        { "sync, desktop flag", vl::branding::IBranding::PRODUCT_LINE_SYNC, true, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        branding->line = c.line;
+        branding->desktop = c.desktop;
+        const auto manager = ProfileManagerFactory::getProfileManager();
+        if (!c.expected) {
+            EXPECT_FALSE(manager);
+            continue;
+        }
+        ASSERT_TRUE(manager);
+        EXPECT_STREQ(manager->metaObject()->className(), c.expected);
+        // Each call makes a manager of its own.
+        EXPECT_NE(ProfileManagerFactory::getProfileManager(), manager);
+    }
+}
+
+namespace {
+
+// This computer already has a backup profile, the default one.
+const wchar_t* const kProfilesHere = L"<profiles><profile name=\"Home\" isDefault=\"true\"/></profiles>";
+
+} // namespace
+
+TEST_F(ProfileManagerTest, WithProfilesPresentTheNewOneIsNotTheDefault)
+{
+    struct Case {
+        const char* name;
+        bool brandingUsesAgent;
+        int state;
+    };
+    const Case cases[] = {
+        { "agent not used", false, AbstractProfileManager::PROFILE_MANAGER_NOT_USED },
+        { "agent installed", true, AbstractProfileManager::PROFILE_MANAGER_INSTALLED_WITH_PROFILES },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        branding->manager = c.brandingUsesAgent;
+        BackupManagerInstallationModel manager;
+        // Set by an earlier start without profiles; the start with profiles takes it back.
+        manager.setDefaultProfile(true);
+        vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt", kProfilesHere);
+        if (c.brandingUsesAgent)
+            vlBackupControl_QueueAnswer("vlAPP_IsManagerInstalled", L"<manager installed=\"true\"/>");
+        emit vl::core::BackupActionController::getInstance()->signal_engineStarted();
+        EXPECT_EQ(manager.getState(), c.state);
+        EXPECT_EQ(manager.isInstalled(), c.brandingUsesAgent);
+        EXPECT_FALSE(manager.isDefaultProfile());
+    }
+}
+
+TEST_F(ProfileManagerTest, InstallingWithProfilesPresentKeepsTheDefaultChoice)
+{
+    branding->manager = true;
+    const auto app = vl::core::AppActionController::getInstance();
+    for (const bool chosen : { false, true }) {
+        SCOPED_TRACE(chosen ? "chosen as default" : "not the default");
+        BackupManagerInstallationModel manager;
+        vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt", kProfilesHere);
+        vlBackupControl_QueueAnswer("vlAPP_IsManagerInstalled", L"<manager installed=\"false\"/>");
+        emit vl::core::BackupActionController::getInstance()->signal_engineStarted();
+        ASSERT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_NOT_INSTALLED);
+        manager.setDefaultProfile(chosen);
+
+        QSignalSpy changed(&manager, &AbstractProfileManager::dataChanged);
+        emit app->signal_applicationInstallerEnd(true, QString());
+        EXPECT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_INSTALLED_WITH_PROFILES);
+        EXPECT_TRUE(manager.isInstalled());
+        EXPECT_EQ(manager.isDefaultProfile(), chosen);
+        EXPECT_EQ(changed.count(), 1);
+    }
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(ProfileManagerTest, DesktopManagerWithProfilesPresent)
+{
+    branding->desktop = true;
+    vlBackupControl_QueueAnswer("vlBackupDesktop_ListProfilesExt", kProfilesHere);
+    DesktopBackupInstallationModel manager;
+    EXPECT_EQ(manager.getState(), AbstractProfileManager::PROFILE_MANAGER_INSTALLED_WITH_PROFILES);
+    EXPECT_TRUE(manager.isInstalled());
+    EXPECT_FALSE(manager.isDefaultProfile());
 }
