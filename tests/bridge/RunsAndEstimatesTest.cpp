@@ -232,8 +232,8 @@ TEST_F(SizeEstimatorTest, AnAbsurdFigureSaturatesAndExceeds)
     ASSERT_EQ(exceed.count(), 1);
     EXPECT_TRUE(exceed.at(0).at(0).toBool());
 
-    const vl::model::SizePair sum = vl::model::operator+(
-        vl::model::SizePair(std::numeric_limits<quint64>::max(), 5), vl::model::SizePair(1, 7));
+    const vl::model::SizePair sum
+        = vl::model::operator+(vl::model::SizePair(std::numeric_limits<quint64>::max(), 5), vl::model::SizePair(1, 7));
     EXPECT_EQ(sum, vl::model::SizePair(std::numeric_limits<quint64>::max(), 12));
 }
 

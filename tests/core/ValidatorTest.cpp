@@ -78,7 +78,8 @@ TEST_F(BackupValidatorTest, PasswordVerdicts)
         { "Strong", "Strong", "", "" },
         // Letters with combining accents are still one class; a symbol makes two.
         { "re\u0301sume\u0301", "re\u0301sume\u0301", "Weak", "Weak" },
-        { "\u0930\u093e\u091c\u093e\u0930\u093e\u091c\u093e", "\u0930\u093e\u091c\u093e\u0930\u093e\u091c\u093e", "Weak", "Weak" },
+        { "\u0930\u093e\u091c\u093e\u0930\u093e\u091c\u093e", "\u0930\u093e\u091c\u093e\u0930\u093e\u091c\u093e",
+            "Weak", "Weak" },
         { "re\u0301sume\u0301!", "re\u0301sume\u0301!", "", "" },
     };
     BackupProfileValidator validator(profile);

@@ -322,10 +322,11 @@ TEST(SyncRuleTargets, TargetsAreCopiedInOrderAndReadFromTheDocument)
 TEST(SyncRuleTargets, OnlyTheRulesOwnListIsReadSoCyclesNeverGrow)
 {
     // A target holding another, and a stray one outside the list.
-    const QString stored = "<syncRule location=\"LOCAL\" type=\"FILE\"><targets>"
-                           "<target id=\"1\"><uri>/home/a</uri><target id=\"1.1\"><uri>/home/a/b</uri></target></target>"
-                           "<target id=\"2\"/>"
-                           "</targets><filters><target id=\"stray\"/></filters></syncRule>";
+    const QString stored
+        = "<syncRule location=\"LOCAL\" type=\"FILE\"><targets>"
+          "<target id=\"1\"><uri>/home/a</uri><target id=\"1.1\"><uri>/home/a/b</uri></target></target>"
+          "<target id=\"2\"/>"
+          "</targets><filters><target id=\"stray\"/></filters></syncRule>";
     auto rule = readRule(parsedXml(stored));
     EXPECT_EQ(rule->getTargets().size(), 2);
     const QString firstSave = canonicalXml(rule->toXML());

@@ -4,8 +4,8 @@
 #include "model/SizeEstimatorModel.h"
 #include "model/SkypeModel.h"
 #include "model/SyncLogModel.h"
-#include "model/SyncedItem.h"
 #include "model/SyncRule.h"
+#include "model/SyncedItem.h"
 
 #include <QSignalSpy>
 
@@ -214,7 +214,10 @@ TEST_F(SkypeTest, ErrorResultWritesTheFailureRowOfItsStep)
     const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
     const auto topRow = [&log] {
         const auto item = log->getAt(0);
-        return QStringLiteral("%1|%2|%3").arg(item->getDiplayName()).arg(item->getActionType()).arg(item->getErrorCode());
+        return QStringLiteral("%1|%2|%3")
+            .arg(item->getDiplayName())
+            .arg(item->getActionType())
+            .arg(item->getErrorCode());
     };
     for (const auto& c : cases) {
         for (const bool engineHoldsAnError : { false, true }) {

@@ -92,10 +92,11 @@ TEST_F(TreeItemTest, SyncLineToolTipIsThePathOrTheName)
 
     // Names are text: markup in them is shown, not obeyed.
     file.setId(QStringLiteral("/home/<img src=x>&\"q\""));
-    EXPECT_EQ(file.data(Qt::ToolTipRole),
-        QVariant(QStringLiteral("<html>/home/&lt;img src=x&gt;&amp;&quot;q&quot;</html>")));
+    EXPECT_EQ(
+        file.data(Qt::ToolTipRole), QVariant(QStringLiteral("<html>/home/&lt;img src=x&gt;&amp;&quot;q&quot;</html>")));
     mail.setName(QStringLiteral("</html><b>Boss</b>"));
-    EXPECT_EQ(mail.data(Qt::ToolTipRole), QVariant(QStringLiteral("<html>&lt;/html&gt;&lt;b&gt;Boss&lt;/b&gt;</html>")));
+    EXPECT_EQ(
+        mail.data(Qt::ToolTipRole), QVariant(QStringLiteral("<html>&lt;/html&gt;&lt;b&gt;Boss&lt;/b&gt;</html>")));
 }
 
 TEST_F(TreeItemTest, FileListKeepsFoldersAheadOfFilesAndOwnsItsChildren)

@@ -681,8 +681,8 @@ void SyncActionController::failSkype(lastRequestType_t type)
         return;
     // Told as the model's own failure step, so that the run-log row and the
     // failure key are those of a failure the engine reports as a step.
-    m_skypeModel->processInfo(type == REQUEST_DOWNLOAD_SKYPE ? QStringLiteral("download_error")
-                                                             : QStringLiteral("install_error"));
+    m_skypeModel->processInfo(
+        type == REQUEST_DOWNLOAD_SKYPE ? QStringLiteral("download_error") : QStringLiteral("install_error"));
 }
 
 void SyncActionController::processSkypeResult(QString payload)
