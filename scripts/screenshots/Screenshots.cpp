@@ -113,7 +113,7 @@ QStringList faultsOf(const QWidget& window)
             faults << name + QStringLiteral(": placeholder or key \"") + text + QLatin1Char('"');
     };
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&window) || (label->pixmap().isNull() == false))
+        if (!label->isVisibleTo(&window) || !label->pixmap().isNull())
             continue;
         checkText(*label, label->text());
         const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
@@ -121,12 +121,10 @@ QStringList faultsOf(const QWidget& window)
         if (!fits)
             faults << label->objectName() + QStringLiteral(": text cut off");
     }
+    // The header's buttons are drawn by pictures and carry no text.
+    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton") };
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
-        // Picture buttons carry no text.
-        if (!button->isVisibleTo(&window) || button->objectName().endsWith(QLatin1String("Button")) == false)
-            continue;
-        if (button->objectName() == QLatin1String("closeButton")
-            || button->objectName() == QLatin1String("minimizeButton"))
+        if (!button->isVisibleTo(&window) || pictureButtons.contains(button->objectName()))
             continue;
         checkText(*button, button->text());
         if (button->sizeHint().width() > button->width())
