@@ -1,0 +1,24 @@
+// Sanitizer settings compiled into every test program, so they hold however
+// the program is started (CTest, a debugger, by hand).
+#ifndef VL_LSAN_SUPPRESSIONS
+#error "VL_LSAN_SUPPRESSIONS must name the suppressions file"
+#endif
+
+extern "C" {
+
+const char* __asan_default_options()
+{
+    return "detect_leaks=1:abort_on_error=0:strict_string_checks=1";
+}
+
+const char* __lsan_default_options()
+{
+    return "suppressions=" VL_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+
+const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+
+}
