@@ -11,6 +11,7 @@
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
 #include "model/BackupManagerInstallationModel.h"
+#include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
@@ -174,7 +175,12 @@ void AppController::slot_engineStarted()
 
 void AppController::changePassword()
 {
-    auto profile = QSharedPointer<vl::model::ProfileModel>::create();
+    const bool backupLine = branding->getProductLine() == vl::branding::IBranding::PRODUCT_LINE_BACKUP;
+    // The backup engine's answer is read back into the profile, which only a
+    // backup profile can take.
+    QSharedPointer<vl::model::ProfileModel> profile = backupLine
+        ? QSharedPointer<vl::model::ProfileModel>(QSharedPointer<vl::model::BackupProfileModel>::create())
+        : QSharedPointer<vl::model::ProfileModel>::create();
     profile->setProfileName(loginPolicy.profile);
     profile->setProfilePasswordOld(loginPolicy.password);
     profile->setProfilePassword1(loginPolicy.newPassword);
@@ -183,7 +189,7 @@ void AppController::changePassword()
     // On the backup line the request only opens the profile; the engine
     // changes the password later and says so. Quitting at once would stop the
     // event poll before that, and the change would never happen.
-    const bool waitForOutcome = branding->getProductLine() == vl::branding::IBranding::PRODUCT_LINE_BACKUP;
+    const bool waitForOutcome = backupLine;
     if (waitForOutcome) {
         waitingForPasswordChange = true;
         connect(actionController.data(), &vl::core::IActionController::signal_pwdChangeResult, this,
