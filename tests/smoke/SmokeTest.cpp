@@ -55,6 +55,7 @@ TEST_P(Smoke, ReachesItsFirstWindowAndQuitsOnTheCommandLine)
 
     QProcess application;
     application.setProcessEnvironment(environment());
+    application.setReadChannel(QProcess::StandardError);
     application.start(QString::fromLocal8Bit(line.program), { QStringLiteral("--datapath=") + drive });
     ASSERT_TRUE(application.waitForStarted(10000));
     QByteArray output;

@@ -97,7 +97,7 @@ void AppController::slot_engineAppStarted()
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         application->setStyleSheet(branding->getStyleSheet());
     if (action != CommandLineParser::ACTION_RESET && action != CommandLineParser::ACTION_CHANGE_PASSWORD) {
-        splashScreen->show();
+        showWindow(splashScreen.data());
         sysTray->show();
     }
     // Paint the splash screen before the work that follows.
