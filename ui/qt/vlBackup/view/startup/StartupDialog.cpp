@@ -2,7 +2,6 @@
 
 #include "engine/AppActionController.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -31,11 +30,10 @@ void StartupDialog::slot_localize()
     m_message->setText(engine->translate(m_messageKey));
 }
 
-void StartupDialog::closeEvent(QCloseEvent* event)
+void StartupDialog::done(int result)
 {
-    QDialog::closeEvent(event);
-    if (event->isAccepted())
-        emit signal_windowClosed();
+    QDialog::done(result);
+    emit signal_windowClosed();
 }
 
 } // namespace vl::view

@@ -21,14 +21,15 @@ public:
     void setMessage(const QString& text);
 
 signals:
-    // The user closed the window.
+    // The window was closed.
     void signal_windowClosed();
 
 public slots:
     virtual void slot_localize();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every way out (close button, Escape) ends here, once.
+    void done(int result) override;
 
 private:
     QString m_messageKey;
