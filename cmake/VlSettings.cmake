@@ -31,5 +31,13 @@ if(NOT VL_ARKELIO_BASE_DOMAIN MATCHES "^[A-Za-z0-9.-]+$")
     message(FATAL_ERROR "VL_ARKELIO_BASE_DOMAIN must be a host name")
 endif()
 
+# The password the sync line hands over for a profile that has none (the
+# sibling sync executable expects one).
+set(VL_SYNC_EMPTY_PASSWORD "qmbz" CACHE STRING
+    "Password (4 lower-case letters) handed to the sync executable for a profile without one")
+if(NOT VL_SYNC_EMPTY_PASSWORD MATCHES "^[a-z][a-z][a-z][a-z]$")
+    message(FATAL_ERROR "VL_SYNC_EMPTY_PASSWORD must be exactly 4 lower-case ASCII letters")
+endif()
+
 set(VL_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/vlSettings.h.in" "${VL_GENERATED_DIR}/vlSettings.h" @ONLY)

@@ -24,7 +24,8 @@ std::wstring attr(const wchar_t* name, const std::wstring& value)
     return std::wstring(L" ") + name + L"=\"" + xmlEscape(value) + L"\"";
 }
 
-// Running processes whose command name, or whose program file name, is `name`.
+// Running processes whose command name or program file name is `name`, or
+// whose program lies inside the application bundle `name` (".../<name>/Contents/MacOS/").
 int countProcesses(const std::string& name)
 {
     if (name.empty())
@@ -39,7 +40,10 @@ int countProcesses(const std::string& name)
         std::getline(std::ifstream(entry.path() / "comm"), comm);
         std::string program;
         std::getline(std::ifstream(entry.path() / "cmdline"), program, '\0');
-        if (comm == name || std::filesystem::path(program).filename().string() == name)
+        std::error_code unreadable;
+        const std::string executable = std::filesystem::read_symlink(entry.path() / "exe", unreadable).string();
+        if (comm == name || std::filesystem::path(program).filename().string() == name
+            || executable.find("/" + name + "/Contents/MacOS/") != std::string::npos)
             ++count;
     }
     return count;

@@ -12,6 +12,16 @@ class VlApplication
 public:
     VlApplication() = delete;
 
+    // Makes the application object (quitting on last window closed off),
+    // runs start-up and the event loop. 0 after a normal end of the loop, 1
+    // when start-up failed or a quit came before the loop.
+    static int exec(const QString& productId, const QString& version, const QString& build, int argc, char** argv);
+    // Start-up and the event loop inside an existing application object.
+    // Start-up makes the application controller, so these two are built with
+    // the controllers (controller/VlApplicationExec.cpp); a window factory
+    // must be installed first.
+    static int startUp(const QString& productId, const QString& version, const QString& build, int argc, char** argv);
+
     // Version, ".", build; empty until start-up has set it.
     [[nodiscard]] static const QString& getVersionNumber();
     static void setVersionNumber(const QString& version, const QString& build);

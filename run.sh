@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the application (Release) and starts it on
+# the stand-in engine with a demo data folder and a demo drive folder under
+# $XDG_DATA_HOME/VelmoraDemo. `./run.sh --sync` starts the sync line; other
+# arguments go to the program. Without a display it runs under xvfb-run.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+line=backup
+arguments=()
+for argument in "$@"; do
+    case "$argument" in
+        --sync) line=sync ;;
+        *) arguments+=("$argument") ;;
+    esac
+done
+
+./scripts/install-deps.sh
+
+build_dir=${VL_RUN_BUILD_DIR:-build-release}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=OFF
+cmake --build "$build_dir" --parallel "${VL_BUILD_JOBS:-$(nproc)}" --target VelmoraBackup VelmoraSync
+
+# The demo: the engine keeps its profiles in VelmoraEngine, the drive folder
+# receives the backups, the documents are there to be backed up. Nothing
+# outside this folder is written.
+demo="${XDG_DATA_HOME:-$HOME/.local/share}/VelmoraDemo"
+mkdir -p "$demo/drive" "$demo/documents/Letters" "$demo/documents/Photos"
+sample() {
+    [[ -e "$demo/documents/$1" ]] || printf '%s\n' "$2" > "$demo/documents/$1"
+}
+sample "Letters/welcome.txt" "A first letter to back up."
+sample "Letters/notes.txt" "Some notes that change now and then."
+sample "Photos/album.txt" "Where the holiday pictures would be."
+
+if [[ $line == sync ]]; then
+    program="$build_dir/VelmoraSync.app/Contents/MacOS/VelmoraSync"
+else
+    program="$build_dir/VelmoraBackup.app/Contents/MacOS/VelmoraBackup"
+fi
+command=(env "XDG_DATA_HOME=$demo" "$program" "--datapath=$demo/drive" "${arguments[@]}")
+
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+    exec xvfb-run --auto-servernum "${command[@]}"
+fi
+exec "${command[@]}"

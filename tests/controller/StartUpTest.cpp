@@ -1,0 +1,283 @@
+// Start-up from the program's entry to its first window: which command-line
+// action, configuration, running copies and passwords lead to a quit, the
+// setup wizard, the engine start or the update check, with the exit codes.
+
+#include "ControllerFixture.h"
+#include "core/VlApplication.h"
+#include "vlBackup.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+using vl::core::VlApplication;
+
+QString translated(const char* key) { return QString::fromWCharArray(vlAPP_Translate(QString::fromLatin1(key).toStdWString().c_str())); }
+
+class StartUp : public vl::test::ControllerFixture
+{
+protected:
+    // Runs the real start-up with `arguments` after the program path. Once a
+    // window has been made (or after 5 s) the test quits, as a user would.
+    int run(const QStringList& arguments, const char* productId = "VELMORAONLINE")
+    {
+        QStringList all { folder.filePath(QStringLiteral("VelmoraBackup.app/Contents/MacOS/VelmoraBackup")) };
+        all += arguments;
+        std::vector<QByteArray> bytes;
+        for (const QString& argument : all)
+            bytes.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (auto& argument : bytes)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            if (VlApplication::isQuitRequested() || (windows->made.isEmpty() && clock.elapsed() < 5000))
+                return;
+            quitByTest = true;
+            VlApplication::quit(false);
+        });
+        watchdog.start(10);
+        return VlApplication::startUp(QString::fromLatin1(productId), QStringLiteral("3.1"), QStringLiteral("16189"),
+            int(all.size()), argv.data());
+    }
+
+    bool quitByTest = false;
+};
+
+struct Decision;
+void PrintTo(const Decision& decision, std::ostream* out);
+
+struct Decision {
+    const char* name;
+    QStringList arguments;
+    bool configuration;
+    int copies; // running copies the engine reports; 0 leaves the stand-in to count
+    const char* firstWindow; // "" when none
+    bool quitsByItself;
+    bool engineStart;
+    bool updateCheck;
+    const char* critical; // expected text, "" when none
+    bool splashShown;
+};
+
+void PrintTo(const Decision& decision, std::ostream* out) { *out << decision.name; }
+
+QString passwordLengthText()
+{
+    return translated("QT_BACKUP_BCKP_PROFILE_PASSWORD_LENGTH_ERROR") + QStringLiteral(" 6 ")
+        + translated("QT_BACKUP_BCKP_PROFILE_CHARACTERS");
+}
+
+// The password case compares the assembled text, not a key.
+const char kPasswordLength[] = "password length";
+
+QString expectedCritical(const char* key)
+{
+    if (!*key)
+        return {};
+    if (QLatin1String(key) == QLatin1String(kPasswordLength))
+        return passwordLengthText();
+    return translated(key);
+}
+
+class StartUpDecision : public StartUp, public ::testing::WithParamInterface<Decision>
+{ };
+
+TEST_P(StartUpDecision, LeadsToItsOutcome)
+{
+    const Decision& c = GetParam();
+    const QString drive = makeDrive(QStringLiteral("drive"), c.configuration);
+    if (c.copies > 0) {
+        vlBackupControl_QueueAnswer("vlAPP_IsProcessRunning",
+            QStringLiteral("<process name=\"VelmoraBackup.app\" running=\"true\" count=\"%1\"/>")
+                .arg(c.copies)
+                .toStdWString()
+                .c_str());
+    }
+    const int code = run(QStringList { QStringLiteral("--datapath=") + drive } + c.arguments);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(windows->made.value(0), QString::fromLatin1(c.firstWindow));
+    EXPECT_EQ(!quitByTest, c.quitsByItself);
+    EXPECT_EQ(calls("vlBackup_Start") > 0, c.engineStart);
+    EXPECT_EQ(calls("vlAPP_CheckForUpdate") > 0, c.updateCheck);
+    const QString critical = windows->criticals.isEmpty() ? QString() : windows->criticals.first().second;
+    EXPECT_EQ(critical, expectedCritical(c.critical));
+    EXPECT_EQ(windows->splash && windows->splash->timesShown > 0, c.splashShown);
+    EXPECT_TRUE(VlApplication::isQuitRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartUpDecision,
+    ::testing::Values(
+        Decision { "fresh drive opens the wizard", {}, false, 0, "setup", false, false, true, "", true },
+        Decision { "configured drive starts the engine, then login", {}, true, 0, "login", false, true, true, "", true },
+        Decision { "second copy refuses", {}, true, 2, "", true, false, false, "QT_SYNC_IHM_ALREADY_LAUNCHED", false },
+        Decision { "reset without configuration quits", { "--reset", "--profile=Home" }, false, 0, "", true, false,
+            false, "", false },
+        Decision { "reset keeps the splash hidden", { "--reset", "--profile=Home" }, true, 0, "", true, true, true, "",
+            false },
+        Decision { "empty passwords pass", { "--pwd=", "--newpwd=" }, false, 0, "setup", false, false, true, "", true },
+        Decision { "six-character password passes", { "--pwd=abcdef" }, false, 0, "setup", false, false, true, "",
+            true },
+        Decision { "short password refused", { "--pwd=abcde" }, false, 0, "", true, false, false, kPasswordLength,
+            true },
+        Decision { "short new password refused", { "--newpwd=abcde" }, true, 0, "", true, false, false,
+            kPasswordLength, true },
+        Decision { "stop quits without a window", { "--stop" }, true, 1, "", true, false, false, "", false },
+        Decision { "quick stop with a copy running", { "--quickstop" }, true, 2, "", true, false, false, "", false },
+        Decision { "move-to quits", { "--moveto=/elsewhere" }, true, 0, "", true, false, false, "", false }),
+    [](const ::testing::TestParamInfo<Decision>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+// The password-length text is assembled from two keys around the minimum.
+TEST_F(StartUp, ShortPasswordMessageNamesTheMinimum)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    run({ QStringLiteral("--datapath=") + drive, QStringLiteral("--pwd=abcde") });
+    ASSERT_EQ(windows->criticals.size(), 1);
+    EXPECT_EQ(windows->criticals.first(), qMakePair(QStringLiteral("VelmoraBackup.app"), passwordLengthText()));
+}
+
+TEST_F(StartUp, StopWithoutOtherCopyStartsTheSiblingWithQuickStop)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), true);
+    vlBackupControl_QueueAnswer("vlAPP_IsProcessRunning", L"<process count=\"1\"/>");
+    run({ QStringLiteral("--datapath=") + drive, QStringLiteral("--stop") });
+    ASSERT_EQ(started.size(), 1);
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_TRUE(started.first().program.endsWith(QStringLiteral("/My Backup/") + program)) << started.first().program.toStdString();
+    EXPECT_EQ(started.first().arguments, QStringList { QStringLiteral("--quickstop") });
+    EXPECT_TRUE(quitCopies.isEmpty());
+}
+
+TEST_F(StartUp, QuickStopWithCopiesRunningAsksThemToQuit)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), true);
+    vlBackupControl_QueueAnswer("vlAPP_IsProcessRunning", L"<process count=\"3\"/>");
+    run({ QStringLiteral("--datapath=") + drive, QStringLiteral("--quickstop") });
+    EXPECT_EQ(quitCopies, QStringList { QStringLiteral("VelmoraBackup.app") });
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(StartUp, MissingDataPathIsAGenericError)
+{
+    run({ QStringLiteral("--datapath=") + folder.filePath(QStringLiteral("no-such-drive")) });
+    ASSERT_EQ(windows->criticals.size(), 1);
+    EXPECT_EQ(windows->criticals.first().second, translated("QT_SYNC_GENERIC_ERROR"));
+    EXPECT_EQ(calls("vlAPP_CheckForUpdate"), 0u);
+    EXPECT_TRUE(windows->made.isEmpty());
+}
+
+TEST_F(StartUp, ResetDeletesTheNamedProfileOnceTheEngineRuns)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), true);
+    run({ QStringLiteral("--datapath=") + drive, QStringLiteral("--reset"), QStringLiteral("--profile=Home") });
+    const auto deletes = vl::engine::control::callsOf("vlBackup_DeleteProfile");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(journalArgument(deletes.front(), 0), QStringLiteral("Home"));
+    EXPECT_FALSE(quitByTest);
+}
+
+TEST_F(StartUp, UpdateCheckCarriesProductVersionAndFirstInstall)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    run({ QStringLiteral("--datapath=") + drive });
+    const auto checks = vl::engine::control::callsOf("vlAPP_CheckForUpdate");
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(journalArgument(checks.front(), 1), QStringLiteral("3.1.16189"));
+    EXPECT_EQ(journalArgument(checks.front(), 9), QStringLiteral("FIRSTINSTALL"));
+    EXPECT_EQ(VlApplication::getVersionNumber(), QStringLiteral("3.1.16189"));
+}
+
+TEST_F(StartUp, SetUpAnswerWithoutStartedEndsWithOne)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    vlBackupControl_QueueAnswer("vlAPP_Setup", L"<app started=\"false\"/>");
+    EXPECT_EQ(run({ QStringLiteral("--datapath=") + drive }), 1);
+    EXPECT_TRUE(windows->made.isEmpty());
+    EXPECT_EQ(calls("vlAPP_Start"), 0u);
+    EXPECT_EQ(calls("vlAPP_TearDown"), 0u);
+}
+
+TEST_F(StartUp, SetUpAnswerWithStartedInsideALongerTextSucceeds)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    vlBackupControl_QueueAnswer("vlAPP_Setup", L"<answer><app name=\"x\" started=\"true\"/></answer>");
+    EXPECT_EQ(run({ QStringLiteral("--datapath=") + drive }), 0);
+    EXPECT_EQ(windows->made.value(0), QStringLiteral("setup"));
+}
+
+TEST_F(StartUp, QuitBeforeTheLoopEndsWithOneAfterTearingDown)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    VlApplication::quit(false);
+    EXPECT_EQ(run({ QStringLiteral("--datapath=") + drive }), 1);
+    EXPECT_GE(calls("vlAPP_TearDown"), 1u);
+    EXPECT_TRUE(windows->made.isEmpty());
+}
+
+TEST_F(StartUp, NtfsDriveIsRefusedInTheSystemLanguage)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    locale = "fr_FR";
+    const std::wstring drives = L"<drives><drive name=\"KEY\" path=\"" + drive.toStdWString()
+        + L"\" fileSystem=\"NTFS\" driveType=\"REMOVABLE\" isSystemDisk=\"false\"/></drives>";
+    // One answer for the data path's drive facts, one for the refusal's walk.
+    vlBackupControl_QueueAnswer("vlBackup_GetLocalDrives", drives.c_str());
+    vlBackupControl_QueueAnswer("vlBackup_GetLocalDrives", drives.c_str());
+    EXPECT_EQ(run({ QStringLiteral("--datapath=") + drive }), 1);
+    ASSERT_EQ(windows->criticals.size(), 1);
+    EXPECT_EQ(windows->criticals.first().second, translated("QT_BACKUP_BCKP_STARTUP_MAC_ON_NTFS"));
+    EXPECT_EQ(QString::fromWCharArray(vlBackupControl_GetLanguage()), QStringLiteral("FR"));
+    EXPECT_EQ(calls("vlAPP_Setup"), 0u);
+}
+
+TEST_F(StartUp, MetaTagsAreSetBeforeTheEngine)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    run({ QStringLiteral("--datapath=") + drive });
+    EXPECT_EQ(QString::fromWCharArray(vlBackupControl_GetMetaTag(L"CUSTOMERNAME")), QStringLiteral(" "));
+    EXPECT_EQ(QString::fromWCharArray(vlBackupControl_GetMetaTag(L"DATASOURCE")), QStringLiteral("Outlook"));
+    EXPECT_TRUE(QString::fromWCharArray(vlBackupControl_GetMetaTag(L"VELMORA_CONTACT_LINK"))
+                    .endsWith(QStringLiteral("/client/contact.jsp")));
+    EXPECT_FALSE(QString::fromWCharArray(vlBackupControl_GetMetaTag(L"PRODUCTLINE")).isEmpty());
+}
+
+// "--changepassword" on the backup line: the program waits for the engine to
+// change the password before it quits.
+TEST_F(StartUp, ChangePasswordWaitsForTheChange)
+{
+    const QString engineFolder = folder.filePath(QStringLiteral("engine"));
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"oldpass1", L"hint"), L"SUCCESS");
+    run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=oldpass1"), QStringLiteral("--newpwd=newpass1") });
+    EXPECT_FALSE(quitByTest);
+    EXPECT_TRUE(windows->criticals.isEmpty());
+    EXPECT_EQ(calls("vlBackup_ChangeCurrentProfilePassword"), 1u);
+    EXPECT_TRUE(windows->made.isEmpty());
+}
+
+TEST_F(StartUp, ChangePasswordWithAWrongOldPasswordSaysSo)
+{
+    const QString engineFolder = folder.filePath(QStringLiteral("engine"));
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"oldpass1", L"hint"), L"SUCCESS");
+    run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=wrongpw1"), QStringLiteral("--newpwd=newpass1") });
+    EXPECT_FALSE(quitByTest);
+    ASSERT_EQ(windows->criticals.size(), 1);
+    EXPECT_EQ(windows->criticals.first().second, translated("QT_BACKUP_BCKP_PROFILE_LOGIN_PASSWORD_ERROR"));
+    EXPECT_EQ(calls("vlBackup_ChangeCurrentProfilePassword"), 0u);
+}
+
+} // namespace

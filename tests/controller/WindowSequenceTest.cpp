@@ -1,0 +1,213 @@
+// The window sequence: each window replaced by the next is released and its
+// close does not quit; a window the user closes does; the drive's unplugging
+// quits at once without the tidying.
+
+#include "ControllerFixture.h"
+#include "TestBranding.h"
+#include "controller/AppController.h"
+#include "core/InstallPathSingleton.h"
+#include "core/VlApplication.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/AppActionController.h"
+#include "model/EventLoggerItemModel.h"
+#include "model/EventLoggerModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "vlBackup.h"
+
+namespace {
+
+using vl::branding::IBranding;
+using vl::controller::AppController;
+using vl::core::VlApplication;
+using vl::test::FakeWindow;
+
+class WindowSequence : public vl::test::ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        branding = vl::test::installTestBranding();
+    }
+
+    // The controller after the application engine's start, on a drive with or
+    // without configuration, once its first window is up.
+    void startUp(bool configured, const QStringList& arguments = {})
+    {
+        const QString drive = makeDrive(QStringLiteral("drive"), configured);
+        VlApplication::commandLine.parse(QStringList { QStringLiteral("VelmoraBackup"),
+                                             QStringLiteral("--datapath=") + drive }
+            + arguments);
+        controller = std::make_unique<AppController>();
+        emit vl::core::AppActionController::getInstance()->signal_engineAppStarted();
+        ASSERT_TRUE(waitUntil([&] { return !windows->made.isEmpty(); }));
+    }
+
+    // Lets queued notices run.
+    static void settle()
+    {
+        waitUntil([] { return false; }, 50);
+        vl::test::flushDeletions();
+    }
+
+    QSharedPointer<vl::test::TestBranding> branding;
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(WindowSequence, FinishedWizardGivesWayToTheMainWindow)
+{
+    startUp(false);
+    QPointer<FakeWindow> wizard = windows->last(QStringLiteral("setup"));
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(wizard->timesShown, 1);
+    EXPECT_EQ(windows->tray->active, wizard.data());
+    EXPECT_FALSE(windows->splash->isVisible());
+
+    emit wizard->signal_setupDone();
+    settle();
+
+    FakeWindow* main = windows->last(QStringLiteral("main"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->setupJustDone);
+    EXPECT_EQ(main->timesShown, 1);
+    EXPECT_EQ(windows->tray->active, main);
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_FALSE(VlApplication::isQuitRequested());
+}
+
+TEST_F(WindowSequence, ClosingTheWizardQuitsAfterItsClose)
+{
+    startUp(false);
+    FakeWindow* wizard = windows->last(QStringLiteral("setup"));
+    wizard->close();
+    EXPECT_FALSE(VlApplication::isQuitRequested());
+    settle();
+    EXPECT_TRUE(VlApplication::isQuitRequested());
+    EXPECT_EQ(calls("vlBackup_Stop"), 1u);
+}
+
+TEST_F(WindowSequence, LoginOpensOnceTheEngineRunsAndGivesWayToTheMainWindow)
+{
+    startUp(true);
+    QPointer<FakeWindow> login = windows->last(QStringLiteral("login"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(windows->count(QStringLiteral("setup")), 0);
+    EXPECT_EQ(login->timesShown, 1);
+
+    emit login->signal_loginDone();
+    settle();
+    EXPECT_TRUE(login.isNull());
+    EXPECT_EQ(windows->count(QStringLiteral("main")), 1);
+    EXPECT_FALSE(windows->last(QStringLiteral("main"))->setupJustDone);
+    EXPECT_FALSE(VlApplication::isQuitRequested());
+}
+
+TEST_F(WindowSequence, NewProfileOpensTheWizardAsInstalledWithTheEngineRunning)
+{
+    startUp(true);
+    QPointer<FakeWindow> login = windows->last(QStringLiteral("login"));
+    emit login->signal_newProfile();
+    settle();
+    FakeWindow* wizard = windows->last(QStringLiteral("setup"));
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->installed);
+    EXPECT_TRUE(wizard->engineStarted);
+    EXPECT_TRUE(login.isNull());
+    EXPECT_FALSE(VlApplication::isQuitRequested());
+}
+
+TEST_F(WindowSequence, ChangeOfProfileForgetsThePasswordAndTheLogsAndQuitsOnlyWhenTheUserCloses)
+{
+    startUp(true);
+    emit windows->last(QStringLiteral("login"))->signal_loginDone();
+    settle();
+    QPointer<FakeWindow> main = windows->last(QStringLiteral("main"));
+    const auto login = vl::model::ModelLazyFactory::getLoginProfileModel();
+    login->setTypedPassword(QStringLiteral("typed"));
+    const auto local = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    local->add(QSharedPointer<vl::model::EventLoggerItemModel>::create());
+    const auto online = vl::model::ModelLazyFactory::getOnlineEventLoggerModel();
+    online->add(QSharedPointer<vl::model::EventLoggerItemModel>::create());
+
+    emit main->signal_changeProfile();
+    settle();
+    EXPECT_TRUE(login->getTypedPassword().isEmpty());
+    EXPECT_EQ(local->rowCount(), 0);
+    EXPECT_EQ(online->rowCount(), 0);
+    EXPECT_TRUE(main.isNull());
+    FakeWindow* next = windows->last(QStringLiteral("login"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(next->chooserOpened, 1);
+    EXPECT_FALSE(VlApplication::isQuitRequested());
+
+    next->close();
+    EXPECT_TRUE(VlApplication::isQuitRequested());
+}
+
+TEST_F(WindowSequence, MainWindowClosedByTheUserQuits)
+{
+    startUp(true);
+    emit windows->last(QStringLiteral("login"))->signal_loginDone();
+    settle();
+    windows->last(QStringLiteral("main"))->close();
+    settle();
+    EXPECT_TRUE(VlApplication::isQuitRequested());
+}
+
+TEST_F(WindowSequence, WizardsEngineStartDoesNotOpenTheLoginWindow)
+{
+    startUp(false);
+    const auto engine = vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT);
+    emit engine->signal_engineStarted();
+    settle();
+    EXPECT_EQ(windows->count(QStringLiteral("login")), 0);
+}
+
+TEST_F(WindowSequence, UnpluggedDriveQuitsWithoutStoppingOrTidying)
+{
+    startUp(true);
+    vlBackupControl_ClearJournal();
+    vlBackupControl_QueueEvent(L"<event type=\"unplugged_device\"/>");
+    ASSERT_TRUE(waitUntil([] { return VlApplication::isQuitRequested(); }));
+    EXPECT_EQ(calls("vlBackup_Stop"), 0u);
+    EXPECT_EQ(calls("vlBackup_TearDown"), 1u);
+    EXPECT_EQ(calls("vlAPP_TearDown"), 1u);
+}
+
+TEST_F(WindowSequence, AutomaticBackupLoginKeepsTheLoginWindowHidden)
+{
+    const QString engineFolder = folder.filePath(QStringLiteral("engine"));
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    VlApplication::commandLine.parse({ QStringLiteral("VelmoraBackup"), QStringLiteral("--datapath=") + engineFolder,
+        QStringLiteral("--profile=Home"), QStringLiteral("--pwd=secret1") });
+    controller = std::make_unique<AppController>();
+    emit vl::core::AppActionController::getInstance()->signal_engineAppStarted();
+    ASSERT_TRUE(waitUntil([&] { return windows->count(QStringLiteral("main")) == 1; }));
+    EXPECT_EQ(windows->made.first(), QStringLiteral("login"));
+    EXPECT_EQ(windows->made, (QStringList { QStringLiteral("login"), QStringLiteral("main") }));
+    settle();
+    EXPECT_EQ(VlApplication::commandLine.getLoginPolicy().autoLogin, 0);
+    EXPECT_EQ(windows->tray->active, windows->last(QStringLiteral("main")));
+}
+
+// The sync line's automatic login ends inside the login window's start; the
+// hand-over must still follow.
+TEST_F(WindowSequence, SyncAutomaticLoginHandsOverAndQuits)
+{
+    branding->line = IBranding::PRODUCT_LINE_SYNC;
+    vl::core::InstallPathSingleton::setInstallPath(makeDrive(QStringLiteral("KEY"), false), false);
+    VlApplication::commandLine.parse(
+        { QStringLiteral("VelmoraSync"), QStringLiteral("--profile=Home"), QStringLiteral("--pwd=secret1") });
+    vlSyncControl_QueueApiResult("vlSync_GetProfileList", L"<as_xml><profile><name>Home</name></profile></as_xml>", 1, 0);
+    controller = std::make_unique<AppController>();
+    controller->openLogin(false);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started.first().arguments.value(0).startsWith(QStringLiteral("--cryptedcmd=")));
+    EXPECT_TRUE(VlApplication::isQuitRequested());
+    EXPECT_EQ(windows->made, QStringList { QStringLiteral("login") });
+    settle();
+    EXPECT_TRUE(windows->windows.first().isNull());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// The first windows: each shows the product's name and a real message from
+// the engine's catalogue, and reports its closing once, however it closes.
+
+#include "EngineFixture.h"
+#include "TestBranding.h"
+#include "WindowFactory.h"
+#include "controller/ILoginWindow.h"
+#include "controller/IMessageDialog.h"
+#include "vlBackup.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using vl::branding::IBranding;
+
+QString translated(const char* key)
+{
+    return QString::fromWCharArray(vlAPP_Translate(QString::fromLatin1(key).toStdWString().c_str()));
+}
+
+class StartupWindows : public vl::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        branding = vl::test::installTestBranding();
+    }
+    QSharedPointer<vl::test::TestBranding> branding;
+    vl::view::WindowFactory factory;
+};
+
+TEST_F(StartupWindows, EachLineGetsItsWizardWithRealTexts)
+{
+    struct Case {
+        const char* name;
+        IBranding::ProductLine line;
+        const char* className;
+        const char* messageKey;
+    };
+    const Case cases[] = {
+        { "backup", IBranding::PRODUCT_LINE_BACKUP, "vl::view::BackupSetupWindow", "QT_BACKUP_BCKP_SETUP_WELCOME" },
+        { "sync", IBranding::PRODUCT_LINE_SYNC, "vl::view::SyncSetupWindow", "QT_SYNC_UFD_WELCOME_MESSAGE" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        branding->line = c.line;
+        const auto wizard = factory.createSetupDialog(false, false, nullptr);
+        ASSERT_TRUE(wizard);
+        EXPECT_STREQ(wizard->metaObject()->className(), c.className);
+        EXPECT_EQ(wizard->windowTitle(), translated("PRODUCTNAME"));
+        EXPECT_FALSE(wizard->windowTitle().isEmpty());
+        const auto* message = wizard->findChild<QLabel*>(QStringLiteral("message"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), translated(c.messageKey));
+        EXPECT_FALSE(message->text().isEmpty());
+    }
+}
+
+TEST_F(StartupWindows, MainWindowOnlyOnTheBackupLine)
+{
+    EXPECT_TRUE(factory.createMainWindow(false));
+    branding->line = IBranding::PRODUCT_LINE_SYNC;
+    EXPECT_FALSE(factory.createMainWindow(false));
+}
+
+TEST_F(StartupWindows, ClosingReportsOnceWhateverTheWay)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> close;
+    };
+    const Case cases[] = {
+        { "close", [](QWidget* window) { window->close(); } },
+        { "escape", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto wizard = factory.createSetupDialog(false, false, nullptr);
+        wizard->show();
+        QSignalSpy closed(wizard.data(), SIGNAL(signal_windowClosed()));
+        c.close(wizard.data());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(wizard->isVisible());
+    }
+}
+
+TEST_F(StartupWindows, LoginWindowRunsItsControllerOnlyWhenStarted)
+{
+    const auto login = factory.createLoginWindow(nullptr);
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ListProfiles"), 0u);
+    QSignalSpy done(login->widget(), SIGNAL(signal_loginDone()));
+    login->startLogin();
+    EXPECT_FALSE(login->isSilentMode());
+    EXPECT_EQ(done.count(), 0);
+    const auto* message = login->widget()->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), translated("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
+}
+
+TEST_F(StartupWindows, MessageBoxShowsTheTranslationOfItsKey)
+{
+    const auto box = factory.createMessageDialog(nullptr);
+    auto* widget = dynamic_cast<QMessageBox*>(box.data());
+    ASSERT_NE(widget, nullptr);
+    box->setInfo(QStringLiteral("BCKP_UPDATE_LATEST_VERSION"));
+    box->setOKCancelButton(vl::controller::IMessageDialog::OK_BUTTON);
+    EXPECT_EQ(widget->text(), translated("BCKP_UPDATE_LATEST_VERSION"));
+    ASSERT_NE(widget->button(QMessageBox::Ok), nullptr);
+    EXPECT_EQ(widget->button(QMessageBox::Cancel), nullptr);
+    EXPECT_EQ(widget->button(QMessageBox::Ok)->text(), translated("QT_SYNC_IHM_DIALOG_OK"));
+}
+
+} // namespace

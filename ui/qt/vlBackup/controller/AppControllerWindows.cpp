@@ -1,0 +1,204 @@
+// The window sequence (setup wizard, login, main window) and the sync line's
+// hand-over to its sibling executable.
+
+#include "controller/AppController.h"
+
+#include "controller/ILoginWindow.h"
+#include "controller/ISysTray.h"
+#include "controller/IWindowFactory.h"
+#include "core/CryptoModule.h"
+#include "core/DetachedProcess.h"
+#include "core/InstallPathSingleton.h"
+#include "core/VlApplication.h"
+#include "engine/AppActionController.h"
+#include "engine/IActionController.h"
+#include "model/EventLoggerModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/ProfileModel.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QWidget>
+
+namespace vl::controller {
+
+// "vl.windows.info=true" in QT_LOGGING_RULES reports each window as it is shown.
+Q_LOGGING_CATEGORY(lcWindows, "vl.windows", QtWarningMsg)
+
+using vl::core::InstallPathSingleton;
+using vl::core::VlApplication;
+
+// Windows come from the views, which this library does not link: their
+// notices are wired by their Qt signal and slot names.
+
+void AppController::openSetup()
+{
+    // The wizard starts the engine itself; that start must not open the login window.
+    disconnect(actionController.data(), &vl::core::IActionController::signal_engineStarted, this,
+        &AppController::slot_engineStarted);
+    setupWindow = windows->createSetupDialog(installed, engineStarted, nullptr);
+    QWidget* window = setupWindow.data();
+    connect(window, SIGNAL(signal_windowClosed()), this, SLOT(slot_quitApplication()), Qt::QueuedConnection);
+    connect(window, SIGNAL(signal_setupDone()), this, SLOT(slot_setupDone()));
+    connect(window, SIGNAL(signal_languageChanged()), this, SIGNAL(signal_languageChanged()));
+    if (sysTray)
+        connect(window, SIGNAL(signal_hideSystemTray()), sysTray->object(), SLOT(slot_hideToSysTray()));
+    closeSplashScreen();
+    showWindow(window);
+    if (sysTray)
+        sysTray->setActiveWinwdow(window);
+}
+
+void AppController::openLogin(bool chooseProfile)
+{
+    const QSharedPointer<ILoginWindow> login = windows->createLoginWindow(nullptr);
+    loginWindow = login;
+    QWidget* window = login->widget();
+    connect(window, SIGNAL(signal_windowClosed()), this, SLOT(slot_quitApplication()));
+    connect(window, SIGNAL(signal_newProfile()), this, SLOT(slot_newProfile()));
+    connect(window, SIGNAL(signal_loginDone()), this, SLOT(slot_loginDone()));
+    // Started only now: an automatic login that ends at once (sync line)
+    // reports to the notices wired above.
+    login->startLogin();
+    if (loginWindow != login) {
+        // The login is over and the window already released.
+        closeSplashScreen();
+        return;
+    }
+    if (chooseProfile)
+        login->slot_openChooseProfile();
+    closeSplashScreen();
+    if (!login->isSilentMode()) {
+        showWindow(window);
+        if (sysTray)
+            sysTray->setActiveWinwdow(window);
+    }
+}
+
+void AppController::openMainScreen()
+{
+    if (branding->getProductLine() == vl::branding::IBranding::PRODUCT_LINE_SYNC) {
+        syncMFC();
+        VlApplication::quit(false);
+        return;
+    }
+    mainWindow = windows->createMainWindow(setupDone);
+    QWidget* window = mainWindow.data();
+    if (!window)
+        return;
+    if (sysTray)
+        sysTray->setActiveWinwdow(window);
+    connect(window, SIGNAL(signal_windowClosed()), this, SLOT(slot_quitApplication()), Qt::QueuedConnection);
+    connect(window, SIGNAL(signal_changeProfile()), this, SLOT(slot_changeProfile()));
+    showWindow(window);
+    VlApplication::commandLine.resetAutoLoginPolicy();
+    if (sysTray) {
+        connect(window, SIGNAL(signal_hideSystemTray()), sysTray->object(), SLOT(slot_hideToSysTray()));
+        connect(sysTray->object(), SIGNAL(signal_showActiveWindow()), window, SLOT(slot_showActiveWindow()));
+        connect(sysTray->object(), SIGNAL(signal_hideActiveWindow()), window, SLOT(slot_hideChildrenWindows()));
+    }
+}
+
+void AppController::slot_setupDone()
+{
+    setupDone = true;
+    openMainScreen();
+    closeWithoutQuitting(setupWindow.data());
+    setupWindow.reset();
+}
+
+void AppController::slot_loginDone()
+{
+    openMainScreen();
+    releaseLoginWindow();
+}
+
+void AppController::slot_newProfile()
+{
+    openSetup();
+    releaseLoginWindow();
+}
+
+void AppController::slot_changeProfile()
+{
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setTypedPassword(QString());
+    vl::model::ModelLazyFactory::getLocalEventLoggerModel()->clear();
+    vl::model::ModelLazyFactory::getOnlineEventLoggerModel()->clear();
+    openLogin(true);
+    closeWithoutQuitting(mainWindow.data());
+    mainWindow.reset();
+}
+
+void AppController::releaseLoginWindow()
+{
+    if (!loginWindow)
+        return;
+    closeWithoutQuitting(loginWindow->widget());
+    loginWindow.reset();
+}
+
+void AppController::closeWithoutQuitting(QWidget* window)
+{
+    if (!window)
+        return;
+    // Only a window the user closes ends the program.
+    disconnect(window, SIGNAL(signal_windowClosed()), this, SLOT(slot_quitApplication()));
+    window->close();
+}
+
+void AppController::closeSplashScreen()
+{
+    if (splashScreen)
+        splashScreen->close();
+}
+
+void AppController::showWindow(QWidget* window)
+{
+    window->show();
+    qCInfo(lcWindows, "window shown: %s", window->metaObject()->className());
+}
+
+QString AppController::handOverArguments(const QString& profileName, const QString& password,
+    const QString& installPath, bool setupDone, bool useOnlineAccount, bool u3)
+{
+    const QChar quote(QLatin1Char('"'));
+    QString text = QStringLiteral(" --start");
+    text += QStringLiteral(" --profile=") + quote + profileName + quote;
+    text += QStringLiteral(" --pwd=") + quote + password + quote;
+    text += QStringLiteral(" --datapath=") + quote + installPath + quote;
+    if (setupDone)
+        text += QStringLiteral(" --skipFirstLogPanel");
+    text += QStringLiteral(" --skipSplashscreen");
+    if (useOnlineAccount)
+        text += QStringLiteral(" --useOnlineAccount");
+    if (u3)
+        text += QStringLiteral(" --u3");
+    return text;
+}
+
+void AppController::syncMFC()
+{
+    QString program = InstallPathSingleton::getInstallPath();
+    if (!program.endsWith(QDir::separator()))
+        program += QDir::separator();
+    program = siblingProgram(program + branding->getApplicationName());
+
+    const auto profile = vl::model::ModelLazyFactory::getLoginProfileModel()->getProfile();
+    if (!profile)
+        return;
+    const QString arguments = handOverArguments(profile->getProfileName(), profile->getProfilePassword1(),
+        InstallPathSingleton::getInstallPath(), setupDone, profile->getUseOnlineAccount(), branding->isU3());
+    // The sync executable reads at most this much; a longer text would be cut
+    // into an unusable command.
+    if (arguments.toUtf8().size() > kMaxHandOverBytes) {
+        showCriticalMessage(QStringLiteral("QT_SYNC_GENERIC_ERROR"));
+        return;
+    }
+    const QString encrypted
+        = vl::core::CryptoModule::encryptHandOver(arguments, vl::core::CryptoModule::handOverKey());
+    // One argument, as the sibling reads it from its own argument vector.
+    vl::core::DetachedProcess::start(program, { QStringLiteral("--cryptedcmd=") + encrypted });
+}
+
+} // namespace vl::controller

@@ -1,0 +1,16 @@
+#include "controller/ControllerFactory.h"
+
+#include "controller/AppController.h"
+#include "core/BrandingSingleton.h"
+
+namespace vl::controller {
+
+QSharedPointer<AbstractAppController> ControllerFactory::createAppController()
+{
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    if (!branding || branding->isBackupManager() || branding->isBackupDesktop())
+        return {};
+    return QSharedPointer<AppController>::create();
+}
+
+} // namespace vl::controller

@@ -1,0 +1,16 @@
+#include "WindowFactory.h"
+#include "controller/IWindowFactory.h"
+#include "core/VlApplication.h"
+
+#include <QSharedPointer>
+#include <QString>
+
+int main(int argc, char** argv)
+{
+    Q_INIT_RESOURCE(backup);
+    Q_INIT_RESOURCE(common);
+    Q_INIT_RESOURCE(styleSheets);
+    vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::WindowFactory>::create());
+    return vl::core::VlApplication::exec(QStringLiteral(VL_PRODUCT_ID), QString::number(VL_VERSION, 'f', 1),
+        QStringLiteral("%1").arg(VL_BUILD, 5, 10, QLatin1Char('0')), argc, argv);
+}
