@@ -23,7 +23,11 @@ Logger::~Logger() = default;
 
 std::string Logger::Format(const std::string& text) const
 {
-    const bool dated = sink && sink->AddDate();
+    return FormatEntry(text, sink && sink->AddDate());
+}
+
+std::string Logger::FormatEntry(const std::string& text, bool dated) const
+{
     std::string entry;
     if (dated)
         entry = TimeDate::GetCurrentTimeDateFormatted() + " - ";
@@ -39,26 +43,45 @@ std::string Logger::Format(const std::string& text) const
 
 void Logger::log(const std::string& text, int)
 {
-    const std::string entry = Format(text);
-    if (!sink) {
-        pending += entry;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (sink) {
+        WriteToSink(text);
         return;
     }
-    sink->log(entry);
+    pending += FormatEntry(text, false);
+    if (pending.size() > PendingLimit) {
+        // Keep the newest entries, cut at an entry's start.
+        std::size_t cut = pending.size() - PendingLimit / 2;
+        const std::size_t next = pending.find("Thread=", cut);
+        cut = next == std::string::npos ? pending.size() : next;
+        pending.erase(0, cut);
+    }
+}
+
+void Logger::WriteToSink(const std::string& text)
+{
+    sink->log(FormatEntry(text, sink->AddDate()));
     if (dumpLogs)
         OutputToConsole(TimeDate::GetCurrentTimeDateFormatted() + ": " + text + "\n");
 }
 
 void Logger::SetFilename(const std::string& fileName, const std::string& title, bool)
 {
+    std::lock_guard<std::mutex> lock(mutex);
     sink = std::make_unique<LogFileSystem>(fileName);
     if (!pending.empty()) {
         std::string earlier;
         earlier.swap(pending);
-        log(earlier, 2);
+        WriteToSink(earlier);
     }
     if (!title.empty())
-        log(title, 2);
+        WriteToSink(title);
+}
+
+std::size_t Logger::PendingSize()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pending.size();
 }
 
 Logger& Logging::Instance()

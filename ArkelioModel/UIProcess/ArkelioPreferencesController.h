@@ -188,12 +188,14 @@ private:
     // Sends a request with a reply and checks that the reply has `replyType`.
     bool Ask(const std::shared_ptr<PipeMessage>& request, std::uint32_t replyType, SharedPipeFrame& reply);
     void ReadServerPrefix();
+    void KeepUnreadableConfiguration();
     void HandleStatusLine(const PipeMessage* frame, BackupUpdateState& state);
     void HandleLineProgress(const PipeMessage* frame, BackupUpdateState& state);
     void StoreReply(const PipeMessage* frame, std::uint32_t length);
     static void ChildEnded();
 
     std::atomic<bool> restartAfterCrash{ false };
+    std::atomic<bool> receiving{ false }; // a receive thread runs on this controller
     std::mutex progressMutex;
     ProgressInfo progress{};
     LogMessagesContainer logLines;

@@ -19,7 +19,7 @@ namespace ArkelioNative {
 bool ArkelioPreferencesController::LaunchArkelio(
     bool runAsService, bool closeServiceWhenUICloses, const std::string& servicePath, bool applyFlag)
 {
-    PreConnectToDav(GetDavURL(), GetDavPath(), configuration->UserName, configuration->PassWord);
+    PreConnectToDav(GetDavURL(), GetDavPath(), GetUsername(), GetPassword());
     configuration->verboseModeStatus = 0;
     configuration->RunAsService = runAsService;
     configuration->closeServiceWhenUICloses = closeServiceWhenUICloses;

@@ -49,7 +49,7 @@ std::string ServerInteractive::ShareFile(const std::string& path, Configuration*
         // Shared all the same, with what is known.
     }
     const std::map<std::string, std::string> pairs = {
-        { "pc", UrlEncode::Encode(configuration->PC) },
+        { "pc", UrlEncode::Encode(configuration->GetPC()) },
         { "path", UrlEncode::Encode(path) + "&ts=" + std::to_string(size) + "&cs=" + fingerprint },
     };
     std::string result;
@@ -172,7 +172,7 @@ void ArkelioPreferencesController::ShowFyrnel(const std::string& path, bool fyrn
 bool ArkelioPreferencesController::DeleteOnlineFile(const char* path)
 {
     const std::string body = "u=" + UrlEncode::Encode(GetUsername()) + "&p=" + UrlEncode::Encode(GetPassword())
-        + "&pc=" + UrlEncode::Encode(configuration->PC) + "&path=" + UrlEncode::Encode(Text(path)) + "&dummy=dummy";
+        + "&pc=" + UrlEncode::Encode(configuration->GetPC()) + "&path=" + UrlEncode::Encode(Text(path)) + "&dummy=dummy";
     DeletePost poster;
     return poster.Check(body);
 }

@@ -38,12 +38,12 @@ bool IsHostLabelText(const std::string& text)
     return true;
 }
 
-void StoreSpace(const ResponseTable& response, ServerResponseParameter key, long long& field)
+// The answer's value for `key` as leading digits; false when there is none.
+bool ReadSpace(const ResponseTable& response, ServerResponseParameter key, long long& value)
 {
     const auto found = response.find(key);
-    long long value = 0;
-    if (found != response.end() && std::sscanf(found->second.c_str(), "%lld", &value) == 1)
-        field = value;
+    value = 0;
+    return found != response.end() && std::sscanf(found->second.c_str(), "%lld", &value) == 1;
 }
 
 } // namespace
@@ -92,8 +92,11 @@ void CheckLoginBase::DoCheck()
     CheckExtraResponses();
 
     Configuration* configuration = Application::Instance()->GetConfiguration();
-    StoreSpace(response, space, configuration->totalOnlineSpace);
-    StoreSpace(response, usedspace, configuration->usedOnlineSpace);
+    long long value = 0;
+    if (ReadSpace(response, space, value))
+        configuration->SetTotalOnlineSpace(value);
+    if (ReadSpace(response, usedspace, value))
+        configuration->SetUsedOnlineSpace(value);
 
     const auto found = response.find(resp);
     const std::string* result = found == response.end() ? nullptr : &found->second;

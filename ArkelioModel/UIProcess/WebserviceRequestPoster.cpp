@@ -169,7 +169,7 @@ void WebserviceRequestPoster::GetPostRequestUserInfo(
         + std::to_string(minor) + "." + std::to_string(patch) + ")";
     request.AddParameter("un", UrlEncode::Encode(user));
     request.AddParameter("pw", UrlEncode::Encode(password));
-    request.AddParameter("pc", UrlEncode::Encode(Conf().PC));
+    request.AddParameter("pc", UrlEncode::Encode(Conf().GetPC()));
     request.AddParameter("ver", BuildNumberText());
     request.AddParameter("platfm", UrlEncode::Encode(platform));
     request.AddParameter("dotnet", "Native");
@@ -187,12 +187,12 @@ std::string WebserviceRequestPoster::GetPostRequestUserInfo(const std::string& u
 
 std::string WebserviceRequestPoster::GetPostRequestUserInfo()
 {
-    return GetPostRequestUserInfo(Conf().UserName, Conf().PassWord);
+    return GetPostRequestUserInfo(Conf().GetUserName(), Conf().GetPassWord());
 }
 
 void WebserviceRequestPoster::GetPostRequestUserInfo(Solvik::Network::HtmlPostRequest& request)
 {
-    GetPostRequestUserInfo(Conf().UserName, Conf().PassWord, request);
+    GetPostRequestUserInfo(Conf().GetUserName(), Conf().GetPassWord(), request);
 }
 
 void WebserviceRequestPoster::Abort()
