@@ -1,6 +1,7 @@
 #include "ArkelioModel/Framework/Logger.h"
 
 #include "ArkelioModel/Framework/LogFileSystem.h"
+#include "ArkelioModel/Framework/Strings.h"
 
 #include <cstdio>
 #include <ctime>
@@ -41,8 +42,10 @@ std::string Logger::FormatEntry(const std::string& text, bool dated) const
     return entry;
 }
 
-void Logger::log(const std::string& text, int)
+void Logger::log(const std::string& raw, int)
 {
+    // Whatever a caller passes, passwords and tokens never reach a log line.
+    const std::string text = Strings::MaskSecrets(raw);
     std::lock_guard<std::mutex> lock(mutex);
     if (sink) {
         WriteToSink(text);

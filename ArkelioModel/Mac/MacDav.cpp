@@ -26,14 +26,19 @@ std::string GetLocalDavPath(const std::string& url)
 std::string GetDavMountDisk(
     const std::string& url, const std::string& mountPoint, const std::string& user, const std::string& password)
 {
-    std::lock_guard<std::mutex> lock(mountMutex);
-    if (!lastMountDisk.empty() && lastMountDiskUsername == user)
-        return lastMountDisk;
+    {
+        std::lock_guard<std::mutex> lock(mountMutex);
+        if (!lastMountDisk.empty() && lastMountDiskUsername == user)
+            return lastMountDisk;
+    }
+    // Mounting can take as long as the network does; the user-interface thread
+    // that opens the drive must not wait on this mutex meanwhile.
     std::string result = mountPoint;
     if (result.empty()) {
         vlmac::mountWebDavVolume(url, user, password);
         result = GetLocalDavPath(url);
     }
+    std::lock_guard<std::mutex> lock(mountMutex);
     lastMountDisk = result;
     lastMountDiskUsername = user;
     return result;

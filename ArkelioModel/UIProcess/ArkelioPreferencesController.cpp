@@ -97,7 +97,7 @@ void ArkelioPreferencesController::KeepUnreadableConfiguration()
 {
     // The next save writes defaults over the file: keep the user's text aside.
     const std::string name = configuration->GetFilename();
-    const std::string aside = Solvik::FileNames::ComposeNewFilenameAndCheckExists(name, ".unreadable");
+    const std::string aside = Solvik::FileNames::ComposeNewFilenameAndCheckExists(name + ".unreadable", "");
     if (std::rename(name.c_str(), aside.c_str()) == 0)
         Log("Kept the unreadable configuration as " + aside);
     else

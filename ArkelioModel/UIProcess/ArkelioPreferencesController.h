@@ -140,6 +140,8 @@ public:
     bool NotifyServiceToWriteToPipe();
     void SetServiceLogMode(ArkelioServiceLogMode mode);
     bool SignalOpenControlPanel();
+    // With the monitor's pid file at `pidPath`.
+    bool SignalOpenControlPanel(const std::string& pidPath);
     int GetProcessPid() const;
     bool IsAlive(bool force);
     void OnCrawlerProcessTerminated();
@@ -206,7 +208,7 @@ private:
     std::atomic<int> accountState{ 2 };
     std::atomic<int> runningState{ -1 };
     PreferencesPaneStatusConcrete status;
-    MacCocoaUI* ui = nullptr;
+    std::atomic<MacCocoaUI*> ui{ nullptr }; // set by the host, read by the receive thread
     Configuration* configuration = nullptr;
     Model::Application* application = nullptr;
     std::atomic<long long> lastLivenessCheck{ 0 };

@@ -82,15 +82,16 @@ bool ArkelioPreferencesController::IsKnownPage(const char* page)
 
 void ArkelioPreferencesController::LaunchURLInPopup(const char* page, const char* params, bool viaToken)
 {
-    if (!ui)
+    MacCocoaUI* hook = ui;
+    if (!hook)
         return;
     if (!viaToken) {
-        ui->LaunchURLInPopup(page, params, false);
+        hook->LaunchURLInPopup(page, params, false);
         return;
     }
     bool ok = false;
     const std::string address = LaunchURLViaToken(page, params, ok);
-    ui->LaunchURLInPopup(address.c_str(), "", false);
+    hook->LaunchURLInPopup(address.c_str(), "", false);
 }
 
 std::string ArkelioPreferencesController::LaunchURLViaToken(const char* page, const char* params, bool& ok)

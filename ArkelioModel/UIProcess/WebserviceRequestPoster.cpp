@@ -46,29 +46,7 @@ ResponseTable ResponseParser::ParseResponse(const std::string& text)
     return DoParseResponse<ServerResponseParameter>(text, ServerResponseParameterNames, ServerResponseParameterCount);
 }
 
-std::string MaskSecrets(const std::string& text)
-{
-    static const char* const secrets[] = { "pw", "p", "token" };
-    std::string masked;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("&\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string piece = text.substr(start, end - start);
-        const std::size_t equals = piece.find('=');
-        if (equals != std::string::npos) {
-            const std::string name = piece.substr(0, equals);
-            if (std::find(std::begin(secrets), std::end(secrets), name) != std::end(secrets))
-                piece = name + "=***";
-        }
-        masked += piece;
-        if (end < text.size())
-            masked += text[end];
-        start = end + 1;
-    }
-    return masked;
-}
+std::string MaskSecrets(const std::string& text) { return Solvik::Strings::MaskSecrets(text); }
 
 void DispatcherProgressCallback::OnTransfer(int first, int second) { poster->OnTransferByteProgress(first, second); }
 
