@@ -34,11 +34,9 @@ void LogFileSystem::Close()
 
 pthread_mutex_t& LogFileSystem::FileMutex()
 {
-    static pthread_mutex_t shared = [] {
-        pthread_mutex_t made;
-        InitializeCriticalSection(&made);
-        return made;
-    }();
+    static pthread_mutex_t shared;
+    static const bool initialized = (InitializeCriticalSection(&shared), true);
+    (void)initialized;
     return shared;
 }
 
