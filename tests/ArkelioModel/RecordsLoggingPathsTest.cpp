@@ -139,15 +139,18 @@ TEST(BackupCycleXml, LongEndTagsAreNotComparedByTheLoader)
 {
     Model::BackupCycle written;
     written.Status = Completed;
-    const std::string text
-        = Replaced(CycleXml(written), "</Status>", "</Status" + std::string(200, 'x') + ">");
-    ASSERT_FALSE(text.empty());
-    Model::BackupCycle loaded;
-    try {
-        BackupCycleDeSerialize(text.data(), static_cast<long long>(text.size()), loaded);
-        EXPECT_EQ(loaded.Status, Completed);
-    } catch (const boost::archive::archive_exception&) {
-        // Refusing the text is as good as reading it.
+    for (const std::size_t extra : { 1, 8, 30, 200 }) {
+        SCOPED_TRACE(extra);
+        const std::string text
+            = Replaced(CycleXml(written), "</Status>", "</Status" + std::string(extra, 'x') + ">");
+        ASSERT_FALSE(text.empty());
+        Model::BackupCycle loaded;
+        try {
+            BackupCycleDeSerialize(text.data(), static_cast<long long>(text.size()), loaded);
+            EXPECT_EQ(loaded.Status, Completed);
+        } catch (const boost::archive::archive_exception&) {
+            // Refusing the text is as good as reading it.
+        }
     }
 }
 
