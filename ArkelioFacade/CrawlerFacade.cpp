@@ -144,14 +144,16 @@ public:
         record.progress = line->progress;
         record.accountState = line->accountState;
         record.messageType = line->messageType;
-        // A subscriber may unsubscribe from its own Notify: walk a copy.
-        std::vector<Solvik::SignalEventNotification2<CrawlerLogMessage*, bool>*> current;
-        {
-            std::lock_guard<std::recursive_mutex> lock(mutex);
-            current = subscribers;
+        // The pass holds the mutex, as the controller's events do, so an
+        // unsubscribe from another thread returns only when the pass is over.
+        // The mutex is recursive and the pass walks a copy, so a subscriber may
+        // unsubscribe from its own Notify; an entry removed meanwhile is skipped.
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        const std::vector<Solvik::SignalEventNotification2<CrawlerLogMessage*, bool>*> current = subscribers;
+        for (auto* subscriber : current) {
+            if (std::find(subscribers.begin(), subscribers.end(), subscriber) != subscribers.end())
+                subscriber->Notify(&record, replaces);
         }
-        for (auto* subscriber : current)
-            subscriber->Notify(&record, replaces);
     }
 
 private:
@@ -389,6 +391,11 @@ void CrawlerFacade::SaveConfiguration()
 bool CrawlerFacade::ApplyConfiguration(bool applyFlag)
 {
     return Guarded(false, [&](ArkelioPreferencesController& c) { return c.ApplyConfiguration(applyFlag, true); });
+}
+
+void CrawlerFacade::SetUI(MacCocoaUI* hook)
+{
+    GuardedVoid([&](ArkelioPreferencesController& c) { c.SetUI(hook); });
 }
 
 void CrawlerFacade::ShowMyAccountPage()

@@ -98,7 +98,9 @@ public:
     static void SaveConfiguration();
     static bool ApplyConfiguration(bool applyFlag);
 
-    // Web pages, account addresses and the online drive.
+    // Web pages, account addresses and the online drive. The pages open in the
+    // host's user-interface hook, installed here (not owned; null removes it).
+    static void SetUI(MacCocoaUI* hook);
     static void ShowMyAccountPage();
     static void ShowSearchPage();
     static void ShowFileBrowser();

@@ -13,6 +13,25 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # keep every listed shared library so its place on the link line never matters.
 add_link_options(-Wl,--no-as-needed)
 
+if(VL_TSAN AND (VL_SANITIZE OR VL_FUZZ))
+    message(FATAL_ERROR "VL_TSAN cannot be combined with VL_SANITIZE or VL_FUZZ")
+endif()
+
+if(VL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "VL_FUZZ needs clang: configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Coverage for every library the fuzz targets link; the targets add the
+    # fuzzer's own main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    set(VL_SANITIZE ON)
+endif()
+
+if(VL_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(VL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the application need.
 # Idempotent: asks dpkg what is missing and installs only that.
+# With --fuzz (or VL_FUZZ=ON in the environment) also clang and its libFuzzer
+# runtime, for the -DVL_FUZZ=ON build of fuzz/.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,10 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
 )
+
+if [[ "${1:-}" == "--fuzz" || "${VL_FUZZ:-}" == "ON" ]]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

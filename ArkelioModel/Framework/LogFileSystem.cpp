@@ -32,11 +32,20 @@ void LogFileSystem::Close()
     file.clear();
 }
 
+pthread_mutex_t& LogFileSystem::FileMutex()
+{
+    static pthread_mutex_t shared;
+    static const bool initialized = (InitializeCriticalSection(&shared), true);
+    (void)initialized;
+    return shared;
+}
+
 void LogFileSystem::log(const std::string& entry)
 {
     if (!wantLogging || fileName.empty())
         return;
     Solvik::CriticalSectionLock lock(&mutex);
+    Solvik::CriticalSectionLock fileLock(&FileMutex());
     if (Open()) {
         file << entry << '\n';
         Close();

@@ -25,5 +25,8 @@ private:
     std::ofstream file;
     std::string fileName;
     pthread_mutex_t mutex;
+    // The monitor log and the library's main log append to the same file:
+    // every sink writes and rotates under this one lock.
+    static pthread_mutex_t& FileMutex();
     unsigned int writeCounter = 0; // unsigned: wraps instead of overflowing
 };

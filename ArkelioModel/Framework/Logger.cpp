@@ -1,6 +1,7 @@
 #include "ArkelioModel/Framework/Logger.h"
 
 #include "ArkelioModel/Framework/LogFileSystem.h"
+#include "ArkelioModel/Framework/Strings.h"
 
 #include <cstdio>
 #include <ctime>
@@ -23,7 +24,11 @@ Logger::~Logger() = default;
 
 std::string Logger::Format(const std::string& text) const
 {
-    const bool dated = sink && sink->AddDate();
+    return FormatEntry(text, sink && sink->AddDate());
+}
+
+std::string Logger::FormatEntry(const std::string& text, bool dated) const
+{
     std::string entry;
     if (dated)
         entry = TimeDate::GetCurrentTimeDateFormatted() + " - ";
@@ -37,28 +42,49 @@ std::string Logger::Format(const std::string& text) const
     return entry;
 }
 
-void Logger::log(const std::string& text, int)
+void Logger::log(const std::string& raw, int)
 {
-    const std::string entry = Format(text);
-    if (!sink) {
-        pending += entry;
+    // Whatever a caller passes, passwords and tokens never reach a log line.
+    const std::string text = Strings::MaskSecrets(raw);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (sink) {
+        WriteToSink(text);
         return;
     }
-    sink->log(entry);
+    pending += FormatEntry(text, false);
+    if (pending.size() > PendingLimit) {
+        // Keep the newest entries, cut at an entry's start.
+        std::size_t cut = pending.size() - PendingLimit / 2;
+        const std::size_t next = pending.find("Thread=", cut);
+        cut = next == std::string::npos ? pending.size() : next;
+        pending.erase(0, cut);
+    }
+}
+
+void Logger::WriteToSink(const std::string& text)
+{
+    sink->log(FormatEntry(text, sink->AddDate()));
     if (dumpLogs)
         OutputToConsole(TimeDate::GetCurrentTimeDateFormatted() + ": " + text + "\n");
 }
 
 void Logger::SetFilename(const std::string& fileName, const std::string& title, bool)
 {
+    std::lock_guard<std::mutex> lock(mutex);
     sink = std::make_unique<LogFileSystem>(fileName);
     if (!pending.empty()) {
         std::string earlier;
         earlier.swap(pending);
-        log(earlier, 2);
+        WriteToSink(earlier);
     }
     if (!title.empty())
-        log(title, 2);
+        WriteToSink(title);
+}
+
+std::size_t Logger::PendingSize()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pending.size();
 }
 
 Logger& Logging::Instance()

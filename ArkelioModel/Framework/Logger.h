@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -44,7 +45,16 @@ public:
     // The formatted entry for `text` (no trailing separator line).
     std::string Format(const std::string& text) const;
 
+    // Entries kept before a sink exists stay within this many bytes; the
+    // oldest are dropped first.
+    static constexpr std::size_t PendingLimit = 256 * 1024;
+    std::size_t PendingSize();
+
 private:
+    std::string FormatEntry(const std::string& text, bool dated) const;
+    void WriteToSink(const std::string& text); // with mutex held
+
+    std::mutex mutex; // the sink and the pending text, between logging threads
     std::unique_ptr<LogBase> sink;
     std::string pending;
 };

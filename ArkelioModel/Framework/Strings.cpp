@@ -17,4 +17,31 @@ std::string Replace(const std::string& text, const std::string& what, const std:
     return result;
 }
 
+std::string MaskSecrets(const std::string& text)
+{
+    static const char* const secrets[] = { "pw", "p", "token" };
+    static const char* const separators = "&?;\r\n \t";
+    std::string masked;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(separators, start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string piece = text.substr(start, end - start);
+        const std::size_t equals = piece.find('=');
+        if (equals != std::string::npos) {
+            const std::string name = piece.substr(0, equals);
+            for (const char* secret : secrets) {
+                if (name == secret)
+                    piece = name + "=***";
+            }
+        }
+        masked += piece;
+        if (end < text.size())
+            masked += text[end];
+        start = end + 1;
+    }
+    return masked;
+}
+
 } // namespace Solvik::Strings

@@ -9,6 +9,10 @@ namespace Solvik::Strings {
 // unchanged when `what` equals `with` (or is empty).
 std::string Replace(const std::string& text, const std::string& what, const std::string& with);
 
+// `text` with the value of every "pw=", "p=" and "token=" pair replaced by
+// "***". A pair starts the text or follows "&", "?", ";", a line end or a blank.
+std::string MaskSecrets(const std::string& text);
+
 // The pieces between separators, empty pieces left out.
 template <class Char> std::vector<std::basic_string<Char>> Split(const std::basic_string<Char>& text, Char separator)
 {

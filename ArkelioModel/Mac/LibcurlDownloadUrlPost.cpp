@@ -117,7 +117,7 @@ void LibcurlDownloadUrlPost::DownloadURL(const char* address)
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string caPath = ArkelioNative::LibCurlCaCertificatePath;
+    const std::string caPath = ArkelioNative::CurrentLibCurlCaCertificatePath();
     if (caPath != "default")
         curl_easy_setopt(handle, CURLOPT_CAINFO, caPath.c_str());
     if (!callerSuppliedToken)

@@ -8,9 +8,18 @@
 namespace ArkelioNative {
 
 namespace {
-std::mutex mountMutex; // a pre-connection may run while the host opens the drive
-std::string lastMountDisk;
-std::string lastMountDiskUsername;
+// A pre-connection may run while the host opens the drive. Kept for the life of
+// the process: a pre-connection thread nobody joins may still store into it.
+struct MountState {
+    std::mutex mutex;
+    std::string lastMountDisk;
+    std::string lastMountDiskUsername;
+};
+MountState& State()
+{
+    static MountState* state = new MountState;
+    return *state;
+}
 } // namespace
 
 std::string GetLocalDavPath(const std::string& url)
@@ -26,16 +35,21 @@ std::string GetLocalDavPath(const std::string& url)
 std::string GetDavMountDisk(
     const std::string& url, const std::string& mountPoint, const std::string& user, const std::string& password)
 {
-    std::lock_guard<std::mutex> lock(mountMutex);
-    if (!lastMountDisk.empty() && lastMountDiskUsername == user)
-        return lastMountDisk;
+    {
+        std::lock_guard<std::mutex> lock(State().mutex);
+        if (!State().lastMountDisk.empty() && State().lastMountDiskUsername == user)
+            return State().lastMountDisk;
+    }
+    // Mounting can take as long as the network does; the user-interface thread
+    // that opens the drive must not wait on this mutex meanwhile.
     std::string result = mountPoint;
     if (result.empty()) {
         vlmac::mountWebDavVolume(url, user, password);
         result = GetLocalDavPath(url);
     }
-    lastMountDisk = result;
-    lastMountDiskUsername = user;
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().lastMountDisk = result;
+    State().lastMountDiskUsername = user;
     return result;
 }
 
@@ -66,9 +80,9 @@ void PreConnectToDav(
 
 void ForgetDavMountDisk()
 {
-    std::lock_guard<std::mutex> lock(mountMutex);
-    lastMountDisk.clear();
-    lastMountDiskUsername.clear();
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().lastMountDisk.clear();
+    State().lastMountDiskUsername.clear();
 }
 
 } // namespace ArkelioNative

@@ -5,7 +5,10 @@
 #include "ArkelioModel/UIProcess/UIResourcesManager.h"
 #include "platform/macos/BundleResource.h"
 
+#include <cstdlib>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 std::map<int, std::string> GetLocalizableResources(const std::string&)
 {
@@ -119,5 +122,16 @@ std::string GetBundleResourcesFolder()
 {
     const std::string path = vlmac::bundleResourcePath("cacert", "pem");
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (slash != std::string::npos)
+        return path.substr(0, slash + 1);
+    // A host without a bundle: the user's own folder, as for any resource
+    // that cannot be found. An empty text would make the home folder "/".
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable && *variable == '/')
+        home = variable;
+    else if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        home = entry->pw_dir;
+    if (home.empty())
+        return std::string();
+    return home.back() == '/' ? home : home + "/";
 }

@@ -11,7 +11,10 @@
 #include "ArkelioModel/Utility/DateTime.h"
 #include "ArkelioModel/Utility/Environment.h"
 
+#include "platform/macos/BundleResource.h"
+
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,10 @@ namespace {
 
 std::mutex instanceMutex; // guards the singleton against the reaper thread
 std::atomic<ArkelioPreferencesController*> instance{ nullptr };
+std::mutex initializeMutex; // one CheckInitialize at a time
+// Controllers replaced while a receive thread still ran on them: that loop
+// never ends, so they are kept for the life of the process.
+std::vector<ArkelioPreferencesController*> retiredControllers;
 thread_local bool drainingQueue = false;
 
 constexpr int ReplyWaitMs = 2100;
@@ -74,6 +81,7 @@ ArkelioPreferencesController::ArkelioPreferencesController()
         OutputToConsole(text + "\n");
     } catch (const SolvikException& e) {
         Log("Error reading configuration: " + e.GetText());
+        KeepUnreadableConfiguration();
     }
     if (configuration->FoldersToBackup.empty())
         SetBackupMode(BackupModeHomeFolders);
@@ -84,6 +92,17 @@ ArkelioPreferencesController::ArkelioPreferencesController()
 }
 
 ArkelioPreferencesController::~ArkelioPreferencesController() = default;
+
+void ArkelioPreferencesController::KeepUnreadableConfiguration()
+{
+    // The next save writes defaults over the file: keep the user's text aside.
+    const std::string name = configuration->GetFilename();
+    const std::string aside = Solvik::FileNames::ComposeNewFilenameAndCheckExists(name + ".unreadable", "");
+    if (std::rename(name.c_str(), aside.c_str()) == 0)
+        Log("Kept the unreadable configuration as " + aside);
+    else
+        Log("Could not keep the unreadable configuration aside");
+}
 
 void ArkelioPreferencesController::ReadServerPrefix()
 {
@@ -107,17 +126,23 @@ ArkelioPreferencesController* ArkelioPreferencesController::Instance() { return 
 
 bool ArkelioPreferencesController::CheckInitialize(bool logging, const char* dataFolder)
 {
+    std::lock_guard<std::mutex> serialised(initializeMutex);
     if (instance)
         return true;
     if (dataFolder)
         Utility::customUserDataFolder = dataFolder;
     wantLogging = logging;
     if (Utility::customUserDataFolder.empty()) {
+        // Without a bundle this is the user's own folder, never an empty text.
         static const std::string resources = GetBundleResourcesFolder();
-        ::setenv("ARKELIOHOME", resources.c_str(), 1);
+        if (!resources.empty())
+            ::setenv("ARKELIOHOME", resources.c_str(), 1);
     }
     auto* controller = new ArkelioPreferencesController;
     SetInstance(controller);
+    // Library lines of every part go to the monitor log file from now on.
+    Solvik::Logging::Instance().SetFilename(
+        Utility::Environment::GetUserDataFolder() + "/MonitorLog.txt", std::string(), false);
     controller->SetConfiguration(controller->configuration);
     controller->FixLibcurlCaCert();
     controller->configuration->FixLibcurlCaCert();
@@ -136,8 +161,12 @@ void ArkelioPreferencesController::SetInstance(ArkelioPreferencesController* con
     {
         std::lock_guard<std::mutex> lock(instanceMutex);
         ArkelioPreferencesController* previous = instance.exchange(controller);
-        if (previous && previous != controller)
-            delete previous;
+        if (previous && previous != controller) {
+            if (previous->receiving)
+                retiredControllers.push_back(previous);
+            else
+                delete previous;
+        }
     }
     if (controller) {
         Model::Application::SetInstance(controller->application);
@@ -515,6 +544,7 @@ bool ArkelioPreferencesController::PollStateUpdate(BackupUpdateState& state)
 
 void ArkelioPreferencesController::ReceivePipeMessages()
 {
+    receiving = true;
     PipeMessages* pipe = GetLogPipe();
     pipe->SetCallback(this);
     pipe->RunServerReceiveLoop();
@@ -560,14 +590,14 @@ void ArkelioPreferencesController::Log(const std::string& text) { GetTextLog().l
 
 // ---------------------------------------------------------------- configuration
 
-void ArkelioPreferencesController::SetUsername(const char* name) { configuration->UserName = name ? name : ""; }
-std::string ArkelioPreferencesController::GetUsername() const { return configuration->UserName; }
+void ArkelioPreferencesController::SetUsername(const char* name) { configuration->SetUserName(name ? name : ""); }
+std::string ArkelioPreferencesController::GetUsername() const { return configuration->GetUserName(); }
 void ArkelioPreferencesController::SetPassword(const char* password)
 {
-    configuration->PassWord = password ? password : "";
+    configuration->SetPassWord(password ? password : "");
 }
-std::string ArkelioPreferencesController::GetPassword() const { return configuration->PassWord; }
-void ArkelioPreferencesController::SetPcName(const char* name) { configuration->PC = name ? name : ""; }
+std::string ArkelioPreferencesController::GetPassword() const { return configuration->GetPassWord(); }
+void ArkelioPreferencesController::SetPcName(const char* name) { configuration->SetPC(name ? name : ""); }
 BackupMode ArkelioPreferencesController::GetBackupMode() const { return configuration->backupMode; }
 
 void ArkelioPreferencesController::SetBackupMode(BackupMode mode)
@@ -670,7 +700,10 @@ void ArkelioPreferencesController::SetUserLanguage(const std::string& language)
 
 void ArkelioPreferencesController::FixLibcurlCaCert()
 {
-    configuration->caCertPathNew = Solvik::FileNames::ComposePath(GetBundleResourcesFolder(), "cacert.pem");
+    // The bundle's own CA file when it ships one, otherwise the system store;
+    // never a name relative to the host's working folder.
+    const std::string bundled = vlmac::bundleResourcePath("cacert", "pem");
+    configuration->caCertPathNew = !bundled.empty() && bundled[0] == '/' ? bundled : SystemCaCertificatePath;
 }
 
 void ArkelioPreferencesController::SaveConfiguration()
@@ -686,7 +719,7 @@ void ArkelioPreferencesController::SaveConfiguration()
 
 bool ArkelioPreferencesController::ApplyConfiguration(bool applyFlag, bool notify)
 {
-    PreConnectToDav(GetDavURL(), GetDavPath(), configuration->UserName, configuration->PassWord);
+    PreConnectToDav(GetDavURL(), GetDavPath(), GetUsername(), GetPassword());
     FixLibcurlCaCert();
     SaveConfiguration();
     if (!notify)
@@ -713,8 +746,13 @@ void ArkelioPreferencesController::GetBackupProgressStats(long long* backedUp, l
     std::lock_guard<std::mutex> lock(progressMutex);
     if (backedUp)
         *backedUp = progress.numFilesBackedUp;
-    if (toScan)
-        *toScan = progress.numFilesTotal - progress.numFilesBackedUp;
+    if (toScan) {
+        // Counts come from the service: no signed overflow, never below zero.
+        long long left = 0;
+        if (__builtin_sub_overflow(progress.numFilesTotal, progress.numFilesBackedUp, &left))
+            left = progress.numFilesTotal < 0 ? 0 : LLONG_MAX;
+        *toScan = left < 0 ? 0 : left;
+    }
 }
 
 std::string ArkelioPreferencesController::GetBackupProgressStatMessage(bool twoLines)

@@ -140,6 +140,8 @@ public:
     bool NotifyServiceToWriteToPipe();
     void SetServiceLogMode(ArkelioServiceLogMode mode);
     bool SignalOpenControlPanel();
+    // With the monitor's pid file at `pidPath`.
+    bool SignalOpenControlPanel(const std::string& pidPath);
     int GetProcessPid() const;
     bool IsAlive(bool force);
     void OnCrawlerProcessTerminated();
@@ -188,12 +190,14 @@ private:
     // Sends a request with a reply and checks that the reply has `replyType`.
     bool Ask(const std::shared_ptr<PipeMessage>& request, std::uint32_t replyType, SharedPipeFrame& reply);
     void ReadServerPrefix();
+    void KeepUnreadableConfiguration();
     void HandleStatusLine(const PipeMessage* frame, BackupUpdateState& state);
     void HandleLineProgress(const PipeMessage* frame, BackupUpdateState& state);
     void StoreReply(const PipeMessage* frame, std::uint32_t length);
     static void ChildEnded();
 
     std::atomic<bool> restartAfterCrash{ false };
+    std::atomic<bool> receiving{ false }; // a receive thread runs on this controller
     std::mutex progressMutex;
     ProgressInfo progress{};
     LogMessagesContainer logLines;
@@ -204,7 +208,7 @@ private:
     std::atomic<int> accountState{ 2 };
     std::atomic<int> runningState{ -1 };
     PreferencesPaneStatusConcrete status;
-    MacCocoaUI* ui = nullptr;
+    std::atomic<MacCocoaUI*> ui{ nullptr }; // set by the host, read by the receive thread
     Configuration* configuration = nullptr;
     Model::Application* application = nullptr;
     std::atomic<long long> lastLivenessCheck{ 0 };

@@ -19,7 +19,7 @@ namespace ArkelioNative {
 bool ArkelioPreferencesController::LaunchArkelio(
     bool runAsService, bool closeServiceWhenUICloses, const std::string& servicePath, bool applyFlag)
 {
-    PreConnectToDav(GetDavURL(), GetDavPath(), configuration->UserName, configuration->PassWord);
+    PreConnectToDav(GetDavURL(), GetDavPath(), GetUsername(), GetPassword());
     configuration->verboseModeStatus = 0;
     configuration->RunAsService = runAsService;
     configuration->closeServiceWhenUICloses = closeServiceWhenUICloses;
@@ -101,10 +101,12 @@ void ArkelioPreferencesController::SetServiceLogMode(ArkelioServiceLogMode mode)
     Send(request, true);
 }
 
-bool ArkelioPreferencesController::SignalOpenControlPanel()
+bool ArkelioPreferencesController::SignalOpenControlPanel() { return SignalOpenControlPanel(ArkelioMonitorPidPath()); }
+
+bool ArkelioPreferencesController::SignalOpenControlPanel(const std::string& pidPath)
 {
-    const ArkelioProcess monitor(ArkelioMonitorPidPath(), ArkelioMonitorProgramName);
-    const int pid = monitor.GetProcessPid();
+    const ArkelioProcess monitor(pidPath, ArkelioMonitorProgramName);
+    const int pid = monitor.GetOwnProcessPid();
     if (pid == -1)
         return false;
     monitor.SendSignalToProcess(pid, SIGUSR1);

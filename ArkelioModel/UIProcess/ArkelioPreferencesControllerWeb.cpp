@@ -49,7 +49,7 @@ std::string ServerInteractive::ShareFile(const std::string& path, Configuration*
         // Shared all the same, with what is known.
     }
     const std::map<std::string, std::string> pairs = {
-        { "pc", UrlEncode::Encode(configuration->PC) },
+        { "pc", UrlEncode::Encode(configuration->GetPC()) },
         { "path", UrlEncode::Encode(path) + "&ts=" + std::to_string(size) + "&cs=" + fingerprint },
     };
     std::string result;
@@ -82,15 +82,16 @@ bool ArkelioPreferencesController::IsKnownPage(const char* page)
 
 void ArkelioPreferencesController::LaunchURLInPopup(const char* page, const char* params, bool viaToken)
 {
-    if (!ui)
+    MacCocoaUI* hook = ui;
+    if (!hook)
         return;
     if (!viaToken) {
-        ui->LaunchURLInPopup(page, params, false);
+        hook->LaunchURLInPopup(page, params, false);
         return;
     }
     bool ok = false;
     const std::string address = LaunchURLViaToken(page, params, ok);
-    ui->LaunchURLInPopup(address.c_str(), "", false);
+    hook->LaunchURLInPopup(address.c_str(), "", false);
 }
 
 std::string ArkelioPreferencesController::LaunchURLViaToken(const char* page, const char* params, bool& ok)
@@ -172,7 +173,7 @@ void ArkelioPreferencesController::ShowFyrnel(const std::string& path, bool fyrn
 bool ArkelioPreferencesController::DeleteOnlineFile(const char* path)
 {
     const std::string body = "u=" + UrlEncode::Encode(GetUsername()) + "&p=" + UrlEncode::Encode(GetPassword())
-        + "&pc=" + UrlEncode::Encode(configuration->PC) + "&path=" + UrlEncode::Encode(Text(path)) + "&dummy=dummy";
+        + "&pc=" + UrlEncode::Encode(configuration->GetPC()) + "&path=" + UrlEncode::Encode(Text(path)) + "&dummy=dummy";
     DeletePost poster;
     return poster.Check(body);
 }

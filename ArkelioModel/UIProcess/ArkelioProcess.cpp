@@ -67,6 +67,19 @@ int ArkelioProcess::SignallablePid() const
     return pid;
 }
 
+int ArkelioProcess::GetOwnProcessPid() const
+{
+    struct stat info;
+    if (::stat(pidPath.c_str(), &info) != 0 || info.st_uid != ::geteuid())
+        return -1;
+    const int pid = GetProcessPid();
+    if (pid <= 0)
+        return -1;
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != ::geteuid())
+        return -1;
+    return pid;
+}
+
 bool ArkelioProcess::IsAlive() const
 {
     const int pid = SignallablePid();

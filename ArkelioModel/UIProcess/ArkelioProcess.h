@@ -38,6 +38,10 @@ public:
     // Reaps the spawned child when it has ended; its wait status in `status`.
     bool ReapChild(int& status);
     pid_t GetSpawnedPid() const { return spawnedPid; }
+    // The pid in the pid file when both the file and the process belong to
+    // this user, otherwise -1: a file anyone can write in a shared folder must
+    // not make the host signal someone else's process.
+    int GetOwnProcessPid() const;
 
 private:
     // The pid to signal, or -1 when the pid file names nothing we may signal.

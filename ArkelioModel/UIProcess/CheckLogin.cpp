@@ -1,6 +1,7 @@
 #include "ArkelioModel/UIProcess/CheckLogin.h"
 
 #include "ArkelioModel/Framework/Logger.h"
+#include "ArkelioModel/Framework/SolvikException.h"
 #include "ArkelioModel/UIProcess/BuildConfiguration.h"
 #include "ArkelioModel/UIProcess/Configuration.h"
 
@@ -38,17 +39,17 @@ bool IsHostLabelText(const std::string& text)
     return true;
 }
 
-void StoreSpace(const ResponseTable& response, ServerResponseParameter key, long long& field)
+// The answer's value for `key` as leading digits; false when there is none.
+bool ReadSpace(const ResponseTable& response, ServerResponseParameter key, long long& value)
 {
     const auto found = response.find(key);
-    long long value = 0;
-    if (found != response.end() && std::sscanf(found->second.c_str(), "%lld", &value) == 1)
-        field = value;
+    value = 0;
+    return found != response.end() && std::sscanf(found->second.c_str(), "%lld", &value) == 1;
 }
 
 } // namespace
 
-void CheckThread::Run() { worker->DoCheck(); }
+void CheckThread::Run() { worker->RunCheckOnThread(); }
 
 CheckLoginBase::CheckLoginBase() { SetURL(BuildConfiguration::WebserviceURLLogin()); }
 
@@ -63,9 +64,39 @@ void CheckLoginBase::StopThread()
     thread.reset();
 }
 
-void CheckLoginBase::Check()
+void CheckLoginBase::PrepareCheck()
 {
     StopThread();
+    ClearAbort();
+    checkCompleted = false;
+    checkResult = false;
+    networkError = false;
+    serverError = false;
+    problemWithUserAccount = UserAuthErrorNone;
+    response.clear();
+}
+
+void CheckLoginBase::RunCheckOnThread()
+{
+    std::string failure;
+    try {
+        DoCheck();
+        return;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (const SolvikException& e) {
+        failure = e.GetText();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    Solvik::Logging::Instance().log("Login check ended by an exception: " + failure, 2);
+    checkResult = false;
+    checkCompleted = true;
+}
+
+void CheckLoginBase::Check()
+{
+    PrepareCheck();
     thread = std::make_unique<CheckThread>(this);
     thread->SetDeleteWhenDone(threadDeletesItself);
     if (!thread->Start())
@@ -92,8 +123,11 @@ void CheckLoginBase::DoCheck()
     CheckExtraResponses();
 
     Configuration* configuration = Application::Instance()->GetConfiguration();
-    StoreSpace(response, space, configuration->totalOnlineSpace);
-    StoreSpace(response, usedspace, configuration->usedOnlineSpace);
+    long long value = 0;
+    if (ReadSpace(response, space, value))
+        configuration->SetTotalOnlineSpace(value);
+    if (ReadSpace(response, usedspace, value))
+        configuration->SetUsedOnlineSpace(value);
 
     const auto found = response.find(resp);
     const std::string* result = found == response.end() ? nullptr : &found->second;
@@ -131,7 +165,7 @@ void CheckLoginBase::DoCheck()
 
 void CheckLoginImpl::Check(const std::string& user, const std::string& pass)
 {
-    StopThread(); // the texts belong to the check that may still run
+    PrepareCheck(); // the texts belong to the check that may still run
     userName = user;
     password = pass;
     CheckLoginBase::Check();
@@ -139,7 +173,7 @@ void CheckLoginImpl::Check(const std::string& user, const std::string& pass)
 
 void CheckLoginImpl::CheckBlocking(const std::string& user, const std::string& pass)
 {
-    StopThread();
+    PrepareCheck();
     userName = user;
     password = pass;
     DoCheck();

@@ -56,6 +56,9 @@ public:
     // Starts DoCheck on a new thread, after ending a check still running.
     void Check();
     void DoCheck();
+    // DoCheck on the check's own thread: what a host callback throws there is
+    // reported and ends the check as failed instead of ending the host.
+    void RunCheckOnThread();
 
     bool GetCheckCompleted() const { return checkCompleted; }
     bool GetCheckResult() const { return checkResult; }
@@ -66,6 +69,8 @@ public:
 
 protected:
     void StopThread();
+    // Ends a running check and clears the outcome of the last one.
+    void PrepareCheck();
 
     bool threadDeletesItself = false;
     std::atomic<bool> checkCompleted{ false };

@@ -25,7 +25,8 @@ std::string commandLineLibCurlCaCertificatePath;
 int commandLineDumpStatus = -1;
 bool commandlineDumpRequests = false;
 bool commandlineDumpResponses = false;
-std::string LibCurlCaCertificatePath;
+const char* const SystemCaCertificatePath = "/etc/ssl/certs/ca-certificates.crt";
+std::string LibCurlCaCertificatePath = SystemCaCertificatePath;
 int dumpStatus = 0;
 
 int GetUserDefaultLCID()
@@ -36,6 +37,23 @@ int GetUserDefaultLCID()
 bool CompareStringArray(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
     return a == b;
+}
+
+namespace {
+std::mutex caPathMutex;
+} // namespace
+
+void UseLibCurlCaCertificatePath(const std::string& path)
+{
+    const bool usable = path == "default" || (!path.empty() && path[0] == '/');
+    std::lock_guard<std::mutex> lock(caPathMutex);
+    LibCurlCaCertificatePath = usable ? path : SystemCaCertificatePath;
+}
+
+std::string CurrentLibCurlCaCertificatePath()
+{
+    std::lock_guard<std::mutex> lock(caPathMutex);
+    return LibCurlCaCertificatePath;
 }
 
 namespace {
@@ -244,14 +262,59 @@ std::string Configuration::GetUserDataFolder()
     return Utility::Environment::GetUserDataFolder();
 }
 
+std::recursive_mutex& Configuration::FieldsMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+#define ARKELIO_LOCKED_FIELD(Type, Name, Field)                                                                        \
+    Type Configuration::Get##Name() const                                                                              \
+    {                                                                                                                  \
+        std::lock_guard<std::recursive_mutex> lock(FieldsMutex());                                                     \
+        return Field;                                                                                                  \
+    }                                                                                                                  \
+    void Configuration::Set##Name(const Type& value)                                                                   \
+    {                                                                                                                  \
+        std::lock_guard<std::recursive_mutex> lock(FieldsMutex());                                                     \
+        Field = value;                                                                                                 \
+    }
+ARKELIO_LOCKED_FIELD(std::string, UserName, UserName)
+ARKELIO_LOCKED_FIELD(std::string, PassWord, PassWord)
+ARKELIO_LOCKED_FIELD(std::string, PC, PC)
+#undef ARKELIO_LOCKED_FIELD
+
+long long Configuration::GetUsedOnlineSpace() const
+{
+    std::lock_guard<std::recursive_mutex> lock(FieldsMutex());
+    return usedOnlineSpace;
+}
+void Configuration::SetUsedOnlineSpace(long long value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FieldsMutex());
+    usedOnlineSpace = value;
+}
+long long Configuration::GetTotalOnlineSpace() const
+{
+    std::lock_guard<std::recursive_mutex> lock(FieldsMutex());
+    return totalOnlineSpace;
+}
+void Configuration::SetTotalOnlineSpace(long long value)
+{
+    std::lock_guard<std::recursive_mutex> lock(FieldsMutex());
+    totalOnlineSpace = value;
+}
+
 void Configuration::Serialize() const
 {
+    std::lock_guard<std::recursive_mutex> lock(FieldsMutex());
     SerializeUtility::Serialize(*this, "Configuration");
     ::chmod(GetFilename().c_str(), 0600);
 }
 
 void Configuration::DeSerialize(const std::string& fileName)
 {
+    std::lock_guard<std::recursive_mutex> lock(FieldsMutex());
     GetDefaultsAndCommandlineArgs(false);
     SerializeUtility::DeSerialize(*this, "Configuration", fileName);
     GetDefaultsAndCommandlineArgs(true);
@@ -278,6 +341,7 @@ bool ReadNumber(const std::string& text, int& value)
 
 void Configuration::GetDefaultsAndCommandlineArgs(bool clear)
 {
+    std::lock_guard<std::recursive_mutex> lock(FieldsMutex());
     if (!commandlineUsername.empty())
         UserName = commandlineUsername;
     if (!commandlinePassword.empty())
@@ -310,7 +374,7 @@ void Configuration::GetDefaultsAndCommandlineArgs(bool clear)
 
     if (!commandLineLibCurlCaCertificatePath.empty())
         caCertPathNew = commandLineLibCurlCaCertificatePath;
-    LibCurlCaCertificatePath = caCertPathNew;
+    UseLibCurlCaCertificatePath(caCertPathNew);
 
     if (commandLineDumpStatus != -1)
         dumpStatus = commandLineDumpStatus;
@@ -351,12 +415,12 @@ std::string Configuration::GetLangParameter() const
 
 std::string Configuration::GetUrlDataAuth() const
 {
-    return "u=" + UserName + "&p=" + PassWord + "&" + GetLangParameter();
+    return "u=" + GetUserName() + "&p=" + GetPassWord() + "&" + GetLangParameter();
 }
 
 void Configuration::FixLibcurlCaCert() const
 {
-    LibCurlCaCertificatePath = caCertPathNew;
+    UseLibCurlCaCertificatePath(caCertPathNew);
 }
 
 Configuration* GetStaticConf()

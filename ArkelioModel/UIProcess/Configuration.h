@@ -9,6 +9,7 @@
 #include <boost/serialization/version.hpp>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,15 @@ ARKELIO_API extern std::string commandLineLibCurlCaCertificatePath;
 ARKELIO_API extern int commandLineDumpStatus; // -1 when not given
 ARKELIO_API extern bool commandlineDumpRequests;
 ARKELIO_API extern bool commandlineDumpResponses;
-// The CA bundle path of the HTTP transport, and the dump status.
+// The CA bundle path of the HTTP transport, and the dump status. It starts as
+// the system store; "default" leaves libcurl's own setting.
+ARKELIO_API extern const char* const SystemCaCertificatePath;
 ARKELIO_API extern std::string LibCurlCaCertificatePath;
+// Sets the CA path under its lock. Only "default" or an absolute path is taken:
+// a relative one would name a file in whatever folder the host runs in, so the
+// system store is used instead.
+ARKELIO_API void UseLibCurlCaCertificatePath(const std::string& path);
+ARKELIO_API std::string CurrentLibCurlCaCertificatePath();
 ARKELIO_API extern int dumpStatus;
 
 ARKELIO_API int GetUserDefaultLCID();
@@ -53,6 +61,21 @@ public:
     std::string GetUrlDataAuth() const;
     void FixLibcurlCaCert() const;
     std::string GetDavNetworkLetter() const { return std::string(); }
+
+    // The fields that host setters write while worker threads read them
+    // (login checks, page requests, the drive connection) go through these,
+    // under FieldsMutex; so do saving and loading.
+    static std::recursive_mutex& FieldsMutex();
+    std::string GetUserName() const;
+    void SetUserName(const std::string& value);
+    std::string GetPassWord() const;
+    void SetPassWord(const std::string& value);
+    std::string GetPC() const;
+    void SetPC(const std::string& value);
+    long long GetUsedOnlineSpace() const;
+    void SetUsedOnlineSpace(long long value);
+    long long GetTotalOnlineSpace() const;
+    void SetTotalOnlineSpace(long long value);
     void SetDavNetworkLetter(const std::string&) {}
 
     // Archived fields, in archive order.

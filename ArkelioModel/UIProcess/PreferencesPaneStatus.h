@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ArkelioFacade/ArkelioExport.h"
+
 #include <string>
 
 class MacCocoaUI;
@@ -50,7 +52,7 @@ private:
 } // namespace ArkelioNative
 
 // The host's user-interface hook; the library opens web pages through it.
-class MacCocoaUI
+class ARKELIO_API MacCocoaUI
 {
 public:
     virtual ~MacCocoaUI() = default;

@@ -3,6 +3,9 @@
 #include "ArkelioModel/Framework/CFile.h"
 #include "ArkelioModel/Framework/FileNames.h"
 
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/basic_archive.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -41,7 +44,66 @@ bool WriteAll(const FileOperations& operations, int fd, const char* data, size_t
     return true;
 }
 
+[[noreturn]] void RefuseArchive(const char* why)
+{
+    throw boost::archive::archive_exception(boost::archive::archive_exception::other_exception, why);
+}
+
+// Consumes `expected` at `position`.
+bool Take(const std::string& text, std::size_t& position, const std::string& expected)
+{
+    if (text.compare(position, expected.size(), expected) != 0)
+        return false;
+    position += expected.size();
+    return true;
+}
+
+// Consumes 1 to 5 decimal digits; their value goes to `value`.
+bool TakeNumber(const std::string& text, std::size_t& position, unsigned long& value)
+{
+    std::size_t digits = 0;
+    value = 0;
+    while (position < text.size() && digits < 6 && text[position] >= '0' && text[position] <= '9') {
+        value = value * 10 + static_cast<unsigned long>(text[position] - '0');
+        ++position;
+        ++digits;
+    }
+    return digits > 0 && digits < 6;
+}
+
 } // namespace
+
+void CheckArchiveText(const std::string& text, const char* rootName, unsigned int classVersion)
+{
+    // The writer's prolog and root element, attribute for attribute.
+    std::size_t at = 0;
+    unsigned long version = 0;
+    if (!Take(text, at, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<!DOCTYPE boost_serialization>\n"
+                        "<boost_serialization signature=\"serialization::archive\" version=\"")
+        || !TakeNumber(text, at, version) || !Take(text, at, "\">\n"))
+        RefuseArchive("not an archive of this library");
+    if (version > boost::archive::BOOST_ARCHIVE_VERSION())
+        RefuseArchive("archive of a later library version");
+    if (!Take(text, at, std::string("<") + rootName + " class_id=\"0\" tracking_level=\"1\" version=\"")
+        || !TakeNumber(text, at, version) || !Take(text, at, "\" object_id=\"_0\">"))
+        RefuseArchive("archive root not as this library writes it");
+    if (version > classVersion)
+        RefuseArchive("archive of a later class version");
+
+    // Each item of a collection takes more than one byte of text.
+    static const std::string countTag = "<count>";
+    for (std::size_t found = text.find(countTag, at); found != std::string::npos;
+         found = text.find(countTag, found + 1)) {
+        std::size_t position = found + countTag.size();
+        unsigned long count = 0;
+        while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+            count = count * 10 + static_cast<unsigned long>(text[position] - '0');
+            if (count > text.size())
+                RefuseArchive("collection larger than its archive");
+            ++position;
+        }
+    }
+}
 
 void SetFileOperationsForTesting(const FileOperations* operations)
 {

@@ -11,6 +11,7 @@
 #include <boost/archive/xml_iarchive.hpp>
 #include <boost/archive/xml_oarchive.hpp>
 #include <boost/serialization/nvp.hpp>
+#include <boost/serialization/version.hpp>
 
 #include <memory>
 #include <sstream>
@@ -37,6 +38,15 @@ void WriteFileReplacing(const std::string& fileName, const std::string& text);
 
 // Reads what is left of the file, up to a NUL byte (a trailing NUL ends the text).
 std::string ReadText(QuibFiles::CFileBase& file);
+
+// Boost 1.74 believes the root element's class id and tracking level, and
+// reads past the expected name when it compares end tags, so a damaged file or
+// a hostile pipe reply could crash the host inside the loader. Every text is
+// checked here first: the prolog and the root element must be exactly what
+// the library's writer produces (a class version up to `classVersion`), and
+// no element count may exceed what the text could hold. Throws
+// boost::archive::archive_exception otherwise.
+void CheckArchiveText(const std::string& text, const char* rootName, unsigned int classVersion);
 
 // The whole XML text of `object` (header included).
 template <class T>
@@ -65,8 +75,11 @@ void SerializeXML(QuibFiles::CFileBase& file, const T& object, const char* rootN
 template <class T>
 std::unique_ptr<T> DeSerializeXMLBuffer(const char* rootName, QuibFiles::CFileBase& file)
 {
-    std::istringstream stream(ReadText(file));
-    boost::archive::xml_iarchive archive(stream);
+    const std::string text = ReadText(file);
+    CheckArchiveText(text, rootName, boost::serialization::version<T>::value);
+    std::istringstream stream(text);
+    // End tags are not compared by name: Boost's comparison overreads.
+    boost::archive::xml_iarchive archive(stream, boost::archive::no_xml_tag_checking);
     T* loaded = nullptr;
     T::Pending() = nullptr;
     try {

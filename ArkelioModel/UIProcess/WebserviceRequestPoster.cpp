@@ -46,29 +46,7 @@ ResponseTable ResponseParser::ParseResponse(const std::string& text)
     return DoParseResponse<ServerResponseParameter>(text, ServerResponseParameterNames, ServerResponseParameterCount);
 }
 
-std::string MaskSecrets(const std::string& text)
-{
-    static const char* const secrets[] = { "pw", "p", "token" };
-    std::string masked;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("&\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string piece = text.substr(start, end - start);
-        const std::size_t equals = piece.find('=');
-        if (equals != std::string::npos) {
-            const std::string name = piece.substr(0, equals);
-            if (std::find(std::begin(secrets), std::end(secrets), name) != std::end(secrets))
-                piece = name + "=***";
-        }
-        masked += piece;
-        if (end < text.size())
-            masked += text[end];
-        start = end + 1;
-    }
-    return masked;
-}
+std::string MaskSecrets(const std::string& text) { return Solvik::Strings::MaskSecrets(text); }
 
 void DispatcherProgressCallback::OnTransfer(int first, int second) { poster->OnTransferByteProgress(first, second); }
 
@@ -169,7 +147,7 @@ void WebserviceRequestPoster::GetPostRequestUserInfo(
         + std::to_string(minor) + "." + std::to_string(patch) + ")";
     request.AddParameter("un", UrlEncode::Encode(user));
     request.AddParameter("pw", UrlEncode::Encode(password));
-    request.AddParameter("pc", UrlEncode::Encode(Conf().PC));
+    request.AddParameter("pc", UrlEncode::Encode(Conf().GetPC()));
     request.AddParameter("ver", BuildNumberText());
     request.AddParameter("platfm", UrlEncode::Encode(platform));
     request.AddParameter("dotnet", "Native");
@@ -187,12 +165,12 @@ std::string WebserviceRequestPoster::GetPostRequestUserInfo(const std::string& u
 
 std::string WebserviceRequestPoster::GetPostRequestUserInfo()
 {
-    return GetPostRequestUserInfo(Conf().UserName, Conf().PassWord);
+    return GetPostRequestUserInfo(Conf().GetUserName(), Conf().GetPassWord());
 }
 
 void WebserviceRequestPoster::GetPostRequestUserInfo(Solvik::Network::HtmlPostRequest& request)
 {
-    GetPostRequestUserInfo(Conf().UserName, Conf().PassWord, request);
+    GetPostRequestUserInfo(Conf().GetUserName(), Conf().GetPassWord(), request);
 }
 
 void WebserviceRequestPoster::Abort()

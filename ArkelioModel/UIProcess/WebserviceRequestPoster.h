@@ -98,6 +98,8 @@ public:
     static ResponseTable ParseResponse(const std::string& text) { return ResponseParser::ParseResponse(text); }
     void Abort();
     bool IsAborted() const { return aborted; }
+    // Lets the poster post again after an abort (a new check on the same object).
+    void ClearAbort() { aborted = false; }
     bool OnConnectionErrorShouldRetry(Solvik::WebException& e);
     static bool IsSSLError(Solvik::WebException& e) { return e.GetKind() == 3 || e.GetKind() == 4; }
     static bool PromptIgnoreHttpsCertificateProblems();

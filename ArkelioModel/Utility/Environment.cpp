@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace ArkelioNative::Utility {
@@ -13,10 +14,13 @@ std::string customUserDataFolder;
 
 std::string Environment::GetHomeFolder()
 {
-    if (const char* home = std::getenv("ARKELIOHOME"))
+    // An empty variable names no folder: the data folder would land in "/".
+    if (const char* home = std::getenv("ARKELIOHOME"); home && *home)
         return home;
-    if (const char* home = std::getenv("HOME"))
+    if (const char* home = std::getenv("HOME"); home && *home)
         return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir)
+        return entry->pw_dir;
     return std::string();
 }
 
@@ -24,7 +28,8 @@ std::string Environment::GetUserDataFolder()
 {
     std::string folder = customUserDataFolder;
     if (folder.empty())
-        folder = GetHomeFolder() + "/." + BuildConfiguration::ProgramNameNonLocalized;
+        folder = Solvik::FileNames::ComposePath(
+            GetHomeFolder(), std::string(".") + BuildConfiguration::ProgramNameNonLocalized);
     Solvik::FileNames::CreateDirectory(folder);
     return folder;
 }

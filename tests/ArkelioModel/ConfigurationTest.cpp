@@ -259,6 +259,13 @@ TEST_F(ConfigurationArchive, DamagedArchivesThrowTheLibrarysExceptionAndKeepValu
                                                "<count>99</count>"),
         std::string(kVersion10Archive).replace(std::string(kVersion10Archive).find("version=\"10\""), 12,
                                                "version=\"19\""),
+        // Roots the writer never produces: Boost would believe them.
+        std::string(kVersion10Archive).replace(std::string(kVersion10Archive).find("class_id=\"0\""), 12,
+                                               "class_id=\"-1\""),
+        std::string(kVersion10Archive).replace(std::string(kVersion10Archive).find("class_id=\"0\""), 12,
+                                               "class_id=\"3\""),
+        std::string(kVersion10Archive).replace(std::string(kVersion10Archive).find("version=\"10\""), 12,
+                                               "version=\"20\""),
     };
     for (const auto& text : damaged) {
         SCOPED_TRACE(text.substr(0, 40));

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <stdexcept>
+
 using namespace ArkelioNative;
 
 namespace {
@@ -384,4 +388,95 @@ TEST_F(PagesFixture, OnlineDriveMountsOncePerUserAndOpensIt)
     EXPECT_EQ(opened, (std::vector<std::string>{ "/Volumes/dav", "/Volumes/dav" }));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].find("Error accessing Arkelio WebDAV server."), 0u);
+}
+
+TEST_F(WebFixture, ACheckLoginImplChecksAgainAfterAFinishedCheck)
+{
+    Model::CheckLoginImpl worker;
+    Reply("resp=1");
+    worker.Check("user", "secret");
+    ASSERT_TRUE(WaitFor([&] { return worker.GetCheckCompleted(); }));
+    EXPECT_TRUE(worker.GetCheckResult());
+
+    // The second check posts again and reads its own answer, not the first one's.
+    Reply("resp=2\nerror_type=account_expired");
+    worker.Check("user", "secret");
+    ASSERT_TRUE(WaitFor([&] { return worker.GetCheckCompleted(); }));
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_FALSE(worker.GetCheckResult());
+    EXPECT_FALSE(worker.GetServerError());
+    EXPECT_EQ(worker.GetProblemWithUserAccount(), 4);
+
+    Reply("resp=1");
+    worker.CheckBlocking("user", "secret");
+    EXPECT_EQ(server.Requests().size(), 3u);
+    EXPECT_TRUE(worker.GetCheckResult());
+    EXPECT_EQ(worker.GetProblemWithUserAccount(), 0);
+}
+
+TEST_F(WebFixture, AHostCallbackThrowingOnTheCheckThreadEndsTheCheckNotTheHost)
+{
+    struct Throwing : Model::Network::ServerRemoteCommandsExecuter {
+        void ExecuteCommand(int) override { throw std::runtime_error("host failure"); }
+    } executer;
+    Model::Network::CheckLogin::SetRemoteCommandsExecuter(&executer);
+    Reply("resp=1\nremote_command=start_backup");
+    Facade::CheckLogin* check = FacadeCreateCheckLogin();
+    check->Check("user", "secret");
+    const bool completed = WaitFor([&] { return check->GetCheckCompleted(); });
+    Model::Network::CheckLogin::SetRemoteCommandsExecuter(nullptr);
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(check->GetCheckResult());
+    check->Destroy();
+}
+
+// The pre-connection mounts on its own thread; the user asking for the drive
+// meanwhile must not wait for that mount to finish.
+TEST_F(PagesFixture, OpeningTheDriveDoesNotWaitForAPreConnectionsMount)
+{
+    ForgetDavMountDisk();
+    std::mutex gate;
+    std::condition_variable changed;
+    bool firstEntered = false, release = false, firstLeft = false;
+    int calls = 0;
+    vlmac::setMountWebDavHandler([&](const std::string&, const std::string&, const std::string&) {
+        std::unique_lock<std::mutex> lock(gate);
+        if (++calls == 1) {
+            firstEntered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+            firstLeft = true;
+        }
+        return false;
+    });
+    vlmac::setMountedFileSystemsHandler([] { return std::vector<std::pair<std::string, std::string>>(); });
+    vlmac::setAlertPanelHandler([](const std::string&, const std::string&, const std::string&) { });
+
+    PreConnectToDav(controller->GetDavURL(), "", "user", "secret");
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return firstEntered; }));
+    }
+    std::atomic<bool> shown{ false };
+    std::thread ui([&] {
+        controller->ShowZentrova();
+        shown = true;
+    });
+    const bool notBlocked = WaitFor([&] { return shown.load(); }, 3000);
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        release = true;
+    }
+    changed.notify_all();
+    ui.join();
+    // The pre-connection thread ends on its own; wait until it has left the handler.
+    WaitFor([&] {
+        std::lock_guard<std::mutex> lock(gate);
+        return firstLeft;
+    });
+    vlmac::setMountWebDavHandler(nullptr);
+    vlmac::setMountedFileSystemsHandler(nullptr);
+    vlmac::setAlertPanelHandler(nullptr);
+    ForgetDavMountDisk();
+    EXPECT_TRUE(notBlocked);
 }

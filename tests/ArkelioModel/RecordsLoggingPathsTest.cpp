@@ -83,6 +83,77 @@ TEST(BackupCycleXml, DamagedXmlThrowsArchiveErrorAndKeepsTheCycle)
     }
 }
 
+namespace {
+
+std::string CycleXml(const Model::BackupCycle& cycle)
+{
+    QuibFiles::CMemoryFile file(nullptr, QuibFiles::CMemoryFile::UnknownSize);
+    BackupCycleSerialize(file, cycle);
+    std::string text(file.GetBuffer(), static_cast<size_t>(file.GetSize()));
+    std::free(file.GetBuffer());
+    return text;
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with)
+{
+    const size_t at = text.find(what);
+    return at == std::string::npos ? std::string() : text.replace(at, what.size(), with);
+}
+
+} // namespace
+
+// A damaged file or a hostile reply must not reach Boost's trust in the root
+// element: a null or foreign class id, another tracking level, a later version.
+TEST(BackupCycleXml, RootsTheWriterNeverProducesAreRefusedBeforeLoading)
+{
+    const std::string good = CycleXml(Model::BackupCycle());
+    const std::string root = "<ABackupCycle class_id=\"0\" tracking_level=\"1\" version=\"0\" object_id=\"_0\">";
+    ASSERT_NE(good.find(root), std::string::npos);
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        { "null pointer", Replaced(good, root, "<ABackupCycle class_id=\"-1\">") },
+        { "null pointer with tracking", Replaced(good, "class_id=\"0\"", "class_id=\"-1\"") },
+        { "foreign class id", Replaced(good, "class_id=\"0\"", "class_id=\"7\"") },
+        { "untracked", Replaced(good, "tracking_level=\"1\"", "tracking_level=\"0\"") },
+        { "later version", Replaced(good, root, Replaced(root, "version=\"0\"", "version=\"9\"")) },
+        { "later archive", Replaced(good, "version=\"18\"", "version=\"99\"") },
+        { "other root", Replaced(good, "<ABackupCycle ", "<Configuration ") },
+        { "huge collection", Replaced(good, "<count>0</count>", "<count>4000000000</count>") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.text.empty());
+        Model::BackupCycle cycle;
+        cycle.Status = Running;
+        EXPECT_THROW(BackupCycleDeSerialize(c.text.data(), static_cast<long long>(c.text.size()), cycle),
+            boost::archive::archive_exception);
+        EXPECT_EQ(cycle.Status, Running);
+    }
+}
+
+// Boost's end-tag comparison reads past the expected name when the tag in the
+// text is longer; the library does not let it compare.
+TEST(BackupCycleXml, LongEndTagsAreNotComparedByTheLoader)
+{
+    Model::BackupCycle written;
+    written.Status = Completed;
+    for (const std::size_t extra : { 1, 8, 30, 200 }) {
+        SCOPED_TRACE(extra);
+        const std::string text
+            = Replaced(CycleXml(written), "</Status>", "</Status" + std::string(extra, 'x') + ">");
+        ASSERT_FALSE(text.empty());
+        Model::BackupCycle loaded;
+        try {
+            BackupCycleDeSerialize(text.data(), static_cast<long long>(text.size()), loaded);
+            EXPECT_EQ(loaded.Status, Completed);
+        } catch (const boost::archive::archive_exception&) {
+            // Refusing the text is as good as reading it.
+        }
+    }
+}
+
 TEST(BackupCycleXml, StatusTextsComeFromInterfaceTexts)
 {
     InitResources();
