@@ -38,16 +38,16 @@ VLBACKUP_API const wchar_t* vlBackupControl_GetDataFolder(void);
 // folder their older versions (null or empty: the data folder's "device").
 VLBACKUP_API void vlBackupControl_SetTreeFolders(const wchar_t* localRoot, const wchar_t* deviceFolder);
 
-// Runs and estimates (they work on the engine's own threads):
+// Runs, restores and estimates (they work on the engine's own threads):
 // the bytes the drive may still take during a run (negative: its real free
 // space); a file that does not fit is reported "ERROR_DISK_FULL".
 VLBACKUP_API void vlBackupControl_SetDriveFreeSpace(long long bytes);
-// A pause before each file a run copies, as a slow drive would make.
+// A pause before each file a run or a restore copies, as a slow drive would make.
 VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
 // How often a live run looks for changed files (default 1000).
 VLBACKUP_API void vlBackupControl_SetLiveInterval(int milliseconds);
-// Waits until the backup run, the online run and the size estimate have
-// ended (a live run ends only when stopped). Returns 1 when done, 0 on time-out.
+// Waits until the backup run, the restore, the online run and the size
+// estimate have ended (a live run ends only when stopped). Returns 1 when done, 0 on time-out.
 VLBACKUP_API int vlBackupControl_WaitForWork(int timeoutMs);
 
 // The simulated online service: offered or not (default: not), and the quota

@@ -86,13 +86,27 @@ bool moveFolder(const QString& from, const QString& to)
 
 } // namespace
 
+QString driveFolder(const Engine& engine)
+{
+    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
+    return QDir::cleanPath(QDir(qt(device)).absolutePath());
+}
+
 QString backupFolder(const Engine& engine, const QString& profile)
 {
+    if (profile.isEmpty())
+        return driveFolder(engine);
     const QString moved = recorded(engine, profile);
     if (!moved.isEmpty())
         return moved;
-    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
-    return QDir::cleanPath(QDir(qt(device)).absolutePath());
+    return driveFolder(engine) + QStringLiteral("/profiles/")
+        + QString::fromStdString(ProfileStore::folderName(profile.toStdWString()));
+}
+
+QString watchedFolder(const Engine& engine, const QString& profile)
+{
+    const QString moved = recorded(engine, profile);
+    return moved.isEmpty() ? driveFolder(engine) : moved;
 }
 
 bool isAvailable(const Engine& engine, const QString& profile)
@@ -122,16 +136,8 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
         if (QFileInfo(source).isDir() && !isLink(source) && !moveFolder(source, to + QLatin1Char('/') + name))
             return QStringLiteral("The data could not be moved");
     }
-    // The trees follow the moved profile; the others keep their folder.
-    const QString shared = backupFolder(engine, QString());
-    for (const std::wstring& other : engine.profiles().names()) {
-        const QString name = QString::fromStdWString(other);
-        if (name != profile && recorded(engine, name).isEmpty())
-            record(engine, name, shared);
-    }
     if (!record(engine, profile, to))
         return QStringLiteral("The new folder could not be recorded");
-    engine.deviceFolder = to.toStdString();
     return {};
 }
 

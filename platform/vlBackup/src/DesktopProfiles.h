@@ -1,8 +1,10 @@
 #pragma once
 
-// Where each profile's backed-up data lies (the drive folder its runs copy
-// into and its trees show): the engine's device folder unless the profile's
-// data was moved, in which case <data>/desktop.xml records the new folder.
+// Where each profile's backed-up data lies (the folder its runs copy into and
+// its trees show while it is open): its own folder on the drive,
+// <drive>/profiles/<name, percent-encoded>, unless the profile's data was
+// moved, in which case <data>/desktop.xml records the new folder. With no
+// profile open the trees show the drive folder's own copies.
 
 #include <QString>
 
@@ -13,7 +15,12 @@ class Engine;
 namespace vl::engine::desktop {
 
 // Only under the engine's state lock.
+// The drive folder: the engine's device folder (<data>/device unless set).
+QString driveFolder(const Engine& engine);
+// The profile's backup folder; the drive folder itself for an empty name.
 QString backupFolder(const Engine& engine, const QString& profile);
+// The folder whose presence says that the profile's drive is plugged in.
+QString watchedFolder(const Engine& engine, const QString& profile);
 // False when the profile's data was moved to a folder that is gone.
 bool isAvailable(const Engine& engine, const QString& profile);
 

@@ -77,6 +77,7 @@ public:
 
     // State below: only with the state lock (inside work, or through locked()).
     std::unique_lock<std::mutex> locked() { return std::unique_lock(m_stateMutex); }
+    std::unique_lock<std::mutex> locked(std::try_to_lock_t) { return std::unique_lock(m_stateMutex, std::try_to_lock); }
     ProfileStore& profiles() { return m_profiles; }
     Catalogue& catalogue() { return m_catalogue; }
     std::filesystem::path dataFolder() const { return m_dataFolder; }

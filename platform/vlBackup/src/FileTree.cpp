@@ -3,6 +3,7 @@
 
 #include "FileTree.h"
 #include "Selection.h"
+#include "Worker.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,10 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace vl::engine::tree {
 
@@ -205,13 +210,46 @@ std::wstring fsEvent(const QString& uri, const wchar_t* status)
     return out;
 }
 
-bool copyFile(const QString& source, const QString& destination)
+// The copy is written beside the target and renamed over it only once
+// complete, so a failed copy leaves whatever was there as it was. The rename
+// replaces a link at the target instead of writing through it.
+bool copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr)
 {
-    if (!QDir().mkpath(QFileInfo(destination).path()))
+    const QFileInfo target(destination);
+    if (!QDir().mkpath(target.path()))
         return false;
-    if (QFileInfo::exists(destination) && !QFile::remove(destination))
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    return QFile::copy(source, destination);
+    QByteArray partial = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(partial.data());
+    if (fd < 0)
+        return false;
+    bool copied = false;
+    {
+        QFile out;
+        copied = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        while (copied) {
+            if (stop && stop->load()) {
+                copied = false;
+                break;
+            }
+            const qint64 read = in.read(buffer.data(), buffer.size());
+            if (read <= 0) {
+                copied = read == 0;
+                break;
+            }
+            copied = out.write(buffer.constData(), read) == read;
+        }
+        copied = copied && out.flush() && out.setPermissions(in.permissions());
+        if (!out.isOpen())
+            ::close(fd);
+    }
+    copied = copied && ::rename(partial.constData(), QFile::encodeName(destination).constData()) == 0;
+    if (!copied)
+        ::unlink(partial.constData());
+    return copied;
 }
 
 } // namespace
@@ -306,7 +344,8 @@ QString itemPath(const Places& places, const QString& id, bool onDeviceCopy)
     return onDeviceCopy ? node.path : node.original;
 }
 
-RestoreEvents restore(const Places& places, const std::vector<Target>& targets, const QString& destination)
+void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
+    int itemDelayMs, const Post& post)
 {
     struct Copy {
         QString source;
@@ -332,6 +371,8 @@ RestoreEvents restore(const Places& places, const std::vector<Target>& targets, 
         }
         QDirIterator it(node.path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
+            if (worker.stopFlag().load())
+                break;
             const QString file = it.next();
             const QString below = file.mid(node.path.size());
             const QString original = node.original + below;
@@ -341,21 +382,30 @@ RestoreEvents restore(const Places& places, const std::vector<Target>& targets, 
         }
     }
 
-    RestoreEvents result;
-    result.events.push_back(L"<event type=\"copy_begin\"/>");
-    result.events.push_back(
-        L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + missing.size()) + L"</count></event>");
+    post({ L"<event type=\"copy_begin\"/>",
+        L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + missing.size()) + L"</count></event>" });
     bool failed = !missing.empty();
+    std::vector<std::wstring> notFound;
     for (const QString& uri : missing)
-        result.events.push_back(fsEvent(uri, L"FILE_NOT_FOUND"));
+        notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND"));
+    post(std::move(notFound));
+    bool stopped = false;
     for (const Copy& copy : copies) {
-        const bool copied = copyFile(copy.source, copy.destination);
+        if ((itemDelayMs > 0 && !worker.pause(itemDelayMs)) || worker.stopFlag().load()) {
+            stopped = true;
+            break;
+        }
+        const bool copied = copyFile(copy.source, copy.destination, &worker.stopFlag());
+        if (!copied && worker.stopFlag().load()) {
+            stopped = true;
+            break;
+        }
         failed = failed || !copied;
-        result.events.push_back(fsEvent(copy.uri, copied ? L"COPIED" : L"NOT_COPIED"));
+        post({ fsEvent(copy.uri, copied ? L"COPIED" : L"NOT_COPIED") });
     }
-    result.events.push_back(
-        std::wstring(L"<event type=\"copy_end\"><status>") + (failed ? L"ERROR" : L"SUCCESS") + L"</status></event>");
-    return result;
+    stopped = stopped || worker.stopFlag().load();
+    const wchar_t* status = stopped ? L"INTERRUPTED" : failed ? L"ERROR" : L"SUCCESS";
+    post({ std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>" });
 }
 
 bool copyTree(const QString& source, const QString& destination)

@@ -2,6 +2,8 @@
 
 #include "Engine.h"
 
+#include "RunJobs.h"
+
 using namespace vl::engine;
 
 extern "C" {
@@ -32,6 +34,7 @@ const wchar_t* vlBackup_GetEvents(int maxEvents)
 const wchar_t* vlBackup_Stop(void)
 {
     return Engine::instance().call("vlBackup_Stop", {}, [](Emitter&) {
+        RunJobs::instance().stopAll();
         Engine::instance().backupStarted = false;
         return std::wstring(kSuccess);
     });
@@ -41,6 +44,7 @@ const wchar_t* vlBackup_TearDown(void)
 {
     return Engine::instance().call("vlBackup_TearDown", {}, [](Emitter&) {
         Engine& engine = Engine::instance();
+        RunJobs::instance().stopAll();
         engine.backupStarted = false;
         engine.profiles().current.clear();
         return std::wstring(kSuccess);

@@ -253,12 +253,13 @@ std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::ws
     return wide(serialized(profile));
 }
 
-std::filesystem::path ProfileStore::profileFolder(const std::wstring& name) const
+std::string ProfileStore::folderName(const std::wstring& name)
 {
     // "." is encoded too, so that no name becomes "." or "..".
-    const QByteArray encoded = QUrl::toPercentEncoding(qt(name), QByteArray(), QByteArrayLiteral("."));
-    return m_root / encoded.toStdString();
+    return QUrl::toPercentEncoding(qt(name), QByteArray(), QByteArrayLiteral(".")).toStdString();
 }
+
+std::filesystem::path ProfileStore::profileFolder(const std::wstring& name) const { return m_root / folderName(name); }
 
 bool ProfileStore::save(const Profile& profile) const
 {

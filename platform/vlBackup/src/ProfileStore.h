@@ -55,6 +55,8 @@ public:
     // The profile that is open (set current), empty when none.
     std::wstring current;
 
+    // The folder name that stands for a profile name (percent-encoded, never "." or "..").
+    static std::string folderName(const std::wstring& name);
     // True when `folder` (or its "profiles" sub-folder) holds stored profiles.
     static bool holdsProfiles(const std::filesystem::path& folder);
     // A new profile's XML.

@@ -68,13 +68,13 @@ std::vector<selection::Rule> rulesAt(const QString& profileXml, bool online)
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
 {
     RunJobs& jobs = RunJobs::instance();
-    if (jobs.run.busy())
-        return engine.fail(L"65750", L"MEDIUM", L"A backup run is in progress");
+    if (jobs.run.busy() || jobs.restore.busy())
+        return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
     run::Plan plan;
     plan.driveFolder = desktop::backupFolder(engine, profile);
-    plan.walk = walkOf(engine, { plan.driveFolder });
+    plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
     plan.rules = rulesAt(profileXml, false);
     plan.revisions = run::revisionsOf(profileXml);
     plan.freeSpaceLimit = jobs.freeSpaceLimit;
@@ -178,7 +178,7 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
     return Engine::instance().call("vlBackup_StartSizeEstimator", { text(syncRulesXml) }, [&](Emitter&) {
         Engine& engine = Engine::instance();
         const std::vector<selection::Rule> rules = selection::parseRules(qt(wide(syncRulesXml)));
-        QStringList keepOut;
+        QStringList keepOut { desktop::driveFolder(engine) };
         if (!engine.profiles().current.empty())
             keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));
         const selection::Walk walk = walkOf(engine, keepOut);

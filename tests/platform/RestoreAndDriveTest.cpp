@@ -1,0 +1,182 @@
+// Restores, file copies, stopping the engine and the profiles' own folders on
+// the drive, on the stand-in engine over temporary folders.
+
+#include "StandInEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using vl::test::wide;
+
+class RestoreAndDriveTest : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_source.isValid());
+        ASSERT_TRUE(m_drive.isValid());
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        for (const wchar_t* name : { L"Home", L"Work" })
+            ASSERT_STREQ(vlBackup_CreateProfile(name, L"pw", L""), L"SUCCESS");
+        open(L"Home");
+    }
+
+    void open(const wchar_t* profile)
+    {
+        vlBackup_SetCurrentProfile(profile, L"pw");
+        backupEvents();
+    }
+
+    QString source() const { return m_source.path(); }
+    QString drive() const { return m_drive.path(); }
+    QString backup(const QString& profile = QStringLiteral("Home")) const
+    {
+        return drive() + QStringLiteral("/profiles/") + profile;
+    }
+
+    static void write(const QString& path, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A backed-up copy of `original` (absolute) in the open profile's folder.
+    void backedUp(const QString& original, const QByteArray& content, const QString& profile = QStringLiteral("Home"))
+    {
+        write(backup(profile) + QStringLiteral("/files") + original, content);
+    }
+
+    std::vector<std::wstring> eventsUntil(const std::wstring& last)
+    {
+        std::vector<std::wstring> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& event : backupEvents()) {
+                all.push_back(event);
+                if (typeOf(event) == last)
+                    return all;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no " << std::string(last.begin(), last.end());
+        return all;
+    }
+
+    static bool holds(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+    QTemporaryDir m_source;
+    QTemporaryDir m_drive;
+};
+
+TEST_F(RestoreAndDriveTest, FailedCopyLeavesTheExistingFileAsItWas)
+{
+    const QString target = source() + QStringLiteral("/kept.txt");
+    write(target, "mine");
+    // Opens, then fails on its first read.
+    EXPECT_STRNE(vlBackup_CopyFile(L"/proc/self/mem", wide(target).c_str()), L"");
+    EXPECT_EQ(read(target), QByteArray("mine"));
+    EXPECT_EQ(QDir(source()).entryList(QDir::Files | QDir::Hidden), QStringList({ "kept.txt" }));
+
+    // A complete copy replaces it.
+    write(source() + QStringLiteral("/new.txt"), "theirs");
+    EXPECT_STREQ(vlBackup_CopyFile(wide(source() + QStringLiteral("/new.txt")).c_str(), wide(target).c_str()), L"");
+    EXPECT_EQ(read(target), QByteArray("theirs"));
+}
+
+TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
+{
+    for (int i = 0; i < 5; ++i)
+        backedUp(source() + QStringLiteral("/docs/f%1.txt").arg(i), "copy");
+    vlBackupControl_SetItemDelay(200);
+    const QString target = source() + QStringLiteral("/out");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + source() + QStringLiteral("/docs")).c_str(),
+                     wide(target).c_str()),
+        L"<result><status>SUCCESS</status></result>");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200)); // not inside the call
+    // Only one copy job at a time.
+    EXPECT_EQ(std::wstring(vlBackup_StartSync(L"sync")).rfind(L"<error", 0), 0u);
+    vlBackup_ClearLastError();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    vlBackup_StopRestore();
+    const auto events = eventsUntil(L"copy_end");
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(holds(events.back(), L"<status>INTERRUPTED</status>"));
+    EXPECT_LT(QDir(target + QStringLiteral("/docs")).entryList(QDir::Files).size(), 5);
+    EXPECT_EQ(vlBackupControl_WaitForWork(1000), 1);
+}
+
+TEST_F(RestoreAndDriveTest, StopAndTearDownEndARunningBackupOrRestore)
+{
+    for (int i = 0; i < 5; ++i) {
+        write(source() + QStringLiteral("/docs/f%1.txt").arg(i), "data");
+        backedUp(source() + QStringLiteral("/docs/f%1.txt").arg(i), "copy");
+    }
+    const QString rule = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                        "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1"
+                                        "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                             .arg(source() + QStringLiteral("/docs"));
+    vlBackup_UpdateCurrentProfile(wide(rule).c_str());
+    vlBackupControl_SetItemDelay(300);
+
+    struct Case {
+        const char* name;
+        const wchar_t* (*end)();
+    };
+    for (const Case& c : { Case { "stop", vlBackup_Stop }, Case { "tear-down", vlBackup_TearDown } }) {
+        SCOPED_TRACE(c.name);
+        open(L"Home");
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+        c.end();
+        EXPECT_EQ(vlBackupControl_WaitForWork(0), 1);
+        EXPECT_TRUE(holds(eventsUntil(L"sync_end").back(), L"INTERRUPTED"));
+
+        open(L"Home");
+        ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + source() + QStringLiteral("/docs")).c_str(),
+                         wide(source() + QStringLiteral("/out")).c_str()),
+            L"<result><status>SUCCESS</status></result>");
+        c.end();
+        EXPECT_EQ(vlBackupControl_WaitForWork(0), 1);
+        EXPECT_TRUE(holds(eventsUntil(L"copy_end").back(), L"INTERRUPTED"));
+    }
+}
+
+TEST_F(RestoreAndDriveTest, EachProfileBacksUpToItsOwnFolderSeenOnlyWhileOpen)
+{
+    backedUp(QStringLiteral("/home/a.txt"), "home's", QStringLiteral("Home"));
+    backedUp(QStringLiteral("/work/b.txt"), "work's", QStringLiteral("Work"));
+    auto children = [](const wchar_t* id) { return std::wstring(vlBackup_GetChildren(id, 0)); };
+
+    EXPECT_EQ(children(L"dao:device"), L"<children><id>device:/home</id></children>");
+    EXPECT_EQ(children(L"device:/work").rfind(L"<error", 0), 0u);
+    vlBackup_ClearLastError();
+
+    open(L"Work");
+    EXPECT_EQ(children(L"dao:device"), L"<children><id>device:/work</id></children>");
+    const QString out = source() + QStringLiteral("/out");
+    ASSERT_STREQ(vlBackup_StartRestore(L"device:/home/a.txt", wide(out).c_str()),
+        L"<result><status>SUCCESS</status></result>");
+    EXPECT_TRUE(holds(eventsUntil(L"copy_end").back(), L"ERROR"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.txt"))); // another profile's copy
+
+    vlBackup_LogOffCurrentProfile();
+    EXPECT_EQ(children(L"dao:device"), L"<children></children>");
+}
+
+} // namespace
