@@ -38,6 +38,12 @@ VLBACKUP_API const wchar_t* vlBackupControl_GetDataFolder(void);
 // folder their older versions (null or empty: the data folder's "device").
 VLBACKUP_API void vlBackupControl_SetTreeFolders(const wchar_t* localRoot, const wchar_t* deviceFolder);
 
+// The open profile's drive: the engine's event poll looks now and then
+// whether its folder (the drive folder, or the folder the profile's data was
+// moved to) is still there and queues "unplugged_device" when it went away,
+// "replugged_device" when it came back. This looks at once.
+VLBACKUP_API void vlBackupControl_CheckDrive(void);
+
 // Runs, restores and estimates (they work on the engine's own threads):
 // the bytes the drive may still take during a run (negative: its real free
 // space); a file that does not fit is reported "ERROR_DISK_FULL".

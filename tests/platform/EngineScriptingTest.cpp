@@ -79,8 +79,10 @@ TEST_F(EngineScripting, RunWithoutProfile_LeavesALastError)
     ASSERT_EQ(vlBackupControl_WaitForWork(5000), 1);
     const auto events = backupEvents();
     ASSERT_FALSE(events.empty());
+    ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(typeOf(events.front()), L"presync_begin");
-    EXPECT_EQ(typeOf(events.back()), L"sync_end");
+    EXPECT_EQ(typeOf(events[events.size() - 2]), L"sync_end");
+    EXPECT_EQ(typeOf(events.back()), L"profile_last_backup_summary");
 }
 
 TEST_F(EngineScripting, Journal_RecordsCallsWithSecretsMasked)

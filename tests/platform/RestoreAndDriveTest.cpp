@@ -3,6 +3,7 @@
 
 #include "StandInEngine.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,6 +178,61 @@ TEST_F(RestoreAndDriveTest, EachProfileBacksUpToItsOwnFolderSeenOnlyWhileOpen)
 
     vlBackup_LogOffCurrentProfile();
     EXPECT_EQ(children(L"dao:device"), L"<children></children>");
+}
+
+TEST_F(RestoreAndDriveTest, RunUpdatesTheLastBackupFiguresAndSendsTheSummary)
+{
+    write(source() + QStringLiteral("/docs/a.txt"), "12345");
+    write(source() + QStringLiteral("/docs/b.txt"), "123");
+    const QString rule = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                        "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1"
+                                        "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                             .arg(source() + QStringLiteral("/docs"));
+    vlBackup_UpdateCurrentProfile(wide(rule).c_str());
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    auto events = eventsUntil(L"profile_last_backup_summary");
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(typeOf(events[events.size() - 2]), L"sync_end");
+    const std::wstring summary = events.back();
+    EXPECT_TRUE(holds(summary, L"<fileCount>2</fileCount><dataSize>8</dataSize>"));
+    const auto date = summary.find(L"<date>");
+    ASSERT_NE(date, std::wstring::npos);
+    const std::wstring stamp = summary.substr(date + 6, 15);
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdWString(stamp), QStringLiteral("yyyyMMdd'T'hhmmss")).isValid());
+
+    const std::wstring profile = vlBackup_ReadProfile(L"Home");
+    EXPECT_TRUE(holds(profile, L"fileCount=\"2\""));
+    EXPECT_TRUE(holds(profile, L"dataSize=\"8\""));
+    EXPECT_TRUE(holds(profile, L"lastBackupDate=\"" + stamp + L"\""));
+}
+
+TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
+{
+    auto plugEvents = [this] {
+        std::vector<std::wstring> types;
+        for (const auto& event : backupEvents())
+            types.push_back(typeOf(event));
+        return types;
+    };
+    using Types = std::vector<std::wstring>;
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types {});
+
+    ASSERT_TRUE(QDir(drive()).removeRecursively());
+    vlBackupControl_CheckDrive();
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types { L"unplugged_device" });
+
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the poll looks again
+    EXPECT_EQ(plugEvents(), Types { L"replugged_device" });
+
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+    ASSERT_TRUE(QDir(drive()).removeRecursively());
+    vlBackupControl_CheckDrive(); // nobody is logged in: nothing to watch
+    EXPECT_EQ(plugEvents(), Types {});
 }
 
 } // namespace

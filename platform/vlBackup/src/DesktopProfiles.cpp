@@ -115,6 +115,31 @@ bool isAvailable(const Engine& engine, const QString& profile)
     return moved.isEmpty() || QFileInfo(moved).isDir();
 }
 
+void watchDrive(Engine& engine)
+{
+    const QString profile = QString::fromStdWString(engine.profiles().current);
+    if (profile.isEmpty()) {
+        engine.drivePresence = -1;
+        return;
+    }
+    if (engine.deviceFolder.empty())
+        QDir().mkpath(driveFolder(engine)); // the engine's own drive folder is always plugged in
+    engine.drivePresence = QFileInfo(watchedFolder(engine, profile)).isDir() ? 1 : 0;
+}
+
+std::vector<std::wstring> driveEvents(Engine& engine)
+{
+    if (engine.drivePresence < 0)
+        return {};
+    const QString folder = watchedFolder(engine, QString::fromStdWString(engine.profiles().current));
+    const int present = QFileInfo(folder).isDir() ? 1 : 0;
+    if (present == engine.drivePresence)
+        return {};
+    engine.drivePresence = present;
+    return { std::wstring(L"<event type=\"") + (present ? L"replugged_device" : L"unplugged_device") + L"\"><uri>"
+        + scripting::xmlEscape(folder.toStdWString()) + L"</uri></event>" };
+}
+
 QString move(Engine& engine, const QString& profile, const QString& destination)
 {
     const QString to = QDir::cleanPath(destination);
@@ -138,6 +163,7 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
     }
     if (!record(engine, profile, to))
         return QStringLiteral("The new folder could not be recorded");
+    watchDrive(engine);
     return {};
 }
 

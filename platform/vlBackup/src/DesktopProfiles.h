@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include <string>
+#include <vector>
+
 namespace vl::engine {
 class Engine;
 }
@@ -23,6 +26,13 @@ QString backupFolder(const Engine& engine, const QString& profile);
 QString watchedFolder(const Engine& engine, const QString& profile);
 // False when the profile's data was moved to a folder that is gone.
 bool isAvailable(const Engine& engine, const QString& profile);
+
+// Starts watching the open profile's drive folder from its present state
+// (no profile open: stops watching).
+void watchDrive(Engine& engine);
+// The plug events since the last look: "unplugged_device" when the watched
+// folder went away, "replugged_device" when it came back.
+std::vector<std::wstring> driveEvents(Engine& engine);
 
 // Moves the profile's copies and versions into `destination` and records
 // it; the error text when refused or failed, empty on success.

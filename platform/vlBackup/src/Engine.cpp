@@ -81,6 +81,7 @@ void Engine::reset()
     backupStarted = false;
     treeLocalRoot.clear();
     deviceFolder.clear();
+    drivePresence = -1;
     setDataFolder(defaultDataFolder());
 }
 

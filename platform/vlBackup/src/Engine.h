@@ -10,6 +10,7 @@
 #include "ProfileStore.h"
 #include "Script.h"
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -94,6 +95,10 @@ public:
     // and the backup drive's folder (<data folder>/device when empty).
     std::filesystem::path treeLocalRoot;
     std::filesystem::path deviceFolder;
+    // Whether the open profile's drive folder was there when last looked at
+    // (-1: no profile open), and when the event poll looks again.
+    int drivePresence = -1;
+    std::chrono::steady_clock::time_point nextDriveCheck;
 
     // The engine's identity of this computer and its tree roots.
     static std::wstring hostId();

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 
+#include "DesktopProfiles.h"
 #include "RunJobs.h"
 
 using namespace vl::engine;
@@ -27,8 +28,15 @@ const wchar_t* vlBackup_Start(
 const wchar_t* vlBackup_GetEvents(int maxEvents)
 {
     Engine& engine = Engine::instance();
-    return engine.call("vlBackup_GetEvents", { number(maxEvents) },
-        [&](Emitter&) { return vl::scripting::eventsDocument(engine.script().takeEvents(maxEvents)); });
+    return engine.call("vlBackup_GetEvents", { number(maxEvents) }, [&](Emitter&) {
+        // The poll also looks, now and then, whether the open profile's drive is still there.
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= engine.nextDriveCheck) {
+            engine.nextDriveCheck = now + std::chrono::milliseconds(200);
+            engine.script().queueEvents(desktop::driveEvents(engine));
+        }
+        return vl::scripting::eventsDocument(engine.script().takeEvents(maxEvents));
+    });
 }
 
 const wchar_t* vlBackup_Stop(void)
@@ -47,6 +55,7 @@ const wchar_t* vlBackup_TearDown(void)
         RunJobs::instance().stopAll();
         engine.backupStarted = false;
         engine.profiles().current.clear();
+        engine.drivePresence = -1;
         return std::wstring(kSuccess);
     });
 }

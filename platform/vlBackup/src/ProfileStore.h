@@ -45,6 +45,8 @@ public:
     bool changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint);
     // Stores a profile XML for `name`; false when the text holds no profile element.
     bool update(const std::wstring& name, const std::wstring& profileXml);
+    // Stores the figures of the profile's last backup ("stats" of its XML).
+    bool recordBackup(const std::wstring& name, const std::wstring& date, long long fileCount, long long dataSize);
     // Marks one profile as the default (an empty or unknown name: none).
     void setDefault(const std::wstring& name);
 

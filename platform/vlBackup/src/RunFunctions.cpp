@@ -12,6 +12,7 @@
 #include "PasswordHash.h"
 #include "RunJobs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 
@@ -65,6 +66,22 @@ std::vector<selection::Rule> rulesAt(const QString& profileXml, bool online)
     return rules;
 }
 
+// Stores the figures of the profile's last backup and tells the application
+// when that profile is still open.
+void recordLastBackup(Worker& worker, const std::wstring& profile, qint64 files, qint64 bytes)
+{
+    const auto lock = RunJobs::lockUnlessStopped(worker);
+    if (!lock.owns_lock())
+        return;
+    Engine& engine = Engine::instance();
+    const std::wstring date
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
+    if (!engine.profiles().recordBackup(profile, date, files, bytes) || engine.profiles().current != profile)
+        return;
+    RunJobs::post({ L"<event type=\"profile_last_backup_summary\"><date>" + date + L"</date><fileCount>"
+        + std::to_wstring(files) + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>" });
+}
+
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
 {
     RunJobs& jobs = RunJobs::instance();
@@ -81,6 +98,9 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.itemDelayMs = jobs.itemDelayMs;
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live";
+    plan.completed = [profile = engine.profiles().current](Worker& worker, qint64 files, qint64 bytes) {
+        recordLastBackup(worker, profile, files, bytes);
+    };
     // Queued here, before the worker can post, so that it comes first.
     RunJobs::post({ L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>" });
     jobs.run.start([plan](Worker& worker) { run::backup(plan, worker, &RunJobs::post); });
