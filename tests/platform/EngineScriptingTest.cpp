@@ -30,16 +30,24 @@ TEST_F(EngineScripting, QueuedAnswer_ReplacesTheDefaultWorkAndItsEvents)
     EXPECT_STREQ(vlBackup_GetEvents(250), L"<events />");
 }
 
-TEST_F(EngineScripting, QueuedEvents_ComeOutInQueueOrderWithinTheBatchSize)
+TEST_F(EngineScripting, QueuedEvents_AllComeOutInQueueOrderInOneAnswer)
 {
     vlBackupControl_QueueEvent(L"<event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event>");
     vlBackupControl_QueueEvent(L"<events><event type=\"sync_end\"><status>SUCCESS</status></event></events>");
     EXPECT_EQ(vlBackupControl_PendingEvents(), 3u);
 
+    // The argument does not cut the batch: a poll takes everything queued.
     EXPECT_STREQ(vlBackup_GetEvents(2),
-        L"<events><event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event></events>");
-    EXPECT_STREQ(vlBackup_GetEvents(2), L"<events><event type=\"sync_end\"><status>SUCCESS</status></event></events>");
+        L"<events><event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event>"
+        L"<event type=\"sync_end\"><status>SUCCESS</status></event></events>");
     EXPECT_STREQ(vlBackup_GetEvents(2), L"<events />");
+
+    std::wstring many;
+    for (int i = 0; i < 600; ++i)
+        many += L"<event type=\"sync_item\"/>";
+    vlBackupControl_QueueEvent(many.c_str());
+    EXPECT_EQ(backupEvents().size(), 600u);
+    EXPECT_EQ(vlBackupControl_PendingEvents(), 0u);
 }
 
 TEST_F(EngineScripting, Reaction_ReplacesTheEventsOfOneCall)

@@ -35,7 +35,9 @@ const wchar_t* vlBackup_GetEvents(int maxEvents)
             engine.nextDriveCheck = now + std::chrono::milliseconds(200);
             engine.script().queueEvents(desktop::driveEvents(engine));
         }
-        return vl::scripting::eventsDocument(engine.script().takeEvents(maxEvents));
+        // Every queued event: the argument does not cut the batch, so a run's
+        // items never wait for further polls.
+        return vl::scripting::eventsDocument(engine.script().takeEvents(0));
     });
 }
 
