@@ -264,6 +264,23 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     EXPECT_TRUE(QDir(backup() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());
 }
 
+TEST_F(BackupRunTest, PartialCopyLeftByAnInterruptedEngineIsReplaced)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    const QString copy = backup() + "/files" + source() + "/docs/a.txt";
+    QDir().mkpath(QFileInfo(copy).path());
+    QFile stale(copy + ".vlpart");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale and longer than the file");
+    stale.close();
+    useRules(fileRule({ "/docs" }));
+    vlBackup_StartSync(L"sync");
+    const auto events = eventsUntil(L"sync_end");
+    EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], std::set<QString>({ "/docs/a.txt" }));
+    EXPECT_EQ(QFileInfo(copy).size(), 10);
+    EXPECT_FALSE(QFileInfo::exists(copy + ".vlpart"));
+}
+
 TEST_F(BackupRunTest, FullDrive_GivesDiskFullItemsForWhatDoesNotFit)
 {
     write(QStringLiteral("docs/a.txt"), 600);

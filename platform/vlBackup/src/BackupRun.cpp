@@ -34,7 +34,7 @@ std::vector<Pending> changedFiles(
             ++selected->files;
             selected->bytes += file.size;
         }
-        const drive::State state = copies.stateOf(file.path, file.size, file.modified.toMSecsSinceEpoch());
+        const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
         if (state != drive::State::Unchanged)
             pending.push_back({ file.path, file.size, state == drive::State::Changed });
         return true;
