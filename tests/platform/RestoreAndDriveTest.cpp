@@ -235,4 +235,59 @@ TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
     EXPECT_EQ(plugEvents(), Types {});
 }
 
+TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)
+{
+    const QString docs = source() + QStringLiteral("/docs");
+    backedUp(docs + QStringLiteral("/a.txt"), "new");
+    backedUp(docs + QStringLiteral("/b.txt"), "bee");
+    backedUp(docs + QStringLiteral("/sub/c.txt"), "c");
+    QDir().mkpath(backup() + QStringLiteral("/files") + docs + QStringLiteral("/empty"));
+    for (const char* stamp : { "20240101T100000", "20240201T100000" })
+        write(backup() + QStringLiteral("/versions") + docs + QStringLiteral("/a.txt/") + QLatin1String(stamp), "old");
+    auto items = [](const QString& ids) {
+        return QString::fromWCharArray(vlBackup_ReadItems(wide(QStringLiteral("<children>") + ids
+            + QStringLiteral("</children>")).c_str(), 0));
+    };
+    auto id = [](const QString& text) { return QStringLiteral("<id>") + text.toHtmlEscaped() + QStringLiteral("</id>"); };
+    const QString device = QStringLiteral("device:") + docs;
+
+    const QString children = QString::fromWCharArray(vlBackup_GetChildren(wide(device).c_str(), 0));
+    EXPECT_EQ(children, QStringLiteral("<children>") + id(device + "/empty") + id(device + "/sub") + id(device + "/a.txt")
+            + id(device + "/b.txt") + QStringLiteral("</children>"));
+
+    // A folder's rows: one id stands for a file's versions; only non-empty folders have children.
+    const QString rows = QString::fromWCharArray(vlBackup_ReadItems(wide(children).c_str(), 0));
+    EXPECT_EQ(rows.count(QStringLiteral("<item>")), 4);
+    EXPECT_EQ(rows.count(QStringLiteral("<hasChildren>true</hasChildren>")), 1);
+    EXPECT_TRUE(rows.contains(QStringLiteral("<versions><version>versions:") + docs + "/a.txt</version></versions>"));
+    EXPECT_EQ(rows.count(QStringLiteral("<versions>")), 1);
+
+    // That id, or the file on its own, gives each version.
+    const QString versions = items(id(QStringLiteral("versions:") + docs + "/a.txt"));
+    EXPECT_EQ(versions.count(QStringLiteral("<item>")), 2);
+    EXPECT_TRUE(versions.contains(
+        QStringLiteral("<id>version:") + docs + "/a.txt@20240201T100000</id>"));
+    EXPECT_TRUE(versions.contains(QStringLiteral("<lastModification>20240101T100000</lastModification>")));
+    const QString one = items(id(device + "/a.txt"));
+    EXPECT_TRUE(one.contains(QStringLiteral("<version>version:") + docs + "/a.txt@20240101T100000</version>"));
+    EXPECT_TRUE(items(id(QStringLiteral("versions:") + docs + "/../../etc")).endsWith(QStringLiteral("<items></items>")));
+
+    // Dates in local time, as the file system gives them.
+    const QFileInfo b(backup() + QStringLiteral("/files") + docs + QStringLiteral("/b.txt"));
+    EXPECT_TRUE(items(id(device + "/b.txt"))
+                    .contains(QStringLiteral("<lastModification>")
+                        + b.lastModified().toString(QStringLiteral("yyyyMMdd'T'hhmmss"))
+                        + QStringLiteral("</lastModification>")));
+}
+
+TEST_F(RestoreAndDriveTest, InclusionStatesAnswerOnlyWhatIsTrue)
+{
+    const QString targets = QStringLiteral("<targets><target>/a</target><target exclude=\"true\">/a/x</target>"
+                                           "<target>/b/y</target></targets>");
+    const QString uris = QStringLiteral("<uris><uri>/a</uri><uri>/a/x</uri><uri>/b</uri><uri>/c</uri></uris>");
+    EXPECT_STREQ(vlBackup_GetUriInclusionState(wide(targets).c_str(), wide(uris).c_str()),
+        L"<uris><uri included=\"true\" hasChildrenExcluded=\"true\"/><uri/><uri hasChildrenIncluded=\"true\"/>"
+        L"<uri/></uris>");
+}
+
 } // namespace

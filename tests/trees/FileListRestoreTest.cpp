@@ -70,7 +70,7 @@ TEST_F(FileListRestoreTest, FoldersComeFirstAndVersionsAreReadOnce)
     EXPECT_EQ(list.rowCount(list.index(0, 1)), 0);
 
     const QModelIndex a = list.index(2, 0);
-    EXPECT_EQ(list.rowCount(a), 2); // placeholders until read
+    EXPECT_EQ(list.rowCount(a), 1); // one placeholder stands for the versions until read
     vlBackupControl_ClearJournal();
     list.slot_expanded(a);
     list.slot_expanded(a);
