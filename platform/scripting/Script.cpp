@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vl::scripting {
 
@@ -49,10 +50,20 @@ void Script::record(const std::string& function, const std::vector<Argument>& ar
     Call call { function, {} };
     call.arguments.reserve(arguments.size());
     for (const auto& argument : arguments) {
-        if (argument.secret)
+        if (argument.secret) {
             call.arguments.emplace_back(L"***");
-        else
-            call.arguments.push_back(maskPasswords(argument.text));
+            continue;
+        }
+        std::wstring text = maskPasswords(argument.text);
+        // A folder's whole listing can come back as an argument: the journal
+        // keeps its head, not megabytes per call.
+        if (text.size() > kJournalArgumentLimit) {
+            const std::size_t rest = text.size() - kJournalArgumentLimit;
+            text.resize(kJournalArgumentLimit);
+            text += L"... (" + std::to_wstring(rest) + L" more characters)";
+            text.shrink_to_fit();
+        }
+        call.arguments.push_back(std::move(text));
     }
     std::lock_guard lock(m_mutex);
     if (m_journal.size() >= kJournalLimit)
@@ -209,6 +220,23 @@ const wchar_t* AnswerSlots::keep(const std::string& function, std::wstring answe
     auto& slot = m_wide[function];
     slot = std::move(answer);
     return slot.c_str();
+}
+
+void AnswerSlots::releaseBefore(const std::string& function, const std::vector<Argument>& arguments)
+{
+    constexpr std::size_t kLarge = 65536;
+    std::lock_guard lock(m_mutex);
+    auto it = m_wide.find(function);
+    if (it == m_wide.end() || it->second.size() < kLarge)
+        return;
+    const wchar_t* begin = it->second.c_str();
+    const wchar_t* end = begin + it->second.size() + 1;
+    const std::less<const wchar_t*> before;
+    for (const Argument& argument : arguments) {
+        if (argument.source && !before(argument.source, begin) && before(argument.source, end))
+            return;
+    }
+    std::wstring().swap(it->second);
 }
 
 const char* AnswerSlots::keepNarrow(const std::string& slot, std::string text)

@@ -50,6 +50,30 @@ TEST_F(EngineScripting, QueuedEvents_AllComeOutInQueueOrderInOneAnswer)
     EXPECT_EQ(vlBackupControl_PendingEvents(), 0u);
 }
 
+TEST_F(EngineScripting, LargeTexts_JournaledByTheirHeadAndAnAnswerMayBeTheNextArgument)
+{
+    std::wstring targets = L"<targets>";
+    for (int i = 0; i < 3000; ++i)
+        targets += L"<target>/home/user/folder" + std::to_wstring(i) + L"</target>";
+    targets += L"</targets>";
+    ASSERT_GT(targets.size(), 65536u);
+
+    const wchar_t* first = vlBackup_IncludeTargetUri(targets.c_str(), L"/new");
+    // The engine's own answer handed straight back to the same function.
+    const std::wstring second = vlBackup_IncludeTargetUri(first, L"/other");
+    EXPECT_NE(second.find(L"<target>/new</target>"), std::wstring::npos);
+    EXPECT_NE(second.find(L"<target>/other</target>"), std::wstring::npos);
+    EXPECT_NE(second.find(L"<target>/home/user/folder2999</target>"), std::wstring::npos);
+
+    const auto calls = vl::engine::control::callsOf("vlBackup_IncludeTargetUri");
+    ASSERT_EQ(calls.size(), 2u);
+    const std::wstring& journaled = calls[0].arguments[0];
+    EXPECT_EQ(journaled.compare(0, 65536, targets, 0, 65536), 0);
+    EXPECT_EQ(journaled.substr(65536),
+        L"... (" + std::to_wstring(targets.size() - 65536) + L" more characters)");
+    EXPECT_EQ(calls[0].arguments[1], L"/new");
+}
+
 TEST_F(EngineScripting, Reaction_ReplacesTheEventsOfOneCall)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");

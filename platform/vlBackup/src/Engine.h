@@ -33,8 +33,8 @@ inline constexpr wchar_t kSuccess[] = L"<result><status>SUCCESS</status></result
 std::wstring errorAnswer(const std::wstring& code, const std::wstring& criticity, const std::wstring& message);
 
 // Journal arguments.
-inline Argument text(const wchar_t* value) { return { scripting::wide(value), false }; }
-inline Argument secret(const wchar_t* value) { return { scripting::wide(value), true }; }
+inline Argument text(const wchar_t* value) { return { scripting::wide(value), false, value }; }
+inline Argument secret(const wchar_t* value) { return { scripting::wide(value), true, value }; }
 inline Argument number(long long value) { return { std::to_wstring(value), false }; }
 inline Argument unsignedNumber(unsigned long long value) { return { std::to_wstring(value), false }; }
 
@@ -59,7 +59,9 @@ public:
     template <typename Work>
     const wchar_t* call(const char* function, std::initializer_list<Argument> arguments, Work&& work)
     {
-        m_script.record(function, arguments);
+        const std::vector<Argument> given(arguments);
+        m_script.record(function, given);
+        m_answers.releaseBefore(function, given);
         Emitter emitter;
         std::wstring answer;
         if (auto scripted = m_script.takeAnswer(function)) {
