@@ -39,6 +39,7 @@ void Engine::setDataFolder(std::filesystem::path folder)
 {
     m_dataFolder = std::move(folder);
     m_profiles.open(m_dataFolder);
+    drivePresence = -1; // no profile is open any more
 }
 
 std::wstring Engine::fail(const std::wstring& code, const std::wstring& criticity, const std::wstring& message)

@@ -5,7 +5,6 @@
 #include "Selection.h"
 #include "Worker.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -15,11 +14,11 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <cwchar>
-#include <ctime>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <cwchar>
+#include <map>
 
 #include <dirent.h>
 #include <sys/stat.h>
