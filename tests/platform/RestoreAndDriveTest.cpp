@@ -233,6 +233,15 @@ TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
     ASSERT_TRUE(QDir(drive()).removeRecursively());
     vlBackupControl_CheckDrive(); // nobody is logged in: nothing to watch
     EXPECT_EQ(plugEvents(), Types {});
+
+    // A drive folder that only the first backup makes was never unplugged.
+    open(L"Home");
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types {});
+    ASSERT_TRUE(QDir(drive()).removeRecursively());
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types { L"unplugged_device" });
 }
 
 TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)

@@ -124,7 +124,7 @@ void watchDrive(Engine& engine)
     }
     if (engine.deviceFolder.empty())
         QDir().mkpath(driveFolder(engine)); // the engine's own drive folder is always plugged in
-    engine.drivePresence = QFileInfo(watchedFolder(engine, profile)).isDir() ? 1 : 0;
+    engine.drivePresence = QFileInfo(watchedFolder(engine, profile)).isDir() ? 1 : 2;
 }
 
 std::vector<std::wstring> driveEvents(Engine& engine)
@@ -132,10 +132,15 @@ std::vector<std::wstring> driveEvents(Engine& engine)
     if (engine.drivePresence < 0)
         return {};
     const QString folder = watchedFolder(engine, QString::fromStdWString(engine.profiles().current));
-    const int present = QFileInfo(folder).isDir() ? 1 : 0;
-    if (present == engine.drivePresence)
+    const bool present = QFileInfo(folder).isDir();
+    if (engine.drivePresence == 2) {
+        // Missing since the profile was opened: its first backup makes it, nothing was unplugged.
+        engine.drivePresence = present ? 1 : 2;
         return {};
-    engine.drivePresence = present;
+    }
+    if (present == (engine.drivePresence == 1))
+        return {};
+    engine.drivePresence = present ? 1 : 0;
     return { std::wstring(L"<event type=\"") + (present ? L"replugged_device" : L"unplugged_device") + L"\"><uri>"
         + scripting::xmlEscape(folder.toStdWString()) + L"</uri></event>" };
 }

@@ -97,8 +97,9 @@ public:
     // and the backup drive's folder (<data folder>/device when empty).
     std::filesystem::path treeLocalRoot;
     std::filesystem::path deviceFolder;
-    // Whether the open profile's drive folder was there when last looked at
-    // (-1: no profile open), and when the event poll looks again.
+    // The open profile's drive folder when last looked at: 1 there, 0 gone
+    // (reported), 2 missing since the profile was opened, -1 no profile
+    // open; and when the event poll looks again.
     int drivePresence = -1;
     std::chrono::steady_clock::time_point nextDriveCheck;
 
