@@ -155,7 +155,7 @@ std::wstring Script::lastError() const
 std::vector<Call> Script::journal() const
 {
     std::lock_guard lock(m_mutex);
-    return m_journal;
+    return { m_journal.begin(), m_journal.end() };
 }
 
 std::size_t Script::journalSize() const

@@ -73,7 +73,7 @@ private:
     std::map<std::string, std::deque<std::wstring>> m_reactions;
     std::deque<std::wstring> m_events;
     std::wstring m_lastError;
-    std::vector<Call> m_journal;
+    std::deque<Call> m_journal; // trimmed at its front
 };
 
 // Keeps one answer per function name alive until the next answer of the same

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace vl::engine {
@@ -58,7 +59,7 @@ void Engine::emit(const char* function, std::vector<std::wstring> defaults)
         events = std::move(defaults);
     if (events.empty())
         return;
-    if (std::string(function).rfind("vlAPP_", 0) == 0)
+    if (std::strncmp(function, "vlAPP_", 6) == 0)
         m_appEvents.postFromCall(std::move(events));
     else
         m_script.queueEvents(std::move(events));
