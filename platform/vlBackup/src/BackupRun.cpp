@@ -138,10 +138,18 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
         L"<event type=\"presync_end\" kind=\"" + kind + L"\"/>",
         L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" });
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
-    post({ endEvent(complete) });
-    if (complete && plan.completed)
-        plan.completed(worker, selected.files - copier.failed().files, selected.bytes - copier.failed().bytes);
-    if (!plan.live || !complete)
+    std::vector<std::wstring> last { endEvent(complete) };
+    if (complete && plan.completed) {
+        std::wstring summary
+            = plan.completed(worker, selected.files - copier.failed().files, selected.bytes - copier.failed().bytes);
+        if (!summary.empty())
+            last.push_back(std::move(summary));
+    }
+    const bool over = !plan.live || !complete;
+    if (over)
+        worker.ending(); // a new run may start once these events are out
+    post(std::move(last));
+    if (over)
         return;
     while (worker.pause(plan.liveIntervalMs)) {
         Copier live(plan, worker, post);

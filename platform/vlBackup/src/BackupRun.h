@@ -30,8 +30,9 @@ struct Plan {
     int itemDelayMs = 0;
     int liveIntervalMs = 1000;
     bool live = false;
-    // Files and bytes of the selection that the drive holds after a complete pass.
-    std::function<void(Worker&, qint64 files, qint64 bytes)> completed;
+    // Files and bytes of the selection that the drive holds after a complete
+    // pass; answers an event to send after "sync_end", if any.
+    std::function<std::wstring(Worker&, qint64 files, qint64 bytes)> completed;
 };
 
 using Post = std::function<void(std::vector<std::wstring>)>;

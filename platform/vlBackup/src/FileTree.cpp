@@ -588,6 +588,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     }
     stopped = stopped || worker.stopFlag().load();
     const wchar_t* status = stopped ? L"INTERRUPTED" : failed ? L"ERROR" : L"SUCCESS";
+    worker.ending();
     post({ std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>" });
 }
 

@@ -66,26 +66,26 @@ std::vector<selection::Rule> rulesAt(const QString& profileXml, bool online)
     return rules;
 }
 
-// Stores the figures of the profile's last backup and tells the application
-// when that profile is still open.
-void recordLastBackup(Worker& worker, const std::wstring& profile, qint64 files, qint64 bytes)
+// Stores the figures of the profile's last backup; the summary event for the
+// application when that profile is still open.
+std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint64 files, qint64 bytes)
 {
     const auto lock = RunJobs::lockUnlessStopped(worker);
     if (!lock.owns_lock())
-        return;
+        return {};
     Engine& engine = Engine::instance();
     const std::wstring date
         = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
     if (!engine.profiles().recordBackup(profile, date, files, bytes) || engine.profiles().current != profile)
-        return;
-    RunJobs::post({ L"<event type=\"profile_last_backup_summary\"><date>" + date + L"</date><fileCount>"
-        + std::to_wstring(files) + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>" });
+        return {};
+    return L"<event type=\"profile_last_backup_summary\"><date>" + date + L"</date><fileCount>"
+        + std::to_wstring(files) + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>";
 }
 
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
 {
     RunJobs& jobs = RunJobs::instance();
-    if (jobs.run.busy() || jobs.restore.busy())
+    if (jobs.run.working() || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
@@ -99,7 +99,7 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live";
     plan.completed = [profile = engine.profiles().current](Worker& worker, qint64 files, qint64 bytes) {
-        recordLastBackup(worker, profile, files, bytes);
+        return recordLastBackup(worker, profile, files, bytes);
     };
     // Queued here, before the worker can post, so that it comes first.
     RunJobs::post({ L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>" });

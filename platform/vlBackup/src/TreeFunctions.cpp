@@ -47,7 +47,7 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
 {
     Engine& engine = Engine::instance();
     RunJobs& jobs = RunJobs::instance();
-    if (jobs.run.busy() || jobs.restore.busy())
+    if (jobs.run.working() || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const tree::Places where = places();
     const QString to = qtext(destination);
