@@ -440,7 +440,7 @@ struct Name {
 
 Name nameAround(const std::wstring& text, std::size_t at, std::size_t length)
 {
-    Name name { at, at + length };
+    Name name{ at, at + length };
     while (name.begin > 0 && isNameChar(text[name.begin - 1]))
         --name.begin;
     while (name.end < text.size() && isNameChar(text[name.end]))
@@ -457,8 +457,7 @@ std::size_t skipSpaces(const std::wstring& text, std::size_t at)
 
 // Each secret found by `mask` (which appends the text up to it and the
 // masked form, and answers where to go on; npos when it is no secret).
-template <typename Mask>
-std::wstring scan(const std::wstring& text, Mask mask)
+template <typename Mask> std::wstring scan(const std::wstring& text, Mask mask)
 {
     std::wstring out;
     std::size_t copied = 0;

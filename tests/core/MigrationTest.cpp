@@ -176,7 +176,8 @@ TEST_F(MigrationTest, DataFolderThatCannotBeEmptiedKeepsItsFiles)
         std::function<bool(const QString&)> make; // makes the entry at the path given
     };
     const Case cases[] = {
-        { "dangling link", [](const QString& path) { return QFile::link(QStringLiteral("/nonexistent/target"), path); } },
+        { "dangling link",
+            [](const QString& path) { return QFile::link(QStringLiteral("/nonexistent/target"), path); } },
         { "link to a file", [this](const QString& path) { return QFile::link(at("elsewhere.txt"), path); } },
         { "named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; } },
     };

@@ -69,8 +69,7 @@ TEST_F(EngineScripting, LargeTexts_JournaledByTheirHeadAndAnAnswerMayBeTheNextAr
     ASSERT_EQ(calls.size(), 2u);
     const std::wstring& journaled = calls[0].arguments[0];
     EXPECT_EQ(journaled.compare(0, 65536, targets, 0, 65536), 0);
-    EXPECT_EQ(journaled.substr(65536),
-        L"... (" + std::to_wstring(targets.size() - 65536) + L" more characters)");
+    EXPECT_EQ(journaled.substr(65536), L"... (" + std::to_wstring(targets.size() - 65536) + L" more characters)");
     EXPECT_EQ(calls[0].arguments[1], L"/new");
 }
 

@@ -78,7 +78,10 @@ protected:
         return all;
     }
 
-    static bool holds(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+    static bool holds(const std::wstring& text, const std::wstring& part)
+    {
+        return text.find(part) != std::wstring::npos;
+    }
 
     QTemporaryDir m_source;
     QTemporaryDir m_drive;
@@ -140,7 +143,7 @@ TEST_F(RestoreAndDriveTest, StopAndTearDownEndARunningBackupOrRestore)
         const char* name;
         const wchar_t* (*end)();
     };
-    for (const Case& c : { Case { "stop", vlBackup_Stop }, Case { "tear-down", vlBackup_TearDown } }) {
+    for (const Case& c : { Case{ "stop", vlBackup_Stop }, Case{ "tear-down", vlBackup_TearDown } }) {
         SCOPED_TRACE(c.name);
         open(L"Home");
         ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
@@ -171,8 +174,8 @@ TEST_F(RestoreAndDriveTest, EachProfileBacksUpToItsOwnFolderSeenOnlyWhileOpen)
     open(L"Work");
     EXPECT_EQ(children(L"dao:device"), L"<children><id>device:/work</id></children>");
     const QString out = source() + QStringLiteral("/out");
-    ASSERT_STREQ(vlBackup_StartRestore(L"device:/home/a.txt", wide(out).c_str()),
-        L"<result><status>SUCCESS</status></result>");
+    ASSERT_STREQ(
+        vlBackup_StartRestore(L"device:/home/a.txt", wide(out).c_str()), L"<result><status>SUCCESS</status></result>");
     EXPECT_TRUE(holds(eventsUntil(L"copy_end").back(), L"ERROR"));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.txt"))); // another profile's copy
 
@@ -217,31 +220,31 @@ TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
     };
     using Types = std::vector<std::wstring>;
     vlBackupControl_CheckDrive();
-    EXPECT_EQ(plugEvents(), Types {});
+    EXPECT_EQ(plugEvents(), Types{});
 
     ASSERT_TRUE(QDir(drive()).removeRecursively());
     vlBackupControl_CheckDrive();
     vlBackupControl_CheckDrive();
-    EXPECT_EQ(plugEvents(), Types { L"unplugged_device" });
+    EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
 
     ASSERT_TRUE(QDir().mkpath(drive()));
     std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the poll looks again
-    EXPECT_EQ(plugEvents(), Types { L"replugged_device" });
+    EXPECT_EQ(plugEvents(), Types{ L"replugged_device" });
 
     vlBackup_LogOffCurrentProfile();
     backupEvents();
     ASSERT_TRUE(QDir(drive()).removeRecursively());
     vlBackupControl_CheckDrive(); // nobody is logged in: nothing to watch
-    EXPECT_EQ(plugEvents(), Types {});
+    EXPECT_EQ(plugEvents(), Types{});
 
     // A drive folder that only the first backup makes was never unplugged.
     open(L"Home");
     ASSERT_TRUE(QDir().mkpath(drive()));
     vlBackupControl_CheckDrive();
-    EXPECT_EQ(plugEvents(), Types {});
+    EXPECT_EQ(plugEvents(), Types{});
     ASSERT_TRUE(QDir(drive()).removeRecursively());
     vlBackupControl_CheckDrive();
-    EXPECT_EQ(plugEvents(), Types { L"unplugged_device" });
+    EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
 }
 
 TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)
@@ -254,14 +257,16 @@ TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)
     for (const char* stamp : { "20240101T100000", "20240201T100000" })
         write(backup() + QStringLiteral("/versions") + docs + QStringLiteral("/a.txt/") + QLatin1String(stamp), "old");
     auto items = [](const QString& ids) {
-        return QString::fromWCharArray(vlBackup_ReadItems(wide(QStringLiteral("<children>") + ids
-            + QStringLiteral("</children>")).c_str(), 0));
+        return QString::fromWCharArray(
+            vlBackup_ReadItems(wide(QStringLiteral("<children>") + ids + QStringLiteral("</children>")).c_str(), 0));
     };
-    auto id = [](const QString& text) { return QStringLiteral("<id>") + text.toHtmlEscaped() + QStringLiteral("</id>"); };
+    auto id
+        = [](const QString& text) { return QStringLiteral("<id>") + text.toHtmlEscaped() + QStringLiteral("</id>"); };
     const QString device = QStringLiteral("device:") + docs;
 
     const QString children = QString::fromWCharArray(vlBackup_GetChildren(wide(device).c_str(), 0));
-    EXPECT_EQ(children, QStringLiteral("<children>") + id(device + "/empty") + id(device + "/sub") + id(device + "/a.txt")
+    EXPECT_EQ(children,
+        QStringLiteral("<children>") + id(device + "/empty") + id(device + "/sub") + id(device + "/a.txt")
             + id(device + "/b.txt") + QStringLiteral("</children>"));
 
     // A folder's rows: one id stands for a file's versions; only non-empty folders have children.
@@ -274,12 +279,12 @@ TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)
     // That id, or the file on its own, gives each version.
     const QString versions = items(id(QStringLiteral("versions:") + docs + "/a.txt"));
     EXPECT_EQ(versions.count(QStringLiteral("<item>")), 2);
-    EXPECT_TRUE(versions.contains(
-        QStringLiteral("<id>version:") + docs + "/a.txt@20240201T100000</id>"));
+    EXPECT_TRUE(versions.contains(QStringLiteral("<id>version:") + docs + "/a.txt@20240201T100000</id>"));
     EXPECT_TRUE(versions.contains(QStringLiteral("<lastModification>20240101T100000</lastModification>")));
     const QString one = items(id(device + "/a.txt"));
     EXPECT_TRUE(one.contains(QStringLiteral("<version>version:") + docs + "/a.txt@20240101T100000</version>"));
-    EXPECT_TRUE(items(id(QStringLiteral("versions:") + docs + "/../../etc")).endsWith(QStringLiteral("<items></items>")));
+    EXPECT_TRUE(
+        items(id(QStringLiteral("versions:") + docs + "/../../etc")).endsWith(QStringLiteral("<items></items>")));
 
     // Dates in local time, as the file system gives them.
     const QFileInfo b(backup() + QStringLiteral("/files") + docs + QStringLiteral("/b.txt"));

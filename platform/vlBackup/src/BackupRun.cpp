@@ -138,7 +138,7 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
         L"<event type=\"presync_end\" kind=\"" + kind + L"\"/>",
         L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" });
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
-    std::vector<std::wstring> last { endEvent(complete) };
+    std::vector<std::wstring> last{ endEvent(complete) };
     if (complete && plan.completed) {
         std::wstring summary
             = plan.completed(worker, selected.files - copier.failed().files, selected.bytes - copier.failed().bytes);

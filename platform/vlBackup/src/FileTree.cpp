@@ -150,9 +150,8 @@ QStringList entryNames(const QString& folder)
         entries.push_back({ text, known ? entry->d_type == DT_DIR : isDirectory(folder + QLatin1Char('/') + text) });
     }
     ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.folder != b.folder ? a.folder : a.name < b.name;
-    });
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.folder != b.folder ? a.folder : a.name < b.name; });
     QStringList names;
     names.reserve(int(entries.size()));
     for (Entry& entry : entries)
@@ -387,7 +386,8 @@ bool copyFile(const QString& source, const QString& destination, const std::atom
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QByteArray partial = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray partial
+        = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(partial.data());
     if (fd < 0)
         return false;

@@ -74,12 +74,11 @@ std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint6
     if (!lock.owns_lock())
         return {};
     Engine& engine = Engine::instance();
-    const std::wstring date
-        = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
+    const std::wstring date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
     if (!engine.profiles().recordBackup(profile, date, files, bytes) || engine.profiles().current != profile)
         return {};
-    return L"<event type=\"profile_last_backup_summary\"><date>" + date + L"</date><fileCount>"
-        + std::to_wstring(files) + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>";
+    return L"<event type=\"profile_last_backup_summary\"><date>" + date + L"</date><fileCount>" + std::to_wstring(files)
+        + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>";
 }
 
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
@@ -198,7 +197,7 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
     return Engine::instance().call("vlBackup_StartSizeEstimator", { text(syncRulesXml) }, [&](Emitter&) {
         Engine& engine = Engine::instance();
         const std::vector<selection::Rule> rules = selection::parseRules(qt(wide(syncRulesXml)));
-        QStringList keepOut { desktop::driveFolder(engine) };
+        QStringList keepOut{ desktop::driveFolder(engine) };
         if (!engine.profiles().current.empty())
             keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));
         const selection::Walk walk = walkOf(engine, keepOut);

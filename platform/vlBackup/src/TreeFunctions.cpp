@@ -52,9 +52,8 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
     const tree::Places where = places();
     const QString to = qtext(destination);
     const int delay = jobs.itemDelayMs;
-    jobs.restore.start([where, targets, to, delay](Worker& worker) {
-        tree::restore(where, targets, to, worker, delay, &RunJobs::post);
-    });
+    jobs.restore.start([where, targets, to, delay](
+                           Worker& worker) { tree::restore(where, targets, to, worker, delay, &RunJobs::post); });
     return std::wstring(kSuccess);
 }
 
@@ -157,20 +156,17 @@ const wchar_t* vlBackup_GetDeviceCapacity(const wchar_t* devicePath)
 
 const wchar_t* vlBackup_StartRestore(const wchar_t* itemId, const wchar_t* destinationPath)
 {
-    return Engine::instance().call(
-        "vlBackup_StartRestore", { text(itemId), text(destinationPath) }, [&](Emitter&) {
-            if (wide(itemId).empty())
-                return Engine::instance().fail(L"65746", L"MEDIUM", L"Nothing to restore");
-            return restoreTargets({ tree::Target{ qtext(itemId), false } }, destinationPath);
-        });
+    return Engine::instance().call("vlBackup_StartRestore", { text(itemId), text(destinationPath) }, [&](Emitter&) {
+        if (wide(itemId).empty())
+            return Engine::instance().fail(L"65746", L"MEDIUM", L"Nothing to restore");
+        return restoreTargets({ tree::Target{ qtext(itemId), false } }, destinationPath);
+    });
 }
 
 const wchar_t* vlBackup_StartRestoreFromIdList(const wchar_t* targetsXml, const wchar_t* destinationPath)
 {
-    return Engine::instance().call(
-        "vlBackup_StartRestoreFromIdList", { text(targetsXml), text(destinationPath) }, [&](Emitter&) {
-            return restoreTargets(tree::parseTargets(qtext(targetsXml)), destinationPath);
-        });
+    return Engine::instance().call("vlBackup_StartRestoreFromIdList", { text(targetsXml), text(destinationPath) },
+        [&](Emitter&) { return restoreTargets(tree::parseTargets(qtext(targetsXml)), destinationPath); });
 }
 
 const wchar_t* vlBackup_StopRestore(void)

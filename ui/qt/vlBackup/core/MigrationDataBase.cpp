@@ -88,7 +88,8 @@ void MigrationDataBase::migrateQt(const QString& oldPath, const QString& newPath
         QStringList{ QStringLiteral("*") }, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     // The folder must end up empty: anything but plain files (links, sockets,
     // pipes) would stay behind it, so nothing is merged then.
-    const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries
+        = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink() || !entry.isFile())
             return;
@@ -121,8 +122,8 @@ void MigrationDataBase::migrateQt(const QString& oldPath, const QString& newPath
         return;
     }
     QDir moved(aside);
-    const QStringList now = moved.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Name | QDir::IgnoreCase);
+    const QStringList now = moved.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     if (now != files) {
         QDir().rename(aside, newPath);
         undo();
