@@ -110,9 +110,16 @@ QString childId(const Node& parent, const QString& name)
     return onDevice(parent) ? kDevicePrefix + original : original;
 }
 
+// The folder part of a clean absolute path ("/" for a top-level one).
+QString folderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 QString parentId(const Places& places, const Node& node)
 {
-    const QString parent = QFileInfo(node.original).path();
+    const QString parent = folderOf(node.original);
     if (node.kind == Node::Device)
         return parent == QLatin1String("/") ? rootId(kDeviceRoot) : kDevicePrefix + parent;
     if (node.kind == Node::Version)
