@@ -4,6 +4,7 @@
 // with the events the application reads.
 
 #include "DriveList.h"
+#include "DriveWatch.h"
 #include "Engine.h"
 
 #include <dirent.h>
@@ -234,6 +235,8 @@ const wchar_t* vlAPP_ScanDevices(void)
 {
     return Engine::instance().call("vlAPP_ScanDevices", {}, [](Emitter& events) {
         for (auto& event : installationsOnDrives())
+            events.event(std::move(event));
+        for (auto& event : DriveWatch::instance().scan(Engine::instance().dataFolder()))
             events.event(std::move(event));
         return std::wstring(kSuccess);
     });
