@@ -330,7 +330,7 @@ void SyncSetupController::tidyInstallFolder()
     const QFileInfo folder(installPath);
     if (installPath.isEmpty() || !folder.isDir() || QDir::toNativeSeparators(folder.canonicalFilePath()) != installPath)
         return;
-    const auto drives = vl::core::BackupActionController::getInstance()->getLocalDrives(false);
+    const auto drives = vl::core::BackupActionController::getInstance()->refrechLocalDrivesv2(false);
     if (vl::model::ConnectedDrivesModelv2::indexOfDriveHolding(drives, folder.canonicalFilePath()) < 0)
         return;
     QString oldFolder;
