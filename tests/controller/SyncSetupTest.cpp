@@ -341,8 +341,8 @@ TEST_F(SyncSetup, FailedCopyLeavesTheOldCopyWorking)
         QByteArray("sibling"));
 }
 
-// Earlier editions' programs go only from the chosen folder; before the mend
-// an install path that did not resolve tidied the working folder instead.
+// Earlier editions' programs go only from the chosen folder on a listed
+// drive: an install path that does not resolve must not tidy the working folder.
 TEST_F(SyncSetup, OldProgramsAreRemovedOnlyFromTheChosenFolder)
 {
     const QString here = folder.filePath(QStringLiteral("here"));

@@ -238,7 +238,7 @@ TEST_F(TrayAgent, WrongPasswordThenRightOne)
     EXPECT_FALSE(QString::fromWCharArray(vlBackupControl_JournalText()).contains(QStringLiteral("s3cret-pass")));
 }
 
-// Before the mend a cancelled prompt left the agent deaf to every later drive.
+// A cancelled prompt must not leave the agent deaf to every later drive.
 TEST_F(TrayAgent, CancelledPromptLetsTheNextDriveBeHandled)
 {
     makeAgent();
@@ -253,7 +253,7 @@ TEST_F(TrayAgent, CancelledPromptLetsTheNextDriveBeHandled)
     ASSERT_TRUE(waitUntil([&] { return started.size() == 1; }));
 }
 
-// Before the mend an engine that failed to start kept the agent busy for ever.
+// An engine that failed to start must not keep the agent busy for ever.
 TEST_F(TrayAgent, EngineStartErrorLetsTheNextDriveBeHandled)
 {
     makeAgent();
@@ -288,7 +288,7 @@ TEST_F(TrayAgent, ButtonModeWaitsForTheButton)
     EXPECT_EQ(vl::engine::control::callsOf("vlBackup_Start").size(), 2u);
 }
 
-// Before the mend the button started the engine on the folder of an empty path.
+// Without a found copy the button must not start the engine on the folder of an empty path.
 TEST_F(TrayAgent, ButtonDoesNothingWhileNoCopyIsKnown)
 {
     makeAgent();
