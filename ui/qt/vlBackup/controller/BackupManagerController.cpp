@@ -146,8 +146,14 @@ BackupManagerController::~BackupManagerController()
 
 QSharedPointer<BackupManagerController> BackupManagerController::getInstance()
 {
-    if (!BackupManagerControllerInstance)
+    if (!BackupManagerControllerInstance) {
         BackupManagerControllerInstance = QSharedPointer<BackupManagerController>(new BackupManagerController);
+        // Its tray and windows must go while the application still stands.
+        if (auto* application = QCoreApplication::instance()) {
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                [] { BackupManagerControllerInstance.reset(); });
+        }
+    }
     return BackupManagerControllerInstance;
 }
 
