@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the application (Release) and starts it on
 # the stand-in engine with a demo data folder and a demo drive folder under
-# $XDG_DATA_HOME/VelmoraDemo. `./run.sh --sync` starts the sync line; other
-# arguments go to the program. Without a display it runs under xvfb-run.
+# $XDG_DATA_HOME/VelmoraDemo. `./run.sh --sync` starts the sync line,
+# `./run.sh --manager` the tray agent; other arguments go to the program. Without a display it runs under xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,6 +11,7 @@ arguments=()
 for argument in "$@"; do
     case "$argument" in
         --sync) line=sync ;;
+        --manager) line=manager ;;
         *) arguments+=("$argument") ;;
     esac
 done
@@ -35,10 +36,23 @@ sample "Photos/album.txt" "Where the holiday pictures would be."
 
 if [[ $line == sync ]]; then
     program="$build_dir/VelmoraSync.app/Contents/MacOS/VelmoraSync"
+elif [[ $line == manager ]]; then
+    # The tray agent is the backup program under a "...Manager.app" bundle
+    # name. It watches the engine's "drives" folder: each folder there is a
+    # plugged drive, and the prepared one, KEY, holds a copy it launches.
+    rm -rf "$demo/VelmoraBackupManager.app" "$demo/VelmoraEngine/drives/KEY"
+    cp -a "$build_dir/VelmoraBackup.app" "$demo/VelmoraBackupManager.app"
+    mkdir -p "$demo/VelmoraEngine/drives/KEY"
+    cp -a "$build_dir/VelmoraBackup.app" "$demo/VelmoraEngine/drives/KEY/VelmoraBackup.app"
+    program="$demo/VelmoraBackupManager.app/Contents/MacOS/VelmoraBackup"
 else
     program="$build_dir/VelmoraBackup.app/Contents/MacOS/VelmoraBackup"
 fi
-command=(env "XDG_DATA_HOME=$demo" "$program" "--datapath=$demo/drive" "${arguments[@]}")
+if [[ $line == manager ]]; then
+    command=(env "XDG_DATA_HOME=$demo" "$program" "${arguments[@]}")
+else
+    command=(env "XDG_DATA_HOME=$demo" "$program" "--datapath=$demo/drive" "${arguments[@]}")
+fi
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
     exec xvfb-run --auto-servernum "${command[@]}"

@@ -129,6 +129,21 @@ VLBACKUP_API const wchar_t* vlBackupControl_JournalText(void);
 VLBACKUP_API size_t vlBackupControl_CallCount(const char* function);
 VLBACKUP_API void vlBackupControl_ClearJournal(void);
 
+// Plugged drives as folders: each sub-folder of `folder` stands for a drive,
+// and one holding a copy of the backup application (a ".app" bundle with
+// "Contents/MacOS" at its top) for a prepared drive. vlAPP_ScanDevices reports
+// the copies on them and starts the watch: a prepared drive that appears is
+// reported as "backup_installation_found", one that goes as
+// "backup_installation_device_unplugged". With intervalMs > 0 the engine looks
+// on a thread of its own; with 0 only when vlBackupControl_CheckDrives asks.
+// A null or empty folder is the data folder's "drives" (the default, looked at
+// every 1000 ms).
+VLBACKUP_API void vlBackupControl_WatchDrives(const wchar_t* folder, int intervalMs);
+// Looks at the drives now; returns the number of events sent.
+VLBACKUP_API size_t vlBackupControl_CheckDrives(void);
+// The drive's button: a "button_pushed" application event.
+VLBACKUP_API void vlBackupControl_PushButton(void);
+
 #ifdef __cplusplus
 } // extern "C"
 

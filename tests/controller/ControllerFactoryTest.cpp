@@ -2,7 +2,9 @@
 // is opened.
 
 #include "ControllerFixture.h"
+#include "FakeTrayAgent.h"
 #include "TestBranding.h"
+#include "controller/BackupManagerController.h"
 #include "controller/AppController.h"
 #include "controller/ControllerFactory.h"
 #include "core/LanguageUtils.h"
@@ -14,7 +16,7 @@ using vl::controller::ControllerFactory;
 class AppControllerChoice : public vl::test::ControllerFixture
 { };
 
-// The tray agent and the desktop edition have no controller in this build yet.
+// The desktop edition has no controller in this build yet.
 class PersonalityBranding : public vl::test::TestBranding
 {
 public:
@@ -36,11 +38,24 @@ TEST_F(AppControllerChoice, PersonalitiesWithoutTheirControllerGetNone)
 {
     auto branding = QSharedPointer<PersonalityBranding>::create();
     vl::branding::BrandingSingleton::setBranding(branding);
-    branding->trayAgent = true;
-    EXPECT_FALSE(ControllerFactory().createAppController());
-    branding->trayAgent = false;
     branding->desktop = true;
     EXPECT_FALSE(ControllerFactory().createAppController());
+}
+
+// Also a branding that claims both personalities gets the tray agent's.
+TEST_F(AppControllerChoice, TrayAgentGetsItsOneController)
+{
+    vl::test::installFakeTrayAgentWindows();
+    auto branding = QSharedPointer<PersonalityBranding>::create();
+    vl::branding::BrandingSingleton::setBranding(branding);
+    branding->trayAgent = true;
+    branding->desktop = true;
+    const auto first = ControllerFactory().createAppController();
+    const auto second = ControllerFactory().createAppController();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, vl::controller::BackupManagerController::getInstance());
+    vl::controller::ITrayAgentWindows::setInstance({});
 }
 
 TEST_F(AppControllerChoice, StartUpLanguage)

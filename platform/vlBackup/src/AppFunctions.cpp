@@ -4,6 +4,7 @@
 // with the events the application reads.
 
 #include "DriveList.h"
+#include "DriveWatch.h"
 #include "Engine.h"
 
 #include <dirent.h>
@@ -150,7 +151,12 @@ const wchar_t* vlAPP_ClearLastError(void)
 const wchar_t* vlAPP_GetAppInfo(const wchar_t* applicationName)
 {
     return Engine::instance().call("vlAPP_GetAppInfo", { text(applicationName) }, [&](Emitter&) {
-        return L"<appInfo" + attr(L"name", wide(applicationName)) + attr(L"alias", L"")
+        // The tray agent is the same program installed under a "...Manager.app" bundle name.
+        const std::wstring name = wide(applicationName);
+        const std::wstring managerSuffix = L"Manager.app";
+        const bool manager = name.size() >= managerSuffix.size()
+            && name.compare(name.size() - managerSuffix.size(), managerSuffix.size(), managerSuffix) == 0;
+        return L"<appInfo" + attr(L"name", name) + attr(L"alias", manager ? kManager : L"")
             + attr(L"branding", Engine::instance().brandingName) + L"/>";
     });
 }
@@ -234,6 +240,8 @@ const wchar_t* vlAPP_ScanDevices(void)
 {
     return Engine::instance().call("vlAPP_ScanDevices", {}, [](Emitter& events) {
         for (auto& event : installationsOnDrives())
+            events.event(std::move(event));
+        for (auto& event : DriveWatch::instance().scan(Engine::instance().dataFolder()))
             events.event(std::move(event));
         return std::wstring(kSuccess);
     });

@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "DriveWatch.h"
 #include "RunJobs.h"
 
 #include <unistd.h>
@@ -69,6 +70,7 @@ void Engine::reset()
 {
     // Jobs first: they post events into the script that is reset next.
     RunJobs::instance().reset();
+    DriveWatch::instance().reset();
     m_appEvents.reset();
     m_script.reset();
     m_answers.clear();

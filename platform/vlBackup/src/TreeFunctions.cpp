@@ -9,6 +9,7 @@
 #include "DesktopProfiles.h"
 #include "DriveList.h"
 #include "FileTree.h"
+#include "InstallCopy.h"
 #include "RunJobs.h"
 
 #include <QDir>
@@ -181,7 +182,7 @@ const wchar_t* vlBackup_StopRestore(void)
 const wchar_t* vlBackup_CopyFile(const wchar_t* sourcePath, const wchar_t* destinationPath)
 {
     return Engine::instance().call("vlBackup_CopyFile", { text(sourcePath), text(destinationPath) }, [&](Emitter&) {
-        if (tree::copyTree(qtext(sourcePath), qtext(destinationPath)))
+        if (install::copyInto(qtext(sourcePath), qtext(destinationPath), RunJobs::instance().freeSpaceLimit))
             return std::wstring();
         return Engine::instance().fail(L"65747", L"MEDIUM", L"Could not copy " + wide(sourcePath));
     });

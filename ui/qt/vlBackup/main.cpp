@@ -1,3 +1,4 @@
+#include "TrayAgentWindows.h"
 #include "WindowFactory.h"
 #include "controller/IWindowFactory.h"
 #include "core/VlApplication.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(styleSheets);
     vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::WindowFactory>::create());
+    vl::controller::ITrayAgentWindows::setInstance(QSharedPointer<vl::view::TrayAgentWindows>::create());
     return vl::core::VlApplication::exec(QStringLiteral(VL_PRODUCT_ID), QString::number(VL_VERSION, 'f', 1),
         QStringLiteral("%1").arg(VL_BUILD, 5, 10, QLatin1Char('0')), argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "controller/ControllerFactory.h"
 
 #include "controller/AppController.h"
+#include "controller/BackupManagerController.h"
 #include "core/BrandingSingleton.h"
 
 namespace vl::controller {
@@ -8,7 +9,11 @@ namespace vl::controller {
 QSharedPointer<AbstractAppController> ControllerFactory::createAppController()
 {
     const auto branding = vl::branding::BrandingSingleton::getBranding();
-    if (!branding || branding->isBackupManager() || branding->isBackupDesktop())
+    if (!branding)
+        return {};
+    if (branding->isBackupManager())
+        return BackupManagerController::getInstance();
+    if (branding->isBackupDesktop())
         return {};
     return QSharedPointer<AppController>::create();
 }

@@ -14,9 +14,10 @@ public:
     ControllerFactory() = default;
     virtual ~ControllerFactory() = default;
 
-    // A new AppController for the full application of either product line.
-    // Null for the tray agent and the desktop personality, whose controllers
-    // this build does not have yet, and when no branding is set.
+    // The tray agent's one controller for the tray agent; a new AppController
+    // for the full application of either product line. Null for the desktop
+    // personality, whose controller this build does not have yet, and when
+    // no branding is set.
     [[nodiscard]] virtual QSharedPointer<AbstractAppController> createAppController();
 };
 

@@ -68,6 +68,12 @@ PICTURES = [
     ("common", "res/images/minimize.png", (20, 20), GOLD, "dash"),
     ("common", "res/images/congrats.png", ICON, GREEN, "tick"),
     ("common", "res/images/warning.png", ICON, (255, 152, 0), "bang"),
+    # The tray agent: its three states and its menu's entries.
+    ("common", "res/images/Green_64x64.png", (64, 64), GREEN),
+    ("common", "res/images/Red_64x64.png", (64, 64), RED),
+    ("common", "res/images/Blue_64x64.png", (64, 64), BLUE),
+    ("common", "res/images/button_quit.png", (20, 20), DARK, "cross"),
+    ("common", "res/images/button_info.png", (20, 20), BLUE, "bang"),
     ("backup", "res/images/Backup/00_splash_mac.png", SPLASH, BLUE),
     ("backup", "res/images/Backup/wait.png", WAIT, DARK, "dots"),
     ("backup", "res/images/Backup/vlBackupManagerInstalled.png", MANAGER, GREEN),
