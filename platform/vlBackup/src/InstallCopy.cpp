@@ -1,5 +1,7 @@
 #include "InstallCopy.h"
 
+#include "FileTree.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,7 +25,9 @@ bool copyOne(const QString& from, const QString& to, long long& freeBytes)
             return false;
         freeBytes -= size;
     }
-    return QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to);
+    // The tree's copy reports a read that fails part-way, which QFile::copy
+    // can take for the end of the file.
+    return tree::copyTree(from, to);
 }
 
 bool copyAll(const QString& source, const QString& staging, long long freeBytes)
