@@ -40,6 +40,28 @@ FakeLoginWindow::FakeLoginWindow()
     connect(controller.get(), &LoginController::signal_openMainScreen, this, &FakeWindow::signal_loginDone);
 }
 
+void FakeMarketingCampaign::load(const QString& answer)
+{
+    loaded = answer;
+    // The campaign id, as the real window reads it from the engine's answer.
+    const int start = answer.indexOf(QLatin1String("<id>"));
+    const int end = answer.indexOf(QLatin1String("</id>"));
+    id = start >= 0 && end > start ? answer.mid(start + 4, end - start - 4) : QString();
+}
+
+QSharedPointer<vl::controller::IMarketingCampaign> FakeWindowFactory::createMarketingCampaign()
+{
+    auto campaign = QSharedPointer<FakeMarketingCampaign>::create();
+    campaigns.append(campaign);
+    return campaign;
+}
+
+QString FakeWindowFactory::getExistingDirectory(QWidget*)
+{
+    ++directoriesAsked;
+    return directoryAnswers.isEmpty() ? QString() : directoryAnswers.dequeue();
+}
+
 int FakeMessageDialog::exec()
 {
     m_factory.messages.append(record);
