@@ -65,6 +65,8 @@ QString FakeWindowFactory::getExistingDirectory(QWidget*)
 int FakeMessageDialog::exec()
 {
     m_factory.messages.append(record);
+    if (m_factory.duringMessage)
+        m_factory.duringMessage();
     return m_factory.messageAnswers.isEmpty() ? 0 : m_factory.messageAnswers.dequeue();
 }
 

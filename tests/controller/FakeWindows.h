@@ -198,6 +198,8 @@ public:
     int downloadAnswer = 0;
     // Runs inside the download dialog's exec(), as the engine's events would.
     std::function<void()> duringDownload;
+    // Runs inside each message dialog's exec(), as the nested event loop would.
+    std::function<void()> duringMessage;
     // Campaign windows made, oldest first.
     QList<QSharedPointer<FakeMarketingCampaign>> campaigns;
     // Answers of the folder choices, in order; then empty (cancelled).

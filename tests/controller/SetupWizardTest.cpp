@@ -387,3 +387,56 @@ TEST_F(SetupWizard, DesktopMoveFailureKeepsTheDriveChoice)
 }
 
 } // namespace
+
+namespace {
+
+// The wizard's window (and with it the controller) may close while a message
+// runs the event loop; nothing touches the controller afterwards.
+TEST_F(SetupWizard, WizardClosedDuringItsMessages)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> before;
+        std::function<void()> failing;
+    };
+    std::vector<Case> cases;
+    cases.push_back({ "copy failure", { { START, 0 }, { NEXT, 1 } }, [this] {
+                         vl::core::InstallPathSingleton::setCurrentExecutablePath(folder.filePath("no-such.app"));
+                         wizard->slot_nextSteps();
+                     } });
+    cases.push_back({ "save failure on the options page", { { START, 0 }, { NEXT, 1 }, { NEXT, 4 }, { CUSTOM, 4 },
+                                                              { NEXT, 6 } },
+        [this] {
+            vlBackupControl_QueueAnswer("vlBackup_UpdateCurrentProfile", L"<error><code>5</code></error>");
+            wizard->slot_nextSteps();
+        } });
+    cases.push_back({ "save failure after loading", { { START, 0 }, { NEXT, 1 }, { NEXT, 4 } }, [this] {
+                         for (int i = 0; i < 2; ++i)
+                             vlBackupControl_QueueAnswer("vlBackup_UpdateCurrentProfile", L"<error><code>5</code></error>");
+                         wizard->slot_nextSteps();
+                         waitUntil([] { return false; }, 300);
+                     } });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
+        vl::core::InstallPathSingleton::setCurrentExecutablePath(bundle);
+        windows->messages.clear();
+        windows->duringMessage = {};
+        setUpEngine();
+        makeWizard(QSharedPointer<BackupSetupController>::create(false, false, false));
+        play(c.before);
+        QPointer<BackupSetupController> watched(wizard.data());
+        windows->duringMessage = [this] {
+            pages.reset();
+            errors.reset();
+            wizard.reset();
+        };
+        c.failing();
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(windows->messages.size(), 1);
+        windows->duringMessage = {};
+    }
+}
+
+} // namespace

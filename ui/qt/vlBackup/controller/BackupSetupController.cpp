@@ -16,6 +16,7 @@
 #include "model/ModelLazyFactory.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -177,12 +178,15 @@ void BackupSetupController::slot_nextSteps()
     case SETUP_ONLINE_OR_SERVICES:
         saveAndBackUp();
         break;
-    case SETUP_OPTIONS:
+    case SETUP_OPTIONS: {
         emit signal_showPleaseWait();
         profileModel->getOptionModel()->setSetupDone(true);
+        const QPointer<BackupSetupController> self(this);
         (void)saveOptions();
-        changeStep(SETUP_ONLINE_OR_SERVICES);
+        if (self)
+            changeStep(SETUP_ONLINE_OR_SERVICES);
         break;
+    }
     case SETUP_RUN:
         processExit()(kSetupExitStatus);
         break;
@@ -237,8 +241,11 @@ void BackupSetupController::slot_dirCommited()
         installEnd();
         return;
     }
+    // The message runs the event loop: the wizard may be closed meanwhile.
+    const QPointer<BackupSetupController> self(this);
     showMessage(QStringLiteral("QT_BACKUP_BCKP_POP_INSTALL_FAILED"), IMessageDialog::WARNING_MESSAGE);
-    emit signal_hidePleaseWait();
+    if (self)
+        emit signal_hidePleaseWait();
 }
 
 void BackupSetupController::installEnd()
@@ -354,7 +361,8 @@ void BackupSetupController::slot_processRequestResult(vl::core::lastRequestType_
         }
         break;
     }
-    case vl::core::REQUEST_LOAD_PROFILE:
+    case vl::core::REQUEST_LOAD_PROFILE: {
+        const QPointer<BackupSetupController> self(this);
         if (result.isError())
             emit signal_profileCreationError(result);
         else if (!readProfile())
@@ -362,8 +370,10 @@ void BackupSetupController::slot_processRequestResult(vl::core::lastRequestType_
                 QStringLiteral("00"), QStringLiteral("MEDIUM"), QStringLiteral("Can't read profile")));
         else
             profileLoaded();
-        emit signal_hidePleaseWait();
+        if (self)
+            emit signal_hidePleaseWait();
         break;
+    }
     case vl::core::REQUEST_OPTIONS_FILE_MISSING:
         showMessage(QStringLiteral("QT_BCK_ERROR_LOADING_DLL"), IMessageDialog::ERROR_MESSAGE);
         VlApplication::quit(false);
@@ -382,7 +392,10 @@ void BackupSetupController::profileLoaded()
     if (const auto current = branding())
         current->applyBrandingSpecificOptions(options);
     options->setSetupDone(true);
+    const QPointer<BackupSetupController> self(this);
     const bool saved = saveOptions();
+    if (!self)
+        return;
     if (!simpleMode) {
         changeStep(SETUP_OPTIONS);
         actionController->startSizeEstimator(options);

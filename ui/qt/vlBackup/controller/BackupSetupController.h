@@ -86,7 +86,8 @@ protected:
     void createProfile();
     void autoCreateProfile();
     // Writes the profile with its options to the engine. A failure is shown
-    // to the user; the caller then starts no backup.
+    // to the user; the caller then starts no backup. The message runs the
+    // event loop: callers check that the wizard still stands.
     [[nodiscard]] bool saveOptions();
     void installEnd();
     [[nodiscard]] bool readProfile();
