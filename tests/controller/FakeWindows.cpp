@@ -59,6 +59,8 @@ QSharedPointer<vl::controller::IMarketingCampaign> FakeWindowFactory::createMark
 QString FakeWindowFactory::getExistingDirectory(QWidget*)
 {
     ++directoriesAsked;
+    if (duringDirectoryChoice)
+        duringDirectoryChoice();
     return directoryAnswers.isEmpty() ? QString() : directoryAnswers.dequeue();
 }
 

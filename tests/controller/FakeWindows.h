@@ -205,6 +205,8 @@ public:
     // Answers of the folder choices, in order; then empty (cancelled).
     QQueue<QString> directoryAnswers;
     int directoriesAsked = 0;
+    // Runs inside each folder choice, as its nested event loop would.
+    std::function<void()> duringDirectoryChoice;
 
     [[nodiscard]] FakeWindow* last(const QString& kind) const;
     [[nodiscard]] int count(const QString& kind) const;

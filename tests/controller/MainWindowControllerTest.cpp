@@ -411,3 +411,35 @@ TEST_F(MainWindowController, StopCoversRunAndRestoreAndRestoreActionOpensTheDial
 }
 
 } // namespace
+
+namespace {
+
+// The main window may close while a message or the folder choice runs the
+// event loop; nothing touches its controller afterwards.
+TEST_F(MainWindowController, WindowClosedDuringItsDialogs)
+{
+    profile->setHostId(QStringLiteral("pc-2"));
+    VlApplication::commandLine.parse({ QStringLiteral("VelmoraBackup"), QStringLiteral("--force-backup") });
+    makeController();
+    windows->duringMessage = [this] {
+        runs.reset();
+        controller.reset();
+    };
+    controller->start(false);
+    EXPECT_EQ(windows->messages.size(), 1);
+    EXPECT_TRUE(runKinds().isEmpty());
+    windows->duringMessage = {};
+
+    profile->setHostId(QStringLiteral("pc-1"));
+    makeController();
+    selectFile(QStringLiteral("a.txt"), "copy");
+    windows->directoryAnswers.enqueue(folder.path());
+    windows->duringDirectoryChoice = [this] {
+        runs.reset();
+        controller.reset();
+    };
+    controller->slot_actionRightClickRestore();
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartRestore"), 0u);
+}
+
+} // namespace

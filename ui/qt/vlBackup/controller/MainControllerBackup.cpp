@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPointer>
 #include <QUrl>
 
 namespace vl::controller {
@@ -94,7 +95,11 @@ void MainControllerBackup::start(bool afterSetup)
         auto dialog = messageDialog();
         dialog->setTypeTitleMessage(IMessageDialog::WARNING_MESSAGE);
         dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN_VISIT"));
+        // The message runs the event loop: the window may be closed meanwhile.
+        const QPointer<MainControllerBackup> self(this);
         dialog->exec();
+        if (!self)
+            return;
     }
 
     const QString campaign = vl::core::AppActionController::getInstance()->getMarketingCampainResponse();
@@ -208,8 +213,9 @@ void MainControllerBackup::slot_actionRightClickRestore()
     if (!lastSelectedItem || lastSelectedItem->getId().isEmpty())
         return;
     const QString id = lastSelectedItem->getId();
+    const QPointer<MainControllerBackup> self(this);
     const QString chosen = IWindowFactory::getInstance()->getExistingDirectory(QApplication::activeWindow());
-    if (chosen.isEmpty())
+    if (!self || chosen.isEmpty())
         return;
     auto restore = QSharedPointer<vl::model::RestoreModel>::create();
     // Empty when the folder has gone in the meantime: the restore is then refused.
