@@ -10,7 +10,9 @@ namespace vl::controller {
 QSharedPointer<AbstractAppController> ControllerFactory::createAppController()
 {
     const auto branding = vl::branding::BrandingSingleton::getBranding();
-    if (!branding || branding->isBackupManager())
+    if (!branding)
+        return {};
+    if (branding->isBackupManager())
         return {};
     if (branding->isBackupDesktop())
         return QSharedPointer<DesktopAppController>::create();
