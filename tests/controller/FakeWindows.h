@@ -145,8 +145,12 @@ class FakeMarketingCampaign : public vl::controller::IMarketingCampaign
 {
 public:
     void load(const QString& answer) override;
-    QString getCampaignId() const override { return id; }
-    void loadWebMarketing() override { ++webLoads; }
+    const QString& getCampaignId() const override { return id; }
+    bool loadWebMarketing() override
+    {
+        ++webLoads;
+        return true;
+    }
     void setVisible(bool shown) override { visible = shown; }
 
     QString loaded;

@@ -15,9 +15,9 @@ public:
     // Keeps id, title, language and url of the answer's campaign event.
     virtual void load(const QString& answer) = 0;
     // The campaign id that load() kept.
-    [[nodiscard]] virtual QString getCampaignId() const = 0;
-    // Loads the kept url into the web view.
-    virtual void loadWebMarketing() = 0;
+    [[nodiscard]] virtual const QString& getCampaignId() const = 0;
+    // Loads the kept url into the web view; false when there is none to load.
+    virtual bool loadWebMarketing() = 0;
     virtual void setVisible(bool visible) = 0;
 };
 

@@ -107,7 +107,7 @@ void MainControllerBackup::start(bool afterSetup)
         marketingCampaign->load(campaign);
         const QString id = marketingCampaign->getCampaignId();
         if (id.isEmpty() || !profile->getOptionModel()->isCampaignMarketingExcluded(id)) {
-            marketingCampaign->loadWebMarketing();
+            (void)marketingCampaign->loadWebMarketing();
             marketingCampaign->setVisible(true);
         }
     }
