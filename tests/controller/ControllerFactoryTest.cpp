@@ -7,6 +7,8 @@
 #include "controller/BackupManagerController.h"
 #include "controller/AppController.h"
 #include "controller/ControllerFactory.h"
+#include "controller/DesktopAppController.h"
+#include "controller/DesktopSetupController.h"
 #include "core/LanguageUtils.h"
 
 namespace {
@@ -16,7 +18,7 @@ using vl::controller::ControllerFactory;
 class AppControllerChoice : public vl::test::ControllerFixture
 { };
 
-// The desktop edition has no controller in this build yet.
+// A branding of the tray agent's personality.
 class PersonalityBranding : public vl::test::TestBranding
 {
 public:
@@ -34,12 +36,24 @@ TEST_F(AppControllerChoice, FullApplicationGetsANewControllerEachTime)
     EXPECT_TRUE(qobject_cast<vl::controller::AppController*>(first.data()));
 }
 
-TEST_F(AppControllerChoice, PersonalitiesWithoutTheirControllerGetNone)
+TEST_F(AppControllerChoice, DesktopPersonalityGetsItsOwnControllers)
 {
-    auto branding = QSharedPointer<PersonalityBranding>::create();
-    vl::branding::BrandingSingleton::setBranding(branding);
+    auto branding = vl::test::installTestBranding();
     branding->desktop = true;
-    EXPECT_FALSE(ControllerFactory().createAppController());
+    const auto application = ControllerFactory().createAppController();
+    EXPECT_TRUE(qobject_cast<vl::controller::DesktopAppController*>(application.data()));
+    const auto wizard = ControllerFactory().createSetupController(true, true, true);
+    EXPECT_TRUE(qobject_cast<vl::controller::DesktopSetupController*>(wizard.data()));
+}
+
+TEST_F(AppControllerChoice, SetupControllerOnlyOnTheBackupLine)
+{
+    auto branding = vl::test::installTestBranding();
+    const auto wizard = ControllerFactory().createSetupController(false, false, false);
+    ASSERT_TRUE(wizard);
+    EXPECT_FALSE(qobject_cast<vl::controller::DesktopSetupController*>(wizard.data()));
+    branding->line = vl::branding::IBranding::PRODUCT_LINE_SYNC;
+    EXPECT_FALSE(ControllerFactory().createSetupController(true, true, true));
 }
 
 // Also a branding that claims both personalities gets the tray agent's.

@@ -40,9 +40,35 @@ FakeLoginWindow::FakeLoginWindow()
     connect(controller.get(), &LoginController::signal_openMainScreen, this, &FakeWindow::signal_loginDone);
 }
 
+void FakeMarketingCampaign::load(const QString& answer)
+{
+    loaded = answer;
+    // The campaign id, as the real window reads it from the engine's answer.
+    const int start = answer.indexOf(QLatin1String("<id>"));
+    const int end = answer.indexOf(QLatin1String("</id>"));
+    id = start >= 0 && end > start ? answer.mid(start + 4, end - start - 4) : QString();
+}
+
+QSharedPointer<vl::controller::IMarketingCampaign> FakeWindowFactory::createMarketingCampaign()
+{
+    auto campaign = QSharedPointer<FakeMarketingCampaign>::create();
+    campaigns.append(campaign);
+    return campaign;
+}
+
+QString FakeWindowFactory::getExistingDirectory(QWidget*)
+{
+    ++directoriesAsked;
+    if (duringDirectoryChoice)
+        duringDirectoryChoice();
+    return directoryAnswers.isEmpty() ? QString() : directoryAnswers.dequeue();
+}
+
 int FakeMessageDialog::exec()
 {
     m_factory.messages.append(record);
+    if (m_factory.duringMessage)
+        m_factory.duringMessage();
     return m_factory.messageAnswers.isEmpty() ? 0 : m_factory.messageAnswers.dequeue();
 }
 

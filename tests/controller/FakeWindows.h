@@ -5,6 +5,7 @@
 
 #include "controller/IDownloadProgressDialog.h"
 #include "controller/ILoginWindow.h"
+#include "controller/IMarketingCampaign.h"
 #include "controller/IMessageDialog.h"
 #include "controller/ISysTray.h"
 #include "controller/IWindowFactory.h"
@@ -15,6 +16,7 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -138,9 +140,43 @@ private:
     FakeWindowFactory& m_factory;
 };
 
+// The campaign window double: what it loaded and whether it was shown.
+class FakeMarketingCampaign : public vl::controller::IMarketingCampaign
+{
+public:
+    void load(const QString& answer) override;
+    const QString& getCampaignId() const override { return id; }
+    bool loadWebMarketing() override
+    {
+        ++webLoads;
+        return true;
+    }
+    void setVisible(bool shown) override { visible = shown; }
+
+    QString loaded;
+    QString id;
+    int webLoads = 0;
+    bool visible = false;
+};
+
+// Records the URLs the program hands to the desktop (QDesktopServices).
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
 class FakeWindowFactory : public vl::controller::IWindowFactory
 {
 public:
+    QSharedPointer<vl::controller::IMarketingCampaign> createMarketingCampaign() override;
+    QString getExistingDirectory(QWidget* parent) override;
+
     QSharedPointer<QWidget> createSetupDialog(bool installed, bool engineStarted, QWidget* parent) override;
     QSharedPointer<QWidget> createMainWindow(bool setupJustDone) override;
     QSharedPointer<vl::controller::ILoginWindow> createLoginWindow(QWidget* parent) override;
@@ -166,6 +202,15 @@ public:
     int downloadAnswer = 0;
     // Runs inside the download dialog's exec(), as the engine's events would.
     std::function<void()> duringDownload;
+    // Runs inside each message dialog's exec(), as the nested event loop would.
+    std::function<void()> duringMessage;
+    // Campaign windows made, oldest first.
+    QList<QSharedPointer<FakeMarketingCampaign>> campaigns;
+    // Answers of the folder choices, in order; then empty (cancelled).
+    QQueue<QString> directoryAnswers;
+    int directoriesAsked = 0;
+    // Runs inside each folder choice, as its nested event loop would.
+    std::function<void()> duringDirectoryChoice;
 
     [[nodiscard]] FakeWindow* last(const QString& kind) const;
     [[nodiscard]] int count(const QString& kind) const;

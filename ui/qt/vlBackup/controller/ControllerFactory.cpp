@@ -2,6 +2,8 @@
 
 #include "controller/AppController.h"
 #include "controller/BackupManagerController.h"
+#include "controller/DesktopAppController.h"
+#include "controller/DesktopSetupController.h"
 #include "core/BrandingSingleton.h"
 
 namespace vl::controller {
@@ -14,8 +16,19 @@ QSharedPointer<AbstractAppController> ControllerFactory::createAppController()
     if (branding->isBackupManager())
         return BackupManagerController::getInstance();
     if (branding->isBackupDesktop())
-        return {};
+        return QSharedPointer<DesktopAppController>::create();
     return QSharedPointer<AppController>::create();
+}
+
+QSharedPointer<BackupSetupController> ControllerFactory::createSetupController(
+    bool installed, bool engineStarted, bool openedWithParent)
+{
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    if (!branding || branding->getProductLine() != vl::branding::IBranding::PRODUCT_LINE_BACKUP)
+        return {};
+    if (branding->isBackupDesktop())
+        return QSharedPointer<DesktopSetupController>::create();
+    return QSharedPointer<BackupSetupController>::create(installed, engineStarted, openedWithParent);
 }
 
 } // namespace vl::controller

@@ -1,0 +1,295 @@
+// The online account controller fed by the stand-in engine's events: what
+// reaches the profile, which signals follow and in which order, the log-out,
+// and when the online backup may start.
+
+#include "ControllerFixture.h"
+#include "TestBranding.h"
+#include "controller/AppController.h"
+#include "controller/OnlineBackupController.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/BackupActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "model/HostInfoModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+
+namespace {
+
+using vl::controller::IMessageDialog;
+using vl::controller::OnlineBackupController;
+
+const char kLoginError[] = "QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR";
+
+class OnlineController : public vl::test::ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        vl::test::installTestBranding();
+        vl::core::ActionControllerLazyFactory::release();
+        OnlineBackupController::release();
+        engine = vl::core::BackupActionController::getInstance();
+        vl::model::ModelLazyFactory::getHostInfoModel()->loadInfo(QStringLiteral(
+            "<event type=\"engine_started\"><start><roots/><host><property>pc-1</property></host></start></event>"));
+        profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+        profile->setProfileName(QStringLiteral("Home"));
+        profile->setHostId(QStringLiteral("pc-1"));
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+        online = OnlineBackupController::getInstance();
+        connect(&OnlineBackupController::signal_switchOnlineState,
+            [this](bool state) { seen << (state ? QStringLiteral("online") : QStringLiteral("offline")); });
+        connect(&OnlineBackupController::signal_onlineLogout, [this] { seen << QStringLiteral("logout"); });
+        connect(&OnlineBackupController::signal_onlineCreateLoginAccountResult,
+            [this](const QString& result) { seen << QStringLiteral("result:") + result; });
+        QObject::connect(profile.data(), &vl::model::BackupProfileModel::signal_updateOnlineSpace, online.data(),
+            [this] { seen << QStringLiteral("space:%1/%2").arg(profile->getUsedOnlineSpace(), profile->getTotalOnlineSpace()); });
+    }
+
+    void TearDown() override
+    {
+        online.reset();
+        OnlineBackupController::release();
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        ControllerFixture::TearDown();
+    }
+
+    template <class Signal, class Receiver> void connect(Signal signal, Receiver receiver)
+    {
+        QObject::connect(online.data(), signal, online.data(), receiver);
+    }
+
+    // The engine reports `event`; the engine controller's poll hands it on.
+    void engineReports(const QString& event)
+    {
+        vlBackupControl_QueueEvent(event.toStdWString().c_str());
+        engine->slot_pollerTimer();
+    }
+
+    void logIn()
+    {
+        profile->setOnlineLogin(QStringLiteral("me@example.org"));
+        profile->setOnlinePwd(QStringLiteral("s3cret"));
+    }
+
+    QSharedPointer<vl::core::BackupActionController> engine;
+    QSharedPointer<vl::model::BackupProfileModel> profile;
+    QSharedPointer<OnlineBackupController> online;
+    QStringList seen;
+};
+
+TEST_F(OnlineController, AccountAnswers)
+{
+    struct Case {
+        const char* name;
+        QString event;
+        QStringList signals_;
+        const char* message; // null: none
+        bool saved;
+        bool loggedIn;
+    };
+    const QString credential = QStringLiteral("<event type=\"online_set_credential_end_event\"><status>%1</status>%2</event>");
+    const QString created
+        = QStringLiteral("<event type=\"create_online_account_end_event\"><status>%1</status>%2</event>");
+    const QString account = QStringLiteral("<online login=\"me@example.org\" password=\"s3cret\" onlineBackupAuto=\"true\" "
+                                           "usedOnlineSpace=\"10\" totalOnlineSpace=\"100\"/>");
+    const Case cases[] = {
+        { "login accepted", credential.arg("SUCCESS", account), { "online" }, nullptr, true, true },
+        { "login accepted without a password", credential.arg("SUCCESS", "<online login=\"me@example.org\"/>"),
+            { "offline" }, nullptr, true, false },
+        { "account full", credential.arg("ACCOUNT_FULL", account), { "result:ACCOUNT_FULL" },
+            "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED", false, false },
+        { "account expired", credential.arg("ACCOUNT_EXPIRED", ""), { "result:ACCOUNT_EXPIRED" },
+            "QT_BACKUP_BCKP_ONLINE_POPUP_ACCOUNT_EXPIRED", false, false },
+        { "login refused", credential.arg("BAD_PASSWORD", ""), { QString("result:") + kLoginError }, nullptr, false,
+            false },
+        { "login answer without status", QStringLiteral("<event type=\"online_set_credential_end_event\"/>"),
+            { QString("result:") + kLoginError }, nullptr, false, false },
+        { "address taken", created.arg("FAILED", "<errorCode>6</errorCode>"),
+            { "result:QT_BACKUP_BCKP_ONLINE_EMAIL_ALREADY_EXIST" }, nullptr, false, false },
+        { "creation failed", created.arg("FAILED", "<errorCode>7</errorCode>"),
+            { "result:QT_BACKUP_BCKP_ONLINE_CREATION_FAILED" }, nullptr, false, false },
+        { "creation failed without code", created.arg("FAILED", ""),
+            { "result:QT_BACKUP_BCKP_ONLINE_CREATION_FAILED" }, nullptr, false, false },
+        { "account created", created.arg("SUCCESS", ""), { "result:SUCCESS" }, nullptr, false, false },
+        { "creation with an empty status", created.arg("", ""), { "result:" }, nullptr, false, false },
+        { "begin events", QStringLiteral("<event type=\"online_set_credential_begin_event\"/>"), {}, nullptr, false,
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        windows->messages.clear();
+        vlBackupControl_ClearJournal();
+        profile->setOnlineLogin(QString());
+        profile->setOnlinePwd(QString());
+        engineReports(c.event);
+        QStringList expected;
+        for (const auto& signal : c.signals_)
+            expected << signal;
+        // The space shown changes with an accepted login only.
+        seen.removeIf([](const QString& entry) { return entry.startsWith(QLatin1String("space:")); });
+        EXPECT_EQ(seen, expected);
+        ASSERT_EQ(windows->messages.size(), c.message ? 1 : 0);
+        if (c.message) {
+            EXPECT_EQ(windows->messages.at(0).key, QLatin1String(c.message));
+            EXPECT_EQ(windows->messages.at(0).type, IMessageDialog::ERROR_MESSAGE);
+            EXPECT_EQ(windows->messages.at(0).buttons, IMessageDialog::OK_BUTTON);
+        }
+        EXPECT_EQ(vlBackupControl_CallCount("vlBackup_UpdateCurrentProfile"), c.saved ? 1u : 0u);
+        EXPECT_EQ(online->getIsLogged(), c.loggedIn);
+        EXPECT_EQ(profile->isOnlineLogged(), c.loggedIn);
+    }
+}
+
+TEST_F(OnlineController, AcceptedLoginFillsTheProfileAndSelectsTheOnlineRulesFirst)
+{
+    online->setAdvancedSetting(true);
+    QObject::connect(profile->getOptionModel().data(), &vl::model::BackupOptionsModel::signal_optionsLoaded,
+        online.data(), [this] { seen << QStringLiteral("online rules"); });
+    engineReports(QStringLiteral(
+        "<event type=\"online_set_credential_end_event\"><status>SUCCESS</status>"
+        "<online login=\"me@example.org\" password=\"s3cret\" onlineBackupAuto=\"true\" providerID=\"p\" "
+        "usedOnlineSpace=\"10\" totalOnlineSpace=\"100\"/>"
+        "<syncRule type=\"file\" location=\"online\"/></event>"));
+    EXPECT_EQ(seen, QStringList({ "online rules", "online" }));
+    EXPECT_EQ(online->getLoggedAccount(), QLatin1String("me@example.org"));
+    EXPECT_EQ(profile->getTotalOnlineSpace(), QLatin1String("100"));
+    EXPECT_TRUE(profile->isAutoOnlineBackup());
+}
+
+TEST_F(OnlineController, OnlineBackupEvents)
+{
+    struct Case {
+        const char* name;
+        QString event;
+        QStringList signals_;
+        const char* message;
+        bool saved;
+        bool passwordKept;
+    };
+    const Case cases[] = {
+        { "space", "<event type=\"online_backup_info\"><usedOnlineSpace>5</usedOnlineSpace>"
+                   "<totalOnlineSpace>50</totalOnlineSpace></event>",
+            { "space:5/50" }, nullptr, false, true },
+        { "space without figures", "<event type=\"online_backup_info\"/>", { "space:/" }, nullptr, false, true },
+        { "begin", "<event type=\"online_backup_begin\"/>", {}, nullptr, false, true },
+        { "end", "<event type=\"online_backup_end\"/>", {}, nullptr, true, true },
+        { "account full", "<event type=\"online_backup_error\"><error><code>9</code></error></event>",
+            { "offline", "result:ACCOUNT_FULL" }, "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED", true, false },
+        { "account expired", "<event type=\"online_backup_error\"><error><code>8</code></error></event>",
+            { "offline", "result:ACCOUNT_EXPIRED" }, "QT_BACKUP_BCKP_ONLINE_POPUP_ACCOUNT_EXPIRED", true, false },
+        { "another error", "<event type=\"online_backup_error\"><error><code>3</code></error></event>",
+            { "offline", QString("result:") + kLoginError }, nullptr, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logIn();
+        profile->setUsedOnlineSpace(QStringLiteral("1"));
+        seen.clear();
+        windows->messages.clear();
+        vlBackupControl_ClearJournal();
+        engineReports(c.event);
+        QStringList expected;
+        for (const auto& signal : c.signals_)
+            expected << signal;
+        EXPECT_EQ(seen, expected);
+        ASSERT_EQ(windows->messages.size(), c.message ? 1 : 0);
+        if (c.message)
+            EXPECT_EQ(windows->messages.at(0).key, QLatin1String(c.message));
+        EXPECT_EQ(vlBackupControl_CallCount("vlBackup_UpdateCurrentProfile"), c.saved ? 1u : 0u);
+        EXPECT_EQ(profile->isOnlineLogged(), c.passwordKept);
+        EXPECT_EQ(profile->getOnlineLogin(), QLatin1String("me@example.org")); // the login stays
+    }
+}
+
+TEST_F(OnlineController, LogoutClearsTheAccountStopsTheRunThenTellsTheViews)
+{
+    vlBackupControl_SetOnlineSupported(1);
+    logIn();
+    profile->setTotalOnlineSpace(QStringLiteral("100"));
+    seen.clear();
+    vlBackupControl_ClearJournal();
+    online->logout();
+    EXPECT_EQ(seen, QStringList({ "space:0/0", "offline", "logout" }));
+    EXPECT_FALSE(online->getIsLogged());
+    EXPECT_FALSE(profile->isOnlineLogged());
+    std::vector<std::string> order;
+    for (const auto& call : vl::engine::control::journal())
+        if (call.function == "vlBackup_StopSync" || call.function == "vlBackup_UpdateCurrentProfile")
+            order.push_back(call.function + "(" + journalArgument(call, 0).left(6).toStdString() + ")");
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order.at(0), "vlBackup_StopSync(online)");
+    EXPECT_EQ(order.at(1).rfind("vlBackup_UpdateCurrentProfile", 0), 0u);
+}
+
+TEST_F(OnlineController, OnlineRunGate)
+{
+    struct Case {
+        const char* name;
+        bool supported;
+        bool ownComputer;
+        bool loggedIn;
+        bool internet;
+        bool automatic;
+        bool forced;
+        bool starts;
+    };
+    const Case cases[] = {
+        { "forced on the own computer", true, true, true, false, false, true, true },
+        // The internet notice stays once given: the case without it comes first.
+        { "automatic before any internet notice", true, true, true, false, true, false, false },
+        { "automatic with internet", true, true, true, true, true, false, true },
+        { "not automatic", true, true, true, true, false, false, false },
+        { "logged out", true, true, false, true, true, true, false },
+        { "another computer's profile, forced", true, false, true, true, true, true, false },
+        { "engine without online storage", false, true, true, true, true, true, false },
+    };
+    vl::controller::AppController application; // hands the internet notice on
+    bool internetSent = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_ClearJournal();
+        vlBackupControl_SetOnlineSupported(c.supported ? 1 : 0);
+        profile->setHostId(c.ownComputer ? QStringLiteral("pc-1") : QStringLiteral("pc-2"));
+        profile->setOnlineLogin(QStringLiteral("me@example.org"));
+        profile->setOnlinePwd(c.loggedIn ? QStringLiteral("s3cret") : QString());
+        profile->setAutoOnlineBackup(c.automatic);
+        if (c.internet && !internetSent) {
+            engineReports(QStringLiteral("<event type=\"internet_connection_status\"><internet status=\"active\"/></event>"));
+            internetSent = true;
+        }
+        EXPECT_EQ(online->isVisitPc(), !c.ownComputer);
+        engine->startOnlineBackupRequest(c.forced);
+        const auto started = vl::engine::control::callsOf("vlBackup_StartSync");
+        ASSERT_EQ(started.size(), c.starts ? 1u : 0u);
+        if (c.starts)
+            EXPECT_EQ(journalArgument(started.at(0), 0), QLatin1String("online"));
+    }
+}
+
+TEST_F(OnlineController, InactiveInternetNoticeKeepsTheAutomaticRunBack)
+{
+    vl::controller::AppController application;
+    logIn();
+    profile->setAutoOnlineBackup(true);
+    vlBackupControl_SetOnlineSupported(1);
+    engineReports(QStringLiteral("<event type=\"internet_connection_status\"><internet status=\"inactive\"/></event>"));
+    EXPECT_FALSE(online->readyForOnlineBackup(false));
+    EXPECT_TRUE(online->readyForOnlineBackup(true));
+}
+
+TEST_F(OnlineController, WithoutALoggedInBackupProfileNothingHappens)
+{
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+    engineReports(QStringLiteral("<event type=\"online_set_credential_end_event\"><status>SUCCESS</status>"
+                                 "<online login=\"a\" password=\"b\"/></event>"));
+    engineReports(QStringLiteral("<event type=\"online_backup_info\"><usedOnlineSpace>5</usedOnlineSpace></event>"));
+    online->logout();
+    EXPECT_FALSE(online->readyForOnlineBackup(true));
+    EXPECT_TRUE(online->getLoggedAccount().isEmpty());
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
+} // namespace
