@@ -322,13 +322,14 @@ TEST_F(MainWindowController, RightClickRestoreBringsTheFileBackByteForByte)
     controller->slot_actionRightClickRestore();
     ASSERT_EQ(runs->count(), 1);
     EXPECT_EQ(runs->at(0).at(0).toInt(), 1);
-    EXPECT_EQ(read(target + QStringLiteral("/photo.raw")), content);
+    // The engine restores on its worker: the file is back once the result came.
     ASSERT_TRUE(waitUntil([&] {
         for (const auto& result : results)
             if (result.at(0).value<vl::core::lastRequestType_t>() == vl::core::REQUEST_RESTORE)
                 return true;
         return false;
     }));
+    EXPECT_EQ(read(target + QStringLiteral("/photo.raw")), content);
     EXPECT_TRUE(windows->messages.isEmpty()); // a complete restore is not announced
 }
 
