@@ -3,9 +3,9 @@
 
 #include "EngineFixture.h"
 #include "TestBranding.h"
-#include "WindowFactory.h"
 #include "controller/ILoginWindow.h"
 #include "controller/IMessageDialog.h"
+#include "view/shell/AppWindowFactory.h"
 #include "vlBackup.h"
 
 #include <QAbstractButton>
@@ -32,7 +32,7 @@ protected:
         branding = vl::test::installTestBranding();
     }
     QSharedPointer<vl::test::TestBranding> branding;
-    vl::view::WindowFactory factory;
+    vl::view::AppWindowFactory factory;
 };
 
 TEST_F(StartupWindows, EachLineGetsItsWizardWithRealTexts)
@@ -93,14 +93,15 @@ TEST_F(StartupWindows, ClosingReportsOnceWhateverTheWay)
 TEST_F(StartupWindows, LoginWindowRunsItsControllerOnlyWhenStarted)
 {
     const auto login = factory.createLoginWindow(nullptr);
-    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ListProfiles"), 0u);
+    EXPECT_EQ(login->widget()->findChild<QLabel*>(QStringLiteral("labelChooseProfile")), nullptr);
     QSignalSpy done(login->widget(), SIGNAL(signal_loginDone()));
     login->startLogin();
     EXPECT_FALSE(login->isSilentMode());
     EXPECT_EQ(done.count(), 0);
-    const auto* message = login->widget()->findChild<QLabel*>(QStringLiteral("message"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), translated("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
+    // The chooser is installed once the login sequence asks for it.
+    const auto* title = login->widget()->findChild<QLabel*>(QStringLiteral("labelChooseProfile"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), translated("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
 }
 
 TEST_F(StartupWindows, MessageBoxShowsTheTranslationOfItsKey)

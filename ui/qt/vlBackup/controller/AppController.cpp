@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -91,7 +90,7 @@ void AppController::slot_engineAppStarted()
     }
 
     splashScreen = windows->createSplashScreen(QPixmap(branding->getSplashScreen()));
-    sysTray = windows->createSysTray(QIcon(branding->getSysTrayIcon()));
+    sysTray = windows->createSysTray(branding->getSysTrayIcon());
     sysTray->hide();
     connect(this, SIGNAL(signal_languageChanged()), sysTray->object(), SLOT(slot_localize()));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))

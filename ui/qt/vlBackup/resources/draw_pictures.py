@@ -98,6 +98,20 @@ for brand, colour, splash, wait in (
     ]
 PICTURES.append(("backup", "res/images/Tovenk/online.png", (357, 289), TOVENK))
 
+# Main-window menu and tool-bar icons, and the about box's pictures.
+MENU_ICON = (16, 16)
+PICTURES += [
+    ("common", "res/images/combo-box-youtube.png", MENU_ICON, RED),
+    ("common", "res/images/combo-box-fb.png", MENU_ICON, (59, 89, 152)),
+    ("common", "res/images/combo-box-twitter.png", MENU_ICON, (29, 161, 242)),
+    ("common", "res/images/button_outlook.png", MENU_ICON, (0, 114, 198)),
+    ("common", "res/images/about-powered.png", (160, 36), DARK),
+    ("backup", "res/images/Backup/about-logo.png", ABOUT_LOGO, BLUE),
+]
+for name, colour in (("video", RED), ("faq", BLUE), ("upload", GREEN), ("about", BLUE), ("online", GOLD),
+                     ("drive", DARK), ("exit", GREY), ("profile", ORANGE)):
+    PICTURES.append(("backup", "res/images/Backup/combo-box-%s.png" % name, MENU_ICON, colour))
+
 
 def shade(colour, factor):
     return tuple(max(0, min(255, int(c * factor))) for c in colour)

@@ -1,4 +1,4 @@
-#include "DownloadProgressDialog.h"
+#include "StartupDownloadProgressDialog.h"
 
 #include "engine/AppActionController.h"
 #include "model/DownloadUpdateModel.h"
@@ -17,14 +17,14 @@ QString translate(const char* key) { return vl::core::AppActionController::getIn
 
 } // namespace
 
-DownloadProgressDialog::DownloadProgressDialog(QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent)
+StartupDownloadProgressDialog::StartupDownloadProgressDialog(QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent)
     : QDialog(parent)
     , m_model(std::move(model))
     , m_message(new QLabel(this))
     , m_progress(new QProgressBar(this))
     , m_cancel(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("DownloadProgressDialog"));
+    setObjectName(QStringLiteral("StartupDownloadProgressDialog"));
     setWindowTitle(translate("PRODUCTNAME"));
     m_message->setTextFormat(Qt::PlainText);
     m_progress->setRange(0, 100);
@@ -33,23 +33,23 @@ DownloadProgressDialog::DownloadProgressDialog(QSharedPointer<vl::model::Downloa
     layout->addWidget(m_message);
     layout->addWidget(m_progress);
     layout->addWidget(m_cancel, 0, Qt::AlignRight);
-    connect(m_cancel, &QPushButton::clicked, this, &DownloadProgressDialog::slot_cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &StartupDownloadProgressDialog::slot_cancel);
     auto* relay = m_model.data();
-    connect(relay, &vl::model::DownloadUpdateModel::signal_downloadProgress, this, &DownloadProgressDialog::slot_progress);
-    connect(relay, &vl::model::DownloadUpdateModel::signal_downloadDone, this, &DownloadProgressDialog::slot_done);
-    connect(relay, &vl::model::DownloadUpdateModel::signal_downloadError, this, &DownloadProgressDialog::slot_error);
+    connect(relay, &vl::model::DownloadUpdateModel::signal_downloadProgress, this, &StartupDownloadProgressDialog::slot_progress);
+    connect(relay, &vl::model::DownloadUpdateModel::signal_downloadDone, this, &StartupDownloadProgressDialog::slot_done);
+    connect(relay, &vl::model::DownloadUpdateModel::signal_downloadError, this, &StartupDownloadProgressDialog::slot_error);
 }
 
-void DownloadProgressDialog::setProgressMessage(const QString& message) { m_message->setText(message); }
+void StartupDownloadProgressDialog::setProgressMessage(const QString& message) { m_message->setText(message); }
 
-int DownloadProgressDialog::exec() { return QDialog::exec() == QDialog::Accepted ? 1 : 0; }
+int StartupDownloadProgressDialog::exec() { return QDialog::exec() == QDialog::Accepted ? 1 : 0; }
 
-void DownloadProgressDialog::slot_progress(ulong, ulong, int percent, ulong, ulong)
+void StartupDownloadProgressDialog::slot_progress(ulong, ulong, int percent, ulong, ulong)
 {
     m_progress->setValue(qBound(0, percent, 100));
 }
 
-void DownloadProgressDialog::slot_done()
+void StartupDownloadProgressDialog::slot_done()
 {
     m_ended = true;
     m_progress->setValue(100);
@@ -58,13 +58,13 @@ void DownloadProgressDialog::slot_done()
     QTimer::singleShot(1000, this, &QDialog::accept);
 }
 
-void DownloadProgressDialog::slot_error()
+void StartupDownloadProgressDialog::slot_error()
 {
     m_message->setText(translate("QT_BACKUP_BCKP_UPDATE_DOWNLOAD_INTERUPTED_ERROR"));
     m_cancel->setText(translate("QT_SYNC_IHM_DIALOG_CANCEL"));
 }
 
-void DownloadProgressDialog::slot_cancel()
+void StartupDownloadProgressDialog::slot_cancel()
 {
     if (!m_ended)
         reject();

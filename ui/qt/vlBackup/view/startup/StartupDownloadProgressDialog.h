@@ -15,15 +15,15 @@ class DownloadUpdateModel;
 
 namespace vl::view {
 
-// The update download: follows the update model's progress, closes itself
+// The update download, first form: follows the update model's progress, closes itself
 // accepted when the download has ended, rejected by its Cancel button.
-class DownloadProgressDialog : public QDialog, public vl::controller::IDownloadProgressDialog
+class StartupDownloadProgressDialog : public QDialog, public vl::controller::IDownloadProgressDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY(DownloadProgressDialog)
+    Q_DISABLE_COPY(StartupDownloadProgressDialog)
 
 public:
-    DownloadProgressDialog(QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent);
+    StartupDownloadProgressDialog(QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent);
 
     void setProgressMessage(const QString& message) override;
     int exec() override;
