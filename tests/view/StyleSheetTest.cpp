@@ -85,7 +85,7 @@ std::set<QString> createdNames()
 // Names the sheets already dress for windows whose forms arrive later. A
 // name leaves this list with the form that creates it.
 const std::set<QString> kAwaitingTheirWindows = {
-    "aboutProductLogo", "accountInfoFrame", "animatedBox", "availableSpaceLabel", "backupButton", "badPassword",
+    "accountInfoFrame", "animatedBox", "availableSpaceLabel", "backupButton", "badPassword",
     "bmErrorLabel", "centralWidget", "chooseYourProfile", "decryptButton", "deleteProfileButton", "driveButton",
     "encryptButton", "frameCenter", "frameChangeProfile", "framePassword", "frameSummary", "highlight", "linkButton",
     "linkLabel", "lostAndFoundFrameLine", "mainPanel", "newProfileButton", "onlineImage", "onlineImagePnl",

@@ -50,7 +50,7 @@ StartupChooseProfile::StartupChooseProfile(
     m_passwordLabel->setObjectName(QStringLiteral("labelPassword"));
     m_password->setObjectName(QStringLiteral("password"));
     m_error->setObjectName(QStringLiteral("labelError"));
-    m_newProfile->setObjectName(QStringLiteral("newProfileButton"));
+    m_newProfile->setObjectName(QStringLiteral("createProfileButton"));
     m_keypad->setObjectName(QStringLiteral("keypadButton"));
     m_quit->setObjectName(QStringLiteral("quitButton"));
     m_open->setObjectName(QStringLiteral("openButton"));
