@@ -21,7 +21,7 @@ PinCodeDialog::PinCodeDialog(QWidget* parent)
     for (int i = 0; i < keys.size(); ++i) {
         auto* key = new QPushButton(keys.at(i), this);
         key->setObjectName(QStringLiteral("key_%1").arg(i + 1));
-        key->setFixedSize(36, 36);
+        key->setMinimumSize(40, 36);
         layout->addWidget(key, i / 3, i % 3);
         connect(key, &QPushButton::clicked, this, &PinCodeDialog::slot_sendPinCode);
     }
