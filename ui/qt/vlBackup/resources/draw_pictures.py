@@ -30,7 +30,8 @@ LOGO = (160, 40)
 POPUP_LOGO = (120, 30)
 WELCOME = (955, 120)
 
-# (collection, resource path, size, colour)
+# (collection, resource path, size, colour[, glyph]); a glyph is drawn in
+# white over the panel, for pictures that must say what they do.
 PICTURES = [
     ("common", "res/images/sync.png", ICON, GOLD),
     ("common", "res/images/icone_backup_box.png", ICON, BLUE),
@@ -61,6 +62,12 @@ PICTURES = [
     ("common", "res/images/presync-bg_02.png", (103, 110), GOLD),
     ("common", "res/images/encrypted.png", (24, 24), DARK),
     ("common", "res/images/top-tab-bg.png", (8, 32), GOLD),
+    # Branded frame: header buttons and message header icons.
+    ("common", "res/images/close.png", (20, 20), GOLD, "cross"),
+    ("common", "res/images/close-over.png", (20, 20), ORANGE, "cross"),
+    ("common", "res/images/minimize.png", (20, 20), GOLD, "dash"),
+    ("common", "res/images/congrats.png", ICON, GREEN, "tick"),
+    ("common", "res/images/warning.png", ICON, (255, 152, 0), "bang"),
     ("backup", "res/images/Backup/00_splash_mac.png", SPLASH, BLUE),
     ("backup", "res/images/Backup/wait.png", WAIT, DARK),
     ("backup", "res/images/Backup/vlBackupManagerInstalled.png", MANAGER, GREEN),
@@ -72,6 +79,7 @@ PICTURES = [
     ("backup", "res/images/Backup/main-backup-btn.png", (110, 95), BLUE),
     ("backup", "res/images/Backup/main-restore-btn.png", (110, 95), ORANGE),
     ("backup", "res/images/Backup/product-logo.png", LOGO, BLUE),
+    ("backup", "res/images/Backup/popup-logo.png", POPUP_LOGO, BLUE),
 ]
 
 for brand, colour, splash, wait in (
@@ -114,6 +122,31 @@ def pixels(width, height, colour):
     return rows
 
 
+def in_glyph(glyph, x, y, width, height):
+    """Whether pixel (x, y) belongs to the glyph, a stroke about 1/8 of the size wide."""
+    u, v = (x + 0.5) / width, (y + 0.5) / height
+    stroke = 0.07
+    inside = 0.22 <= u <= 0.78 and 0.22 <= v <= 0.78
+    if glyph == "cross":
+        return inside and (abs(u - v) < stroke or abs(u + v - 1) < stroke)
+    if glyph == "dash":
+        return 0.25 <= u <= 0.75 and abs(v - 0.6) < stroke
+    if glyph == "tick":
+        return (0.2 <= u <= 0.42 and abs(v - (u + 0.3)) < stroke) or (0.4 <= u <= 0.8 and abs(v - (1.12 - u)) < stroke)
+    if glyph == "bang":
+        return abs(u - 0.5) < stroke and (0.2 <= v <= 0.62 or 0.72 <= v <= 0.8)
+    return False
+
+
+def draw_glyph(rows, glyph):
+    height, width = len(rows), len(rows[0])
+    for y in range(height):
+        for x in range(width):
+            if in_glyph(glyph, x, y, width, height):
+                rows[y][x] = (250, 250, 250)
+    return rows
+
+
 def png(rows):
     height, width = len(rows), len(rows[0])
     raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
@@ -147,10 +180,12 @@ def write_qrc(collection, files):
 
 def main():
     collections = {}
-    for collection, path, (width, height), colour in PICTURES:
+    for collection, path, (width, height), colour, *glyph in PICTURES:
         target = os.path.join(HERE, path)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         rows = pixels(width, height, colour)
+        if glyph:
+            rows = draw_glyph(rows, glyph[0])
         with open(target, "wb") as out:
             out.write(bmp(rows) if path.endswith(".bmp") else png(rows))
         collections.setdefault(collection, []).append(path)

@@ -1,0 +1,158 @@
+// The compiled-in style sheets against the forms and pictures: every object
+// name a sheet selects is one some form or view creates, and every picture a
+// sheet or a view names is compiled in.
+
+#include "ViewFixture.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <set>
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromLatin1(file.readAll());
+}
+
+QStringList filesUnder(const QString& folder, const QStringList& patterns)
+{
+    QStringList files;
+    QDirIterator it(folder, patterns, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    return files;
+}
+
+QStringList compiledInSheets()
+{
+    return filesUnder(QStringLiteral(":/res/StyleSheet"), { QStringLiteral("*.qss") });
+}
+
+QString withoutComments(QString sheet)
+{
+    static const QRegularExpression comment(
+        QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption);
+    return sheet.remove(comment);
+}
+
+// The "#name" parts of every selector (the text before each "{").
+std::set<QString> selectedNames(const QString& sheet)
+{
+    static const QRegularExpression rule(QStringLiteral("([^{}]*)\\{[^}]*\\}"));
+    static const QRegularExpression id(QStringLiteral("#([A-Za-z_][A-Za-z0-9_]*)"));
+    std::set<QString> names;
+    auto rules = rule.globalMatch(withoutComments(sheet));
+    while (rules.hasNext()) {
+        auto ids = id.globalMatch(rules.next().captured(1));
+        while (ids.hasNext())
+            names.insert(ids.next().captured(1));
+    }
+    return names;
+}
+
+// Object names the forms give their widgets, layouts aside, and the names the
+// views set in code.
+std::set<QString> createdNames()
+{
+    std::set<QString> names;
+    for (const QString& form : filesUnder(QStringLiteral(VL_RESOURCES_DIR), { QStringLiteral("*.ui") })) {
+        QFile file(form);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("widget"))
+                names.insert(xml.attributes().value(QLatin1String("name")).toString());
+        }
+        EXPECT_FALSE(xml.hasError()) << form.toStdString();
+    }
+    static const QRegularExpression setName(
+        QStringLiteral(R"re(setObjectName\(\s*(?:QStringLiteral|QLatin1String)?\(?\s*"([A-Za-z_][A-Za-z0-9_]*)")re"));
+    for (const QString& source : filesUnder(QStringLiteral(VL_VIEW_SOURCE_DIR), { "*.cpp", "*.h" })) {
+        auto matches = setName.globalMatch(readAll(source));
+        while (matches.hasNext())
+            names.insert(matches.next().captured(1));
+    }
+    return names;
+}
+
+// Names the sheets already dress for windows whose forms arrive later. A
+// name leaves this list with the form that creates it.
+const std::set<QString> kAwaitingTheirWindows = {
+    "aboutProductLogo", "accountInfoFrame", "animatedBox", "availableSpaceLabel", "backupButton", "badPassword",
+    "bmErrorLabel", "centralWidget", "chooseYourProfile", "decryptButton", "deleteProfileButton", "driveButton",
+    "encryptButton", "frameCenter", "frameChangeProfile", "framePassword", "frameSummary", "highlight", "linkButton",
+    "linkLabel", "lostAndFoundFrameLine", "mainPanel", "newProfileButton", "onlineImage", "onlineImagePnl",
+    "onlineRemoteCtrFrame", "onlineSetupTitle", "onlineSpaceFrame", "onlineStatusFrame", "optionBookmark",
+    "optionCalendar", "optionContact", "optionFileDocument", "optionFileMusic", "optionFilePicture",
+    "optionFilePresentation", "optionFileSpreadSheet", "optionFileVideo", "optionMail", "optionNote", "pageArea",
+    "preSyncBg", "productLogo", "progressBar", "restoreButton", "sidePanel", "stepLabel1", "stepLabel2", "stepLabel3",
+    "stepLabel4", "stepLabel5", "summaryPanel", "syncPanel", "title", "topWelcome", "waitLabel",
+    "widgetDriveInformationHeader", "windowTitle",
+};
+
+class StyleSheetTest : public vl::test::ViewTest
+{
+};
+
+TEST_F(StyleSheetTest, EverySelectedNameIsAnObjectSomeFormCreates)
+{
+    const auto created = createdNames();
+    ASSERT_TRUE(created.count("containerHeader"));
+    ASSERT_TRUE(created.count("pleaseWaitTxt"));
+    const QStringList sheets = compiledInSheets();
+    ASSERT_EQ(sheets.size(), 11);
+    std::set<QString> selected;
+    for (const QString& sheet : sheets) {
+        for (const QString& name : selectedNames(readAll(sheet))) {
+            selected.insert(name);
+            SCOPED_TRACE(sheet.toStdString() + ": #" + name.toStdString());
+            EXPECT_TRUE(created.count(name) || kAwaitingTheirWindows.count(name));
+        }
+    }
+    for (const QString& name : kAwaitingTheirWindows) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(created.count(name)) << "created now: take it off the awaiting list";
+        EXPECT_TRUE(selected.count(name)) << "no sheet selects it";
+    }
+}
+
+TEST_F(StyleSheetTest, EveryPictureASheetOrAViewNamesIsCompiledIn)
+{
+    static const QRegularExpression url(QStringLiteral(R"re(url\(\s*["']?([^"')\s]+)["']?\s*\))re"));
+    QStringList texts;
+    for (const QString& sheet : compiledInSheets())
+        texts.append(withoutComments(readAll(sheet)));
+    // In the views' sources, the style sheets they set in string literals.
+    static const QRegularExpression literalSheet(QStringLiteral(R"re("[^"\n]*url\([^"\n]*")re"));
+    for (const QString& source : filesUnder(QStringLiteral(VL_VIEW_SOURCE_DIR), { "*.cpp" })) {
+        auto literals = literalSheet.globalMatch(readAll(source));
+        while (literals.hasNext())
+            texts.append(literals.next().captured(0));
+    }
+    int pictures = 0;
+    for (const QString& text : texts) {
+        auto matches = url.globalMatch(text);
+        while (matches.hasNext()) {
+            QString path = matches.next().captured(1);
+            // A view fills in the file name of a folder it names ("%1").
+            if (path.contains(QLatin1String("%1")))
+                continue;
+            ++pictures;
+            SCOPED_TRACE(path.toStdString());
+            ASSERT_TRUE(path.startsWith(QLatin1Char(':')));
+            EXPECT_TRUE(QFile::exists(path));
+        }
+    }
+    EXPECT_GT(pictures, 40);
+    for (const char* picture : { "congrats.png", "warning.png", "error.png" })
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/res/images/") + QLatin1String(picture))) << picture;
+}
+
+} // namespace
