@@ -23,6 +23,12 @@ public:
     void sendSignalNoUpdateAvailable();
     void sendSignalUpdateConnectionFailed();
 
+    // The checksum (SHA-256, hexadecimal) that the last update offer gave for
+    // its file; empty when the offer gave none. A download is run only when
+    // its file matches it.
+    void setOfferedChecksum(const QString& checksum) { m_offeredChecksum = checksum; }
+    [[nodiscard]] QString getOfferedChecksum() const { return m_offeredChecksum; }
+
 signals:
     void signal_downloadProgress(ulong pSize, ulong pDownloaded, int pPercent, ulong pSpeed, ulong pTimeLeft);
     void signal_updateAvailableToDownload();
@@ -31,6 +37,9 @@ signals:
     void signal_proposeInstall(QString pDownloadPath);
     void signal_noUpdateAvailable();
     void signal_updateConnectionFailed();
+
+private:
+    QString m_offeredChecksum;
 };
 
 } // namespace vl::model
