@@ -6,8 +6,6 @@
 #include "engine/AppActionController.h"
 #include "model/DownloadUpdateModel.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QPointer>
 
 namespace vl::view {
@@ -116,13 +114,8 @@ bool DownloadProgressDialog::isOfferedFile(const QString& path) const
     const QString expected = m_model ? m_model->getOfferedChecksum() : QString();
     if (expected.isEmpty() || path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return false;
-    return QString::fromLatin1(hash.result().toHex()).compare(expected, Qt::CaseInsensitive) == 0;
+    const QByteArray digest = vl::model::DownloadUpdateModel::checksumOf(path);
+    return !digest.isEmpty() && QString::fromLatin1(digest).compare(expected, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace vl::view

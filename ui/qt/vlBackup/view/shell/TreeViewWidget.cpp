@@ -13,7 +13,9 @@ TreeViewWidget::TreeViewWidget(QSharedPointer<vl::model::AbstractTreeModel> mode
     setModel(m_model.data());
     setHeaderHidden(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The header's own scroll mode: the tree keeps scrolling by pixels, so a
+    // single column wider than the view still gets its scroll bar.
+    header()->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     if (!m_model)
