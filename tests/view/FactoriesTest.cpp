@@ -3,7 +3,10 @@
 
 #include "ViewFixture.h"
 
+#include "controller/IDownloadProgressDialog.h"
+#include "engine/AppActionController.h"
 #include "model/ModelLazyFactory.h"
+#include "view/shell/DownloadProgressDialog.h"
 #include "view/shell/LoginWindow.h"
 #include "view/shell/QtWidgetFactory.h"
 #include "view/shell/WindowFactory.h"
@@ -57,6 +60,11 @@ TEST_F(FactoriesTest, EachLineGetsItsWindows)
         ASSERT_TRUE(chooser);
         EXPECT_EQ(chooser->parentWidget(), &parent);
         chooser->setParent(nullptr);
+
+        // The update download looks the same on both lines.
+        const auto download = widgets.createDownloadProgressDialog(
+            vl::core::AppActionController::getInstance()->getDownloadUpdateModel(), nullptr);
+        EXPECT_NE(dynamic_cast<vl::view::DownloadProgressDialog*>(download.data()), nullptr);
     }
 }
 
