@@ -6,7 +6,8 @@
 #include "view/shell/SplashScreen.h"
 #include "view/shell/SysTray.h"
 #include "view/shell/WindowFactory.h"
-#include "view/startup/StartupMessageBox.h"
+#include "controller/IMessageDialog.h"
+#include "view/shell/MessageDialog.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -14,6 +15,25 @@
 namespace vl::view {
 
 namespace {
+
+// The branded message box as the controllers drive it.
+class ControllerMessageDialog : public MessageDialog, public vl::controller::IMessageDialog
+{
+public:
+    using MessageDialog::MessageDialog;
+
+    void setTitle(const QString& title) override { MessageDialog::setTitle(title); }
+    void setInfo(const QString& key) override { MessageDialog::setInfo(key); }
+    void setOKCancelButton(IMessageDialog::DialogButton buttons) override
+    {
+        MessageDialog::setOKCancelButton(VlWindow::DialogButton(int(buttons)));
+    }
+    void setTypeTitleMessage(IMessageDialog::TypeMessage type) override
+    {
+        MessageDialog::setTypeTitleMessage(VlWindow::TypeMessage(int(type)));
+    }
+    int exec() override { return MessageDialog::exec(); }
+};
 
 // Windows may be released from inside their own notices.
 template <class Window, class... Arguments> QSharedPointer<Window> make(Arguments&&... arguments)
@@ -52,7 +72,7 @@ QSharedPointer<vl::controller::ISysTray> AppWindowFactory::createSysTray(const Q
 
 QSharedPointer<vl::controller::IMessageDialog> AppWindowFactory::createMessageDialog(QWidget* parent)
 {
-    return make<StartupMessageBox>(parent);
+    return make<ControllerMessageDialog>(parent);
 }
 
 QSharedPointer<vl::controller::IDownloadProgressDialog> AppWindowFactory::createDownloadProgressDialog(
