@@ -198,8 +198,10 @@ TEST_F(MarketingCampaignTest, CampaignWithoutIdOrWebAddressIsNeverShown)
         popup.setVisible(true);
         EXPECT_EQ(popup.isVisible(), c.shown);
         const auto* view = popup.findChild<QWebEngineView*>(QStringLiteral("webMarketing"));
-        if (!c.shown)
+        if (!c.shown) {
             EXPECT_NE(view->url().scheme(), QStringLiteral("file"));
+            EXPECT_EQ(popup.exec(), QDialog::Rejected);
+        }
     }
 }
 

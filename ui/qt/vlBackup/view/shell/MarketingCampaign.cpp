@@ -76,6 +76,13 @@ void MarketingCampaign::setVisible(bool visible)
     VlWindow::setVisible(visible);
 }
 
+int MarketingCampaign::exec()
+{
+    if (!hasCampaign())
+        return Rejected;
+    return VlWindow::exec();
+}
+
 void MarketingCampaign::slot_localize()
 {
     m_ui->notShowAgain->setText(

@@ -38,6 +38,9 @@ public:
     [[nodiscard]] const QString& getUrl() const { return m_url; }
 
     void setVisible(bool visible) override;
+    // Without a campaign to show, answers rejected at once instead of waiting
+    // on a window that never opens.
+    int exec() override;
 
 signals:
     void signal_languageChanged();
