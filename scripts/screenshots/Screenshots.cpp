@@ -10,10 +10,17 @@
 // the program then exits with 1.
 
 #include "core/BrandingSingleton.h"
+#include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
+#include "view/shell/AboutWidget.h"
+#include "view/shell/LoginWindow.h"
+#include "view/shell/MarketingCampaign.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/SplashScreen.h"
 #include "view/shell/VlWindow.h"
+#include "view/startup/PinCodeDialog.h"
+#include "vlBackup.h"
 #include "vlBackupControl.h"
 
 #include <QApplication>
@@ -26,8 +33,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <functional>
 #include <memory>
@@ -43,12 +55,81 @@ QString translate(const char* key)
     return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
 }
 
-// One window in one state. make() builds it; the renderer shows and grabs it.
+// One window in one state. make() builds it; the renderer shows it, waits
+// until ready() holds (when given) and grabs it. A scene with a line is
+// rendered on that product line only.
 struct Scene {
     QString className;
     QString state;
     std::function<std::unique_ptr<QWidget>()> make;
+    std::function<bool(QWidget*)> ready = {};
+    QString line = {};
+    // The window shows nothing but a picture, which may be a flat one.
+    bool pictureOnly = false;
 };
+
+// Serves the sample campaign page on the loopback interface: the popup loads
+// web addresses only.
+class CampaignServer : public QObject
+{
+public:
+    CampaignServer()
+    {
+        QFile file(QStringLiteral(VL_SCREENSHOTS_DIR "/marketing.html"));
+        if (file.open(QIODevice::ReadOnly))
+            m_page = file.readAll();
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                        + QByteArray::number(m_page.size()) + "\r\nConnection: close\r\n\r\n" + m_page);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    static CampaignServer& instance()
+    {
+        static CampaignServer server;
+        return server;
+    }
+    [[nodiscard]] QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/spring.html").arg(m_server.serverPort());
+    }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_page;
+};
+
+std::unique_ptr<QWidget> login(bool wrongPassword)
+{
+    auto window = std::make_unique<vl::view::LoginWindow>(nullptr);
+    window->startLogin();
+    if (wrongPassword)
+        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("StartupChooseProfile")))
+            QMetaObject::invokeMethod(chooser, "slot_profileOpenError");
+    return window;
+}
+
+// The marketing page has loaded and painted something.
+bool campaignShown(QWidget* window)
+{
+    auto* view = window->findChild<QWebEngineView*>(QStringLiteral("webMarketing"));
+    if (!view)
+        return true;
+    bool loaded = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [&loaded] { loaded = true; });
+    for (int i = 0; i < 400 && !loaded; ++i)
+        QTest::qWait(25);
+    // The first frame reaches the widget a moment after the load.
+    QTest::qWait(700);
+    return loaded;
+}
 
 std::unique_ptr<QWidget> message(int buttons, int header, const char* key)
 {
@@ -83,6 +164,33 @@ QList<Scene> scenes()
                 vlBackupControl_QueueAnswer("vlBackup_OnlineGetPurchaseLink", L"https://shop.velmora.example/online");
                 return message(1, 1, "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED");
             } },
+        { "LoginWindow", "choose", [] { return login(false); } },
+        { "LoginWindow", "wrong-password", [] { return login(true); } },
+        { "PinCodeDialog", "keypad", [] { return std::unique_ptr<QWidget>(new vl::view::PinCodeDialog(nullptr)); },
+            {}, "sync" },
+        { "SplashScreen", "start",
+            [] {
+                const auto branding = vl::branding::BrandingSingleton::getBranding();
+                return std::unique_ptr<QWidget>(
+                    new vl::view::widget::SplashScreen(QPixmap(branding->getSplashScreen())));
+            },
+            {}, {}, true },
+        { "AboutWidget", "update",
+            [] { return std::unique_ptr<QWidget>(new vl::view::AboutWidget(QStringLiteral("3.1 (16189)"), true, nullptr)); },
+            {}, "backup" },
+        { "AboutWidget", "tray-agent",
+            [] { return std::unique_ptr<QWidget>(new vl::view::AboutWidget(QStringLiteral("3.1 (16189)"), false, nullptr)); },
+            {}, "backup" },
+        { "MarketingCampaign", "page",
+            [] {
+                auto popup = std::make_unique<vl::view::MarketingCampaign>(nullptr);
+                popup->load(QStringLiteral("<event type=\"marketing_campaign_check\"><id>spring</id>"
+                                           "<title>Spring</title><language>EN</language><url>%1</url></event>")
+                                .arg(CampaignServer::instance().url()));
+                popup->loadWebMarketing();
+                return std::unique_ptr<QWidget>(std::move(popup));
+            },
+            campaignShown, "backup" },
         { "PleaseWaitDialog", "wait",
             [] {
                 auto overlay = std::make_unique<PleaseWaitDialog>(nullptr);
@@ -166,6 +274,8 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
         for (const Scene& scene : scenes()) {
+            if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
+                continue;
             const QString file
                 = scene.className + suffix + QLatin1Char('-') + scene.state + QLatin1Char('-') + screenTag + ".png";
             auto window = scene.make();
@@ -173,15 +283,19 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
                 frame->centerScreen();
             window->show();
             QApplication::processEvents();
+            QStringList problems;
+            if (scene.ready && !scene.ready(window.get()))
+                problems << QStringLiteral("not ready");
             const QImage image = window->grab().toImage();
-            QStringList problems = faultsOf(*window);
-            if (isBlank(image))
+            problems << faultsOf(*window);
+            if (scene.pictureOnly ? image.isNull() : isBlank(image))
                 problems << QStringLiteral("empty window");
             if (!image.save(QDir(folder).filePath(file)))
                 problems << QStringLiteral("cannot be written");
             report(file, problems);
             window->hide();
         }
+        vl::core::ActionControllerLazyFactory::release();
     }
     return faults;
 }
@@ -219,6 +333,10 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", QFile::encodeName(QStringLiteral("offscreen:configfile=") + config));
 
+    // The marketing page's web view, as root on a machine without graphics card.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
@@ -232,6 +350,10 @@ int main(int argc, char** argv)
     parser.process(application);
 
     // 1280 x 1024 is named "1280"; other screens by their whole size.
+    // Two profiles for the login window's chooser.
+    vlBackup_CreateProfile(L"Home", L"Secret12", L"");
+    vlBackup_CreateProfile(L"Travel", L"", L"");
+
     const QString screenTag = screen == QLatin1String("1280x1024") ? QStringLiteral("1280") : screen;
     const QString folder = parser.isSet("check") ? work.filePath(QStringLiteral("shots")) : parser.value("out");
     if (!QDir().mkpath(folder))

@@ -3,12 +3,16 @@
 #ifndef VL_LSAN_SUPPRESSIONS
 #error "VL_LSAN_SUPPRESSIONS must name the suppressions file"
 #endif
+// A program's own additions, each starting with ':'.
+#ifndef VL_ASAN_EXTRA_OPTIONS
+#define VL_ASAN_EXTRA_OPTIONS ""
+#endif
 
 extern "C" {
 
 const char* __asan_default_options()
 {
-    return "detect_leaks=1:abort_on_error=0:strict_string_checks=1";
+    return "detect_leaks=1:abort_on_error=0:strict_string_checks=1" VL_ASAN_EXTRA_OPTIONS;
 }
 
 const char* __lsan_default_options()

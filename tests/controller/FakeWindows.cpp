@@ -116,7 +116,7 @@ QSharedPointer<QWidget> FakeWindowFactory::createSplashScreen(const QPixmap&)
     return window;
 }
 
-QSharedPointer<vl::controller::ISysTray> FakeWindowFactory::createSysTray(const QIcon&)
+QSharedPointer<vl::controller::ISysTray> FakeWindowFactory::createSysTray(const QString&)
 {
     auto created = make<FakeSysTray>();
     tray = created.data();

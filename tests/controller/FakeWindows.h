@@ -181,7 +181,7 @@ public:
     QSharedPointer<QWidget> createMainWindow(bool setupJustDone) override;
     QSharedPointer<vl::controller::ILoginWindow> createLoginWindow(QWidget* parent) override;
     QSharedPointer<QWidget> createSplashScreen(const QPixmap& picture) override;
-    QSharedPointer<vl::controller::ISysTray> createSysTray(const QIcon& icon) override;
+    QSharedPointer<vl::controller::ISysTray> createSysTray(const QString& iconPath) override;
     QSharedPointer<vl::controller::IMessageDialog> createMessageDialog(QWidget* parent) override;
     QSharedPointer<vl::controller::IDownloadProgressDialog> createDownloadProgressDialog(
         QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent) override;

@@ -113,3 +113,19 @@ TEST(UpdateParser, EachTypeDrivesItsSignal)
         }
     }
 }
+
+TEST(UpdateParser, OfferKeepsItsChecksumUntilTheNextOffer)
+{
+    auto model = QSharedPointer<DownloadUpdateModel>::create();
+    QSignalSpy available(model.data(), &DownloadUpdateModel::signal_updateAvailableToDownload);
+    UpdateParser::parse(model,
+        QStringLiteral("<event type=\"update_proposedownload\"><checksum> 9f86d081884c7d65 </checksum></event>"));
+    EXPECT_EQ(model->getOfferedChecksum(), "9f86d081884c7d65");
+    // Other update events leave it as it is.
+    UpdateParser::parse(model, QStringLiteral("<event type=\"update_download_end\"><filepath>/a</filepath></event>"));
+    EXPECT_EQ(model->getOfferedChecksum(), "9f86d081884c7d65");
+    // An offer without one leaves nothing to match.
+    UpdateParser::parse(model, QStringLiteral("<event type=\"update_proposedownload\"/>"));
+    EXPECT_EQ(model->getOfferedChecksum(), "");
+    EXPECT_EQ(available.count(), 2);
+}

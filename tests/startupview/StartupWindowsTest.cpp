@@ -3,14 +3,15 @@
 
 #include "EngineFixture.h"
 #include "TestBranding.h"
-#include "WindowFactory.h"
 #include "controller/ILoginWindow.h"
 #include "controller/IMessageDialog.h"
+#include "view/shell/AppWindowFactory.h"
+#include "view/shell/MessageDialog.h"
 #include "vlBackup.h"
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QMessageBox>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,7 +33,7 @@ protected:
         branding = vl::test::installTestBranding();
     }
     QSharedPointer<vl::test::TestBranding> branding;
-    vl::view::WindowFactory factory;
+    vl::view::AppWindowFactory factory;
 };
 
 TEST_F(StartupWindows, EachLineGetsItsWizardWithRealTexts)
@@ -93,27 +94,36 @@ TEST_F(StartupWindows, ClosingReportsOnceWhateverTheWay)
 TEST_F(StartupWindows, LoginWindowRunsItsControllerOnlyWhenStarted)
 {
     const auto login = factory.createLoginWindow(nullptr);
-    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ListProfiles"), 0u);
+    EXPECT_EQ(login->widget()->findChild<QLabel*>(QStringLiteral("labelChooseProfile")), nullptr);
     QSignalSpy done(login->widget(), SIGNAL(signal_loginDone()));
     login->startLogin();
     EXPECT_FALSE(login->isSilentMode());
     EXPECT_EQ(done.count(), 0);
-    const auto* message = login->widget()->findChild<QLabel*>(QStringLiteral("message"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), translated("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
+    // The chooser is installed once the login sequence asks for it.
+    const auto* title = login->widget()->findChild<QLabel*>(QStringLiteral("labelChooseProfile"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), translated("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
 }
 
-TEST_F(StartupWindows, MessageBoxShowsTheTranslationOfItsKey)
+TEST_F(StartupWindows, MessageBoxIsTheBrandedOneWithTheTranslationOfItsKey)
 {
     const auto box = factory.createMessageDialog(nullptr);
-    auto* widget = dynamic_cast<QMessageBox*>(box.data());
+    auto* widget = dynamic_cast<vl::view::MessageDialog*>(box.data());
     ASSERT_NE(widget, nullptr);
     box->setInfo(QStringLiteral("BCKP_UPDATE_LATEST_VERSION"));
     box->setOKCancelButton(vl::controller::IMessageDialog::OK_BUTTON);
-    EXPECT_EQ(widget->text(), translated("BCKP_UPDATE_LATEST_VERSION"));
-    ASSERT_NE(widget->button(QMessageBox::Ok), nullptr);
-    EXPECT_EQ(widget->button(QMessageBox::Cancel), nullptr);
-    EXPECT_EQ(widget->button(QMessageBox::Ok)->text(), translated("QT_SYNC_IHM_DIALOG_OK"));
+    const auto* info = widget->findChild<QLabel*>(QStringLiteral("info"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text(), translated("BCKP_UPDATE_LATEST_VERSION"));
+    const auto* ok = widget->findChild<QAbstractButton*>(QStringLiteral("okButton"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->isHidden());
+    EXPECT_TRUE(widget->findChild<QAbstractButton*>(QStringLiteral("rejectButton"))->isHidden());
+    EXPECT_EQ(ok->text(), translated("QT_SYNC_IHM_DIALOG_OK"));
+
+    // OK answers 1, as the controllers read it.
+    QTimer::singleShot(0, ok, [ok] { const_cast<QAbstractButton*>(ok)->click(); });
+    EXPECT_EQ(box->exec(), 1);
 }
 
 } // namespace

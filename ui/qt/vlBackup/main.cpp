@@ -1,17 +1,20 @@
-#include "TrayAgentWindows.h"
-#include "WindowFactory.h"
 #include "controller/IWindowFactory.h"
 #include "core/VlApplication.h"
+#include "view/shell/AppWindowFactory.h"
+#include "view/startup/TrayAgentWindows.h"
 
+#include <QCoreApplication>
 #include <QSharedPointer>
 #include <QString>
 
 int main(int argc, char** argv)
 {
+    // The marketing page's web view shares its graphics context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(styleSheets);
-    vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::WindowFactory>::create());
+    vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
     vl::controller::ITrayAgentWindows::setInstance(QSharedPointer<vl::view::TrayAgentWindows>::create());
     return vl::core::VlApplication::exec(QStringLiteral(VL_PRODUCT_ID), QString::number(VL_VERSION, 'f', 1),
         QStringLiteral("%1").arg(VL_BUILD, 5, 10, QLatin1Char('0')), argc, argv);

@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -95,7 +94,7 @@ void AppController::slot_engineAppStarted()
     }
 
     splashScreen = windows->createSplashScreen(QPixmap(branding->getSplashScreen()));
-    sysTray = windows->createSysTray(QIcon(branding->getSysTrayIcon()));
+    sysTray = windows->createSysTray(branding->getSysTrayIcon());
     sysTray->hide();
     connect(this, SIGNAL(signal_languageChanged()), sysTray->object(), SLOT(slot_localize()));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))

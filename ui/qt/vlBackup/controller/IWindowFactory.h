@@ -2,7 +2,6 @@
 
 #include <QSharedPointer>
 
-class QIcon;
 class QPixmap;
 class QString;
 class QWidget;
@@ -37,7 +36,8 @@ public:
     // The login window with its login controller made and wired, not started.
     virtual QSharedPointer<ILoginWindow> createLoginWindow(QWidget* parent) = 0;
     virtual QSharedPointer<QWidget> createSplashScreen(const QPixmap& picture) = 0;
-    virtual QSharedPointer<ISysTray> createSysTray(const QIcon& icon) = 0;
+    // The tray icon showing the picture at `iconPath`, with no window yet.
+    virtual QSharedPointer<ISysTray> createSysTray(const QString& iconPath) = 0;
     virtual QSharedPointer<IMessageDialog> createMessageDialog(QWidget* parent) = 0;
     virtual QSharedPointer<IDownloadProgressDialog> createDownloadProgressDialog(
         QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent)

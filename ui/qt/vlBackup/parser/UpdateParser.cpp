@@ -30,18 +30,21 @@ long readLong(QXmlStreamReader& reader)
     return ok ? value : 0;
 }
 
-QString readFilePath(QXmlStreamReader& reader)
+// The text of the last element of that name in the rest of the document.
+QString readLastText(QXmlStreamReader& reader, QLatin1String element)
 {
-    QString path;
-    walkElements(reader, [&path](const QString& name, QXmlStreamReader& r) {
-        if (name != QLatin1String("filepath"))
+    QString text;
+    walkElements(reader, [&text, element](const QString& name, QXmlStreamReader& r) {
+        if (name != element)
             return false;
-        path = r.readElementText(QXmlStreamReader::IncludeChildElements);
+        text = r.readElementText(QXmlStreamReader::IncludeChildElements);
         r.readNext();
         return true;
     });
-    return path;
+    return text;
 }
+
+QString readFilePath(QXmlStreamReader& reader) { return readLastText(reader, QLatin1String("filepath")); }
 
 } // namespace
 
@@ -77,6 +80,8 @@ void UpdateParser::parse(QSharedPointer<vl::model::DownloadUpdateModel> model, c
         model->setNewProgression(static_cast<unsigned long>(size), static_cast<unsigned long>(downloaded), percent,
             static_cast<unsigned long>(rate), static_cast<unsigned long>(timeLeft));
     } else if (type == QLatin1String("update_proposedownload")) {
+        // Each offer replaces the checksum of the one before, also with none.
+        model->setOfferedChecksum(readLastText(reader, QLatin1String("checksum")).trimmed());
         model->sendSignalUpdateAvailable();
     } else if (type == QLatin1String("update_proposeinstall")) {
         model->sendSignalProposeInstall(readFilePath(reader));

@@ -104,6 +104,20 @@ for brand, colour, splash, wait in (
     ]
 PICTURES.append(("backup", "res/images/Tovenk/online.png", (357, 289), TOVENK))
 
+# Main-window menu and tool-bar icons, and the about box's pictures.
+MENU_ICON = (16, 16)
+PICTURES += [
+    ("common", "res/images/combo-box-youtube.png", MENU_ICON, RED),
+    ("common", "res/images/combo-box-fb.png", MENU_ICON, (59, 89, 152)),
+    ("common", "res/images/combo-box-twitter.png", MENU_ICON, (29, 161, 242)),
+    ("common", "res/images/button_outlook.png", MENU_ICON, (0, 114, 198)),
+    ("common", "res/images/about-powered.png", (160, 36), DARK),
+    ("backup", "res/images/Backup/about-logo.png", ABOUT_LOGO, BLUE),
+]
+for name, colour in (("video", RED), ("faq", BLUE), ("upload", GREEN), ("about", BLUE), ("online", GOLD),
+                     ("drive", DARK), ("exit", GREY), ("profile", ORANGE)):
+    PICTURES.append(("backup", "res/images/Backup/combo-box-%s.png" % name, MENU_ICON, colour))
+
 
 def shade(colour, factor):
     return tuple(max(0, min(255, int(c * factor))) for c in colour)
@@ -198,8 +212,70 @@ def main():
         with open(target, "wb") as out:
             out.write(bmp(rows) if path.endswith(".bmp") else png(rows))
         collections.setdefault(collection, []).append(path)
+    draw_busy_pictures(collections)
     for collection, files in collections.items():
         write_qrc(collection, files)
+
+
+# The busy indicator's three layers, 243 x 243 each and drawn over one another:
+# a disc, two arrows that turn over it, and a fixed reflection. The upper two
+# keep an alpha channel so that the layers below show through.
+BUSY = 243
+BUSY_PICTURES = [
+    ("common", "res/images/progress_background.png", "disc"),
+    ("common", "res/images/progress_arrows.png", "arrows"),
+    ("common", "res/images/prorgess_reflect.png", "reflect"),
+]
+
+
+def busy_pixel(kind, x, y):
+    """RGBA of one pixel of a busy-indicator layer."""
+    import math
+    c = (BUSY - 1) / 2.0
+    dx, dy = x - c, y - c
+    r = math.hypot(dx, dy) / c
+    if kind == "disc":
+        if r > 1.0:
+            return (255, 255, 255, 0)
+        if r > 0.93:
+            return shade(DARK, 0.8) + (255,)
+        return shade(BLUE, 0.55 + 0.25 * (1 - r)) + (255,)
+    if kind == "arrows":
+        # Two arcs of 140 degrees on a ring, each ending in an arrow head.
+        angle = math.degrees(math.atan2(dy, dx)) % 360
+        for start in (0, 180):
+            along = (angle - start) % 360
+            if 0.55 <= r <= 0.75 and along < 140:
+                return (250, 250, 250, 255)
+            if 140 <= along < 165 and 0.45 <= r <= 0.85 and abs(r - 0.65) < 0.2 * (165 - along) / 25:
+                return (250, 250, 250, 255)
+        return (0, 0, 0, 0)
+    if kind == "reflect":
+        # A soft highlight over the upper half of the disc.
+        if r < 0.9 and dy < 0:
+            return (255, 255, 255, int(70 * (-dy / c)))
+        return (0, 0, 0, 0)
+    return (0, 0, 0, 0)
+
+
+def png_rgba(rows):
+    height, width = len(rows), len(rows[0])
+    raw = b"".join(b"\x00" + bytes(v for p in row for v in p) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def draw_busy_pictures(collections):
+    for collection, path, kind in BUSY_PICTURES:
+        rows = [[busy_pixel(kind, x, y) for x in range(BUSY)] for y in range(BUSY)]
+        with open(os.path.join(HERE, path), "wb") as out:
+            out.write(png_rgba(rows))
+        collections.setdefault(collection, []).append(path)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,241 @@
+// The login window: its frame and chooser on each product line, the sync
+// line's keypad, the automatic login that keeps it hidden, a wrong password,
+// and a chooser opened again.
+
+#include "ViewFixture.h"
+
+#include "core/VlApplication.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/IActionController.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "view/shell/LoginWindow.h"
+#include "view/shell/PleaseWaitDialog.h"
+#include "view/startup/PinCodeDialog.h"
+#include "vlBackup.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using vl::branding::IBranding;
+using vl::core::VlApplication;
+using vl::view::LoginWindow;
+using vl::view::PinCodeDialog;
+
+class LoginWindowTest : public vl::test::ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        VlApplication::commandLine.resetAutoLoginPolicy();
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setTypedPassword(QString());
+    }
+    void TearDown() override
+    {
+        if (const auto engine = actionController())
+            engine->tearDownEngine();
+        vl::core::ActionControllerLazyFactory::release();
+        VlApplication::commandLine.resetAutoLoginPolicy();
+        ViewTest::TearDown();
+    }
+
+    static QSharedPointer<vl::core::IActionController> actionController()
+    {
+        return vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT);
+    }
+
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000)
+            QTest::qWait(5);
+        return done();
+    }
+
+    template <class Widget> static Widget* child(const QWidget& window, const char* name)
+    {
+        auto* found = window.findChild<Widget*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static PinCodeDialog* keypadOf(const QWidget& window) { return window.findChild<PinCodeDialog*>(); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(LoginWindowTest, BackupLineFramesTheChooserWithALoginButtonAndNoKeypad)
+{
+    useBackupLine();
+    LoginWindow window(nullptr);
+    window.startLogin();
+    EXPECT_EQ(keypadOf(window), nullptr);
+    ASSERT_NE(child<QWidget>(window, "StartupChooseProfile"), nullptr);
+    EXPECT_TRUE(child<QWidget>(window, "StartupChooseProfile")->isVisibleTo(&window));
+    auto* ok = child<QPushButton>(window, "okButton");
+    auto* cancel = child<QPushButton>(window, "rejectButton");
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_EQ(ok->text(), QStringLiteral("Log in"));
+    EXPECT_FALSE(ok->isHidden());
+    EXPECT_TRUE(cancel->isHidden());
+    EXPECT_TRUE(cancel->text().isEmpty());
+    EXPECT_TRUE(child<QWidget>(window, "closeButton")->isHidden());
+    const Qt::WindowFlags flags = window.windowFlags();
+    for (auto hint : { Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+             Qt::CustomizeWindowHint, Qt::WindowCloseButtonHint })
+        EXPECT_TRUE(flags.testFlag(hint)) << hint;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velmora"));
+
+    QSignalSpy turned(&window, &LoginWindow::signal_changeStateDirection);
+    window.show();
+    window.move(40, 50);
+    EXPECT_EQ(turned.count(), 1);
+    // OK opens the profile but does not close the window.
+    ok->click();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(LoginWindowTest, SyncKeypadOpensWithTheWindowFollowsItAndToggles)
+{
+    LoginWindow window(nullptr);
+    window.startLogin();
+    PinCodeDialog* keypad = keypadOf(window);
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_TRUE(keypad->isHidden());
+    EXPECT_FALSE(child<QWidget>(window, "okButton")->isVisibleTo(&window));
+
+    // Its keys already type into the chooser's password field.
+    auto* password = child<QLineEdit>(window, "password");
+    ASSERT_NE(password, nullptr);
+    auto* key = keypad->findChild<QPushButton*>(QStringLiteral("key_1"));
+    ASSERT_NE(key, nullptr);
+    key->click();
+    EXPECT_EQ(password->text(), key->text());
+
+    QSignalSpy turned(&window, &LoginWindow::signal_changeStateDirection);
+    window.show();
+    EXPECT_TRUE(keypad->isVisible());
+    ASSERT_EQ(turned.count(), 1);
+    EXPECT_FALSE(turned.takeFirst().at(0).toBool());
+    const auto besideWindow = [&] {
+        const QRect geometry = window.geometry();
+        return QPoint(geometry.right() + 2, geometry.top() + 230);
+    };
+    EXPECT_EQ(keypad->geometry().topLeft(), besideWindow());
+
+    window.move(window.pos() + QPoint(30, 20));
+    EXPECT_EQ(keypad->geometry().topLeft(), besideWindow());
+
+    auto* arrow = child<QPushButton>(window, "keypadButton");
+    ASSERT_NE(arrow, nullptr);
+    const struct {
+        bool visible;
+        bool closed;
+    } steps[] = { { false, true }, { true, false }, { false, true } };
+    for (const auto& step : steps) {
+        arrow->click();
+        EXPECT_EQ(keypad->isVisible(), step.visible);
+        ASSERT_EQ(turned.count(), 1);
+        EXPECT_EQ(turned.takeFirst().at(0).toBool(), step.closed);
+    }
+    window.hide();
+    EXPECT_FALSE(keypad->isVisible());
+}
+
+TEST_F(LoginWindowTest, AutomaticLoginKeepsTheWindowSilentWithoutAChooser)
+{
+    struct Case {
+        const char* name;
+        const char* profile;
+        bool silent;
+    };
+    const Case cases[] = { { "profile found", "--profile=Home", true }, { "unknown profile", "--profile=Other", false } };
+    useBackupLine();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VlApplication::commandLine.parse(
+            { QStringLiteral("VelmoraBackup"), QLatin1String(c.profile), QStringLiteral("--pwd=secret1") });
+        LoginWindow window(nullptr);
+        window.startLogin();
+        EXPECT_EQ(window.isSilentMode(), c.silent);
+        const auto* chooser = window.findChild<QWidget*>(QStringLiteral("StartupChooseProfile"));
+        EXPECT_EQ(chooser != nullptr, !c.silent);
+        window.slot_hidePleaseWait();
+    }
+}
+
+TEST_F(LoginWindowTest, WrongPasswordShowsTheChoosersErrorAndTakesTheOverlayDown)
+{
+    useBackupLine();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    actionController()->setupEngine();
+    LoginWindow window(nullptr);
+    window.startLogin();
+    window.show();
+    auto* error = child<QLabel>(window, "labelError");
+    auto* password = child<QLineEdit>(window, "password");
+    ASSERT_TRUE(error && password);
+    EXPECT_EQ(child<QComboBox>(window, "profileList")->currentText(), QStringLiteral("Home"));
+    EXPECT_FALSE(error->isVisible());
+
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    child<QPushButton>(window, "okButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), QStringLiteral("Wrong password. Please try again."));
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_TRUE(vl::model::ModelLazyFactory::getLoginProfileModel()->getTypedPassword().isEmpty());
+    for (const auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(LoginWindowTest, ChooserOpenedAgainAsksForTheProfileOnce)
+{
+    useBackupLine();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    LoginWindow window(nullptr);
+    window.startLogin();
+    // A change of profile from the main window opens the chooser again.
+    window.slot_openChooseProfile();
+    window.slot_openChooseProfile();
+    QSignalSpy newProfile(&window, &LoginWindow::signal_newProfile);
+    child<QPushButton>(window, "createProfileButton")->click();
+    EXPECT_EQ(newProfile.count(), 1);
+
+    const size_t before = vlBackupControl_CallCount("vlBackup_SetCurrentProfile");
+    auto* password = child<QLineEdit>(window, "password");
+    QTest::keyClicks(password, QStringLiteral("secret1"));
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_SetCurrentProfile"), before + 1);
+    window.slot_hidePleaseWait();
+}
+
+TEST_F(LoginWindowTest, LanguageChangeRetranslatesTheButtonOnlyWhileTheChooserShows)
+{
+    useBackupLine();
+    LoginWindow window(nullptr);
+    window.startLogin();
+    auto* ok = child<QPushButton>(window, "okButton");
+    setText("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN", QStringLiteral("Anmelden"));
+    window.slot_localize();
+    EXPECT_EQ(ok->text(), QStringLiteral("Log in"));
+    window.show();
+    window.slot_localize();
+    EXPECT_EQ(ok->text(), QStringLiteral("Anmelden"));
+}
+
+} // namespace

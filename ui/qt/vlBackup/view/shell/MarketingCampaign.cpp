@@ -1,0 +1,121 @@
+#include "view/shell/MarketingCampaign.h"
+
+#include "ui_MarketingCampaign.h"
+
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/AppActionController.h"
+#include "engine/IActionController.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/ProfileModel.h"
+#include "view/shell/MarketingPage.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDomDocument>
+
+namespace vl::view {
+
+MarketingCampaign::MarketingCampaign(QWidget* parent)
+    : VlWindow(parent, true, false, NO_BUTTON, false)
+    , m_ui(new Ui::MarketingCampaign)
+{
+    setOKCancelButton(OK_BUTTON);
+    const QSharedPointer<QWidget> content(new QWidget);
+    m_ui->setupUi(content.data());
+    setWidget(content, false);
+
+    auto* page = new MarketingPage(m_ui->webMarketing);
+    m_ui->webMarketing->setPage(page);
+    connect(page, &MarketingPage::linkClicked, this, &MarketingCampaign::slot_linkClicked);
+    connect(this, &VlWindow::signal_clickOkButton, this, &MarketingCampaign::slot_okMarketing);
+    slot_localize();
+}
+
+MarketingCampaign::~MarketingCampaign() { delete m_ui; }
+
+void MarketingCampaign::load(const QString& answer)
+{
+    QDomDocument document;
+    if (!document.setContent(answer))
+        return;
+    const QDomElement event = document.documentElement();
+    if (event.tagName() != QLatin1String("event")
+        || event.attribute(QStringLiteral("type")) != QLatin1String("marketing_campaign_check"))
+        return;
+    const struct {
+        const char* name;
+        QString* field;
+    } fields[] = { { "id", &m_campaignId }, { "title", &m_title }, { "language", &m_language }, { "url", &m_url } };
+    for (const auto& field : fields) {
+        const QDomElement element = event.firstChildElement(QLatin1String(field.name));
+        if (!element.isNull())
+            *field.field = element.text();
+    }
+}
+
+bool MarketingCampaign::hasCampaign() const
+{
+    return !m_campaignId.isEmpty() && MarketingPage::isWebAddress(QUrl(m_url));
+}
+
+bool MarketingCampaign::loadWebMarketing()
+{
+    if (!hasCampaign())
+        return false;
+    m_ui->webMarketing->load(QUrl(m_url));
+    setTitle(vl::core::AppActionController::getInstance()->translate(QStringLiteral("PRODUCTNAME")));
+    return true;
+}
+
+void MarketingCampaign::setVisible(bool visible)
+{
+    // An empty or unsafe campaign would show a blank or foreign page.
+    if (visible && !hasCampaign())
+        return;
+    VlWindow::setVisible(visible);
+}
+
+int MarketingCampaign::exec()
+{
+    if (!hasCampaign())
+        return Rejected;
+    return VlWindow::exec();
+}
+
+void MarketingCampaign::slot_localize()
+{
+    m_ui->notShowAgain->setText(
+        vl::core::AppActionController::getInstance()->translate(QStringLiteral("QT_SYNC_DO_NOT_SHOW_AGAIN")));
+    translateButton(QStringLiteral("QT_SYNC_IHM_DIALOG_OK"), QStringLiteral("QT_SYNC_IHM_DIALOG_CANCEL"));
+    emit signal_languageChanged();
+}
+
+void MarketingCampaign::slot_linkClicked(const QUrl& url)
+{
+    if (MarketingPage::isWebAddress(url))
+        QDesktopServices::openUrl(url);
+}
+
+void MarketingCampaign::slot_okMarketing()
+{
+    if (!m_ui->notShowAgain->isChecked() || m_campaignId.isEmpty())
+        return;
+    const auto actionController
+        = vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT);
+    const auto loginProfile = vl::model::ModelLazyFactory::getLoginProfileModel();
+    const auto profile = loginProfile->getProfile();
+    if (!profile || !actionController)
+        return;
+    profile->addCampaignMarketingExclusion(m_campaignId);
+    actionController->saveOptions(loginProfile->getProfile(), true);
+}
+
+// Any close request hides the popup like OK, without honouring the box.
+void MarketingCampaign::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    accept();
+}
+
+} // namespace vl::view

@@ -1,0 +1,43 @@
+#include "view/shell/TreeViewWidget.h"
+
+#include "model/AbstractTreeModel.h"
+
+#include <QHeaderView>
+
+namespace vl::view {
+
+TreeViewWidget::TreeViewWidget(QSharedPointer<vl::model::AbstractTreeModel> model, QWidget* parent)
+    : QTreeView(parent)
+    , m_model(std::move(model))
+{
+    setModel(m_model.data());
+    setHeaderHidden(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The header's own scroll mode: the tree keeps scrolling by pixels, so a
+    // single column wider than the view still gets its scroll bar.
+    header()->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    if (!m_model)
+        return;
+    connect(this, &QTreeView::clicked, m_model.data(), &vl::model::AbstractTreeModel::slot_clicked);
+    connect(this, &QTreeView::expanded, m_model.data(), &vl::model::AbstractTreeModel::slot_expanded);
+    connect(m_model.data(), &vl::model::AbstractTreeModel::signal_expandItem, this, &TreeViewWidget::slot_expandItem);
+}
+
+TreeViewWidget::~TreeViewWidget()
+{
+    // The view lets go of the model before the model may go with this share.
+    setModel(nullptr);
+    m_model.reset();
+}
+
+void TreeViewWidget::slot_expandItem(QModelIndex index, bool expanded) { setExpanded(index, expanded); }
+
+void TreeViewWidget::expandToDepth(int pDepth)
+{
+    if (m_model)
+        m_model->expandToDepth(pDepth, nullptr, true);
+}
+
+} // namespace vl::view
