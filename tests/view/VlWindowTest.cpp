@@ -185,7 +185,7 @@ TEST_F(VlWindowTest, MessageHeaderShowsTypeIconAndTitle)
         QString title;
     };
     const Case cases[] = {
-        { 0, "image: url(:/res/images/congrats.png)", "Try the advanced features" },
+        { 0, "image: url(:/res/images/congrats.png)", "Advanced features" },
         { 1, "image: url(:/res/images/warning.png)", "Warning" },
         { 2, "image: url(:/res/images/error.png)", "Error" },
         // Outside 0-2: header styled, icon and title left as they were.

@@ -36,7 +36,7 @@ PICTURES = [
     ("common", "res/images/sync.png", ICON, GOLD),
     ("common", "res/images/icone_backup_box.png", ICON, BLUE),
     ("common", "res/images/velmorasyncv9_splash.bmp", SPLASH, GOLD),
-    ("common", "res/images/pleasewait_v9.png", WAIT, GOLD),
+    ("common", "res/images/pleasewait_v9.png", WAIT, GOLD, "dots"),
     ("common", "res/images/vlBackupManagerInstalled.png", MANAGER, GREEN),
     ("common", "res/images/vlBackupManagerInstall.png", MANAGER, GREY),
     ("common", "res/images/document.png", ICON, (66, 133, 244)),
@@ -69,7 +69,7 @@ PICTURES = [
     ("common", "res/images/congrats.png", ICON, GREEN, "tick"),
     ("common", "res/images/warning.png", ICON, (255, 152, 0), "bang"),
     ("backup", "res/images/Backup/00_splash_mac.png", SPLASH, BLUE),
-    ("backup", "res/images/Backup/wait.png", WAIT, DARK),
+    ("backup", "res/images/Backup/wait.png", WAIT, DARK, "dots"),
     ("backup", "res/images/Backup/vlBackupManagerInstalled.png", MANAGER, GREEN),
     ("backup", "res/images/Backup/vlBackupManagerNotInstalled.png", MANAGER, GREY),
     ("backup", "res/images/Backup/ch-profile-add.png", (24, 24), BLUE),
@@ -90,7 +90,7 @@ for brand, colour, splash, wait in (
     folder = "res/images/%s/" % brand
     PICTURES += [
         ("backup", folder + splash, SPLASH, colour),
-        ("backup", folder + wait, WAIT, colour),
+        ("backup", folder + wait, WAIT, colour, "dots"),
         ("backup", folder + "about-logo.png", ABOUT_LOGO, colour),
         ("backup", folder + "logo.png", LOGO, colour),
         ("backup", folder + "popup-logo.png", POPUP_LOGO, colour),
@@ -133,6 +133,9 @@ def in_glyph(glyph, x, y, width, height):
         return 0.25 <= u <= 0.75 and abs(v - 0.6) < stroke
     if glyph == "tick":
         return (0.2 <= u <= 0.42 and abs(v - (u + 0.3)) < stroke) or (0.4 <= u <= 0.8 and abs(v - (1.12 - u)) < stroke)
+    if glyph == "dots":
+        # Three dots across the middle: the busy mark of the please-wait boxes.
+        return any(((u - cx) * width) ** 2 + ((v - 0.55) * height) ** 2 < (height * 0.05) ** 2 for cx in (0.4, 0.5, 0.6))
     if glyph == "bang":
         return abs(u - 0.5) < stroke and (0.2 <= v <= 0.62 or 0.72 <= v <= 0.8)
     return False

@@ -1,0 +1,245 @@
+// Renders every window of the application that exists, offscreen, in both
+// product lines, into PNG files named <Class>-<line>-<state>-<screen>.png.
+//
+//   vl_screenshots --screen 1280x1024 --out FOLDER
+//   vl_screenshots --screen 1024x600 --check      (into a temporary folder)
+//
+// Each window is also checked the way a person would look at it: a window
+// with no picture on it, a visible text that is empty, a text key or a form
+// placeholder, and a text that does not fit its widget are reported, and
+// the program then exits with 1.
+
+#include "core/BrandingSingleton.h"
+#include "engine/AppActionController.h"
+#include "view/shell/MessageDialog.h"
+#include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/VlWindow.h"
+#include "vlBackupControl.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using vl::view::MessageDialog;
+using vl::view::PleaseWaitDialog;
+using vl::view::VlWindow;
+
+QString translate(const char* key)
+{
+    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
+}
+
+// One window in one state. make() builds it; the renderer shows and grabs it.
+struct Scene {
+    QString className;
+    QString state;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+std::unique_ptr<QWidget> message(int buttons, int header, const char* key)
+{
+    auto dialog = std::make_unique<MessageDialog>(nullptr);
+    dialog->setOKCancelButton(VlWindow::DialogButton(buttons));
+    if (header >= 0)
+        dialog->setTypeTitleMessage(VlWindow::TypeMessage(header));
+    else
+        dialog->setTitle(translate("PRODUCTNAME"));
+    dialog->setInfo(QString::fromLatin1(key));
+    return dialog;
+}
+
+QList<Scene> scenes()
+{
+    return {
+        { "MessageDialog", "quit",
+            [] {
+                // The setup wizards' quit question: their own connection localises it.
+                auto dialog = std::make_unique<MessageDialog>(nullptr);
+                QMetaObject::invokeMethod(dialog.get(), "slot_localize");
+                return std::unique_ptr<QWidget>(std::move(dialog));
+            } },
+        { "MessageDialog", "notice", [] { return message(1, -1, "QT_BCK_ERROR_LOADING_DLL"); } },
+        { "MessageDialog", "question", [] { return message(3, -1, "QT_SYNC_QUIT_APPLICATION"); } },
+        { "MessageDialog", "success", [] { return message(1, 0, "QT_SYNC_SKYPE_INSTALL_DONE"); } },
+        { "MessageDialog", "warning", [] { return message(1, 1, "QT_NOT_ENOUGHT_SPACE_TO_INSTALL"); } },
+        { "MessageDialog", "error-support", [] { return message(1, 2, "QT_BACKUP_BCKP_G_CONTACT_SUPPORT"); } },
+        { "MessageDialog", "purchase",
+            [] {
+                // The stand-in offers no shop of its own; a real engine answers with its page.
+                vlBackupControl_QueueAnswer("vlBackup_OnlineGetPurchaseLink", L"https://shop.velmora.example/online");
+                return message(1, 1, "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED");
+            } },
+        { "PleaseWaitDialog", "wait",
+            [] {
+                auto overlay = std::make_unique<PleaseWaitDialog>(nullptr);
+                overlay->showPleaseWait(false);
+                return std::unique_ptr<QWidget>(std::move(overlay));
+            } },
+        { "PleaseWaitDialog", "stop",
+            [] {
+                auto overlay = std::make_unique<PleaseWaitDialog>(nullptr);
+                overlay->showPleaseWait(true);
+                return std::unique_ptr<QWidget>(std::move(overlay));
+            } },
+    };
+}
+
+// What a person would refuse in a window: texts that are empty, keys or
+// placeholders, or that do not fit.
+QStringList faultsOf(const QWidget& window)
+{
+    static const QRegularExpression key(QStringLiteral("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$"));
+    static const QSet<QString> placeholders{ QStringLiteral("APP_NAME"), QStringLiteral("Dialog") };
+    QStringList faults;
+    const auto checkText = [&](const QWidget& widget, const QString& text) {
+        const QString name = widget.objectName().isEmpty() ? widget.metaObject()->className() : widget.objectName();
+        if (text.trimmed().isEmpty())
+            faults << name + QStringLiteral(": empty text");
+        else if (key.match(text).hasMatch() || placeholders.contains(text))
+            faults << name + QStringLiteral(": placeholder or key \"") + text + QLatin1Char('"');
+    };
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || !label->pixmap().isNull())
+            continue;
+        checkText(*label, label->text());
+        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                            : label->sizeHint().width() <= label->width();
+        if (!fits)
+            faults << label->objectName() + QStringLiteral(": text cut off");
+    }
+    // The header's buttons are drawn by pictures and carry no text.
+    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton") };
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&window) || pictureButtons.contains(button->objectName()))
+            continue;
+        checkText(*button, button->text());
+        if (button->sizeHint().width() > button->width())
+            faults << button->objectName() + QStringLiteral(": text cut off");
+    }
+    if (window.windowTitle().isEmpty() || placeholders.contains(window.windowTitle()))
+        if (qobject_cast<const VlWindow*>(&window))
+            faults << QStringLiteral("window title: \"") + window.windowTitle() + QLatin1Char('"');
+    return faults;
+}
+
+bool isBlank(const QImage& image)
+{
+    if (image.isNull() || image.width() < 16 || image.height() < 16)
+        return true;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 8; y += 3)
+        for (int x = 0; x < image.width() && colours.size() < 8; x += 3)
+            colours.insert(image.pixel(x, y));
+    return colours.size() < 8;
+}
+
+int render(const QString& folder, const QString& screenTag, QTextStream& out)
+{
+    int faults = 0;
+    const auto report = [&](const QString& file, const QStringList& problems) {
+        for (const QString& problem : problems) {
+            out << file << ": " << problem << '\n';
+            ++faults;
+        }
+    };
+    const struct {
+        const char* productId;
+        const char* line;
+    } lines[] = { { "VELMORAONLINE", "backup" }, { "VELMORASYNC", "sync" } };
+    for (const auto& line : lines) {
+        vl::branding::BrandingSingleton::init(
+            QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
+        qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
+        const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
+        for (const Scene& scene : scenes()) {
+            const QString file
+                = scene.className + suffix + QLatin1Char('-') + scene.state + QLatin1Char('-') + screenTag + ".png";
+            auto window = scene.make();
+            if (auto* frame = qobject_cast<VlWindow*>(window.get()))
+                frame->centerScreen();
+            window->show();
+            QApplication::processEvents();
+            const QImage image = window->grab().toImage();
+            QStringList problems = faultsOf(*window);
+            if (isBlank(image))
+                problems << QStringLiteral("empty window");
+            if (!image.save(QDir(folder).filePath(file)))
+                problems << QStringLiteral("cannot be written");
+            report(file, problems);
+            window->hide();
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The screen must be chosen before the application exists.
+    QString screen = QStringLiteral("1280x1024");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--screen") == 0)
+            screen = QString::fromLatin1(argv[i + 1]);
+    static const QRegularExpression size(QStringLiteral("^(\\d{3,5})x(\\d{3,5})$"));
+    const auto match = size.match(screen);
+    if (!match.hasMatch()) {
+        fprintf(stderr, "--screen takes WIDTHxHEIGHT, such as 1280x1024\n");
+        return 2;
+    }
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 2;
+    // The stand-in engine keeps its data under XDG_DATA_HOME: never the user's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.filePath(QStringLiteral("data"))));
+    const QString config = work.filePath(QStringLiteral("screen.json"));
+    {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return 2;
+        file.write(QStringLiteral("{ \"synchronousWindowSystemEvents\": false, \"windowFrameMargins\": false, "
+                                  "\"screens\": [ { \"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }")
+                       .arg(match.captured(1), match.captured(2))
+                       .toUtf8());
+    }
+    qputenv("QT_QPA_PLATFORM", QFile::encodeName(QStringLiteral("offscreen:configfile=") + config));
+
+    QApplication application(argc, argv);
+    Q_INIT_RESOURCE(backup);
+    Q_INIT_RESOURCE(common);
+    Q_INIT_RESOURCE(styleSheets);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({ "screen", "Screen size, WIDTHxHEIGHT.", "size", screen });
+    parser.addOption({ "out", "Folder of the PNG files.", "folder", "screenshots" });
+    parser.addOption({ "check", "Render into a temporary folder and only report faults." });
+    parser.process(application);
+
+    // 1280 x 1024 is named "1280"; other screens by their whole size.
+    const QString screenTag = screen == QLatin1String("1280x1024") ? QStringLiteral("1280") : screen;
+    const QString folder = parser.isSet("check") ? work.filePath(QStringLiteral("shots")) : parser.value("out");
+    if (!QDir().mkpath(folder))
+        return 2;
+    QTextStream out(stdout);
+    const int faults = render(folder, screenTag, out);
+    if (!parser.isSet("check"))
+        out << "Screenshots in " << QDir(folder).absolutePath() << '\n';
+    vl::branding::BrandingSingleton::setBranding({});
+    return faults == 0 ? 0 : 1;
+}
