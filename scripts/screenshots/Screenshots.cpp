@@ -9,6 +9,8 @@
 // placeholder, and a text that does not fit its widget are reported, and
 // the program then exits with 1.
 
+#include "Scene.h"
+
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
 #include "view/shell/MessageDialog.h"
@@ -42,13 +44,6 @@ QString translate(const char* key)
 {
     return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
 }
-
-// One window in one state. make() builds it; the renderer shows and grabs it.
-struct Scene {
-    QString className;
-    QString state;
-    std::function<std::unique_ptr<QWidget>()> make;
-};
 
 std::unique_ptr<QWidget> message(int buttons, int header, const char* key)
 {
@@ -165,7 +160,7 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene : scenes()) {
+        for (const Scene& scene : scenes() + widgetScenes()) {
             const QString file
                 = scene.className + suffix + QLatin1Char('-') + scene.state + QLatin1Char('-') + screenTag + ".png";
             auto window = scene.make();
