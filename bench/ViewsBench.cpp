@@ -79,8 +79,8 @@ QSharedPointer<OptionFolderTreeModelBackup> loadedTree()
 // view's expansions would answer them: by the model's expand slot.
 void expandWithoutView(OptionFolderTreeModelBackup& tree, int depth)
 {
-    const QMetaObject::Connection answer = QObject::connect(&tree,
-        &vl::model::AbstractTreeModel::signal_expandItem, &tree, [&tree](const QModelIndex& index, bool expand) {
+    const QMetaObject::Connection answer = QObject::connect(
+        &tree, &vl::model::AbstractTreeModel::signal_expandItem, &tree, [&tree](const QModelIndex& index, bool expand) {
             if (expand)
                 tree.slot_expanded(index);
         });

@@ -58,9 +58,8 @@ const QTemporaryDir& home()
             QDir().mkpath(folder.filePath(QString::fromLatin1(relative)));
         // A few hundred files for the run.
         for (int i = 0; i < 320; ++i) {
-            QFile file(folder.filePath(QStringLiteral("%1/note-%2.txt")
-                                           .arg(QLatin1String(folders[i % 4]))
-                                           .arg(i, 3, 10, QLatin1Char('0'))));
+            QFile file(folder.filePath(
+                QStringLiteral("%1/note-%2.txt").arg(QLatin1String(folders[i % 4])).arg(i, 3, 10, QLatin1Char('0'))));
             if (file.open(QIODevice::WriteOnly))
                 file.write(QByteArray(64 + i, 'x'));
         }
