@@ -9,6 +9,8 @@
 // placeholder, and a text that does not fit its widget are reported, and
 // the program then exits with 1.
 
+#include "Scene.h"
+
 #include "core/BrandingSingleton.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
@@ -55,14 +57,6 @@ QString translate(const char* key)
     return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
 }
 
-// One window in one state. make() builds it; the renderer shows it, waits
-// until ready() holds (when given) and grabs it. A scene with a line is
-// rendered on that product line only.
-struct Scene {
-    QString className;
-    QString state;
-    std::function<std::unique_ptr<QWidget>()> make;
-    std::function<bool(QWidget*)> ready = {};
     QString line = {};
     // The window shows nothing but a picture, which may be a flat one.
     bool pictureOnly = false;
@@ -273,7 +267,7 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene : scenes()) {
+        for (const Scene& scene : scenes() + widgetScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file

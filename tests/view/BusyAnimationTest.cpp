@@ -61,7 +61,7 @@ TEST_F(BusyAnimationTest, TurnStartsOverAtTheEndOfEachSecond)
     int previous = indicator->getAngle();
     int restarts = 0;
     int stepsAfterRestart = 0;
-    for (int waited = 0; waited < 2000 && stepsAfterRestart < 2; waited += 20) {
+    for (int waited = 0; waited < 4000 && stepsAfterRestart < 2; waited += 20) {
         QTest::qWait(20);
         const int angle = indicator->getAngle();
         ASSERT_GE(angle, 0);

@@ -95,8 +95,8 @@ protected:
     {
         QModelIndex index;
         for (const QString& name : path) {
-            const QModelIndexList found = model.match(model.index(0, 0, index), Qt::DisplayRole, name, 1,
-                Qt::MatchExactly);
+            const QModelIndexList found
+                = model.match(model.index(0, 0, index), Qt::DisplayRole, name, 1, Qt::MatchExactly);
             if (found.isEmpty())
                 return {};
             index = found.first();
@@ -147,8 +147,8 @@ TEST_F(TreeViewWidgetTest, ModelCollapsesAndUserExpansionReachesIt)
     // A click on the arrow is a user expansion: it reaches the model too.
     const QModelIndex music = find(*tree, { "music" });
     const QRect row = view.visualRect(music);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
-        QPoint(row.left() - view.indentation() / 2, row.center().y()));
+    QTest::mouseClick(
+        view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() - view.indentation() / 2, row.center().y()));
     EXPECT_TRUE(view.isExpanded(music));
     EXPECT_EQ(tree->expansions.value(local + "/music"), 1);
     EXPECT_EQ(tree->expansions.value(local + "/docs"), 1);

@@ -12,6 +12,9 @@ TreeViewWidget::TreeViewWidget(QSharedPointer<vl::model::AbstractTreeModel> mode
 {
     setModel(m_model.data());
     setHeaderHidden(true);
+    // Every row is one line with a check box and an icon: measuring one row
+    // instead of each keeps large trees quick to lay out and scroll.
+    setUniformRowHeights(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The header's own scroll mode: the tree keeps scrolling by pixels, so a
     // single column wider than the view still gets its scroll bar.

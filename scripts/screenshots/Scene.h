@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// One window in one state. make() builds it; the renderer shows it, waits
+// until ready() holds (when given) and grabs it. A scene with a line is
+// rendered on that product line only.
+struct Scene {
+    QString className;
+    QString state;
+    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<bool(QWidget*)> ready = {};
+    QString line = {};
+    // The window shows nothing but a picture, which may be a flat one.
+    bool pictureOnly = false;
+};
+
+// The shared widgets that other windows embed (size estimate, busy
+// animations, folder tree, calendar) and the download and run log dialogs,
+// on folders and runs of the stand-in engine.
+QList<Scene> widgetScenes();
