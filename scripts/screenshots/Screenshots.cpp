@@ -57,11 +57,6 @@ QString translate(const char* key)
     return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
 }
 
-    QString line = {};
-    // The window shows nothing but a picture, which may be a flat one.
-    bool pictureOnly = false;
-};
-
 // Serves the sample campaign page on the loopback interface: the popup loads
 // web addresses only.
 class CampaignServer : public QObject
