@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         SyncViewTest::SetUp();
-        dialog = std::make_unique<EmailOptionsWidget>(
-            mail, vl::model::ModelLazyFactory::getSizeEstimatorModel(), nullptr);
+        dialog
+            = std::make_unique<EmailOptionsWidget>(mail, vl::model::ModelLazyFactory::getSizeEstimatorModel(), nullptr);
         dialog->connectMailer();
         dialog->slot_localize();
     }
@@ -220,7 +220,7 @@ TEST_F(EmailOptionsWidgetTest, SizesFromTwoGibibytesOnAreRefused)
         const char* name;
         QString number;
         int unit;
-        qint64 stored;  // -1: refused
+        qint64 stored; // -1: refused
     };
     const Case cases[] = {
         { "1 GB", QStringLiteral("1"), 2, 1073741824 },
@@ -373,8 +373,8 @@ protected:
     {
         EmailOptionsWidgetTest::SetUp();
         exchange = std::make_unique<vl::view::ExchangeSettingsWidget>(mail, nullptr);
-        QObject::connect(mail.data(), &SyncMailOptionsModel::signal_exchangeAdvanced, exchange.get(),
-            [this] { exchange->exec(); });
+        QObject::connect(
+            mail.data(), &SyncMailOptionsModel::signal_exchangeAdvanced, exchange.get(), [this] { exchange->exec(); });
     }
     void TearDown() override
     {

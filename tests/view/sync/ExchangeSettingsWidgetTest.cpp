@@ -3,8 +3,8 @@
 #include "view/sync/ExchangeSettingsWidget.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -222,16 +222,18 @@ TEST_F(ExchangeSettingsWidgetTest, TheServerMustBeAWebAddressWithAHost)
 TEST_F(ExchangeSettingsWidgetTest, PlainHttpDeclinedAsksNothingOfTheEngine)
 {
     storeSettings();
-    runOpen([&] {
-        type("editUrl", QStringLiteral("http://mail.company.example/owa/"));
-        whenModal([&] {
-            for (auto* message : dialog->findChildren<vl::view::MessageDialog*>())
-                if (message->isVisible())
-                    frameButton(message, "rejectButton")->click();
-        });
-        frameButton(dialog.get(), "okButton")->click();
-        EXPECT_TRUE(dialog->isVisible());
-    }, false);
+    runOpen(
+        [&] {
+            type("editUrl", QStringLiteral("http://mail.company.example/owa/"));
+            whenModal([&] {
+                for (auto* message : dialog->findChildren<vl::view::MessageDialog*>())
+                    if (message->isVisible())
+                        frameButton(message, "rejectButton")->click();
+            });
+            frameButton(dialog.get(), "okButton")->click();
+            EXPECT_TRUE(dialog->isVisible());
+        },
+        false);
     EXPECT_EQ(vlSyncControl_CallCount("vlSync_Mailer_SetWebMailerConf"), 0u);
 }
 

@@ -47,11 +47,11 @@ constexpr int kGigabyteUnit = 2;
 // The engine keeps the mail size filter as a signed 32-bit byte count.
 constexpr qint64 kLargestMailSize = std::numeric_limits<qint32>::max();
 
-const QString kMailerStyle = QStringLiteral(
-    "[mailer=\"outlook\"], [mailer=\"exchange\"] { border-image: url(:/res/images/Outlook.png); }     "
-    "[mailer=\"windows_mail\"] { border-image: url(:/res/images/emailWin.png); }     "
-    "[mailer=\"outlook_express\"] { border-image: url(:/res/images/express.png); }     "
-    "[mailer=\"\"] { border-image: url(); } ");
+const QString kMailerStyle
+    = QStringLiteral("[mailer=\"outlook\"], [mailer=\"exchange\"] { border-image: url(:/res/images/Outlook.png); }     "
+                     "[mailer=\"windows_mail\"] { border-image: url(:/res/images/emailWin.png); }     "
+                     "[mailer=\"outlook_express\"] { border-image: url(:/res/images/express.png); }     "
+                     "[mailer=\"\"] { border-image: url(); } ");
 
 QString translate(const QString& key) { return vl::core::AppActionController::getInstance()->translate(key); }
 
@@ -64,7 +64,10 @@ qint64 unitFactor(int index) { return index >= 0 && index <= kGigabyteUnit ? qin
 qint64 numberIn(const QLineEdit* field) { return field->text().toLongLong(); }
 
 // A day count as the model keeps it; the validator already holds the field to this range.
-int daysIn(const QLineEdit* field) { return int(std::clamp<qint64>(numberIn(field), 0, std::numeric_limits<int>::max())); }
+int daysIn(const QLineEdit* field)
+{
+    return int(std::clamp<qint64>(numberIn(field), 0, std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
@@ -88,8 +91,7 @@ EmailOptionsWidget::EmailOptionsWidget(QSharedPointer<vl::model::SyncMailOptions
     m_treeView->setModel(m_treeModel.data());
     m_treeView->setHeaderHidden(true);
     connect(m_treeView.data(), &QTreeView::clicked, m_treeModel.data(), &vl::model::AbstractTreeModel::slot_clicked);
-    connect(m_treeView.data(), &QTreeView::expanded, m_treeModel.data(),
-        &vl::model::AbstractTreeModel::slot_expanded);
+    connect(m_treeView.data(), &QTreeView::expanded, m_treeModel.data(), &vl::model::AbstractTreeModel::slot_expanded);
     connect(m_treeModel.data(), &vl::model::AbstractTreeModel::signal_expandItem, m_treeView.data(),
         &QTreeView::setExpanded);
 #endif
@@ -132,8 +134,8 @@ EmailOptionsWidget::EmailOptionsWidget(QSharedPointer<vl::model::SyncMailOptions
     connect(this, &EmailOptionsWidget::signal_languageChanged, estimator, &SizeEstimatorWidget::slot_localize);
     m_sizeEstimator = estimator;
 #endif
-    connect(m_ui->sizeComboBox, &QComboBox::currentIndexChanged, this,
-        &EmailOptionsWidget::slot_setSizesEmailConverted);
+    connect(
+        m_ui->sizeComboBox, &QComboBox::currentIndexChanged, this, &EmailOptionsWidget::slot_setSizesEmailConverted);
 
     auto* validator = new QIntValidator(0, std::numeric_limits<int>::max(), this);
     m_ui->days->setValidator(validator);
@@ -208,8 +210,8 @@ void EmailOptionsWidget::initAllData()
     m_ui->imageMail->setProperty("mailer", selected);
     m_ui->imageMail->setStyleSheet(kMailerStyle);
 
-    const QString dataSource = selected.isEmpty() ? QStringLiteral(" ")
-                                                  : translate(SyncMailOptionsModel::getSourceTag(selected));
+    const QString dataSource
+        = selected.isEmpty() ? QStringLiteral(" ") : translate(SyncMailOptionsModel::getSourceTag(selected));
     vlAPP_SetMetaTag(vl::core::EngineString(QStringLiteral("DATASOURCE")), vl::core::EngineString(dataSource));
 
     m_ui->folderGroupBox->setTitle(translate("QT_SYNC_MENU_OPTIONS_OUTLOOK"));

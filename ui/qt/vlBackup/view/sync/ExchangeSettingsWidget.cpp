@@ -120,8 +120,8 @@ void ExchangeSettingsWidget::slot_clickOkButton()
     if (!self)
         return;
     if (!m_mailOptions->getOwaConfigOk()) {
-        showMessage({ QStringLiteral("QT_SYNC_ERROR_MAPI"), QStringLiteral("QT_SYNC_PLEASE_CHECK_PARAMETERS") },
-            OK_BUTTON);
+        showMessage(
+            { QStringLiteral("QT_SYNC_ERROR_MAPI"), QStringLiteral("QT_SYNC_PLEASE_CHECK_PARAMETERS") }, OK_BUTTON);
         return;
     }
     close();
