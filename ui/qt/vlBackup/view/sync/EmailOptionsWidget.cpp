@@ -10,14 +10,13 @@
 #include "vlBackup.h"
 
 // The shared folder tree view and size estimate bar belong to the shell;
-// until they are there the dialog shows a plain tree and no bar.
-#if __has_include("view/shell/TreeViewWidget.h")
+// until they are there (the build says so) the dialog shows a plain tree
+// and no bar.
+#ifdef VL_HAS_TREE_VIEW_WIDGET
 #include "view/shell/TreeViewWidget.h"
-#define VL_HAS_TREE_VIEW_WIDGET 1
 #endif
-#if __has_include("view/shell/SizeEstimatorWidget.h")
+#ifdef VL_HAS_SIZE_ESTIMATOR_WIDGET
 #include "view/shell/SizeEstimatorWidget.h"
-#define VL_HAS_SIZE_ESTIMATOR_WIDGET 1
 #endif
 
 #include <QCloseEvent>
