@@ -40,6 +40,8 @@ ExchangeSettingsWidget::ExchangeSettingsWidget(
     m_ui->comboWebMailers->addItem(QStringLiteral("Exchange 2007"));
     m_ui->spinPort->setRange(kLowestPort, kHighestPort);
 
+    connect(this, &VlWindow::signal_clickOkButton, this, &ExchangeSettingsWidget::slot_clickOkButton);
+    connect(this, &VlWindow::signal_clickCancelButton, this, &ExchangeSettingsWidget::slot_clickCancelButton);
     connect(this, &VlWindow::signal_windowClosed, this, &ExchangeSettingsWidget::slot_clickCancelButton);
     // Only what the user types replaces the stored password.
     connect(m_ui->editPasswd, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
