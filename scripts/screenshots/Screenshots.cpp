@@ -14,6 +14,8 @@
 #include "core/BrandingSingleton.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
+#include "model/ModelLazyFactory.h"
+#include "model/SyncMailOptionsModel.h"
 #include "view/shell/AboutWidget.h"
 #include "view/shell/LoginWindow.h"
 #include "view/shell/MarketingCampaign.h"
@@ -22,10 +24,13 @@
 #include "view/shell/SplashScreen.h"
 #include "view/shell/VlWindow.h"
 #include "view/startup/PinCodeDialog.h"
+#include "view/sync/EmailOptionsWidget.h"
+#include "view/sync/ExchangeSettingsWidget.h"
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -132,6 +137,52 @@ std::unique_ptr<QWidget> message(int buttons, int header, const char* key)
     return dialog;
 }
 
+// Sync mail options as the engine would load them for one mail program.
+QSharedPointer<vl::model::SyncMailOptionsModel> mailOptions(const QString& source)
+{
+    auto mail = QSharedPointer<vl::model::SyncMailOptionsModel>::create();
+    mail->beginUpdate();
+    for (const char* id : { "", "outlook", "exchange" })
+        mail->addAvailableSource(QString::fromLatin1(id));
+    mail->setOwaConfigOk(source == QLatin1String("exchange"));
+    mail->setSelectedSource(source);
+    mail->setSupportedItems(0x2 | 0x4 | 0x20 | 0x40 | 0x80 | 0x4000);
+    for (const int kind : { 0x2, 0x4, 0x40, 0x80, 0x4000 })
+        mail->syncItemType(kind, true);
+    mail->setMailDateFilter(30);
+    mail->setMailSizeFilter(5 << 20);
+    mail->endUpdate();
+    return mail;
+}
+
+std::unique_ptr<QWidget> emailOptions(const QString& source, bool filters)
+{
+    auto dialog = std::make_unique<vl::view::EmailOptionsWidget>(
+        mailOptions(source), vl::model::ModelLazyFactory::getSizeEstimatorModel(), nullptr);
+    dialog->slot_localize();
+    dialog->slot_setMailOptions();
+    dialog->setDefaultData();
+    if (filters)
+        for (const char* name : { "dayCheckBox", "sizeCheckBox" })
+            dialog->findChild<QCheckBox*>(QString::fromLatin1(name))->click();
+    return dialog;
+}
+
+std::unique_ptr<QWidget> exchangeSettings(bool throughOutlook)
+{
+    auto mail = mailOptions(QStringLiteral("exchange"));
+    mail->beginUpdate();
+    mail->setOWAConfig(QStringLiteral("jo.li@co.example"), QStringLiteral("https://mail.co.example/owa/"),
+        QStringLiteral("jo.li"), throughOutlook ? QStringLiteral("kept") : QString(), 443);
+    mail->endUpdate();
+    mail->setOWAThroughOutlook(throughOutlook);
+    auto dialog = std::make_unique<vl::view::ExchangeSettingsWidget>(mail, nullptr);
+    dialog->slot_localize();
+    dialog->setWidgetData();
+    dialog->enableConfigEditBox(!throughOutlook);
+    return dialog;
+}
+
 QList<Scene> scenes()
 {
     return {
@@ -155,8 +206,8 @@ QList<Scene> scenes()
             } },
         { "LoginWindow", "choose", [] { return login(false); } },
         { "LoginWindow", "wrong-password", [] { return login(true); } },
-        { "PinCodeDialog", "keypad", [] { return std::unique_ptr<QWidget>(new vl::view::PinCodeDialog(nullptr)); },
-            {}, "sync" },
+        { "PinCodeDialog", "keypad", [] { return std::unique_ptr<QWidget>(new vl::view::PinCodeDialog(nullptr)); }, {},
+            "sync" },
         { "SplashScreen", "start",
             [] {
                 const auto branding = vl::branding::BrandingSingleton::getBranding();
@@ -165,10 +216,16 @@ QList<Scene> scenes()
             },
             {}, {}, true },
         { "AboutWidget", "update",
-            [] { return std::unique_ptr<QWidget>(new vl::view::AboutWidget(QStringLiteral("3.1 (16189)"), true, nullptr)); },
+            [] {
+                return std::unique_ptr<QWidget>(
+                    new vl::view::AboutWidget(QStringLiteral("3.1 (16189)"), true, nullptr));
+            },
             {}, "backup" },
         { "AboutWidget", "tray-agent",
-            [] { return std::unique_ptr<QWidget>(new vl::view::AboutWidget(QStringLiteral("3.1 (16189)"), false, nullptr)); },
+            [] {
+                return std::unique_ptr<QWidget>(
+                    new vl::view::AboutWidget(QStringLiteral("3.1 (16189)"), false, nullptr));
+            },
             {}, "backup" },
         { "MarketingCampaign", "page",
             [] {
@@ -180,6 +237,10 @@ QList<Scene> scenes()
                 return std::unique_ptr<QWidget>(std::move(popup));
             },
             campaignShown, "backup" },
+        { "EmailOptionsWidget", "outlook-filters", [] { return emailOptions(QStringLiteral("outlook"), true); } },
+        { "EmailOptionsWidget", "no-source", [] { return emailOptions(QString(), false); } },
+        { "ExchangeSettingsWidget", "direct", [] { return exchangeSettings(false); } },
+        { "ExchangeSettingsWidget", "through-outlook", [] { return exchangeSettings(true); } },
         { "PleaseWaitDialog", "wait",
             [] {
                 auto overlay = std::make_unique<PleaseWaitDialog>(nullptr);

@@ -48,6 +48,10 @@ PICTURES = [
     ("common", "res/images/unknown.png", ICON, GREY),
     ("common", "res/images/folder_blu.png", ICON, BLUE),
     ("common", "res/images/mail.png", ICON, (63, 81, 181)),
+    # Mail programs of the sync line's mail options.
+    ("common", "res/images/Outlook.png", (35, 35), (0, 114, 198)),
+    ("common", "res/images/emailWin.png", (35, 35), (0, 150, 136)),
+    ("common", "res/images/express.png", (35, 35), (255, 143, 0)),
     ("common", "res/images/contact.png", ICON, (121, 85, 72)),
     ("common", "res/images/calendar.png", ICON, RED),
     ("common", "res/images/note.png", ICON, (255, 193, 7)),
