@@ -106,6 +106,11 @@ VLBACKUP_API size_t vlBackupControl_DeliveredAppEvents(void);
 // until vlBackup_ClearLastError). An empty text clears it.
 VLBACKUP_API void vlBackupControl_SetLastError(const wchar_t* text);
 
+// With 0, vlAPP_IsProcessRunning finds no process of the machine (queued
+// answers still apply), so tests do not see programs running beside them;
+// 1 (the default, restored by reset) looks the processes up.
+VLBACKUP_API void vlBackupControl_SetMachineProcesses(int counted);
+
 // Overrides the catalogue's text for one key (an empty text included) until reset.
 VLBACKUP_API void vlBackupControl_SetTranslation(const wchar_t* key, const wchar_t* text);
 

@@ -35,6 +35,8 @@ protected:
         vlSyncControl_Reset();
         ASSERT_TRUE(folder.isValid());
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        // Copies of the program that other tests start must not count as running.
+        vlBackupControl_SetMachineProcesses(0);
         windows = installFakeWindows();
         vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
                                                   const QString&) {

@@ -230,7 +230,7 @@ const wchar_t* vlAPP_XstallSoftware(const wchar_t* software, int install)
 const wchar_t* vlAPP_IsProcessRunning(const wchar_t* processName)
 {
     return Engine::instance().call("vlAPP_IsProcessRunning", { text(processName) }, [&](Emitter&) {
-        const int count = countProcesses(vl::scripting::utf8FromWide(wide(processName)));
+        const int count = Engine::instance().countMachineProcesses ? countProcesses(vl::scripting::utf8FromWide(wide(processName))) : 0;
         return L"<process" + attr(L"name", wide(processName)) + attr(L"running", count > 0 ? L"true" : L"false")
             + attr(L"count", std::to_wstring(count)) + L"/>";
     });

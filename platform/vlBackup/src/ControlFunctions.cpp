@@ -95,6 +95,13 @@ size_t vlBackupControl_DeliveredAppEvents(void) { return Engine::instance().appE
 
 void vlBackupControl_SetLastError(const wchar_t* text) { Engine::instance().script().setLastError(wide(text)); }
 
+void vlBackupControl_SetMachineProcesses(int counted)
+{
+    Engine& engine = Engine::instance();
+    auto lock = engine.locked();
+    engine.countMachineProcesses = counted != 0;
+}
+
 void vlBackupControl_SetTranslation(const wchar_t* key, const wchar_t* text)
 {
     Engine& engine = Engine::instance();

@@ -83,6 +83,7 @@ void Engine::reset()
     metaTags.clear();
     managerInstalled = false;
     backupStarted = false;
+    countMachineProcesses = true;
     treeLocalRoot.clear();
     deviceFolder.clear();
     drivePresence = -1;

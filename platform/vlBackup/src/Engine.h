@@ -93,6 +93,9 @@ public:
     std::map<std::wstring, std::wstring> metaTags;
     bool managerInstalled = false;
     bool backupStarted = false;
+    // Off: running processes are not looked up on the machine, so a test's
+    // answer does not depend on programs that happen to run beside it.
+    bool countMachineProcesses = true;
     // Folders the trees show: the local file systems' root ("/" when empty)
     // and the backup drive's folder (<data folder>/device when empty).
     std::filesystem::path treeLocalRoot;
