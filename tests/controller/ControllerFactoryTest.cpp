@@ -5,6 +5,8 @@
 #include "TestBranding.h"
 #include "controller/AppController.h"
 #include "controller/ControllerFactory.h"
+#include "controller/DesktopAppController.h"
+#include "controller/DesktopSetupController.h"
 #include "core/LanguageUtils.h"
 
 namespace {
@@ -14,7 +16,7 @@ using vl::controller::ControllerFactory;
 class AppControllerChoice : public vl::test::ControllerFixture
 { };
 
-// The tray agent and the desktop edition have no controller in this build yet.
+// The tray agent has no controller in this build yet.
 class PersonalityBranding : public vl::test::TestBranding
 {
 public:
@@ -38,9 +40,26 @@ TEST_F(AppControllerChoice, PersonalitiesWithoutTheirControllerGetNone)
     vl::branding::BrandingSingleton::setBranding(branding);
     branding->trayAgent = true;
     EXPECT_FALSE(ControllerFactory().createAppController());
-    branding->trayAgent = false;
+}
+
+TEST_F(AppControllerChoice, DesktopPersonalityGetsItsOwnControllers)
+{
+    auto branding = vl::test::installTestBranding();
     branding->desktop = true;
-    EXPECT_FALSE(ControllerFactory().createAppController());
+    const auto application = ControllerFactory().createAppController();
+    EXPECT_TRUE(qobject_cast<vl::controller::DesktopAppController*>(application.data()));
+    const auto wizard = ControllerFactory().createSetupController(true, true, true);
+    EXPECT_TRUE(qobject_cast<vl::controller::DesktopSetupController*>(wizard.data()));
+}
+
+TEST_F(AppControllerChoice, SetupControllerOnlyOnTheBackupLine)
+{
+    auto branding = vl::test::installTestBranding();
+    const auto wizard = ControllerFactory().createSetupController(false, false, false);
+    ASSERT_TRUE(wizard);
+    EXPECT_FALSE(qobject_cast<vl::controller::DesktopSetupController*>(wizard.data()));
+    branding->line = vl::branding::IBranding::PRODUCT_LINE_SYNC;
+    EXPECT_FALSE(ControllerFactory().createSetupController(true, true, true));
 }
 
 TEST_F(AppControllerChoice, StartUpLanguage)

@@ -4,6 +4,7 @@
 #include "controller/IMessageDialog.h"
 #include "controller/ISysTray.h"
 #include "controller/IWindowFactory.h"
+#include "controller/OnlineBackupController.h"
 #include "core/BrandingSingleton.h"
 #include "core/DetachedProcess.h"
 #include "core/InstallPathSingleton.h"
@@ -46,6 +47,9 @@ AppController::AppController()
     if (auto* backup = qobject_cast<vl::core::BackupActionController*>(actionController.data())) {
         connect(backup, &vl::core::BackupActionController::signal_devicePlugged, this,
             &AppController::slot_devicePlugged, Qt::QueuedConnection);
+        // Made here so that it exists before the first window opens.
+        connect(backup, SIGNAL(signal_internetConnected()), OnlineBackupController::getInstance().data(),
+            SLOT(slot_internetConnected()));
     }
     auto* engine = appActionController.data();
     connect(engine, &vl::core::AppActionController::signal_proposeUpdateDownload, this,

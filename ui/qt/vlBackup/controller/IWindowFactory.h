@@ -15,6 +15,7 @@ namespace vl::controller {
 
 class IDownloadProgressDialog;
 class ILoginWindow;
+class IMarketingCampaign;
 class IMessageDialog;
 class ISysTray;
 
@@ -43,6 +44,11 @@ public:
         = 0;
     // A plain modal critical message box with one OK button and no parent.
     virtual void showCriticalMessage(const QString& title, const QString& text) = 0;
+    // The marketing campaign window, hidden; null where the views offer none.
+    virtual QSharedPointer<IMarketingCampaign> createMarketingCampaign();
+    // A modal folder choice (folders only, no caption, no start folder);
+    // empty when the user cancelled.
+    virtual QString getExistingDirectory(QWidget* parent);
 
     // The factory the controllers use; null until one is installed.
     [[nodiscard]] static QSharedPointer<IWindowFactory> getInstance();

@@ -52,6 +52,9 @@ public:
     void startLiveSync(QSharedPointer<vl::model::SyncStartModel> model) override;
     void stopSync() override;
     void saveOptions(QSharedPointer<vl::model::ProfileModel> profile, bool reinitTree) override;
+    // saveOptions() with its outcome: false when nothing was written (a log-off
+    // in progress, not a backup profile, or the engine refused).
+    [[nodiscard]] bool saveProfile(QSharedPointer<vl::model::ProfileModel> profile, bool reinitTree);
     void cancelModifications() override;
     QString getRootId(QString source, int type) override;
     void getChildren(vl::model::TreeItem* parent, QString source, int type, QString id, int itemTypes, int flag,

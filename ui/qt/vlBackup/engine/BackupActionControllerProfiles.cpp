@@ -109,18 +109,24 @@ void BackupActionController::loadProfileResultForChangeProfilePassword(bool wron
 
 void BackupActionController::saveOptions(QSharedPointer<vl::model::ProfileModel> profile, bool reinitTree)
 {
+    (void)saveProfile(std::move(profile), reinitTree);
+}
+
+bool BackupActionController::saveProfile(QSharedPointer<vl::model::ProfileModel> profile, bool reinitTree)
+{
     if (m_loggingOff)
-        return;
+        return false;
     const auto backupProfile = qSharedPointerDynamicCast<vl::model::BackupProfileModel>(profile);
     if (!backupProfile)
-        return;
+        return false;
     const QString answer = fromEngine(vlBackup_UpdateCurrentProfile(EngineString(backupProfile->toString())));
     if (RequestResult::fromXml(answer).isError()) {
         vlBackup_ClearLastError();
-        return;
+        return false;
     }
     if (reinitTree)
         emit signal_reinitTree();
+    return true;
 }
 
 bool BackupActionController::isConfigFound(const QString& path)

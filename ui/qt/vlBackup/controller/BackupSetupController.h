@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/LastRequestType.h"
+#include "engine/RequestResult.h"
+#include "view/shell/SetupTypes.h"
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <functional>
+
+namespace vl::core {
+class AppActionController;
+class BackupActionController;
+} // namespace vl::core
+
+namespace vl::model {
+class BackupProfileModel;
+}
+
+namespace vl::controller {
+
+// The logic behind the backup line's setup wizard: which page comes next,
+// how the buttons look on each page, and the work behind the pages (copy
+// the program to the drive, start the engine, create and open the profile,
+// install the tray agent, save the options, start the first backup).
+// The wizard window wires itself to the signals and slots and calls start().
+class BackupSetupController : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(BackupSetupController)
+
+public:
+    BackupSetupController(bool installed, bool engineStarted, bool openedWithParent);
+    ~BackupSetupController() override;
+
+    virtual void start();
+    // The words of the wizard's step indicator, in order.
+    [[nodiscard]] virtual QStringList getStepList();
+    // Shows a page: its buttons and indicator step first, the page last.
+    virtual void changeStep(vl::view::setupState_t state);
+
+    [[nodiscard]] QSharedPointer<vl::model::BackupProfileModel> getProfileModel() const { return profileModel; }
+    [[nodiscard]] QSharedPointer<vl::core::BackupActionController> getBackupActionController() const
+    {
+        return actionController;
+    }
+    [[nodiscard]] vl::view::setupState_t getState() const { return state; }
+
+    // How the last Next ends the process (exit status 234); tests replace it.
+    using ProcessExit = std::function<void(int)>;
+    static void setProcessExit(ProcessExit exit);
+
+signals:
+    void signal_changeVisualStep(vl::view::setupStep_t step);
+    void signal_changeWidget(vl::view::setupState_t state);
+    void signal_enableNext(bool enabled);
+    void signal_enableBack(bool enabled);
+    void signal_showNext(bool shown);
+    void signal_showBack(bool shown);
+    void signal_changeNextName(const QString& key);
+    void signal_showPleaseWait();
+    void signal_hidePleaseWait();
+    void signal_preCreateProfile();
+    void signal_installDriveSelected();
+    void signal_profileCreationError(vl::core::RequestResult result);
+
+public slots:
+    virtual void slot_nextSteps();
+    virtual void slot_backSteps();
+    void slot_checkEulaWelcome(bool accepted);
+    void slot_dirSelected();
+    virtual void slot_dirCommited();
+    void slot_validateProfile(bool valid);
+    virtual void slot_processRequestResult(vl::core::lastRequestType_t type, vl::core::RequestResult result);
+    void slot_stopAction();
+    void slot_closeApplication();
+    void slot_managerInstallClicked();
+    void slot_customModeSelection(bool custom);
+
+private slots:
+    void slot_processMigration(bool done);
+
+protected:
+    void createProfile();
+    void autoCreateProfile();
+    // Writes the profile with its options to the engine. A failure is shown
+    // to the user; the caller then starts no backup.
+    [[nodiscard]] bool saveOptions();
+    void installEnd();
+    [[nodiscard]] bool readProfile();
+    void backupStart();
+    void switchOnlineWidget();
+    // Saves, then starts the first backup on the run page; stays put when the save fails.
+    void saveAndBackUp();
+    // A modal message without parent, OK only.
+    static void showMessage(const QString& key, int type);
+
+    vl::view::setupState_t state = vl::view::SETUP_WELCOME;
+    QSharedPointer<vl::core::BackupActionController> actionController;
+    QSharedPointer<vl::core::AppActionController> appActionController;
+    QSharedPointer<vl::model::BackupProfileModel> profileModel;
+    bool installed;
+    bool openedWithParent;
+    bool engineStarted;
+    bool simpleMode = true;
+
+private:
+    // The new profile is open: defaults, save and the page that follows.
+    void profileLoaded();
+};
+
+} // namespace vl::controller
