@@ -47,12 +47,8 @@ protected:
         useBackupLine();
         ASSERT_TRUE(folder.isValid());
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
-        vl::controller::OnlineBackupController::release();
         vl::core::ActionControllerLazyFactory::release();
-        profile = QSharedPointer<vl::model::BackupProfileModel>::create();
-        profile->setProfileName(QStringLiteral("Home"));
-        profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
-        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+        newProfile();
         for (const char* scheme : { "http", "https", "ftp", "file", "javascript" })
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
     }
@@ -67,6 +63,16 @@ protected:
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
         QTest::qWait(1);
         ViewTest::TearDown();
+    }
+
+    // A fresh logged-in profile of this computer, not logged into its online account.
+    void newProfile()
+    {
+        vl::controller::OnlineBackupController::release();
+        profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+        profile->setProfileName(QStringLiteral("Home"));
+        profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
     }
 
     void logIn(const QString& email = QStringLiteral("anna@example.com"))
