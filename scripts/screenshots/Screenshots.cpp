@@ -186,7 +186,12 @@ QList<Scene> onlineScenes()
         { "OnlinePanelWidget", "wizard-logged", [] { return onlinePanel(true, false, vl::view::SETUP_WIZARD); }, true },
         { "OnlinePanelWidget", "visiting", [] { return onlinePanel(true, true, vl::view::MAIN_WINDOW); }, true },
         { "OnlineFormWidget", "create-ready",
-            [] { return onlineForm(false, QStringLiteral("anna.berg@example.com"), QStringLiteral("secret")); }, true },
+            [] {
+                auto form = onlineForm(false, QStringLiteral("anna.berg@example.com"), QStringLiteral("secret"));
+                form->findChild<QCheckBox*>(QStringLiteral("acceptEulaCheck"))->click();
+                return form;
+            },
+            true },
         { "OnlineFormWidget", "bad-email",
             [] { return onlineForm(false, QStringLiteral("anna.berg@example"), QStringLiteral("secret")); }, true },
         { "OnlineFormWidget", "password-spaces",
