@@ -45,12 +45,13 @@ TEST(OnlineAccountValidator, EmailTable)
     }
 }
 
-// The local part once had nested repetition, which backtracks exponentially
-// on a long text that fails at its end; such texts are answered, and refused.
+// Long texts that fail late are refused (their speed is measured in
+// bench/OnlineEmailBench.cpp).
 TEST(OnlineAccountValidator, LongNearMissesAreRefused)
 {
     const QString run(20000, QLatin1Char('a'));
     EXPECT_FALSE(OnlineAccountValidator::isWellFormedEmail(run + QStringLiteral("!")));
+    EXPECT_FALSE(OnlineAccountValidator::isWellFormedEmail(run + QStringLiteral("!@example.com")));
     EXPECT_FALSE(OnlineAccountValidator::isWellFormedEmail(run + QStringLiteral("@example")));
     EXPECT_FALSE(OnlineAccountValidator::isWellFormedEmail(QStringLiteral("a@") + run.left(60).repeated(300)));
     EXPECT_TRUE(OnlineAccountValidator::isWellFormedEmail(run + QStringLiteral("@example.com")));
