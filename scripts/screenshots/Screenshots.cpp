@@ -11,11 +11,23 @@
 
 #include "Scene.h"
 
+#include "controller/OnlineBackupController.h"
 #include "core/BrandingSingleton.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
+#include "model/BackupProfileModel.h"
+#include "model/HostInfoModel.h"
+#include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SyncMailOptionsModel.h"
+#include "view/online/OnlineFormWidget.h"
+#include "view/online/OnlineLogOutWidget.h"
+#include "view/online/OnlineLoggedWidget.h"
+#include "view/online/OnlineLoginVisit.h"
+#include "view/online/OnlinePanelWidget.h"
+#include "view/online/OnlineRemoteWidget.h"
+#include "view/online/OnlineSpaceWidget.h"
 #include "view/shell/AboutWidget.h"
 #include "view/shell/LoginWindow.h"
 #include "view/shell/MarketingCampaign.h"
@@ -36,6 +48,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -45,6 +58,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -183,9 +197,202 @@ std::unique_ptr<QWidget> exchangeSettings(bool throughOutlook)
     return dialog;
 }
 
+// The logged-in backup profile the online views show.
+QSharedPointer<vl::model::BackupProfileModel> onlineProfile(bool logged, bool visiting, qint64 used, qint64 total)
+{
+    auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    profile->setProfileName(QStringLiteral("Home"));
+    const QString host = vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId();
+    profile->setHostId(visiting ? host + QStringLiteral("-elsewhere") : host);
+    profile->setOnlineLogin(QStringLiteral("anna.berg@example.com"));
+    profile->setOnlinePwd(logged ? QStringLiteral("session") : QString());
+    profile->setUsedOnlineSpace(QString::number(used));
+    profile->setTotalOnlineSpace(QString::number(total));
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+    return profile;
+}
+
+// An online backup event, as the engine bridge passes it on.
+void onlineEvent(const QString& event)
+{
+    emit vl::core::BackupActionController::getInstance()->signal_processOnlineBackup(event);
+}
+
+// The online views stand in their hosts' dark windows; alone they get the same ground.
+std::unique_ptr<QWidget> onHost(std::unique_ptr<QWidget> view)
+{
+    if (view->objectName() == QLatin1String("centralWidget"))
+        return view;
+    auto host = std::make_unique<QWidget>();
+    host->setObjectName(QStringLiteral("centralWidget"));
+    (new QVBoxLayout(host.get()))->addWidget(view.release());
+    return host;
+}
+
+std::unique_ptr<QWidget> onlinePanel(bool logged, bool visiting, vl::view::WidgetLocation location)
+{
+    const auto profile = onlineProfile(logged, visiting, 512LL << 20, 10LL << 30);
+    auto panel = std::make_unique<vl::view::OnlinePanelWidget>(profile, location);
+    panel->slot_localize();
+    // The main window's backup control, in the middle of a backup.
+    onlineEvent(QStringLiteral("<event type=\"online_backup_begin\"/>"));
+    onlineEvent(QStringLiteral("<event type=\"online_backup_info\"><bytesCompleted>300</bytesCompleted>"
+                               "<bytesToTransfer>700</bytesToTransfer><usedOnlineSpace>%1</usedOnlineSpace>"
+                               "<totalOnlineSpace>%2</totalOnlineSpace></event>")
+                    .arg(512LL << 20)
+                    .arg(10LL << 30));
+    return panel;
+}
+
+std::unique_ptr<QWidget> onlineSpace(qint64 used, qint64 total)
+{
+    auto space = std::make_unique<vl::view::OnlineSpaceWidget>(nullptr);
+    space->updateSpaceBar(used, total);
+    return space;
+}
+
+std::unique_ptr<QWidget> onlineRemote(const QStringList& events)
+{
+    auto control = std::make_unique<vl::view::OnlineRemoteWidget>(nullptr);
+    for (const QString& event : events)
+        onlineEvent(event);
+    return control;
+}
+
+std::unique_ptr<QWidget> onlineForm(bool loginMode, const QString& email, const QString& password)
+{
+    onlineProfile(false, false, 0, 0);
+    auto form = std::make_unique<vl::view::OnlineFormWidget>(nullptr, loginMode);
+    form->slot_localize();
+    auto* view = form.get();
+    auto host = onHost(std::move(form));
+    // Shown first: showing the form empties its messages and passwords.
+    host->show();
+    view->findChild<QLineEdit*>(QStringLiteral("emailLineEdit"))->setText(email);
+    view->findChild<QLineEdit*>(QStringLiteral("passwordLineEdit"))->setText(password);
+    view->findChild<QLineEdit*>(QStringLiteral("confirmPasswordLineEdit"))->setText(password);
+    QMetaObject::invokeMethod(view, "slot_validateForm");
+    return host;
+}
+
+QList<Scene> onlineScenes()
+{
+    using vl::view::WidgetLocation;
+    const QString begin = QStringLiteral("<event type=\"online_backup_begin\"/>");
+    const auto info = [](int done, int left) {
+        return QStringLiteral("<event type=\"online_backup_info\"><bytesCompleted>%1</bytesCompleted>"
+                              "<bytesToTransfer>%2</bytesToTransfer></event>")
+            .arg(done)
+            .arg(left);
+    };
+    const auto end = [](const char* status) {
+        return QStringLiteral("<event type=\"online_backup_end\"><status>%1</status></event>")
+            .arg(QLatin1String(status));
+    };
+    QList<Scene> scenes{
+        { "OnlinePanelWidget", "creation", [] { return onlinePanel(false, false, vl::view::MAIN_WINDOW); }, {},
+            "backup" },
+        { "OnlinePanelWidget", "login",
+            [] {
+                auto panel = onlinePanel(false, false, vl::view::MAIN_WINDOW);
+                panel->findChild<QCheckBox*>(QStringLiteral("logginCheckBox"))->click();
+                return panel;
+            },
+            {}, "backup" },
+        { "OnlinePanelWidget", "logged", [] { return onlinePanel(true, false, vl::view::MAIN_WINDOW); }, {}, "backup" },
+        { "OnlinePanelWidget", "wizard-logged", [] { return onlinePanel(true, false, vl::view::SETUP_WIZARD); }, {},
+            "backup" },
+        { "OnlinePanelWidget", "visiting", [] { return onlinePanel(true, true, vl::view::MAIN_WINDOW); }, {},
+            "backup" },
+        { "OnlineFormWidget", "create-ready",
+            [] {
+                auto form = onlineForm(false, QStringLiteral("anna.berg@example.com"), QStringLiteral("secret"));
+                form->findChild<QCheckBox*>(QStringLiteral("acceptEulaCheck"))->click();
+                return form;
+            },
+            {}, "backup" },
+        { "OnlineFormWidget", "bad-email",
+            [] { return onlineForm(false, QStringLiteral("anna.berg@example"), QStringLiteral("secret")); }, {},
+            "backup" },
+        { "OnlineFormWidget", "password-spaces",
+            [] { return onlineForm(false, QStringLiteral("anna.berg@example.com"), QStringLiteral("secret ")); }, {},
+            "backup" },
+        { "OnlineFormWidget", "login-waiting",
+            [] {
+                auto form = onlineForm(true, QStringLiteral("anna.berg@example.com"), QStringLiteral("secret"));
+                form->findChild<QPushButton*>(QStringLiteral("createPushButton"))->click();
+                return form;
+            },
+            {}, "backup" },
+        { "OnlineFormWidget", "refused",
+            [] {
+                auto form = onlineForm(true, QStringLiteral("anna.berg@example.com"), QStringLiteral("secret"));
+                QMetaObject::invokeMethod(form->findChild<vl::view::OnlineFormWidget*>(),
+                    "slot_loginCreateAccountProcessResult",
+                    Q_ARG(QString, QStringLiteral("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR")));
+                return form;
+            },
+            {}, "backup" },
+        { "OnlineLogOutWidget", "wizard",
+            [] {
+                return std::make_unique<vl::view::OnlineLogOutWidget>(
+                    onlineProfile(true, false, 0, 0), vl::view::SETUP_WIZARD, nullptr);
+            },
+            {}, "backup" },
+        { "OnlineLogOutWidget", "main-window",
+            [] {
+                return std::make_unique<vl::view::OnlineLogOutWidget>(
+                    onlineProfile(true, false, 0, 0), vl::view::MAIN_WINDOW, nullptr);
+            },
+            {}, "backup" },
+        { "OnlineLoginVisit", "visiting",
+            [] {
+                onlineProfile(true, true, 0, 0);
+                auto page = std::make_unique<vl::view::OnlineLoginVisit>(nullptr);
+                page->slot_localize();
+                return page;
+            },
+            {}, "backup" },
+        { "OnlineLoggedWidget", "unlimited",
+            [] {
+                auto page = std::make_unique<vl::view::OnlineLoggedWidget>(
+                    onlineProfile(true, false, 3LL << 30, -1), vl::view::SETUP_WIZARD, nullptr);
+                page->slot_localize();
+                return page;
+            },
+            {}, "backup" },
+        { "OnlineSpaceWidget", "limited", [] { return onlineSpace(512LL << 20, 10LL << 30); }, {}, "backup" },
+        { "OnlineSpaceWidget", "unlimited", [] { return onlineSpace(2LL << 30, -1); }, {}, "backup" },
+        { "OnlineSpaceWidget", "full", [] { return onlineSpace(5LL << 20, 2LL << 20); }, {}, "backup" },
+        { "OnlineRemoteWidget", "running",
+            [=] {
+                return onlineRemote({ begin, info(300, 700) });
+            },
+            {}, "backup" },
+        { "OnlineRemoteWidget", "completed",
+            [=] {
+                return onlineRemote({ begin, info(1000, 0), end("0") });
+            },
+            {}, "backup" },
+        { "OnlineRemoteWidget", "not-complete",
+            [=] {
+                return onlineRemote({ begin, info(300, 700), end("0") });
+            },
+            {}, "backup" },
+        { "OnlineRemoteWidget", "interrupted",
+            [=] {
+                return onlineRemote({ begin, info(1000, 0), end("1") });
+            },
+            {}, "backup" },
+    };
+    for (Scene& scene : scenes)
+        scene.make = [make = scene.make] { return onHost(make()); };
+    return scenes;
+}
+
 QList<Scene> scenes()
 {
-    return {
+    const QList<Scene> common{
         { "MessageDialog", "quit",
             [] {
                 // The setup wizards' quit question: their own connection localises it.
@@ -254,6 +461,7 @@ QList<Scene> scenes()
                 return std::unique_ptr<QWidget>(std::move(overlay));
             } },
     };
+    return common + onlineScenes();
 }
 
 // What a person would refuse in a window: texts that are empty, keys or
@@ -412,6 +620,9 @@ int main(int argc, char** argv)
     const int faults = render(folder, screenTag, out);
     if (!parser.isSet("check"))
         out << "Screenshots in " << QDir(folder).absolutePath() << '\n';
+    vl::controller::OnlineBackupController::release();
+    vl::core::ActionControllerLazyFactory::release();
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
     vl::branding::BrandingSingleton::setBranding({});
     return faults == 0 ? 0 : 1;
 }

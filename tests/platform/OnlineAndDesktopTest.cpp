@@ -176,7 +176,7 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_CopiesTheOnlineSelectionOrStopsWithItsErr
     EXPECT_EQ(element(events[2], L"bytesToTransfer"), L"0");
     EXPECT_EQ(element(events[3], L"usedOnlineSpace"), L"600");
     EXPECT_EQ(typeOf(events[3]), L"online_backup_end");
-    EXPECT_EQ(element(events[3], L"status"), L"COMPLETE");
+    EXPECT_EQ(element(events[3], L"status"), L"0");
 
     struct Case {
         const char* name;

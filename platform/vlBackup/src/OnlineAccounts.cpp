@@ -175,7 +175,8 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
             + xmlText(file.path) + L"</fileName><bytesCompleted>" + number(done) + L"</bytesCompleted><bytesToTransfer>"
             + number(toTransfer - done) + L"</bytesToTransfer>" + spaceElements(used, plan.quota) + L"</event>" });
     }
-    post({ std::wstring(L"<event type=\"online_backup_end\"><status>") + (complete ? L"COMPLETE" : L"INTERRUPTED")
+    // The online run's status is a number, "0" when every file went.
+    post({ std::wstring(L"<event type=\"online_backup_end\"><status>") + (complete ? L"0" : L"1")
         + L"</status>" + spaceElements(used, plan.quota) + L"</event>" });
 }
 

@@ -107,6 +107,8 @@ for brand, colour, splash, wait in (
         ("backup", folder + "welcome-top.png", WELCOME, colour),
     ]
 PICTURES.append(("backup", "res/images/Tovenk/online.png", (357, 289), TOVENK))
+# The online account panel's illustration on the backup line.
+PICTURES.append(("backup", "res/images/Backup/online.png", (357, 289), BLUE))
 
 # Main-window menu and tool-bar icons, and the about box's pictures.
 MENU_ICON = (16, 16)

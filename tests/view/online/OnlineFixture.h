@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ViewFixture.h"
+#include "controller/OnlineBackupController.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "model/HostInfoModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "view/online/IOnlineOptionsPopup.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+
+namespace vl::test {
+
+// Records the addresses the views hand to the desktop's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// The online views on the backup line, with a logged-in backup profile of
+// this computer, the stand-in engine's data in a folder of the test, fresh
+// process-wide controllers and the browser replaced by a recorder.
+class OnlineViewTest : public ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        useBackupLine();
+        ASSERT_TRUE(folder.isValid());
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        vl::core::ActionControllerLazyFactory::release();
+        newProfile();
+        for (const char* scheme : { "http", "https", "ftp", "file", "javascript" })
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
+    }
+
+    void TearDown() override
+    {
+        for (const char* scheme : { "http", "https", "ftp", "file", "javascript" })
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        vl::view::IOnlineOptionsPopup::setFactory({});
+        vl::controller::OnlineBackupController::release();
+        vl::core::ActionControllerLazyFactory::release();
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        QTest::qWait(1);
+        ViewTest::TearDown();
+    }
+
+    // A fresh logged-in profile of this computer, not logged into its online account.
+    void newProfile()
+    {
+        vl::controller::OnlineBackupController::release();
+        profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+        profile->setProfileName(QStringLiteral("Home"));
+        profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+    }
+
+    void logIn(const QString& email = QStringLiteral("anna@example.com"))
+    {
+        profile->setOnlineLogin(email);
+        profile->setOnlinePwd(QStringLiteral("session"));
+    }
+    void makeVisiting() { profile->setHostId(profile->getHostId() + QStringLiteral("-elsewhere")); }
+
+    // The engine polled as in the application, so its events reach the views.
+    static void pollEngine() { vl::core::BackupActionController::getInstance()->setupEngine(); }
+
+    static bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > milliseconds)
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    static QString text(const char* key)
+    {
+        return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
+    }
+
+    template <class T> static T* child(const QWidget& parent, const char* name)
+    {
+        return parent.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    static size_t calls(const char* function) { return vlBackupControl_CallCount(function); }
+
+    QTemporaryDir folder;
+    QSharedPointer<vl::model::BackupProfileModel> profile;
+    UrlRecorder browser;
+};
+
+} // namespace vl::test

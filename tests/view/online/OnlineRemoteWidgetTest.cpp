@@ -1,0 +1,203 @@
+#include "view/online/OnlineRemoteWidget.h"
+#include "OnlineFixture.h"
+
+#include <QProgressBar>
+#include <QVariantAnimation>
+
+namespace vl::test {
+namespace {
+
+using vl::view::OnlineRemoteWidget;
+
+// The backup control over the stand-in engine: events queued in the engine
+// reach it through the bridge's poll, as in the application.
+class OnlineRemoteWidgetTest : public OnlineViewTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineViewTest::SetUp();
+        pollEngine();
+        control = std::make_unique<OnlineRemoteWidget>(nullptr);
+        control->show();
+    }
+    void TearDown() override
+    {
+        control.reset();
+        OnlineViewTest::TearDown();
+    }
+
+    // Queues the events and waits until the engine's queue is empty and handled.
+    void deliver(const QString& events)
+    {
+        vlBackupControl_QueueEvent(wide(QStringLiteral("<events>") + events + QStringLiteral("</events>")).c_str());
+        ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
+        QTest::qWait(30);
+    }
+    static QString begin() { return QStringLiteral("<event type=\"online_backup_begin\"/>"); }
+    static QString info(const QString& done, const QString& left)
+    {
+        return QStringLiteral("<event type=\"online_backup_info\"><bytesCompleted>%1</bytesCompleted>"
+                              "<bytesToTransfer>%2</bytesToTransfer></event>")
+            .arg(done, left);
+    }
+    static QString end(const QString& status)
+    {
+        return QStringLiteral("<event type=\"online_backup_end\"><status>%1</status></event>").arg(status);
+    }
+
+    QString message() const { return child<QLabel>(*control, "progressMessage")->text(); }
+    QString button() const { return child<QPushButton>(*control, "remoteBtn")->text(); }
+    QProgressBar* bar() const { return child<QProgressBar>(*control, "onlineProgressBar"); }
+    bool turning() const { return control->findChild<QVariantAnimation*>()->state() == QAbstractAnimation::Running; }
+
+    std::unique_ptr<OnlineRemoteWidget> control;
+};
+
+TEST_F(OnlineRemoteWidgetTest, StartsIdle)
+{
+    EXPECT_FALSE(control->isRunning());
+    EXPECT_EQ(button(), text("QT_BACKUP_BCKP_START_ONLINE_BTN"));
+    EXPECT_TRUE(message().isEmpty());
+    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_EQ(bar()->maximum(), 100);
+    EXPECT_FALSE(turning());
+    EXPECT_EQ(child<QPushButton>(*control, "remoteBtn")->toolTip(),
+        QStringLiteral("<html>") + text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_REMOTE") + QStringLiteral("</html>"));
+}
+
+TEST_F(OnlineRemoteWidgetTest, EventSequences)
+{
+    struct Case {
+        const char* name;
+        QStringList events;
+        bool running;
+        const char* messageKey;
+        int maximum;
+        int value;
+    };
+    const Case cases[] = {
+        { "begin", { begin() }, true, "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS", 100, 0 },
+        { "begin and a report", { begin(), info("300", "700") }, true,
+            "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS", 1000, 300 },
+        { "completed", { begin(), info("300", "700"), info("1000", "0"), end("0") }, false,
+            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 1000, 1000 },
+        { "interrupted at a full bar", { begin(), info("1000", "0"), end("1") }, false,
+            "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED", 1000, 1000 },
+        { "end short of the maximum", { begin(), info("300", "700"), end("0") }, false, "QT_OB_BACKUPENDNOTCOMPLETE",
+            1000, 300 },
+        { "end without a report", { begin(), end("0") }, false, "QT_OB_BACKUPENDNOTCOMPLETE", 100, 0 },
+        { "end without a status", { begin(), info("5", "0"), QStringLiteral("<event type=\"online_backup_end\"/>") },
+            false, "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED", 5, 5 },
+        { "a report while idle", { info("10", "30") }, true, "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS", 40,
+            10 },
+        { "a report without its counts", { begin(), QStringLiteral("<event type=\"online_backup_info\"/>") }, true,
+            "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS", 0, 0 },
+        // The look follows the events: a repeated begin keeps the running look.
+        { "begin twice", { begin(), begin() }, true, "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS", 100, 0 },
+        { "end twice", { begin(), info("1", "0"), end("0"), end("0") }, false,
+            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 1, 1 },
+        { "second run", { begin(), info("1", "0"), end("0"), begin() }, true,
+            "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS", 1, 0 },
+        // Counts beyond 32 bits keep their proportion on the bar.
+        { "beyond 32 bits", { begin(), info("3000000000", "3000000000") }, true,
+            "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS", 1500000000, 750000000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control = std::make_unique<OnlineRemoteWidget>(nullptr);
+        control->show();
+        for (const QString& event : c.events)
+            deliver(event);
+        EXPECT_EQ(control->isRunning(), c.running);
+        EXPECT_EQ(turning(), c.running);
+        EXPECT_EQ(
+            button(), text(c.running ? "QT_BACKUP_BCKP_BACKUP_PANEL_STOPSYNC_BTN" : "QT_BACKUP_BCKP_START_ONLINE_BTN"));
+        EXPECT_EQ(message(), text(c.messageKey));
+        EXPECT_EQ(bar()->maximum(), c.maximum);
+        EXPECT_EQ(bar()->value(), c.value);
+    }
+}
+
+TEST_F(OnlineRemoteWidgetTest, MalformedEventsAreIgnored)
+{
+    deliver(begin() + info("300", "700"));
+    const QString before = message();
+    control->metaObject()->invokeMethod(control.get(), "slot_processOnlineBackup", Q_ARG(QString, QString()));
+    for (const QString& text : { QStringLiteral("<event type=\"online_backup_end\"><status>0</status>"),
+             QStringLiteral("not xml at all"), QStringLiteral("<other type=\"online_backup_end\"/>"),
+             QStringLiteral("<event type=\"ONLINE_BACKUP_END\"/>"), QStringLiteral("<event/>"),
+             QStringLiteral("<event type=\"online_backup_info\"><bytesCompleted>-5</bytesCompleted>"
+                            "<bytesToTransfer>x</bytesToTransfer>") })
+        QMetaObject::invokeMethod(control.get(), "slot_processOnlineBackup", Q_ARG(QString, text));
+    EXPECT_TRUE(control->isRunning());
+    EXPECT_EQ(message(), before);
+    EXPECT_EQ(bar()->maximum(), 1000);
+    EXPECT_EQ(bar()->value(), 300);
+    // Negative or non-numeric counts count as 0.
+    deliver(info("-5", "x"));
+    EXPECT_EQ(bar()->maximum(), 0);
+    EXPECT_EQ(bar()->value(), 0);
+}
+
+TEST_F(OnlineRemoteWidgetTest, TheButtonAsksAndTheLookWaitsForTheEngine)
+{
+    // Not logged in: the start request is refused and nothing changes.
+    QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(calls("vlBackup_StartSync"), 0u);
+    EXPECT_FALSE(control->isRunning());
+
+    // Running: the button asks to stop, the look stays until the end arrives.
+    deliver(begin());
+    vlBackupControl_ClearJournal();
+    QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
+    EXPECT_TRUE(control->isRunning());
+    EXPECT_EQ(button(), text("QT_BACKUP_BCKP_BACKUP_PANEL_STOPSYNC_BTN"));
+    deliver(end("1"));
+    EXPECT_FALSE(control->isRunning());
+}
+
+// A whole online backup of the simulated account, started from the button.
+TEST_F(OnlineRemoteWidgetTest, OnlineBackupOfTheStandInFromStartToEnd)
+{
+    QTemporaryDir documents;
+    ASSERT_TRUE(documents.isValid());
+    QFile file(documents.filePath(QStringLiteral("letter.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    // The application's online-account controller follows the engine's answers.
+    const auto accounts = vl::controller::OnlineBackupController::getInstance();
+    vlBackupControl_SetOnlineSupported(1);
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"pw");
+    // The test's profile stands for the logged-in one: the engine's notice of
+    // its own open profile is taken off the queue before the poll sees it.
+    vlBackup_GetEvents(0);
+    vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
+    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
+    profile->setOnlineLogin(QStringLiteral("anna@example.com"));
+    vl::core::BackupActionController::getInstance()->onlineLogin(
+        QStringLiteral("anna@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitUntil([this] { return profile->isOnlineLogged(); }));
+    const QString rules = "<profile><profileinfo><login name=\"Home\"/></profileinfo><options><syncRules>"
+                          "<syncRule type=\"FILE\" location=\"ONLINE\"><targets><target>"
+        + documents.path() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
+    vlBackup_UpdateCurrentProfile(wide(rules).c_str());
+
+    QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
+    EXPECT_EQ(calls("vlBackup_StartSync"), 1u);
+    // Begin, report and end may come in one poll.
+    ASSERT_TRUE(waitUntil([this] { return !message().isEmpty() && !control->isRunning(); }, 10000));
+    EXPECT_EQ(button(), text("QT_BACKUP_BCKP_START_ONLINE_BTN"));
+    EXPECT_EQ(message(), text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END"));
+    EXPECT_EQ(bar()->maximum(), 4096);
+    EXPECT_EQ(bar()->value(), 4096);
+    // The account's space reached the profile on the way.
+    EXPECT_EQ(profile->getUsedOnlineSpace(), QStringLiteral("4096"));
+}
+
+} // namespace
+} // namespace vl::test

@@ -1,0 +1,180 @@
+#include "view/online/OnlineRemoteWidget.h"
+
+#include "core/XmlDocument.h"
+#include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
+
+#include "ui_OnlineRemoteWidget.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <limits>
+
+namespace vl::view {
+
+namespace {
+
+QString translate(const char* key)
+{
+    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
+}
+
+// The busy picture: an arc that turns while the animation runs and rests at 0.
+class BusyArc : public QWidget
+{
+public:
+    BusyArc(QWidget* parent, QVariantAnimation* animation)
+        : QWidget(parent)
+        , m_animation(animation)
+    {
+        setObjectName(QStringLiteral("busyAnimation"));
+        setFixedSize(parent->size());
+        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(12, 12, -12, -12);
+        const bool turning = m_animation->state() == QAbstractAnimation::Running;
+        const int angle = turning ? m_animation->currentValue().toInt() : 0;
+        painter.setPen(QPen(palette().color(QPalette::Mid), 6));
+        painter.drawEllipse(box);
+        painter.setPen(QPen(QColor(82, 166, 198), 6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(box, (90 - angle) * 16, -100 * 16);
+    }
+
+private:
+    QVariantAnimation* m_animation;
+};
+
+// Counts beyond an int are scaled down together, so the bar keeps its proportion.
+QPair<int, int> barRange(qint64 maximum, qint64 value)
+{
+    int shift = 0;
+    while ((maximum >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    return { int(maximum >> shift), int(value >> shift) };
+}
+
+qint64 byteCount(const QDomElement& event, const QString& name)
+{
+    bool ok = false;
+    const qint64 bytes = event.firstChildElement(name).text().trimmed().toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : 0;
+}
+
+} // namespace
+
+OnlineRemoteWidget::OnlineRemoteWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::OnlineRemoteWidget>())
+{
+    m_ui->setupUi(this);
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0);
+    m_animation->setEndValue(360);
+    m_animation->setDuration(1200);
+    m_animation->setLoopCount(-1);
+    new BusyArc(m_ui->animatedSync, m_animation);
+    m_engine = vl::core::BackupActionController::getInstance();
+    connect(m_ui->remoteBtn, &QPushButton::clicked, this, &OnlineRemoteWidget::slot_switchBackupStatus);
+    if (m_engine)
+        connect(m_engine.data(), &vl::core::BackupActionController::signal_processOnlineBackup, this,
+            &OnlineRemoteWidget::slot_processOnlineBackup);
+    m_ui->onlineProgressBar->setMaximumHeight(20);
+    initProgress();
+    slot_localize();
+}
+
+OnlineRemoteWidget::~OnlineRemoteWidget() = default;
+
+void OnlineRemoteWidget::slot_localize()
+{
+    m_ui->remoteBtn->setToolTip(QStringLiteral("<html>") + translate("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_REMOTE")
+        + QStringLiteral("</html>"));
+}
+
+void OnlineRemoteWidget::initProgress()
+{
+    m_running = false;
+    displayOnlineMessage(QString());
+    m_ui->remoteBtn->setText(translate("QT_BACKUP_BCKP_START_ONLINE_BTN"));
+    m_ui->onlineProgressBar->setValue(0);
+    m_animation->stop();
+}
+
+void OnlineRemoteWidget::slot_switchBackupStatus()
+{
+    if (!m_engine)
+        return;
+    // The look changes when the engine's events arrive, not here.
+    if (m_running)
+        m_engine->stopOnlineBackup();
+    else
+        m_engine->startOnlineBackupRequest(true);
+}
+
+void OnlineRemoteWidget::setRunning(bool running)
+{
+    if (running) {
+        if (!m_running)
+            m_animation->start();
+        m_running = true;
+        m_ui->onlineProgressBar->setValue(0);
+        m_ui->remoteBtn->setText(translate("QT_BACKUP_BCKP_BACKUP_PANEL_STOPSYNC_BTN"));
+        return;
+    }
+    m_running = false;
+    m_ui->remoteBtn->setText(translate("QT_BACKUP_BCKP_START_ONLINE_BTN"));
+    m_animation->stop();
+    m_ui->animatedSync->update();
+    if (m_ui->onlineProgressBar->value() < m_ui->onlineProgressBar->maximum())
+        displayOnlineMessage(translate("QT_OB_BACKUPENDNOTCOMPLETE"));
+}
+
+void OnlineRemoteWidget::updateProgress(qint64 maximum, qint64 value)
+{
+    if (!m_running) {
+        // A backup that began before this control existed.
+        m_running = true;
+        m_ui->remoteBtn->setText(translate("QT_BACKUP_BCKP_BACKUP_PANEL_STOPSYNC_BTN"));
+        displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS"));
+        m_animation->start();
+    }
+    const auto [barMaximum, barValue] = barRange(maximum, value);
+    m_ui->onlineProgressBar->setMaximum(barMaximum);
+    m_ui->onlineProgressBar->setValue(barValue);
+}
+
+void OnlineRemoteWidget::displayOnlineMessage(const QString& message) { m_ui->progressMessage->setText(message); }
+
+void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
+{
+    const QDomDocument document = vl::core::parseXmlOrEmpty(pResult);
+    const QDomElement event = document.firstChildElement(QStringLiteral("event"));
+    if (event.isNull())
+        return;
+    const QString type = event.attribute(QStringLiteral("type"));
+    if (type == QLatin1String("online_backup_info")) {
+        const qint64 done = byteCount(event, QStringLiteral("bytesCompleted"));
+        const qint64 left = byteCount(event, QStringLiteral("bytesToTransfer"));
+        const qint64 whole
+            = left > std::numeric_limits<qint64>::max() - done ? std::numeric_limits<qint64>::max() : done + left;
+        updateProgress(whole, done);
+    } else if (type == QLatin1String("online_backup_begin")) {
+        setRunning(true);
+        displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS"));
+    } else if (type == QLatin1String("online_backup_end")) {
+        const QDomElement status = event.firstChildElement(QStringLiteral("status"));
+        displayOnlineMessage(!status.isNull() && status.text() == QLatin1String("0")
+                ? translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END")
+                : translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
+        setRunning(false);
+    }
+}
+
+} // namespace vl::view
