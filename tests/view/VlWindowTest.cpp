@@ -8,6 +8,7 @@
 #include "view/shell/VlWindow.h"
 #include "view/shell/WindowMover.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -241,6 +244,32 @@ TEST_F(VlWindowTest, CloseRequestsKeepTheFrameOpenAndReportOnce)
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(closed.count(), 2);
     EXPECT_EQ(rejected.count(), 0);
+}
+
+// A frame whose own close event ends it, and whose owner lets it go there.
+class FrameReleasedOnClose : public VlWindow
+{
+public:
+    using VlWindow::VlWindow;
+    std::function<void()> onClosed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->accept();
+        onClosed();
+    }
+};
+
+TEST_F(VlWindowTest, FrameReleasedByItsCloseEventIsNotTouchedAfterwards)
+{
+    auto* frame = new FrameReleasedOnClose(nullptr, true, false, VlWindow::OK_CANCEL_BUTTON, false);
+    frame->setWidget(contentOf(400, 300));
+    frame->show();
+    QPointer<VlWindow> watched(frame);
+    frame->onClosed = [frame] { delete frame; };
+    child<QPushButton>(*frame, "closeButton")->click();
+    EXPECT_TRUE(watched.isNull());
 }
 
 TEST_F(VlWindowTest, EscapeIsInertAndReturnPressesOk)

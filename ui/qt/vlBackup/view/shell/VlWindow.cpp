@@ -273,6 +273,9 @@ void VlWindow::slot_quitApplication()
     if (!self)
         return;
     close();
+    // A subclass's close event may end the frame and its owner release it.
+    if (!self)
+        return;
     m_closeRequestUnderWay = false;
     // Nobody decides and no button ends the frame: the close button must.
     if (!wayOut)
