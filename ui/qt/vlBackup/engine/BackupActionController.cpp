@@ -11,7 +11,9 @@
 #include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
+#include "model/SyncStartModel.h"
 #include "parser/BackupStartEventParser.h"
+#include "parser/EventElement.h"
 #include "vlBackup.h"
 
 #include <QCoreApplication>
@@ -54,7 +56,10 @@ QString withoutDeclaration(QString text)
 {
     static const QRegularExpression declaration(
         QStringLiteral("<\\?.*\\?>"), QRegularExpression::DotMatchesEverythingOption);
-    return text.remove(declaration);
+    // Events seldom carry a declaration: the expression runs only when one may be there.
+    if (text.contains(QLatin1String("<?")))
+        text.remove(declaration);
+    return text;
 }
 
 } // namespace
@@ -115,12 +120,22 @@ void BackupActionController::slot_pollerTimer()
             RequestResult::fromValue(QStringLiteral("0"), checked.getCriticity(), checked.getMessage()));
         return;
     }
+    // The run log takes the items of the whole batch at once.
+    const QSharedPointer<vl::model::SyncStartModel> run = m_syncStartModel;
+    if (run)
+        run->holdItems();
+    const auto release = qScopeGuard([&run] {
+        if (run)
+            run->releaseItems();
+    });
     dispatchEvents(answer);
 }
 
 void BackupActionController::dispatchEvents(const QString& answer)
 {
-    QString text = withoutDeclaration(QString(answer).remove(QStringLiteral("\\a")));
+    QString text = answer;
+    text.remove(QStringLiteral("\\a"));
+    text = withoutDeclaration(std::move(text));
     text.remove(QStringLiteral("<events />"));
     text.remove(QStringLiteral("<events>"));
     text.remove(QStringLiteral("</events>"));
@@ -132,8 +147,9 @@ void BackupActionController::dispatchEvents(const QString& answer)
         if (to <= from)
             return;
         const QString piece = text.mid(from, to - from).trimmed();
+        // Handed on as it is: a trip through a wide string per event is pure cost.
         if (!piece.isEmpty())
-            eventCallback(piece.toStdWString().c_str());
+            handleEvent(piece);
         if (++pieces % kPiecesPerTurn == 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     };
@@ -184,28 +200,32 @@ lastRequestType_t BackupActionController::mapCallerToRequestType(const QString& 
     return REQUEST_UNKNOWN;
 }
 
-void BackupActionController::eventCallback(const wchar_t* eventText)
+void BackupActionController::eventCallback(const wchar_t* eventText) { handleEvent(fromEngine(eventText)); }
+
+void BackupActionController::handleEvent(const QString& text)
 {
     const QSharedPointer<BackupActionController> instance = getInstance();
     if (!instance)
         return;
     BackupActionController& self = *instance;
-    const QString event = withoutDeclaration(fromEngine(eventText));
+    const QString event = withoutDeclaration(text);
     const lastRequestType_t type = mapCallerToRequestType(typeWord(event));
+    // Read once for the event log and the run and restore readers.
+    const vl::parser::EventElement element(event);
 
-    self.processEventLog(event);
+    self.processEventLog(element);
     switch (type) {
     case REQUEST_ENGINE_STARTED: self.processStartEngineResult(event); break;
     case REQUEST_DELETE_PROFILE: self.processDeleteProfileResult(event); break;
     case REQUEST_LOAD_PROFILE: self.processLoadProfile(event); break;
-    case REQUEST_SYNC_RUN: self.processBackupEvents(event); break;
+    case REQUEST_SYNC_RUN: self.processBackupEvents(element); break;
     case REQUEST_SIZE_ESTIMATE: self.processSizeEstimator(event); break;
     case REQUEST_SIZE_END: emit self.signal_requestProcessed(REQUEST_SIZE_END, RequestResult()); break;
     case REQUEST_ONLINE_ACCOUNT: self.processOnlineAccount(event); break;
     case REQUEST_ONLINE_BACKUP: self.processOnlineBackup(event); break;
     case REQUEST_INTERNET_STATUS: self.processInternetConnection(event); break;
     case REQUEST_WRONG_PASSWORD: self.processLoadProfileError(event); break;
-    case REQUEST_RESTORE: self.processRestoreEvent(event); break;
+    case REQUEST_RESTORE: self.processRestoreEvent(element); break;
     case REQUEST_BACKUP_SUMMARY: self.processSummary(event); break;
     case REQUEST_DEVICE_UNPLUGGED: self.processPluggedEvent(true); break;
     case REQUEST_DEVICE_REPLUGGED: self.processPluggedEvent(false); break;
@@ -231,13 +251,20 @@ void BackupActionController::processStartEngineResult(const QString& event)
 
 void BackupActionController::processBackupEvents(const QString& event)
 {
+    processBackupEvents(vl::parser::EventElement(event));
+}
+
+void BackupActionController::processBackupEvents(const vl::parser::EventElement& element)
+{
+    const QString& event = element.text();
     if (m_runInProgress) {
-        vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, event);
+        vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, element);
         if (event.contains(QLatin1String("\"sync_end\"")))
             m_runInProgress = false;
     } else {
         QString status;
-        const QString request = vl::parser::BackupStartEventParser::serializeReadItemRequestAndGetStatus(event, status);
+        const QString request
+            = vl::parser::BackupStartEventParser::serializeReadItemRequestAndGetStatus(element, status);
         if (status == QLatin1String("UPDATED") || status == QLatin1String("BACKEDUP")) {
             QString answer = fromEngine(vlBackup_ReadItems(EngineString(request), 0));
             emit signal_liveBackupItemSynced(answer);

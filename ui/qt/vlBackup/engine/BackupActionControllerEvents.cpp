@@ -8,6 +8,7 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "parser/BackupStartEventParser.h"
+#include "parser/EventElement.h"
 #include "parser/EventParser.h"
 #include "parser/ProfileParser.h"
 #include "parser/SizeEstimatorParser.h"
@@ -33,6 +34,11 @@ QString typeWordOf(const QString& event)
 } // namespace
 
 void BackupActionController::processEventLog(const QString& event)
+{
+    processEventLog(vl::parser::EventElement(event));
+}
+
+void BackupActionController::processEventLog(const vl::parser::EventElement& event)
 {
     const auto entry = vl::parser::EventParser::parse(event);
     if (!entry)
@@ -84,7 +90,13 @@ void BackupActionController::processSummary(const QString& event)
 
 void BackupActionController::processRestoreEvent(const QString& event)
 {
-    vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, event);
+    processRestoreEvent(vl::parser::EventElement(event));
+}
+
+void BackupActionController::processRestoreEvent(const vl::parser::EventElement& element)
+{
+    const QString& event = element.text();
+    vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, element);
     if (event.contains(QLatin1String("copy_begin"))) {
         sHasCopyFailed = false;
     } else if (event.contains(QLatin1String("fs_event"))) {

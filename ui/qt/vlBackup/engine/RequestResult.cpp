@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace vl::core {
 
@@ -10,11 +11,70 @@ namespace {
 
 // Removes every start tag of `element` (minimal match up to the first ">")
 // and every end tag, then trims.
-QString stripWrapper(QString text, const QRegularExpression& startTag, const QString& endTag)
+QString stripWrapper(QString text, const QString& tagStart, const QRegularExpression& startTag, const QString& endTag)
 {
-    text.remove(startTag);
+    // A poll answer is large and seldom wrapped: no regular expression runs over it for nothing.
+    if (text.contains(tagStart))
+        text.remove(startTag);
     text.remove(endTag);
     return text.trimmed();
+}
+
+// The status form without building a document: the texts of the root's first
+// "status", "errorCode" and "errorMessage" children, read as the DOM reads
+// them (white-space-only pieces dropped); false when the text is not well formed.
+struct StatusForm {
+    QString status;
+    QString code;
+    QString message;
+};
+
+bool readStatusForm(const QString& text, StatusForm& form)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    QString* current = nullptr; // the text being gathered, below one of the three children
+    int currentDepth = 0;
+    bool seen[3] = { false, false, false };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 2 && !current) {
+                const QStringView name = reader.qualifiedName();
+                const int which = name == QLatin1String("status") ? 0
+                    : name == QLatin1String("errorCode")           ? 1
+                    : name == QLatin1String("errorMessage")        ? 2
+                                                                   : -1;
+                if (which >= 0 && !seen[which]) {
+                    seen[which] = true;
+                    current = which == 0 ? &form.status : which == 1 ? &form.code : &form.message;
+                    currentDepth = depth;
+                }
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (current && depth == currentDepth)
+                current = nullptr;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (current && !(reader.isWhitespace() && !reader.isCDATA()))
+                *current += reader.text();
+            break;
+        default: break;
+        }
+    }
+    return !reader.hasError();
+}
+
+// Whether the status form can be an error at all: its "FAILED" must be in the
+// text, unless entities, character references, comments or sections could spell it.
+bool mayHoldFailedStatus(const QString& text)
+{
+    return text.contains(QLatin1String("FAILED")) || text.contains(QLatin1Char('&'))
+        || text.contains(QLatin1String("<!")) || text.contains(QLatin1String("<?"));
 }
 
 QString firstChildText(const QDomElement& parent, const QString& name) { return parent.firstChildElement(name).text(); }
@@ -42,14 +102,14 @@ RequestResult RequestResult::fromXml(const QString& text)
 {
     static const QRegularExpression startTag(
         QStringLiteral("<as_xml.*?>"), QRegularExpression::DotMatchesEverythingOption);
-    return fromErrorCode(stripWrapper(text, startTag, QStringLiteral("</as_xml>")));
+    return fromErrorCode(stripWrapper(text, QStringLiteral("<as_xml"), startTag, QStringLiteral("</as_xml>")));
 }
 
 RequestResult RequestResult::fromXmlAPP(const QString& text)
 {
     static const QRegularExpression startTag(
         QStringLiteral("<event.*?>"), QRegularExpression::DotMatchesEverythingOption);
-    return fromErrorCode(stripWrapper(text, startTag, QStringLiteral("</event>")));
+    return fromErrorCode(stripWrapper(text, QStringLiteral("<event"), startTag, QStringLiteral("</event>")));
 }
 
 RequestResult RequestResult::fromErrorCode(const QString& text)
@@ -59,15 +119,13 @@ RequestResult RequestResult::fromErrorCode(const QString& text)
         return result;
 
     if (text.contains(QLatin1String("<status>"))) {
-        QDomDocument document;
-        if (!document.setContent(text))
+        // Every poll answer of a run holds "<status>": no document is built for it.
+        StatusForm form;
+        if (!mayHoldFailedStatus(text) || !readStatusForm(text, form) || form.status != QLatin1String("FAILED"))
             return result;
-        const QDomElement root = document.documentElement();
-        if (firstChildText(root, QStringLiteral("status")) == QLatin1String("FAILED")) {
-            result.m_error = true;
-            result.m_code = firstChildText(root, QStringLiteral("errorCode"));
-            result.m_message = firstChildText(root, QStringLiteral("errorMessage"));
-        }
+        result.m_error = true;
+        result.m_code = form.code;
+        result.m_message = form.message;
         return result;
     }
 

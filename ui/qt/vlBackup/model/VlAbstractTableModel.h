@@ -45,6 +45,27 @@ public:
         return rowCount();
     }
 
+    // Inserts the items as the newest rows, the last one as row 0, with one
+    // insertion and at most one removal of the oldest rows past the cap, so a
+    // view attached relays out once per batch rather than once per row.
+    virtual int addAll(QList<QSharedPointer<T>> items)
+    {
+        if (items.size() > kMaxRows)
+            items.remove(0, items.size() - kMaxRows);
+        if (!items.isEmpty()) {
+            beginInsertRows(QModelIndex(), 0, int(items.size()) - 1);
+            for (QSharedPointer<T>& item : items)
+                m_entries.prepend(std::move(item));
+            endInsertRows();
+        }
+        if (rowCount() > kMaxRows) {
+            beginRemoveRows(QModelIndex(), kMaxRows, rowCount() - 1);
+            m_entries.remove(kMaxRows, m_entries.size() - kMaxRows);
+            endRemoveRows();
+        }
+        return rowCount();
+    }
+
     // Overwrites the newest row: an item reported again with a new status.
     virtual void replace(QSharedPointer<T> item)
     {

@@ -1,9 +1,8 @@
 #include "parser/EventParser.h"
 
-#include "core/XmlDocument.h"
 #include "engine/AppActionController.h"
+#include "parser/EventElement.h"
 
-#include <QDomElement>
 #include <QRegularExpression>
 
 namespace vl::parser {
@@ -64,19 +63,9 @@ const Entry kEntries[] = {
 
 // Only the element's own text: markup nested in it (an embedded profile,
 // say) never reaches a log line.
-QString ownText(const QDomElement& element)
+QString childText(const EventElement& event, const char* name)
 {
-    QString text;
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (node.isText())
-            text += node.toText().data();
-    }
-    return EventParser::loggableText(text);
-}
-
-QString childText(const QDomElement& event, const char* name)
-{
-    return ownText(event.firstChildElement(QLatin1String(name)));
+    return EventParser::loggableText(event.childOwnText(QLatin1String(name)));
 }
 
 QString translate(const char* key)
@@ -97,12 +86,13 @@ QString EventParser::loggableText(const QString& text)
     return cleaned.replace(credentials, QStringLiteral("\\1@"));
 }
 
-QSharedPointer<EventLoggerItemModel> EventParser::parse(const QString& event)
+QSharedPointer<EventLoggerItemModel> EventParser::parse(const QString& event) { return parse(EventElement(event)); }
+
+QSharedPointer<EventLoggerItemModel> EventParser::parse(const EventElement& root)
 {
-    const QDomElement root = vl::core::parseXmlOrEmpty(event).documentElement();
-    if (root.tagName() != QLatin1String("event"))
+    if (!root.isEvent())
         return {};
-    const QString type = root.attribute(QStringLiteral("type"));
+    const QString& type = root.type();
 
     if (type == QLatin1String("online_backup_info")) {
         const QString message = childText(root, "bytesCompleted") + QLatin1Char(' ')
@@ -113,7 +103,7 @@ QSharedPointer<EventLoggerItemModel> EventParser::parse(const QString& event)
             EventLoggerItemModel::TYPE_ONLINE, message, childText(root, "fileName"), nullptr);
     }
 
-    const QString status = root.firstChildElement(QStringLiteral("status")).text();
+    const QString status = root.childText(QLatin1String("status"));
     for (const Entry& entry : kEntries) {
         if (type != QLatin1String(entry.type) || (entry.status && status != QLatin1String(entry.status)))
             continue;
