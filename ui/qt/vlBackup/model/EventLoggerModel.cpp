@@ -79,26 +79,53 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         return found->second;
     };
 
+    // Lines of one second share their date text: formatted once per second.
+    QDate lastDate;
+    int lastSecond = -1;
+    QString lastDateText;
+    const auto dateOf = [&](const QDateTime& stamp) -> const QString& {
+        const QDate date = stamp.date();
+        const QTime time = stamp.time();
+        const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+        if (date != lastDate || second != lastSecond || lastDateText.isNull()) {
+            lastDateText = dateText(stamp, language);
+            lastDate = date;
+            lastSecond = second;
+        }
+        return lastDateText;
+    };
+
+    // Records go out in large pieces, each converted once.
+    constexpr qsizetype kPieceChars = 1 << 19;
     const QChar tab(u'\t');
-    QString record;
+    QString piece;
+    piece.reserve(kPieceChars + 4096);
+    const auto writePiece = [&file, &piece] {
+        const bool written = file.write(piece.toUtf8()) >= 0;
+        piece.clear();
+        return written;
+    };
     for (int row = 0; row < rowCount(); ++row) {
         const QSharedPointer<EventLoggerItemModel> line = getAt(row);
-        record.clear();
-        record += translated(levels, line->getLevel(), EventLoggerItemModel::levelKey(line->getLevel()));
-        record += tab;
-        record += dateText(line->dateTime(), language);
-        record += tab;
-        record += translated(types, line->getType(), EventLoggerItemModel::typeKey(line->getType()));
-        record += tab;
-        record += line->message();
-        record += tab;
-        record += line->data();
-        record += tab;
-        record += u'\n';
-        if (file.write(record.toUtf8()) < 0) {
+        piece += translated(levels, line->getLevel(), EventLoggerItemModel::levelKey(line->getLevel()));
+        piece += tab;
+        piece += dateOf(line->dateTime());
+        piece += tab;
+        piece += translated(types, line->getType(), EventLoggerItemModel::typeKey(line->getType()));
+        piece += tab;
+        piece += line->message();
+        piece += tab;
+        piece += line->data();
+        piece += tab;
+        piece += u'\n';
+        if (piece.size() >= kPieceChars && !writePiece()) {
             file.cancelWriting();
             return false;
         }
+    }
+    if (!piece.isEmpty() && !writePiece()) {
+        file.cancelWriting();
+        return false;
     }
     return file.commit();
 }

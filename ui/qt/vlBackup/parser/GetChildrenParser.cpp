@@ -1,6 +1,7 @@
 #include "parser/GetChildrenParser.h"
 
 #include "core/LanguageUtils.h"
+#include "core/LocalTime.h"
 #include "core/XmlDocument.h"
 #include "engine/AppActionController.h"
 #include "model/BackupOptionsModel.h"
@@ -54,9 +55,10 @@ void GetChildrenParser::parseFS(TreeItem* parent, QString answer, bool listFiles
         QString date;
         const QDomElement modified = entry.firstChildElement(QStringLiteral("lastModification"));
         if (!modified.isNull()) {
-            const QDateTime stamp
-                = QDateTime::fromString(modified.firstChild().nodeValue(), QStringLiteral("yyyyMMdd'T'hhmmss"));
-            date = vl::core::LanguageUtils::convertDateInLanguage(stamp, language);
+            QDate day;
+            QTime time;
+            if (vl::core::LocalTime::readEngineStamp(modified.firstChild().nodeValue(), day, time))
+                date = vl::core::LanguageUtils::convertDateInLanguage(day, time, language);
         }
 
         auto* item = new TreeItem(name, !listFiles);
