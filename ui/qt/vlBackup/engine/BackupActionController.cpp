@@ -14,6 +14,7 @@
 #include "model/SyncStartModel.h"
 #include "parser/BackupStartEventParser.h"
 #include "parser/EventElement.h"
+#include "parser/EventParser.h"
 #include "vlBackup.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ QString withoutDeclaration(QString text)
     static const QRegularExpression declaration(
         QStringLiteral("<\\?.*\\?>"), QRegularExpression::DotMatchesEverythingOption);
     // Events seldom carry a declaration: the expression runs only when one may be there.
-    if (text.contains(QLatin1String("<?")))
+    if (text.contains(QLatin1Char('?')) && text.contains(QLatin1String("<?")))
         text.remove(declaration);
     return text;
 }
@@ -120,7 +121,9 @@ void BackupActionController::slot_pollerTimer()
             RequestResult::fromValue(QStringLiteral("0"), checked.getCriticity(), checked.getMessage()));
         return;
     }
-    // The run log takes the items of the whole batch at once.
+    // The run log takes the items of the whole batch at once, and the log's
+    // message keys are translated once per batch.
+    const vl::parser::EventParser::BatchTranslations translations;
     const QSharedPointer<vl::model::SyncStartModel> run = m_syncStartModel;
     if (run)
         run->holdItems();

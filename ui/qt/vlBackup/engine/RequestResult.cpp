@@ -71,10 +71,11 @@ bool readStatusForm(const QString& text, StatusForm& form)
 
 // Whether the status form can be an error at all: its "FAILED" must be in the
 // text, unless entities, character references, comments or sections could spell it.
-bool mayHoldFailedStatus(const QString& text)
+bool mayHoldFailedStatus(QStringView text)
 {
-    return text.contains(QLatin1String("FAILED")) || text.contains(QLatin1Char('&'))
-        || text.contains(QLatin1String("<!")) || text.contains(QLatin1String("<?"));
+    // Single characters first: their search is the fast one.
+    return text.contains(QLatin1Char('&')) || (text.contains(QLatin1Char('!')) && text.contains(u"<!"))
+        || (text.contains(QLatin1Char('?')) && text.contains(u"<?")) || text.contains(u"FAILED");
 }
 
 QString firstChildText(const QDomElement& parent, const QString& name) { return parent.firstChildElement(name).text(); }

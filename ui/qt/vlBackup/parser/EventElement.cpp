@@ -8,8 +8,12 @@ namespace vl::parser {
 EventElement::EventElement(const QString& event)
     : m_text(event)
 {
-    QXmlStreamReader reader(event);
+    // One reader for every event of the thread: making a reader costs more
+    // than reading a small event with it.
+    thread_local QXmlStreamReader reader;
+    reader.clear();
     reader.setNamespaceProcessing(false);
+    reader.addData(event);
     bool rootSeen = false;
     bool rootIsEvent = false;
     // Indices into m_elements of the open elements below the root.
@@ -47,7 +51,9 @@ EventElement::EventElement(const QString& event)
         default: break;
         }
     }
-    if (reader.hasError() || !rootIsEvent) {
+    const bool wellFormed = !reader.hasError();
+    reader.clear();
+    if (!wellFormed || !rootIsEvent) {
         m_isEvent = false;
         m_hasType = false;
         m_type.clear();

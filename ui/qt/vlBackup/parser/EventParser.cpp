@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <map>
+
 namespace vl::parser {
 
 using vl::model::EventLoggerItemModel;
@@ -68,12 +70,38 @@ QString childText(const EventElement& event, const char* name)
     return EventParser::loggableText(event.childOwnText(QLatin1String(name)));
 }
 
+// The translations of the batch being read, when one is open.
+thread_local std::map<const char*, QString>* tBatch = nullptr;
+thread_local int tBatchDepth = 0;
+
 QString translate(const char* key)
 {
-    return vl::core::AppActionController::getInstance()->translate(QLatin1String(key));
+    if (tBatch) {
+        const auto found = tBatch->find(key);
+        if (found != tBatch->end())
+            return found->second;
+    }
+    QString text = vl::core::AppActionController::getInstance()->translate(QLatin1String(key));
+    if (tBatch)
+        tBatch->emplace(key, text);
+    return text;
 }
 
 } // namespace
+
+EventParser::BatchTranslations::BatchTranslations()
+{
+    if (tBatchDepth++ == 0)
+        tBatch = new std::map<const char*, QString>;
+}
+
+EventParser::BatchTranslations::~BatchTranslations()
+{
+    if (--tBatchDepth == 0) {
+        delete tBatch;
+        tBatch = nullptr;
+    }
+}
 
 QString EventParser::loggableText(const QString& text)
 {

@@ -21,6 +21,16 @@ public:
     // The same for an event already read.
     [[nodiscard]] static QSharedPointer<vl::model::EventLoggerItemModel> parse(const EventElement& event);
 
+    // While one lives, each message key is translated once: the engine's
+    // text for a key does not change within one poll's batch of events.
+    class BatchTranslations
+    {
+    public:
+        BatchTranslations();
+        ~BatchTranslations();
+        Q_DISABLE_COPY(BatchTranslations)
+    };
+
     // Text of an event's payload as a log line may show it: the element's own
     // text without markup nested in it, with any password of a URL removed.
     [[nodiscard]] static QString loggableText(const QString& text);
