@@ -4,6 +4,7 @@
 #include "engine/AppActionController.h"
 
 #include <QSaveFile>
+#include <QStringBuilder>
 
 #include <map>
 
@@ -102,22 +103,15 @@ bool EventLoggerModel::writeTofile(const QString& path) const
     piece.reserve(kPieceChars + 4096);
     const auto writePiece = [&file, &piece] {
         const bool written = file.write(piece.toUtf8()) >= 0;
-        piece.clear();
+        piece.truncate(0); // keeps the room for the next piece
         return written;
     };
     for (int row = 0; row < rowCount(); ++row) {
-        const QSharedPointer<EventLoggerItemModel> line = getAt(row);
-        piece += translated(levels, line->getLevel(), EventLoggerItemModel::levelKey(line->getLevel()));
-        piece += tab;
-        piece += dateOf(line->dateTime());
-        piece += tab;
-        piece += translated(types, line->getType(), EventLoggerItemModel::typeKey(line->getType()));
-        piece += tab;
-        piece += line->message();
-        piece += tab;
-        piece += line->data();
-        piece += tab;
-        piece += u'\n';
+        const EventLoggerItemModel* line = entryAt(row).get();
+        const QString& level = translated(levels, line->getLevel(), EventLoggerItemModel::levelKey(line->getLevel()));
+        const QString& date = dateOf(line->dateTime());
+        const QString& type = translated(types, line->getType(), EventLoggerItemModel::typeKey(line->getType()));
+        piece += level % tab % date % tab % type % tab % line->message() % tab % line->data() % tab % QChar(u'\n');
         if (piece.size() >= kPieceChars && !writePiece()) {
             file.cancelWriting();
             return false;

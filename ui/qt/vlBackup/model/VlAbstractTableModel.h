@@ -86,6 +86,9 @@ public:
     virtual QSharedPointer<T> getAt(int row) const { return m_entries.at(row); }
 
 protected:
+    // The entry at the row without a new reference, for loops over the whole table.
+    const QSharedPointer<T>& entryAt(int row) const { return m_entries.at(row); }
+
     // The row of a valid index of this table, or -1.
     int rowOf(const QModelIndex& index) const
     {
