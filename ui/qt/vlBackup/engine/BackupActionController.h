@@ -132,6 +132,8 @@ public:
     [[nodiscard]] bool isPollerRunning() const { return m_pollerTimer.isActive(); }
 
     // Trees, drives and restore.
+    // The engine's "items" answer for the children of `id`; empty on an engine error.
+    [[nodiscard]] QString getChildItems(const QString& id);
     // Sends the options' targets and a folder (uri, or id in the restore tree);
     // the engine's new target list replaces the options' one.
     void includeTargetFolder(

@@ -1,5 +1,6 @@
 #include "parser/GetChildrenParser.h"
 
+#include "core/FileUtils.h"
 #include "core/LanguageUtils.h"
 #include "core/LocalTime.h"
 #include "core/XmlDocument.h"
@@ -177,6 +178,47 @@ void GetChildrenParser::parseFS(TreeItem* parent, QString answer, bool listFiles
         item->setChildItemType(vl::model::ITEM_FILE);
         parent->appendChild(item);
     }
+}
+
+bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
+{
+    entries.clear();
+    QVector<ItemFields> items;
+    if (!readItems(answer, items))
+        return false;
+    const auto controller = vl::core::AppActionController::getInstance();
+    const QString language = controller->getLanguage();
+    QString units[4];
+    QString lastStamp;
+    QString lastDate;
+    entries.reserve(items.size());
+    for (ItemFields& item : items) {
+        ListedItem entry;
+        entry.id = std::move(item.values[ItemFields::Id]);
+        entry.name = std::move(item.values[ItemFields::Name]);
+        entry.isFile = item.values[ItemFields::Leaf] == kTrue;
+        entry.versions = std::move(item.versions);
+        if (const QString& stamp = item.values[ItemFields::LastModification]; item.present[ItemFields::LastModification]) {
+            if (stamp != lastStamp || lastDate.isNull()) {
+                QDate day;
+                QTime time;
+                lastDate = vl::core::LocalTime::readEngineStamp(stamp, day, time)
+                    ? vl::core::LanguageUtils::convertDateInLanguage(day, time, language)
+                    : QString();
+                lastStamp = stamp;
+            }
+            entry.date = lastDate; // shared with the neighbours of the same second
+        }
+        if (const QString& bytes = item.values[ItemFields::Size]; !bytes.isEmpty()) {
+            const QPair<QString, int> formatted = vl::core::FileUtils::getFormattedFileSize(bytes);
+            QString& unit = units[qBound(0, formatted.second, 3)];
+            if (unit.isNull())
+                unit = controller->translate(vl::core::FileUtils::getSizeUnitKey(formatted.second));
+            entry.size = formatted.first + QLatin1Char(' ') + unit;
+        }
+        entries.append(std::move(entry));
+    }
+    return true;
 }
 
 void GetChildrenParser::parseFile(TreeItem* parent, QString answer)
