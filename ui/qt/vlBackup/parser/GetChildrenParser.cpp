@@ -10,6 +10,7 @@
 #include "model/TreeItem.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 namespace vl::parser {
@@ -226,7 +227,12 @@ void GetChildrenParser::parseFile(TreeItem* parent, QString answer)
     if (!parent)
         return;
     QString lastParentId;
-    QXmlStreamReader reader(answer);
+    // A level asks for the children of each of its folders: one reader for
+    // all of them, since making a reader costs more than a small answer.
+    thread_local QXmlStreamReader reader;
+    reader.clear();
+    reader.addData(answer);
+    const auto done = qScopeGuard([] { reader.clear(); });
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("child"))
             continue;
