@@ -7,7 +7,9 @@
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
+#include "model/EventLoggerModel.h"
 #include "model/SizeEstimatorModel.h"
+#include "model/SyncLogModel.h"
 #include "model/SyncRule.h"
 #include "model/SyncStartModel.h"
 
@@ -49,6 +51,34 @@ TEST_F(RunsTest, RefusedStartIsReportedAndAStaleErrorDoesNotRefuse)
     vlBackupControl_QueueEvent(L"<event type=\"sync_item\"><id>A</id><status>UPDATED</status></event>");
     controller->slot_pollerTimer();
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 0u);
+}
+
+TEST_F(RunsTest, OnePollGivesTheRunLogItsItemsInOneInsertion)
+{
+    const auto controller = BackupActionController::getInstance();
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    const auto events = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    log->clear();
+    events->clear();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    controller->startSync(QSharedPointer<vl::model::SyncStartModel>::create());
+    QSignalSpy inserted(log.data(), &QAbstractItemModel::rowsInserted);
+    vlBackupControl_QueueEvent(L"<event type=\"sync_item\"><id>1</id><uri>/a</uri><status>BACKEDUP</status></event>"
+                               L"<event type=\"sync_item\"><id>2</id><uri>/b</uri><status>UPDATED</status></event>"
+                               L"<?xml version=\"1.0\"?><event type=\"sync_item\"><id>3</id><uri>/c</uri>"
+                               L"<status>ERROR</status></event>");
+    controller->slot_pollerTimer();
+    EXPECT_EQ(inserted.count(), 1);
+    ASSERT_EQ(log->rowCount(), 3);
+    EXPECT_EQ(log->getAt(0)->getDiplayName(), "/c");
+    EXPECT_EQ(log->getAt(2)->getDiplayName(), "/a");
+    EXPECT_TRUE(log->isError());
+    ASSERT_EQ(events->rowCount(), 3); // each event logged too, read once for both
+    EXPECT_EQ(events->getAt(0)->data(), "/c");
+    EXPECT_EQ(events->getAt(0)->getLevel(), vl::model::EventLoggerItemModel::LEVEL_ERROR);
+    log->clear();
+    log->setError(false);
+    events->clear();
 }
 
 TEST_F(RunsTest, RunKindsReachTheEngine)

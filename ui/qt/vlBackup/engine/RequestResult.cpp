@@ -69,13 +69,37 @@ bool readStatusForm(const QString& text, StatusForm& form)
     return !reader.hasError();
 }
 
-// Whether the status form can be an error at all: its "FAILED" must be in the
-// text, unless entities, character references, comments or sections could spell it.
+// Whether the status form can be an error at all: some "status" element must
+// hold the text FAILED. Without references, sections, comments or
+// instructions, an element's text is what stands literally between its tags,
+// so every "status" element that holds plain text other than FAILED is ruled
+// out without reading the document; anything else is read.
 bool mayHoldFailedStatus(QStringView text)
 {
-    // Single characters first: their search is the fast one.
-    return text.contains(QLatin1Char('&')) || (text.contains(QLatin1Char('!')) && text.contains(u"<!"))
-        || (text.contains(QLatin1Char('?')) && text.contains(u"<?")) || text.contains(u"FAILED");
+    if (text.contains(QLatin1Char('&')) || (text.contains(QLatin1Char('!')) && text.contains(u"<!"))
+        || (text.contains(QLatin1Char('?')) && text.contains(u"<?")))
+        return true;
+    static const QStringView open = u"<status";
+    static const QStringView close = u"</status";
+    for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + open.size())) {
+        const qsizetype after = at + open.size();
+        if (after >= text.size())
+            return true;
+        const QChar next = text[after];
+        if (next != u'>' && next != u'/' && !next.isSpace())
+            continue; // another element whose name begins the same
+        const qsizetype tagEnd = text.indexOf(u'>', after);
+        if (tagEnd < 0)
+            return true;
+        if (text[tagEnd - 1] == u'/')
+            continue; // empty
+        const qsizetype nextTag = text.indexOf(u'<', tagEnd + 1);
+        if (nextTag < 0 || !text.mid(nextTag).startsWith(close))
+            return true; // markup inside: its text is spread
+        if (text.mid(tagEnd + 1, nextTag - tagEnd - 1) == u"FAILED")
+            return true;
+    }
+    return false;
 }
 
 QString firstChildText(const QDomElement& parent, const QString& name) { return parent.firstChildElement(name).text(); }
