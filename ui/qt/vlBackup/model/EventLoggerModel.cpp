@@ -4,8 +4,9 @@
 #include "engine/AppActionController.h"
 
 #include <QSaveFile>
-#include <QStringBuilder>
+#include <QStringEncoder>
 
+#include <cstring>
 #include <map>
 
 namespace vl::model {
@@ -68,56 +69,88 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         return false;
 
     // The language cannot change during an export: each level and type is
-    // translated once rather than once per line.
+    // translated (and encoded) once rather than once per line.
     const auto controller = vl::core::AppActionController::getInstance();
     const QString language = controller->getLanguage();
-    std::map<int, QString> levels;
-    std::map<int, QString> types;
-    auto translated = [&controller](std::map<int, QString>& cache, int value, const QString& key) -> const QString& {
+    std::map<int, QByteArray> levels;
+    std::map<int, QByteArray> types;
+    auto translated = [&controller](std::map<int, QByteArray>& cache, int value, auto keyOf) -> const QByteArray& {
         auto found = cache.find(value);
-        if (found == cache.end())
-            found = cache.emplace(value, key.isEmpty() ? QString() : controller->translate(key)).first;
+        if (found == cache.end()) {
+            const QString key = keyOf();
+            found = cache.emplace(value, key.isEmpty() ? QByteArray() : controller->translate(key).toUtf8()).first;
+        }
         return found->second;
     };
 
     // Lines of one second share their date text: formatted once per second.
     QDate lastDate;
     int lastSecond = -1;
-    QString lastDateText;
-    const auto dateOf = [&](const QDateTime& stamp) -> const QString& {
+    bool haveDate = false;
+    QByteArray lastDateText;
+    const auto dateOf = [&](const QDateTime& stamp) -> const QByteArray& {
         const QDate date = stamp.date();
         const QTime time = stamp.time();
         const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
-        if (date != lastDate || second != lastSecond || lastDateText.isNull()) {
-            lastDateText = dateText(stamp, language);
+        if (!haveDate || date != lastDate || second != lastSecond) {
+            lastDateText = dateText(stamp, language).toUtf8();
             lastDate = date;
             lastSecond = second;
+            haveDate = true;
         }
         return lastDateText;
     };
 
-    // Records go out in large pieces, each converted once.
-    constexpr qsizetype kPieceChars = 1 << 19;
-    const QChar tab(u'\t');
-    QString piece;
-    piece.reserve(kPieceChars + 4096);
-    const auto writePiece = [&file, &piece] {
-        const bool written = file.write(piece.toUtf8()) >= 0;
-        piece.truncate(0); // keeps the room for the next piece
-        return written;
+    // Records are encoded straight into one large buffer, written when full.
+    constexpr qsizetype kPieceBytes = 1 << 20;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    char* out = piece.data();
+    const auto flush = [&] {
+        const qsizetype used = out - piece.constData();
+        out = piece.data();
+        return file.write(piece.constData(), used) == used;
+    };
+    // Room for `bytes` more, flushing what is there first when needed.
+    const auto reserve = [&](qsizetype bytes) {
+        if (piece.constData() + piece.size() - out >= bytes)
+            return true;
+        if (!flush())
+            return false;
+        if (bytes > piece.size())
+            piece.resize(bytes), out = piece.data();
+        return true;
+    };
+    const auto put = [&](const QByteArray& bytes) {
+        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+        out += bytes.size();
     };
     for (int row = 0; row < rowCount(); ++row) {
         const EventLoggerItemModel* line = entryAt(row).get();
-        const QString& level = translated(levels, line->getLevel(), EventLoggerItemModel::levelKey(line->getLevel()));
-        const QString& date = dateOf(line->dateTime());
-        const QString& type = translated(types, line->getType(), EventLoggerItemModel::typeKey(line->getType()));
-        piece += level % tab % date % tab % type % tab % line->message() % tab % line->data() % tab % QChar(u'\n');
-        if (piece.size() >= kPieceChars && !writePiece()) {
+        const QByteArray& level
+            = translated(levels, line->getLevel(), [line] { return EventLoggerItemModel::levelKey(line->getLevel()); });
+        const QByteArray& date = dateOf(line->dateTime());
+        const QByteArray& type
+            = translated(types, line->getType(), [line] { return EventLoggerItemModel::typeKey(line->getType()); });
+        const qsizetype room = level.size() + date.size() + type.size()
+            + encoder.requiredSpace(line->message().size() + line->data().size()) + 6;
+        if (!reserve(room)) {
             file.cancelWriting();
             return false;
         }
+        put(level);
+        *out++ = '\t';
+        put(date);
+        *out++ = '\t';
+        put(type);
+        *out++ = '\t';
+        out = encoder.appendToBuffer(out, line->message());
+        *out++ = '\t';
+        out = encoder.appendToBuffer(out, line->data());
+        *out++ = '\t';
+        *out++ = '\n';
     }
-    if (!piece.isEmpty() && !writePiece()) {
+    if (out != piece.constData() && !flush()) {
         file.cancelWriting();
         return false;
     }
