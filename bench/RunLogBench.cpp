@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -49,35 +51,63 @@ constexpr int kEventLines = 50000;
 
 // The run items as the engine poller hands them over: one batch per poll,
 // the event loop getting a turn after each.
-void feedRunLog(SyncLogModel& log)
+// With a view, `throttled` lets it repaint at most ten times a second, as
+// the run-log views are to do once they are built.
+void feedRunLog(SyncLogModel& log, QWidget* view = nullptr, bool throttled = false)
 {
+    QElapsedTimer sincePaint;
+    sincePaint.start();
     for (int first = 0; first < kRunItems; first += kItemsPerPoll) {
         QList<QSharedPointer<SyncedItem>> batch;
         batch.reserve(kItemsPerPoll);
         for (int i = first; i < first + kItemsPerPoll; ++i)
             batch.append(QSharedPointer<SyncedItem>::create(runItem(i)));
         log.addAll(std::move(batch));
+        if (view && throttled) {
+            const bool due = sincePaint.elapsed() >= 100;
+            view->setUpdatesEnabled(due);
+            if (due)
+                sincePaint.restart();
+        }
+        QCoreApplication::processEvents();
+    }
+    if (view) {
+        view->setUpdatesEnabled(true);
         QCoreApplication::processEvents();
     }
 }
 
 } // namespace
 
-static void BM_RunLogAddWithTableView(benchmark::State& state)
+static void runLogWithTableView(benchmark::State& state, bool asRunLogView)
 {
     vlBackupControl_Reset();
     for (auto _ : state) {
         SyncLogModel log(nullptr);
         QTableView view;
         view.setModel(&log);
+        if (asRunLogView) {
+            // Set up as the run-log view sets itself up: fixed sections, no row header.
+            view.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            view.verticalHeader()->hide();
+        }
         view.resize(600, 400);
         view.show();
-        feedRunLog(log);
+        feedRunLog(log, &view, asRunLogView);
         benchmark::DoNotOptimize(log.rowCount());
     }
     state.SetItemsProcessed(state.iterations() * kRunItems);
 }
+
+// A plain table view, repainting after every poll's batch.
+static void BM_RunLogAddWithTableView(benchmark::State& state) { runLogWithTableView(state, false); }
 BENCHMARK(BM_RunLogAddWithTableView)->Unit(benchmark::kMillisecond);
+
+// The table view set up as the run-log view (fixed sections, row header
+// hidden) and repainting at most ten times a second.
+static void BM_RunLogAddWithRunLogTableView(benchmark::State& state) { runLogWithTableView(state, true); }
+BENCHMARK(BM_RunLogAddWithRunLogTableView)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same items into the same model, with no view attached.
 static void BM_RunLogBaselineNoView(benchmark::State& state)
