@@ -18,7 +18,6 @@
 #include "vlBackup.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace vl::core {
@@ -53,13 +52,18 @@ QString typeWord(const QString& event)
     return second < 0 ? event.mid(first + 1) : event.mid(first + 1, second - first - 1);
 }
 
+// Removes what the declaration pattern matches greedily: from the first "<?"
+// to the last "?>" after it. Events seldom carry a declaration.
 QString withoutDeclaration(QString text)
 {
-    static const QRegularExpression declaration(
-        QStringLiteral("<\\?.*\\?>"), QRegularExpression::DotMatchesEverythingOption);
-    // Events seldom carry a declaration: the expression runs only when one may be there.
-    if (text.contains(QLatin1Char('?')) && text.contains(QLatin1String("<?")))
-        text.remove(declaration);
+    if (!text.contains(QLatin1Char('?')))
+        return text;
+    const qsizetype first = text.indexOf(QLatin1String("<?"));
+    if (first < 0)
+        return text;
+    const qsizetype last = text.lastIndexOf(QLatin1String("?>"));
+    if (last >= first + 2)
+        text.remove(first, last + 2 - first);
     return text;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QDomDocument>
 #include <QDomElement>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace vl::core {
@@ -11,11 +10,16 @@ namespace {
 
 // Removes every start tag of `element` (minimal match up to the first ">")
 // and every end tag, then trims.
-QString stripWrapper(QString text, const QString& tagStart, const QRegularExpression& startTag, const QString& endTag)
+// Removes every start tag of the wrapper (from its "<name" to the first ">"
+// after it, as a minimal match would) and every end tag, then trims.
+QString stripWrapper(QString text, QLatin1String tagStart, QLatin1String endTag)
 {
-    // A poll answer is large and seldom wrapped: no regular expression runs over it for nothing.
-    if (text.contains(tagStart))
-        text.remove(startTag);
+    for (qsizetype at = text.indexOf(tagStart); at >= 0; at = text.indexOf(tagStart, at)) {
+        const qsizetype end = text.indexOf(QLatin1Char('>'), at + tagStart.size());
+        if (end < 0)
+            break;
+        text.remove(at, end - at + 1);
+    }
     text.remove(endTag);
     return text.trimmed();
 }
@@ -125,16 +129,12 @@ RequestResult RequestResult::fromValue(const QString& code, const QString& criti
 
 RequestResult RequestResult::fromXml(const QString& text)
 {
-    static const QRegularExpression startTag(
-        QStringLiteral("<as_xml.*?>"), QRegularExpression::DotMatchesEverythingOption);
-    return fromErrorCode(stripWrapper(text, QStringLiteral("<as_xml"), startTag, QStringLiteral("</as_xml>")));
+    return fromErrorCode(stripWrapper(text, QLatin1String("<as_xml"), QLatin1String("</as_xml>")));
 }
 
 RequestResult RequestResult::fromXmlAPP(const QString& text)
 {
-    static const QRegularExpression startTag(
-        QStringLiteral("<event.*?>"), QRegularExpression::DotMatchesEverythingOption);
-    return fromErrorCode(stripWrapper(text, QStringLiteral("<event"), startTag, QStringLiteral("</event>")));
+    return fromErrorCode(stripWrapper(text, QLatin1String("<event"), QLatin1String("</event>")));
 }
 
 RequestResult RequestResult::fromErrorCode(const QString& text)
