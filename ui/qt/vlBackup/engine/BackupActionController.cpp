@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QStringMatcher>
 
 namespace vl::core {
 
@@ -50,6 +51,25 @@ QString typeWord(const QString& event)
         return {};
     const qsizetype second = event.indexOf(QLatin1Char('"'), first + 1);
     return second < 0 ? event.mid(first + 1) : event.mid(first + 1, second - first - 1);
+}
+
+// Removes every occurrence the matcher finds, left to right as
+// QString::remove does; a skip-table search, since poll answers are long.
+void removeAll(QString& text, const QStringMatcher& matcher)
+{
+    const qsizetype length = matcher.pattern().size();
+    qsizetype at = matcher.indexIn(text);
+    if (at < 0)
+        return;
+    QString kept;
+    kept.reserve(text.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = matcher.indexIn(text, at + length)) {
+        kept += QStringView(text).mid(from, at - from);
+        from = at + length;
+    }
+    kept += QStringView(text).mid(from);
+    text = std::move(kept);
 }
 
 // Removes what the declaration pattern matches greedily: from the first "<?"
@@ -141,14 +161,18 @@ void BackupActionController::slot_pollerTimer()
 void BackupActionController::dispatchEvents(const QString& answer)
 {
     QString text = answer;
-    text.remove(QStringLiteral("\\a"));
+    if (text.contains(QLatin1Char('\\')))
+        text.remove(QStringLiteral("\\a"));
     text = withoutDeclaration(std::move(text));
-    text.remove(QStringLiteral("<events />"));
-    text.remove(QStringLiteral("<events>"));
-    text.remove(QStringLiteral("</events>"));
+    static const QStringMatcher emptyList(u"<events />");
+    static const QStringMatcher listStart(u"<events>");
+    static const QStringMatcher listEnd(u"</events>");
+    removeAll(text, emptyList);
+    removeAll(text, listStart);
+    removeAll(text, listEnd);
 
     // Cut before every "<event"; a text ahead of the first one is a piece too.
-    static const QString separator = QStringLiteral("<event");
+    static const QStringMatcher separator(u"<event");
     int pieces = 0;
     const auto handle = [&pieces, &text](qsizetype from, qsizetype to) {
         if (to <= from)
@@ -161,7 +185,7 @@ void BackupActionController::dispatchEvents(const QString& answer)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     };
     qsizetype start = 0;
-    for (qsizetype cut = text.indexOf(separator); cut >= 0; cut = text.indexOf(separator, cut + 1)) {
+    for (qsizetype cut = separator.indexIn(text); cut >= 0; cut = separator.indexIn(text, cut + 1)) {
         handle(start, cut);
         start = cut;
     }
@@ -266,7 +290,8 @@ void BackupActionController::processBackupEvents(const vl::parser::EventElement&
     const QString& event = element.text();
     if (m_runInProgress) {
         vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, element);
-        if (event.contains(QLatin1String("\"sync_end\"")))
+        static const QStringMatcher syncEnd(u"\"sync_end\"");
+        if (syncEnd.indexIn(event) >= 0)
             m_runInProgress = false;
     } else {
         QString status;
@@ -280,7 +305,8 @@ void BackupActionController::processBackupEvents(const vl::parser::EventElement&
             emit signal_reinitTree();
         }
     }
-    if (event.contains(QLatin1String("\"presync_begin\"")))
+    static const QStringMatcher presyncBegin(u"\"presync_begin\"");
+    if (presyncBegin.indexIn(event) >= 0)
         emit signal_processBackupOnlineCondition(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QStringMatcher>
 #include <QXmlStreamReader>
 
 namespace vl::core {
@@ -12,15 +13,16 @@ namespace {
 // and every end tag, then trims.
 // Removes every start tag of the wrapper (from its "<name" to the first ">"
 // after it, as a minimal match would) and every end tag, then trims.
-QString stripWrapper(QString text, QLatin1String tagStart, QLatin1String endTag)
+QString stripWrapper(QString text, const QStringMatcher& tagStart, const QStringMatcher& endTag)
 {
-    for (qsizetype at = text.indexOf(tagStart); at >= 0; at = text.indexOf(tagStart, at)) {
-        const qsizetype end = text.indexOf(QLatin1Char('>'), at + tagStart.size());
+    for (qsizetype at = tagStart.indexIn(text); at >= 0; at = tagStart.indexIn(text, at)) {
+        const qsizetype end = text.indexOf(QLatin1Char('>'), at + tagStart.pattern().size());
         if (end < 0)
             break;
         text.remove(at, end - at + 1);
     }
-    text.remove(endTag);
+    for (qsizetype at = endTag.indexIn(text); at >= 0; at = endTag.indexIn(text, at))
+        text.remove(at, endTag.pattern().size());
     return text.trimmed();
 }
 
@@ -83,10 +85,11 @@ bool mayHoldFailedStatus(QStringView text)
     if (text.contains(QLatin1Char('&')) || (text.contains(QLatin1Char('!')) && text.contains(u"<!"))
         || (text.contains(QLatin1Char('?')) && text.contains(u"<?")))
         return true;
-    static const QStringView open = u"<status";
+    static const QStringMatcher open(u"<status");
     static const QStringView close = u"</status";
-    for (qsizetype at = text.indexOf(open); at >= 0; at = text.indexOf(open, at + open.size())) {
-        const qsizetype after = at + open.size();
+    const qsizetype openSize = open.pattern().size();
+    for (qsizetype at = open.indexIn(text); at >= 0; at = open.indexIn(text, at + openSize)) {
+        const qsizetype after = at + openSize;
         if (after >= text.size())
             return true;
         const QChar next = text[after];
@@ -129,12 +132,16 @@ RequestResult RequestResult::fromValue(const QString& code, const QString& criti
 
 RequestResult RequestResult::fromXml(const QString& text)
 {
-    return fromErrorCode(stripWrapper(text, QLatin1String("<as_xml"), QLatin1String("</as_xml>")));
+    static const QStringMatcher tagStart(u"<as_xml");
+    static const QStringMatcher endTag(u"</as_xml>");
+    return fromErrorCode(stripWrapper(text, tagStart, endTag));
 }
 
 RequestResult RequestResult::fromXmlAPP(const QString& text)
 {
-    return fromErrorCode(stripWrapper(text, QLatin1String("<event"), QLatin1String("</event>")));
+    static const QStringMatcher tagStart(u"<event");
+    static const QStringMatcher endTag(u"</event>");
+    return fromErrorCode(stripWrapper(text, tagStart, endTag));
 }
 
 RequestResult RequestResult::fromErrorCode(const QString& text)
@@ -143,7 +150,9 @@ RequestResult RequestResult::fromErrorCode(const QString& text)
     if (text.isEmpty())
         return result;
 
-    if (text.contains(QLatin1String("<status>"))) {
+    static const QStringMatcher statusTag(u"<status>");
+    static const QStringMatcher errorTag(u"<error");
+    if (statusTag.indexIn(text) >= 0) {
         // Every poll answer of a run holds "<status>": no document is built for it.
         StatusForm form;
         if (!mayHoldFailedStatus(text) || !readStatusForm(text, form) || form.status != QLatin1String("FAILED"))
@@ -154,7 +163,7 @@ RequestResult RequestResult::fromErrorCode(const QString& text)
         return result;
     }
 
-    if (text.contains(QLatin1String("<error"))) {
+    if (errorTag.indexIn(text) >= 0) {
         QDomDocument document;
         if (!document.setContent(text))
             return fromValue(QStringLiteral("0"), QStringLiteral("FATAL"), QStringLiteral("Wrong formatted XML"));
