@@ -138,8 +138,9 @@ Data& bigData()
 void BM_RunVsCp_20000SmallFiles(benchmark::State& state) { runAgainstCp(state, smallData()); }
 void BM_RunVsCp_OneBigFile(benchmark::State& state) { runAgainstCp(state, bigData()); }
 
-BENCHMARK(BM_RunVsCp_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_RunVsCp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+// One run and one copy per repetition; the median of the repetitions' ratios is the figure.
+BENCHMARK(BM_RunVsCp_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RunVsCp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
