@@ -192,6 +192,8 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
     QString units[4];
     QString lastStamp;
     QString lastDate;
+    QString lastBytes;
+    QString lastSize;
     entries.reserve(items.size());
     for (ItemFields& item : items) {
         ListedItem entry;
@@ -211,11 +213,15 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
             entry.date = lastDate; // shared with the neighbours of the same second
         }
         if (const QString& bytes = item.values[ItemFields::Size]; !bytes.isEmpty()) {
-            const QPair<QString, int> formatted = vl::core::FileUtils::getFormattedFileSize(bytes);
-            QString& unit = units[qBound(0, formatted.second, 3)];
-            if (unit.isNull())
-                unit = controller->translate(vl::core::FileUtils::getSizeUnitKey(formatted.second));
-            entry.size = formatted.first + QLatin1Char(' ') + unit;
+            if (bytes != lastBytes) {
+                const QPair<QString, int> formatted = vl::core::FileUtils::getFormattedFileSize(bytes);
+                QString& unit = units[qBound(0, formatted.second, 3)];
+                if (unit.isNull())
+                    unit = controller->translate(vl::core::FileUtils::getSizeUnitKey(formatted.second));
+                lastSize = formatted.first + QLatin1Char(' ') + unit;
+                lastBytes = bytes;
+            }
+            entry.size = lastSize; // shared with neighbours of the same size
         }
         entries.append(std::move(entry));
     }
