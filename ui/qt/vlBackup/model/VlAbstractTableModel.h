@@ -45,6 +45,25 @@ public:
         return rowCount();
     }
 
+    // Overwrites the newest row: an item reported again with a new status.
+    virtual void replace(QSharedPointer<T> item)
+    {
+        if (!m_entries.isEmpty())
+            remove(0);
+        add(std::move(item));
+    }
+
+    // The row must lie within the table.
+    virtual void remove(int row)
+    {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_entries.removeAt(row);
+        endRemoveRows();
+    }
+
+    // The row must lie within the table.
+    virtual QSharedPointer<T> getAt(int row) const { return m_entries.at(row); }
+
     // Inserts the items as the newest rows, the last one as row 0, with one
     // insertion and at most one removal of the oldest rows past the cap, so a
     // view attached relays out once per batch rather than once per row.
@@ -65,25 +84,6 @@ public:
         }
         return rowCount();
     }
-
-    // Overwrites the newest row: an item reported again with a new status.
-    virtual void replace(QSharedPointer<T> item)
-    {
-        if (!m_entries.isEmpty())
-            remove(0);
-        add(std::move(item));
-    }
-
-    // The row must lie within the table.
-    virtual void remove(int row)
-    {
-        beginRemoveRows(QModelIndex(), row, row);
-        m_entries.removeAt(row);
-        endRemoveRows();
-    }
-
-    // The row must lie within the table.
-    virtual QSharedPointer<T> getAt(int row) const { return m_entries.at(row); }
 
 protected:
     // The entry at the row without a new reference, for loops over the whole table.
