@@ -121,6 +121,19 @@ bool EventLoggerModel::writeTofile(const QString& path) const
             piece.resize(bytes), out = piece.data();
         return true;
     };
+    // Plain ASCII is copied unit by unit; anything else goes through the encoder.
+    const auto putText = [&](const QString& text) {
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype size = text.size();
+        char* start = out;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (in[i] >= 0x80) {
+                out = encoder.appendToBuffer(start, text);
+                return;
+            }
+            *out++ = char(in[i]);
+        }
+    };
     const auto put = [&](const QByteArray& bytes) {
         std::memcpy(out, bytes.constData(), size_t(bytes.size()));
         out += bytes.size();
@@ -144,9 +157,9 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         *out++ = '\t';
         put(type);
         *out++ = '\t';
-        out = encoder.appendToBuffer(out, line->message());
+        putText(line->message());
         *out++ = '\t';
-        out = encoder.appendToBuffer(out, line->data());
+        putText(line->data());
         *out++ = '\t';
         *out++ = '\n';
     }
