@@ -87,10 +87,19 @@ static void runLogWithTableView(benchmark::State& state, bool asRunLogView)
         QTableView view;
         view.setModel(&log);
         if (asRunLogView) {
-            // Set up as the run-log view sets itself up: fixed sections, no row header.
+            // Set up as the run-log view sets itself up: fixed sections, no row
+            // header, no selection, no focus.
+            view.setColumnWidth(0, 130);
+            view.setColumnWidth(1, 0);
+            view.setColumnWidth(2, 650);
+            view.horizontalHeader()->setSectionsClickable(false);
+            view.horizontalHeader()->setSectionsMovable(false);
             view.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
             view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
             view.verticalHeader()->hide();
+            view.setSelectionMode(QAbstractItemView::NoSelection);
+            view.setShowGrid(false);
+            view.setFocusPolicy(Qt::NoFocus);
         }
         view.resize(600, 400);
         view.show();
@@ -105,7 +114,7 @@ static void BM_RunLogAddWithTableView(benchmark::State& state) { runLogWithTable
 BENCHMARK(BM_RunLogAddWithTableView)->Unit(benchmark::kMillisecond);
 
 // The table view set up as the run-log view (fixed sections, row header
-// hidden) and repainting at most ten times a second.
+// hidden, no selection) and repainting at most ten times a second.
 static void BM_RunLogAddWithRunLogTableView(benchmark::State& state) { runLogWithTableView(state, true); }
 BENCHMARK(BM_RunLogAddWithRunLogTableView)->Unit(benchmark::kMillisecond);
 
