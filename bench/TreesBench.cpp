@@ -67,8 +67,7 @@ Fixture& fixture(int entries, bool restoreList)
                 continue;
             }
             const QString file = QStringLiteral("%1/files/list/file%2.txt").arg(slot->drive, number);
-            const QString old
-                = QStringLiteral("%1/versions/list/file%2.txt/20240101T100000").arg(slot->drive, number);
+            const QString old = QStringLiteral("%1/versions/list/file%2.txt/20240101T100000").arg(slot->drive, number);
             QDir().mkpath(QFileInfo(old).path());
             QFile(file).open(QIODevice::WriteOnly);
             QFile(old).open(QIODevice::WriteOnly);
@@ -87,7 +86,8 @@ int filesystemFloor(const QString& folder, bool openChildren)
     const QByteArray base = QFile::encodeName(folder) + '/';
     for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QByteArray path = base + QFile::encodeName(name);
-        struct stat status {};
+        struct stat status {
+        };
         if (::stat(path.constData(), &status) != 0)
             continue;
         ++seen;
@@ -125,13 +125,7 @@ static void BM_FolderFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FolderFloor)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_FolderFloor)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 static void BM_ExpandFolderInTree(benchmark::State& state)
 {

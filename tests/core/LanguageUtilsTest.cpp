@@ -158,10 +158,11 @@ TEST(LanguageUtils, DatesFromFieldsMatchTheFormattedForm)
         for (int hour = 0; hour < 24; ++hour) {
             const QTime time(hour, hour * 2 % 60, 59 - hour);
             for (const char* code : codes) {
-                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(date.toString(Qt::ISODate)).arg(hour).arg(code).toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("%1 %2 %3").arg(date.toString(Qt::ISODate)).arg(hour).arg(code).toStdString());
                 const char* format = QLatin1String(code) == QLatin1String("EN") ? "MM/dd/yyyy - hh:mm:ss ap"
-                    : QLatin1String(code) == QLatin1String("JP")                 ? "yyyy/MM/dd - hh:mm:ss"
-                                                                                 : "dd/MM/yyyy - hh:mm:ss";
+                    : QLatin1String(code) == QLatin1String("JP")                ? "yyyy/MM/dd - hh:mm:ss"
+                                                                                : "dd/MM/yyyy - hh:mm:ss";
                 EXPECT_EQ(LanguageUtils::convertDateInLanguage(date, time, QLatin1String(code)),
                     QDateTime(date, time).toString(QLatin1String(format)));
             }

@@ -39,8 +39,8 @@ TEST_F(SyncLogModelTest, BatchIsOneInsertionAndOneTrimWithTheSameNotices)
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy first(&model, &SyncLogModel::signal_fistItemAdded);
     int rowsAtDiskFull = -1;
-    QObject::connect(&model, &SyncLogModel::signal_diskFull, &model,
-        [this, &rowsAtDiskFull] { rowsAtDiskFull = model.rowCount(); });
+    QObject::connect(
+        &model, &SyncLogModel::signal_diskFull, &model, [this, &rowsAtDiskFull] { rowsAtDiskFull = model.rowCount(); });
 
     QList<QSharedPointer<SyncedItem>> batch;
     for (int i = 0; i < 20; ++i)

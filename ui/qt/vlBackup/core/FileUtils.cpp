@@ -120,7 +120,8 @@ QString FileUtils::getConvertedSizeWithUnit(QString size, bool withSpace)
 
 QString FileUtils::getSizeUnitKey(int unit)
 {
-    return unit >= 0 && unit < int(sizeof(kUnitKeys) / sizeof(kUnitKeys[0])) ? QLatin1String(kUnitKeys[unit]) : QString();
+    return unit >= 0 && unit < int(sizeof(kUnitKeys) / sizeof(kUnitKeys[0])) ? QLatin1String(kUnitKeys[unit])
+                                                                             : QString();
 }
 
 namespace tools {

@@ -33,10 +33,7 @@ QString typeWordOf(const QString& event)
 
 } // namespace
 
-void BackupActionController::processEventLog(const QString& event)
-{
-    processEventLog(vl::parser::EventElement(event));
-}
+void BackupActionController::processEventLog(const QString& event) { processEventLog(vl::parser::EventElement(event)); }
 
 void BackupActionController::processEventLog(const vl::parser::EventElement& event)
 {

@@ -50,9 +50,9 @@ bool readStatusForm(const QString& text, StatusForm& form)
             if (depth == 2 && !current) {
                 const QStringView name = reader.qualifiedName();
                 const int which = name == QLatin1String("status") ? 0
-                    : name == QLatin1String("errorCode")           ? 1
-                    : name == QLatin1String("errorMessage")        ? 2
-                                                                   : -1;
+                    : name == QLatin1String("errorCode")          ? 1
+                    : name == QLatin1String("errorMessage")       ? 2
+                                                                  : -1;
                 if (which >= 0 && !seen[which]) {
                     seen[which] = true;
                     current = which == 0 ? &form.status : which == 1 ? &form.code : &form.message;

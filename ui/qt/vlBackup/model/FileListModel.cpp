@@ -179,8 +179,8 @@ void FileListModel::slot_addSyncedItem(QString& answer)
     if (found == m_rows.end())
         return;
     // The entry that carries versions becomes the row; without one nothing changes.
-    const auto chosen = std::find_if(
-        entries.rbegin(), entries.rend(), [](const vl::parser::ListedItem& entry) { return !entry.versions.isEmpty(); });
+    const auto chosen = std::find_if(entries.rbegin(), entries.rend(),
+        [](const vl::parser::ListedItem& entry) { return !entry.versions.isEmpty(); });
     if (chosen == entries.rend())
         return;
     Row fresh = rowOf(std::move(*chosen));

@@ -2,8 +2,8 @@
 
 #include "model/SyncedItem.h"
 
-#include <QMetaType>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>

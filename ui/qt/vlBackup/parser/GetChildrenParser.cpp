@@ -112,8 +112,9 @@ bool readItems(const QString& answer, QVector<ItemFields>& items)
                 item.values[field] = reader.text().toString();
             fieldStarted = true;
             field = -1;
-        } else if (inVersions && ((depth == 3 && token != QXmlStreamReader::StartElement && isOwnNode(reader))
-                                      || (depth == 4 && token == QXmlStreamReader::StartElement))) {
+        } else if (inVersions
+            && ((depth == 3 && token != QXmlStreamReader::StartElement && isOwnNode(reader))
+                || (depth == 4 && token == QXmlStreamReader::StartElement))) {
             // Each node of "versions" is a version; only an element has an id.
             items.last().versions.append(QString());
         } else if (inVersions && depth >= 4 && token == QXmlStreamReader::Characters && isOwnNode(reader)) {
@@ -201,7 +202,8 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
         entry.name = std::move(item.values[ItemFields::Name]);
         entry.isFile = item.values[ItemFields::Leaf] == kTrue;
         entry.versions = std::move(item.versions);
-        if (const QString& stamp = item.values[ItemFields::LastModification]; item.present[ItemFields::LastModification]) {
+        if (const QString& stamp = item.values[ItemFields::LastModification];
+            item.present[ItemFields::LastModification]) {
             if (stamp != lastStamp || lastDate.isNull()) {
                 QDate day;
                 QTime time;
@@ -283,9 +285,8 @@ void GetChildrenParser::parseUriInclusionStateFS(TreeItem* item, QString answer,
                 return;
             if (depth == 2) {
                 const QXmlStreamAttributes attributes = reader.attributes();
-                const auto isTrue = [&attributes](const char* name) {
-                    return attributes.value(QLatin1String(name)) == kTrue;
-                };
+                const auto isTrue
+                    = [&attributes](const char* name) { return attributes.value(QLatin1String(name)) == kTrue; };
                 states.append({ isTrue("included"), isTrue("hasChildrenIncluded") || isTrue("hasChildrenExcluded") });
             }
         } else if (token == QXmlStreamReader::EndElement) {
