@@ -125,7 +125,15 @@ static void BM_FolderFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FolderFloor)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+// Growth is fitted over four sizes, each measured several times.
+BENCHMARK(BM_FolderFloor)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 static void BM_ExpandFolderInTree(benchmark::State& state)
 {
@@ -152,6 +160,7 @@ BENCHMARK(BM_ExpandFolderInTree)
     ->Arg(2500)
     ->Arg(5000)
     ->Arg(10000)
+    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
@@ -163,7 +172,7 @@ static void BM_RestoreListFloor(benchmark::State& state)
         benchmark::DoNotOptimize(filesystemFloor(folder, false));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RestoreListFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreListFloor)->Arg(10000)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The time until the list has its rows, and the memory the shown list holds.
 static void BM_RestoreListWithVersions(benchmark::State& state)
@@ -187,7 +196,14 @@ static void BM_RestoreListWithVersions(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RestoreListWithVersions)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_RestoreListWithVersions)
+    ->Arg(10000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 int main(int argc, char** argv)
 {
