@@ -67,10 +67,14 @@ bool isOwnNode(const QXmlStreamReader& reader)
     }
 }
 
-// Reads the whole answer in one streaming pass; false when it is not an
-// "items" document or not well formed, so that nothing of it is used.
-bool readItems(const QString& answer, QVector<ItemFields>& items)
+// Reads the whole answer in one streaming pass, handing each item to `sink`
+// as soon as it is read, so that what an item needs only while it is read is
+// freed before the next. False when the answer is not an "items" document or
+// not well formed: the caller then uses nothing it was handed.
+template <typename Sink> bool readItems(const QString& answer, Sink&& sink)
 {
+    ItemFields current;
+    ItemFields* item = &current;
     QXmlStreamReader reader(answer);
     reader.setNamespaceProcessing(false);
     int depth = 0;
@@ -88,43 +92,41 @@ bool readItems(const QString& answer, QVector<ItemFields>& items)
         // Depth 2: the item nodes; 3: their fields; 4: the versions.
         if (depth == 1 && token != QXmlStreamReader::EndElement && isOwnNode(reader)
             && token != QXmlStreamReader::StartElement) {
-            items.append(ItemFields()); // a node that is no element still counts as an (empty) item
+            sink(ItemFields()); // a node that is no element still counts as an (empty) item
         } else if (depth == 2 && token == QXmlStreamReader::StartElement) {
-            items.append(ItemFields());
+            current = ItemFields();
             versionsSeen = false;
         } else if (depth == 3 && token == QXmlStreamReader::StartElement) {
-            ItemFields& item = items.last();
             const QStringView name = reader.qualifiedName();
             field = fieldOf(name);
-            if (field >= 0 && item.present[field])
+            if (field >= 0 && item->present[field])
                 field = -1;
             if (field >= 0)
-                item.present[field] = true;
+                item->present[field] = true;
             fieldStarted = false;
             inVersions = !versionsSeen && name == QLatin1String("versions");
             versionsSeen = versionsSeen || inVersions;
         } else if (depth >= 3 && field >= 0 && isOwnNode(reader)) {
             // The first child node only: a text (or comment) gives the value, an element none.
-            ItemFields& item = items.last();
-            if (!fieldStarted && token == QXmlStreamReader::Characters)
-                item.values[field] = reader.text().toString();
-            else if (!fieldStarted && token == QXmlStreamReader::Comment)
-                item.values[field] = reader.text().toString();
+            if (!fieldStarted && (token == QXmlStreamReader::Characters || token == QXmlStreamReader::Comment))
+                item->values[field] = reader.text().toString();
             fieldStarted = true;
             field = -1;
         } else if (inVersions
             && ((depth == 3 && token != QXmlStreamReader::StartElement && isOwnNode(reader))
                 || (depth == 4 && token == QXmlStreamReader::StartElement))) {
             // Each node of "versions" is a version; only an element has an id.
-            items.last().versions.append(QString());
+            item->versions.append(QString());
         } else if (inVersions && depth >= 4 && token == QXmlStreamReader::Characters && isOwnNode(reader)) {
-            items.last().versions.last() += reader.text();
+            item->versions.last() += reader.text();
         }
         if (token == QXmlStreamReader::EndElement) {
             if (depth == 3) {
                 field = -1;
                 inVersions = false;
             }
+            if (depth == 2)
+                sink(std::move(current));
             --depth;
         }
     }
@@ -138,7 +140,7 @@ void GetChildrenParser::parseFS(TreeItem* parent, QString answer, bool listFiles
     if (!parent)
         return;
     QVector<ItemFields> entries;
-    if (!readItems(answer, entries))
+    if (!readItems(answer, [&entries](ItemFields&& item) { entries.append(std::move(item)); }))
         return;
     const QString language = vl::core::AppActionController::getInstance()->getLanguage();
     for (const ItemFields& entry : entries) {
@@ -185,9 +187,6 @@ void GetChildrenParser::parseFS(TreeItem* parent, QString answer, bool listFiles
 bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
 {
     entries.clear();
-    QVector<ItemFields> items;
-    if (!readItems(answer, items))
-        return false;
     const auto controller = vl::core::AppActionController::getInstance();
     const QString language = controller->getLanguage();
     QString units[4];
@@ -195,8 +194,7 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
     QString lastDate;
     QString lastBytes;
     QString lastSize;
-    entries.reserve(items.size());
-    for (ItemFields& item : items) {
+    const bool read = readItems(answer, [&](ItemFields&& item) {
         ListedItem entry;
         entry.id = std::move(item.values[ItemFields::Id]);
         entry.name = std::move(item.values[ItemFields::Name]);
@@ -226,8 +224,10 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
             entry.size = lastSize; // shared with neighbours of the same size
         }
         entries.append(std::move(entry));
-    }
-    return true;
+    });
+    if (!read)
+        entries.clear();
+    return read;
 }
 
 void GetChildrenParser::parseFile(TreeItem* parent, QString answer)
