@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 
 #include <dirent.h>
@@ -174,24 +175,33 @@ static void BM_RestoreListFloor(benchmark::State& state)
 }
 BENCHMARK(BM_RestoreListFloor)->Arg(10000)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The time until the list has its rows, and the memory the shown list holds.
+// The time until the list has its rows, and memory: what the shown list
+// holds (resident with it, less resident once it is gone) and how far the
+// process grew while it was shown (stand-in engine included).
 static void BM_RestoreListWithVersions(benchmark::State& state)
 {
     fixture(int(state.range(0)), true);
     vl::model::TreeItem folder(QStringLiteral("list"), true);
     folder.setId(QStringLiteral("device:/list"));
+    malloc_trim(0);
+    const long start = residentKiB();
+    long held = 0;
     long grown = 0;
     for (auto _ : state) {
-        const long before = residentKiB();
-        vl::model::FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
-        list.init(&folder);
-        benchmark::DoNotOptimize(list.rowCount());
+        auto list = std::make_unique<vl::model::FileListModel>(vl::model::ETREE_SRC_DEVICE, nullptr);
+        list->init(&folder);
+        benchmark::DoNotOptimize(list->rowCount());
         state.PauseTiming();
         malloc_trim(0);
-        grown = residentKiB() - before;
-        state.ResumeTiming();
+        const long with = residentKiB();
+        list.reset();
+        malloc_trim(0);
+        held = with - residentKiB();
+        grown = std::max(grown, with - start);
         vlBackupControl_ClearJournal();
+        state.ResumeTiming();
     }
+    state.counters["list_held_KiB"] = double(held);
     state.counters["rss_growth_KiB"] = double(grown);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
