@@ -63,11 +63,13 @@ TEST_F(RunsTest, OnePollGivesTheRunLogItsItemsInOneInsertion)
     vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
     controller->startSync(QSharedPointer<vl::model::SyncStartModel>::create());
     QSignalSpy inserted(log.data(), &QAbstractItemModel::rowsInserted);
+    vlBackupControl_ClearJournal();
     vlBackupControl_QueueEvent(L"<event type=\"sync_item\"><id>1</id><uri>/a</uri><status>BACKEDUP</status></event>"
                                L"<event type=\"sync_item\"><id>2</id><uri>/b</uri><status>UPDATED</status></event>"
                                L"<?xml version=\"1.0\"?><event type=\"sync_item\"><id>3</id><uri>/c</uri>"
                                L"<status>ERROR</status></event>");
     controller->slot_pollerTimer();
+    EXPECT_EQ(vlBackupControl_CallCount("vlAPP_Translate"), 2u); // each message key once in the batch
     EXPECT_EQ(inserted.count(), 1);
     ASSERT_EQ(log->rowCount(), 3);
     EXPECT_EQ(log->getAt(0)->getDiplayName(), "/c");

@@ -71,19 +71,28 @@ QString childText(const EventElement& event, const char* name)
 }
 
 // The translations of the batch being read, when one is open.
-thread_local std::map<const char*, QString>* tBatch = nullptr;
+struct BatchCache {
+    QString language; // a change of language mid-batch starts the cache afresh
+    std::map<const char*, QString> texts;
+};
+thread_local BatchCache* tBatch = nullptr;
 thread_local int tBatchDepth = 0;
 
 QString translate(const char* key)
 {
+    const auto controller = vl::core::AppActionController::getInstance();
     if (tBatch) {
-        const auto found = tBatch->find(key);
-        if (found != tBatch->end())
+        if (tBatch->language != controller->getLanguage()) {
+            tBatch->texts.clear();
+            tBatch->language = controller->getLanguage();
+        }
+        const auto found = tBatch->texts.find(key);
+        if (found != tBatch->texts.end())
             return found->second;
     }
-    QString text = vl::core::AppActionController::getInstance()->translate(QLatin1String(key));
+    QString text = controller->translate(QLatin1String(key));
     if (tBatch)
-        tBatch->emplace(key, text);
+        tBatch->texts.emplace(key, text);
     return text;
 }
 
@@ -92,7 +101,7 @@ QString translate(const char* key)
 EventParser::BatchTranslations::BatchTranslations()
 {
     if (tBatchDepth++ == 0)
-        tBatch = new std::map<const char*, QString>;
+        tBatch = new BatchCache{ vl::core::AppActionController::getInstance()->getLanguage(), {} };
 }
 
 EventParser::BatchTranslations::~BatchTranslations()
