@@ -71,7 +71,8 @@ bool isOwnNode(const QXmlStreamReader& reader)
 // as soon as it is read, so that what an item needs only while it is read is
 // freed before the next. False when the answer is not an "items" document or
 // not well formed: the caller then uses nothing it was handed.
-template <typename Sink> bool readItems(const QString& answer, Sink&& sink)
+// Only the fields in `wanted` (bits of ItemFields::Field) are kept.
+template <typename Sink> bool readItems(const QString& answer, Sink&& sink, unsigned wanted = ~0u)
 {
     ItemFields current;
     ItemFields* item = &current;
@@ -99,6 +100,8 @@ template <typename Sink> bool readItems(const QString& answer, Sink&& sink)
         } else if (depth == 3 && token == QXmlStreamReader::StartElement) {
             const QStringView name = reader.qualifiedName();
             field = fieldOf(name);
+            if (field >= 0 && !(wanted & (1u << field)))
+                field = -1;
             if (field >= 0 && item->present[field])
                 field = -1;
             if (field >= 0)
@@ -194,37 +197,41 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
     QString lastDate;
     QString lastBytes;
     QString lastSize;
-    const bool read = readItems(answer, [&](ItemFields&& item) {
-        ListedItem entry;
-        entry.id = std::move(item.values[ItemFields::Id]);
-        entry.name = std::move(item.values[ItemFields::Name]);
-        entry.isFile = item.values[ItemFields::Leaf] == kTrue;
-        entry.versions = std::move(item.versions);
-        if (const QString& stamp = item.values[ItemFields::LastModification];
-            item.present[ItemFields::LastModification]) {
-            if (stamp != lastStamp || lastDate.isNull()) {
-                QDate day;
-                QTime time;
-                lastDate = vl::core::LocalTime::readEngineStamp(stamp, day, time)
-                    ? vl::core::LanguageUtils::convertDateInLanguage(day, time, language)
-                    : QString();
-                lastStamp = stamp;
+    const bool read = readItems(
+        answer,
+        [&](ItemFields&& item) {
+            ListedItem entry;
+            entry.id = std::move(item.values[ItemFields::Id]);
+            entry.name = std::move(item.values[ItemFields::Name]);
+            entry.isFile = item.values[ItemFields::Leaf] == kTrue;
+            entry.versions = std::move(item.versions);
+            if (const QString& stamp = item.values[ItemFields::LastModification];
+                item.present[ItemFields::LastModification]) {
+                if (stamp != lastStamp || lastDate.isNull()) {
+                    QDate day;
+                    QTime time;
+                    lastDate = vl::core::LocalTime::readEngineStamp(stamp, day, time)
+                        ? vl::core::LanguageUtils::convertDateInLanguage(day, time, language)
+                        : QString();
+                    lastStamp = stamp;
+                }
+                entry.date = lastDate; // shared with the neighbours of the same second
             }
-            entry.date = lastDate; // shared with the neighbours of the same second
-        }
-        if (const QString& bytes = item.values[ItemFields::Size]; !bytes.isEmpty()) {
-            if (bytes != lastBytes) {
-                const QPair<QString, int> formatted = vl::core::FileUtils::getFormattedFileSize(bytes);
-                QString& unit = units[qBound(0, formatted.second, 3)];
-                if (unit.isNull())
-                    unit = controller->translate(vl::core::FileUtils::getSizeUnitKey(formatted.second));
-                lastSize = formatted.first + QLatin1Char(' ') + unit;
-                lastBytes = bytes;
+            if (const QString& bytes = item.values[ItemFields::Size]; !bytes.isEmpty()) {
+                if (bytes != lastBytes) {
+                    const QPair<QString, int> formatted = vl::core::FileUtils::getFormattedFileSize(bytes);
+                    QString& unit = units[qBound(0, formatted.second, 3)];
+                    if (unit.isNull())
+                        unit = controller->translate(vl::core::FileUtils::getSizeUnitKey(formatted.second));
+                    lastSize = formatted.first + QLatin1Char(' ') + unit;
+                    lastBytes = bytes;
+                }
+                entry.size = lastSize; // shared with neighbours of the same size
             }
-            entry.size = lastSize; // shared with neighbours of the same size
-        }
-        entries.append(std::move(entry));
-    });
+            entries.append(std::move(entry));
+        },
+        (1u << ItemFields::Leaf) | (1u << ItemFields::Name) | (1u << ItemFields::Id) | (1u << ItemFields::Size)
+            | (1u << ItemFields::LastModification));
     if (!read)
         entries.clear();
     return read;
