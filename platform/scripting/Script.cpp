@@ -1,7 +1,7 @@
 #include "Script.h"
 
 #include <algorithm>
-#include <regex>
+#include <functional>
 
 namespace vl::scripting {
 
@@ -10,11 +10,6 @@ namespace {
 // The journal keeps the latest calls only, so that a long-running program
 // (a benchmark, the demo) does not grow without bound.
 constexpr std::size_t kJournalLimit = 100000;
-
-bool mayHoldPassword(const std::wstring& text)
-{
-    return text.find(L'<') != std::wstring::npos || text.find(L'=') != std::wstring::npos;
-}
 
 bool isNameEnd(wchar_t c) { return c == L' ' || c == L'>' || c == L'/' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
@@ -55,12 +50,20 @@ void Script::record(const std::string& function, const std::vector<Argument>& ar
     Call call { function, {} };
     call.arguments.reserve(arguments.size());
     for (const auto& argument : arguments) {
-        if (argument.secret)
+        if (argument.secret) {
             call.arguments.emplace_back(L"***");
-        else if (mayHoldPassword(argument.text))
-            call.arguments.push_back(maskPasswords(argument.text));
-        else
-            call.arguments.push_back(argument.text);
+            continue;
+        }
+        std::wstring text = maskPasswords(argument.text);
+        // A folder's whole listing can come back as an argument: the journal
+        // keeps its head, not megabytes per call.
+        if (text.size() > kJournalArgumentLimit) {
+            const std::size_t rest = text.size() - kJournalArgumentLimit;
+            text.resize(kJournalArgumentLimit);
+            text += L"... (" + std::to_wstring(rest) + L" more characters)";
+            text.shrink_to_fit();
+        }
+        call.arguments.push_back(std::move(text));
     }
     std::lock_guard lock(m_mutex);
     if (m_journal.size() >= kJournalLimit)
@@ -152,7 +155,7 @@ std::wstring Script::lastError() const
 std::vector<Call> Script::journal() const
 {
     std::lock_guard lock(m_mutex);
-    return m_journal;
+    return { m_journal.begin(), m_journal.end() };
 }
 
 std::size_t Script::journalSize() const
@@ -217,6 +220,23 @@ const wchar_t* AnswerSlots::keep(const std::string& function, std::wstring answe
     auto& slot = m_wide[function];
     slot = std::move(answer);
     return slot.c_str();
+}
+
+void AnswerSlots::releaseBefore(const std::string& function, const std::vector<Argument>& arguments)
+{
+    constexpr std::size_t kLarge = 65536;
+    std::lock_guard lock(m_mutex);
+    auto it = m_wide.find(function);
+    if (it == m_wide.end() || it->second.size() < kLarge)
+        return;
+    const wchar_t* begin = it->second.c_str();
+    const wchar_t* end = begin + it->second.size() + 1;
+    const std::less<const wchar_t*> before;
+    for (const Argument& argument : arguments) {
+        if (argument.source && !before(argument.source, begin) && before(argument.source, end))
+            return;
+    }
+    std::wstring().swap(it->second);
 }
 
 const char* AnswerSlots::keepNarrow(const std::string& slot, std::string text)
@@ -372,14 +392,144 @@ std::wstring xmlEscape(const std::wstring& text)
     return out;
 }
 
-std::wstring maskPasswords(const std::wstring& text)
+namespace {
+
+wchar_t lowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; }
+
+bool isSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f' || c == L'\v'; }
+
+// Characters of a secret-bearing name; beyond ASCII every character counts,
+// so that a name is never cut short and its value left in the clear.
+bool isNameChar(wchar_t c)
 {
-    static const std::wregex kAttribute(
-        LR"((\s[-\w.:]*(?:password|pwd)[-\w.:]*\s*=\s*)("[^"]*"|'[^']*'))", std::regex::icase);
-    static const std::wregex kElement(
-        LR"(<([-\w.:]*(?:password|pwd)[-\w.:]*)(\s[^>]*)?>[^<]*</\1\s*>)", std::regex::icase);
-    std::wstring masked = std::regex_replace(text, kAttribute, L"$1\"***\"");
-    return std::regex_replace(masked, kElement, L"<$1$2>***</$1>");
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-'
+        || c == L'.' || c == L':' || c > 0x7F;
 }
+
+bool matchesAt(const std::wstring& text, std::size_t at, const wchar_t* word)
+{
+    for (std::size_t i = 0; word[i]; ++i) {
+        if (at + i >= text.size() || lowerAscii(text[at + i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// Position of the next "password" or "pwd", in any letter case, at or after `from`.
+std::size_t findSecretWord(const std::wstring& text, std::size_t from, std::size_t& length)
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (lowerAscii(text[i]) != L'p')
+            continue;
+        if (matchesAt(text, i, L"password")) {
+            length = 8;
+            return i;
+        }
+        if (matchesAt(text, i, L"pwd")) {
+            length = 3;
+            return i;
+        }
+    }
+    return std::wstring::npos;
+}
+
+struct Name {
+    std::size_t begin;
+    std::size_t end;
+};
+
+Name nameAround(const std::wstring& text, std::size_t at, std::size_t length)
+{
+    Name name{ at, at + length };
+    while (name.begin > 0 && isNameChar(text[name.begin - 1]))
+        --name.begin;
+    while (name.end < text.size() && isNameChar(text[name.end]))
+        ++name.end;
+    return name;
+}
+
+std::size_t skipSpaces(const std::wstring& text, std::size_t at)
+{
+    while (at < text.size() && isSpace(text[at]))
+        ++at;
+    return at;
+}
+
+// Each secret found by `mask` (which appends the text up to it and the
+// masked form, and answers where to go on; npos when it is no secret).
+template <typename Mask> std::wstring scan(const std::wstring& text, Mask mask)
+{
+    std::wstring out;
+    std::size_t copied = 0;
+    std::size_t length = 0;
+    for (std::size_t at = findSecretWord(text, 0, length); at != std::wstring::npos;) {
+        const Name name = nameAround(text, at, length);
+        const std::size_t next = mask(name, copied, out);
+        at = findSecretWord(text, next == std::wstring::npos ? name.end : next, length);
+    }
+    if (copied == 0)
+        return text;
+    out.append(text, copied, std::wstring::npos);
+    return out;
+}
+
+// name="value" or name='value' after a blank: the value becomes "***".
+std::wstring maskAttributes(const std::wstring& text)
+{
+    return scan(text, [&text](const Name& name, std::size_t& copied, std::wstring& out) {
+        if (name.begin == 0 || name.begin < copied || !isSpace(text[name.begin - 1]))
+            return std::wstring::npos;
+        std::size_t at = skipSpaces(text, name.end);
+        if (at >= text.size() || text[at] != L'=')
+            return std::wstring::npos;
+        at = skipSpaces(text, at + 1);
+        if (at >= text.size() || (text[at] != L'"' && text[at] != L'\''))
+            return std::wstring::npos;
+        const std::size_t close = text.find(text[at], at + 1);
+        if (close == std::wstring::npos)
+            return std::wstring::npos;
+        out.append(text, copied, at - copied);
+        out += L"\"***\"";
+        copied = close + 1;
+        return copied;
+    });
+}
+
+// <name ...>text</name>: the text becomes ***.
+std::wstring maskElements(const std::wstring& text)
+{
+    return scan(text, [&text](const Name& name, std::size_t& copied, std::wstring& out) {
+        if (name.begin == 0 || name.begin <= copied || text[name.begin - 1] != L'<' || name.end >= text.size())
+            return std::wstring::npos;
+        std::size_t open = name.end;
+        if (isSpace(text[open]))
+            open = text.find(L'>', open);
+        if (open == std::wstring::npos || text[open] != L'>')
+            return std::wstring::npos;
+        const std::size_t close = text.find(L'<', open + 1);
+        const std::size_t nameLength = name.end - name.begin;
+        if (close == std::wstring::npos || close + 2 + nameLength > text.size() || text[close + 1] != L'/')
+            return std::wstring::npos;
+        for (std::size_t i = 0; i < nameLength; ++i) {
+            if (lowerAscii(text[close + 2 + i]) != lowerAscii(text[name.begin + i]))
+                return std::wstring::npos;
+        }
+        const std::size_t end = skipSpaces(text, close + 2 + nameLength);
+        if (end >= text.size() || text[end] != L'>')
+            return std::wstring::npos;
+        out.append(text, copied, open + 1 - copied);
+        out += L"***</";
+        out.append(text, name.begin, nameLength);
+        out += L'>';
+        copied = end + 1;
+        return copied;
+    });
+}
+
+} // namespace
+
+// A plain scan that does work only where a secret-bearing name occurs:
+// journaling runs on every call, on arguments of any size.
+std::wstring maskPasswords(const std::wstring& text) { return maskElements(maskAttributes(text)); }
 
 } // namespace vl::scripting

@@ -15,10 +15,12 @@
 
 namespace vl::scripting {
 
-// One argument of a journaled call; a secret is journaled as "***".
+// One argument of a journaled call; a secret is journaled as "***". `source`
+// is the caller's own text, if any (see AnswerSlots::releaseBefore).
 struct Argument {
     std::wstring text;
     bool secret = false;
+    const wchar_t* source = nullptr;
 };
 
 // One recorded call.
@@ -31,7 +33,9 @@ class Script
 {
 public:
     // Journal entry for `function`; secrets masked, passwords inside XML arguments as well.
+    // Arguments longer than kJournalArgumentLimit characters are kept as their head and a note of the rest.
     void record(const std::string& function, const std::vector<Argument>& arguments);
+    static constexpr std::size_t kJournalArgumentLimit = 65536;
 
     // Answers consumed in queue order per function name.
     void queueAnswer(const std::string& function, std::wstring answer);
@@ -69,7 +73,7 @@ private:
     std::map<std::string, std::deque<std::wstring>> m_reactions;
     std::deque<std::wstring> m_events;
     std::wstring m_lastError;
-    std::vector<Call> m_journal;
+    std::deque<Call> m_journal; // trimmed at its front
 };
 
 // Keeps one answer per function name alive until the next answer of the same
@@ -78,6 +82,10 @@ class AnswerSlots
 {
 public:
     const wchar_t* keep(const std::string& function, std::wstring answer);
+    // A new call of `function` ends the life of its last answer: a large one
+    // is freed before the new answer is made, unless an argument of this
+    // call is that very text.
+    void releaseBefore(const std::string& function, const std::vector<Argument>& arguments);
     const char* keepNarrow(const std::string& slot, std::string text);
     void clear();
 

@@ -71,7 +71,8 @@ VLBACKUP_API const wchar_t* vlBackup_Setup(void);
 // Reports its start as the event "engine_started"; a failure leaves a last error.
 VLBACKUP_API const wchar_t* vlBackup_Start(
     const wchar_t* installPath, const wchar_t* brandingName, const wchar_t* productId, const wchar_t* version);
-// "<events><event type=\"..\" ...>...</event>...</events>", or "<events />".
+// All queued events: "<events><event type=\"..\" ...>...</event>...</events>",
+// or "<events />". The argument (the application passes 250) does not cut the batch.
 VLBACKUP_API const wchar_t* vlBackup_GetEvents(int maxEvents);
 VLBACKUP_API const wchar_t* vlBackup_Stop(void);
 VLBACKUP_API const wchar_t* vlBackup_TearDown(void);

@@ -38,16 +38,22 @@ VLBACKUP_API const wchar_t* vlBackupControl_GetDataFolder(void);
 // folder their older versions (null or empty: the data folder's "device").
 VLBACKUP_API void vlBackupControl_SetTreeFolders(const wchar_t* localRoot, const wchar_t* deviceFolder);
 
-// Runs and estimates (they work on the engine's own threads):
+// The open profile's drive: the engine's event poll looks now and then
+// whether its folder (the drive folder, or the folder the profile's data was
+// moved to) is still there and queues "unplugged_device" when it went away,
+// "replugged_device" when it came back. This looks at once.
+VLBACKUP_API void vlBackupControl_CheckDrive(void);
+
+// Runs, restores and estimates (they work on the engine's own threads):
 // the bytes the drive may still take during a run (negative: its real free
 // space); a file that does not fit is reported "ERROR_DISK_FULL".
 VLBACKUP_API void vlBackupControl_SetDriveFreeSpace(long long bytes);
-// A pause before each file a run copies, as a slow drive would make.
+// A pause before each file a run or a restore copies, as a slow drive would make.
 VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
 // How often a live run looks for changed files (default 1000).
 VLBACKUP_API void vlBackupControl_SetLiveInterval(int milliseconds);
-// Waits until the backup run, the online run and the size estimate have
-// ended (a live run ends only when stopped). Returns 1 when done, 0 on time-out.
+// Waits until the backup run, the restore, the online run and the size
+// estimate have ended (a live run ends only when stopped). Returns 1 when done, 0 on time-out.
 VLBACKUP_API int vlBackupControl_WaitForWork(int timeoutMs);
 
 // The simulated online service: offered or not (default: not), and the quota
@@ -109,7 +115,9 @@ VLBACKUP_API const wchar_t* vlBackupControl_GetLanguage(void);
 VLBACKUP_API const wchar_t* vlBackupControl_GetMetaTag(const wchar_t* name);
 
 // The journal: every engine call since the last reset or clear, with its
-// arguments as text (numbers in decimal), secrets replaced by "***".
+// arguments as text (numbers in decimal), secrets replaced by "***"; an
+// argument longer than 65,536 characters is kept as those first characters
+// followed by "... (N more characters)".
 VLBACKUP_API size_t vlBackupControl_JournalSize(void);
 // Function name of entry `index`; empty past the end.
 VLBACKUP_API const char* vlBackupControl_JournalFunction(size_t index);

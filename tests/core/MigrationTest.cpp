@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,36 @@ TEST_F(MigrationTest, FailedCopyLeavesEverythingInPlace)
     EXPECT_EQ(read("My Backup/infos8.dat"), "new data");
     EXPECT_EQ(read("My Backup/a.txt"), "a");
     EXPECT_EQ(read("My Backup/b.txt"), "b");
+}
+
+TEST_F(MigrationTest, DataFolderThatCannotBeEmptiedKeepsItsFiles)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make; // makes the entry at the path given
+    };
+    const Case cases[] = {
+        { "dangling link",
+            [](const QString& path) { return QFile::link(QStringLiteral("/nonexistent/target"), path); } },
+        { "link to a file", [this](const QString& path) { return QFile::link(at("elsewhere.txt"), path); } },
+        { "named pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; } },
+    };
+    write("elsewhere.txt", "outside");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(at("QN Sync Data")).removeRecursively();
+        QDir(at("My Backup")).removeRecursively();
+        write("QN Sync Data/Info.dat", "old data");
+        write("My Backup/infos8.dat", "new data");
+        write("My Backup/a.txt", "a");
+        ASSERT_TRUE(c.make(at("My Backup/entry")));
+        migrate();
+        EXPECT_EQ(read("My Backup/infos8.dat"), "new data");
+        EXPECT_EQ(read("My Backup/a.txt"), "a");
+        EXPECT_TRUE(QFileInfo(at("My Backup/entry")).isSymLink() || QFileInfo::exists(at("My Backup/entry")));
+        EXPECT_EQ(read("QN Sync Data/infos8.dat"), "old data");
+        EXPECT_FALSE(QFileInfo::exists(at("QN Sync Data/a.txt"))); // no copy left behind
+    }
 }
 
 TEST_F(MigrationTest, OnlyOldProductExecutablesAreDeleted)

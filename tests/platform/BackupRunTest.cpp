@@ -35,6 +35,8 @@ protected:
 
     QString source() const { return m_source.path(); }
     QString drive() const { return m_drive.path(); }
+    // The open profile's own folder on the drive.
+    QString backup() const { return drive() + QStringLiteral("/profiles/Home"); }
 
     void write(const QString& relative, qint64 size, const QDateTime& modified = {})
     {
@@ -111,7 +113,7 @@ protected:
     std::set<QString> copiedFiles() const
     {
         std::set<QString> files;
-        const QString root = drive() + QStringLiteral("/files") + source();
+        const QString root = backup() + QStringLiteral("/files") + source();
         QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             files.insert(it.next().mid(root.size()));
@@ -227,8 +229,8 @@ TEST_F(BackupRunTest, SecondRun_CopiesOnlyChangesAndKeepsTheAllowedVersions)
             EXPECT_EQ(items.size(), 1u);
             EXPECT_EQ(items.at(L"UPDATED"), std::set<QString>({ "/docs/changing.txt" }));
         }
-        EXPECT_EQ(QFileInfo(drive() + "/files" + source() + "/docs/changing.txt").size(), 4);
-        const QDir versions(drive() + "/versions" + source() + "/docs/changing.txt");
+        EXPECT_EQ(QFileInfo(backup() + "/files" + source() + "/docs/changing.txt").size(), 4);
+        const QDir versions(backup() + "/versions" + source() + "/docs/changing.txt");
         EXPECT_EQ(versions.entryList(QDir::Files).size(), c.expectedVersions);
         if (c.expectedVersions == 2) {
             // The newest earlier versions stay: sizes 2 and 3.
@@ -258,8 +260,25 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     EXPECT_GE(copied.size(), 1u);
     EXPECT_LT(copied.size(), 40u);
     for (const QString& file : copied)
-        EXPECT_EQ(QFileInfo(drive() + "/files" + source() + file).size(), QFileInfo(source() + file).size());
-    EXPECT_TRUE(QDir(drive() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());
+        EXPECT_EQ(QFileInfo(backup() + "/files" + source() + file).size(), QFileInfo(source() + file).size());
+    EXPECT_TRUE(QDir(backup() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());
+}
+
+TEST_F(BackupRunTest, PartialCopyLeftByAnInterruptedEngineIsReplaced)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    const QString copy = backup() + "/files" + source() + "/docs/a.txt";
+    QDir().mkpath(QFileInfo(copy).path());
+    QFile stale(copy + ".vlpart");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale and longer than the file");
+    stale.close();
+    useRules(fileRule({ "/docs" }));
+    vlBackup_StartSync(L"sync");
+    const auto events = eventsUntil(L"sync_end");
+    EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], std::set<QString>({ "/docs/a.txt" }));
+    EXPECT_EQ(QFileInfo(copy).size(), 10);
+    EXPECT_FALSE(QFileInfo::exists(copy + ".vlpart"));
 }
 
 TEST_F(BackupRunTest, FullDrive_GivesDiskFullItemsForWhatDoesNotFit)
@@ -321,8 +340,8 @@ TEST_F(BackupRunTest, Run_NeverWritesThroughALinkOnTheDrive)
 {
     QTemporaryDir outside;
     write(QStringLiteral("docs/a.txt"), 10);
-    QDir().mkpath(drive() + "/files" + source());
-    ASSERT_TRUE(QFile::link(outside.path(), drive() + "/files" + source() + "/docs"));
+    QDir().mkpath(backup() + "/files" + source());
+    ASSERT_TRUE(QFile::link(outside.path(), backup() + "/files" + source() + "/docs"));
     useRules(fileRule({ "/docs" }));
     const auto items = itemsOf(runToEnd());
     EXPECT_EQ(items.at(L"ERROR"), std::set<QString>({ "/docs/a.txt" }));

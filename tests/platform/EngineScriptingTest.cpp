@@ -30,16 +30,47 @@ TEST_F(EngineScripting, QueuedAnswer_ReplacesTheDefaultWorkAndItsEvents)
     EXPECT_STREQ(vlBackup_GetEvents(250), L"<events />");
 }
 
-TEST_F(EngineScripting, QueuedEvents_ComeOutInQueueOrderWithinTheBatchSize)
+TEST_F(EngineScripting, QueuedEvents_AllComeOutInQueueOrderInOneAnswer)
 {
     vlBackupControl_QueueEvent(L"<event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event>");
     vlBackupControl_QueueEvent(L"<events><event type=\"sync_end\"><status>SUCCESS</status></event></events>");
     EXPECT_EQ(vlBackupControl_PendingEvents(), 3u);
 
+    // The argument does not cut the batch: a poll takes everything queued.
     EXPECT_STREQ(vlBackup_GetEvents(2),
-        L"<events><event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event></events>");
-    EXPECT_STREQ(vlBackup_GetEvents(2), L"<events><event type=\"sync_end\"><status>SUCCESS</status></event></events>");
+        L"<events><event type=\"presync_begin\"/><event type=\"sync_item\"><uri>/a</uri></event>"
+        L"<event type=\"sync_end\"><status>SUCCESS</status></event></events>");
     EXPECT_STREQ(vlBackup_GetEvents(2), L"<events />");
+
+    std::wstring many;
+    for (int i = 0; i < 600; ++i)
+        many += L"<event type=\"sync_item\"/>";
+    vlBackupControl_QueueEvent(many.c_str());
+    EXPECT_EQ(backupEvents().size(), 600u);
+    EXPECT_EQ(vlBackupControl_PendingEvents(), 0u);
+}
+
+TEST_F(EngineScripting, LargeTexts_JournaledByTheirHeadAndAnAnswerMayBeTheNextArgument)
+{
+    std::wstring targets = L"<targets>";
+    for (int i = 0; i < 3000; ++i)
+        targets += L"<target>/home/user/folder" + std::to_wstring(i) + L"</target>";
+    targets += L"</targets>";
+    ASSERT_GT(targets.size(), 65536u);
+
+    const wchar_t* first = vlBackup_IncludeTargetUri(targets.c_str(), L"/new");
+    // The engine's own answer handed straight back to the same function.
+    const std::wstring second = vlBackup_IncludeTargetUri(first, L"/other");
+    EXPECT_NE(second.find(L"<target>/new</target>"), std::wstring::npos);
+    EXPECT_NE(second.find(L"<target>/other</target>"), std::wstring::npos);
+    EXPECT_NE(second.find(L"<target>/home/user/folder2999</target>"), std::wstring::npos);
+
+    const auto calls = vl::engine::control::callsOf("vlBackup_IncludeTargetUri");
+    ASSERT_EQ(calls.size(), 2u);
+    const std::wstring& journaled = calls[0].arguments[0];
+    EXPECT_EQ(journaled.compare(0, 65536, targets, 0, 65536), 0);
+    EXPECT_EQ(journaled.substr(65536), L"... (" + std::to_wstring(targets.size() - 65536) + L" more characters)");
+    EXPECT_EQ(calls[0].arguments[1], L"/new");
 }
 
 TEST_F(EngineScripting, Reaction_ReplacesTheEventsOfOneCall)
@@ -79,8 +110,10 @@ TEST_F(EngineScripting, RunWithoutProfile_LeavesALastError)
     ASSERT_EQ(vlBackupControl_WaitForWork(5000), 1);
     const auto events = backupEvents();
     ASSERT_FALSE(events.empty());
+    ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(typeOf(events.front()), L"presync_begin");
-    EXPECT_EQ(typeOf(events.back()), L"sync_end");
+    EXPECT_EQ(typeOf(events[events.size() - 2]), L"sync_end");
+    EXPECT_EQ(typeOf(events.back()), L"profile_last_backup_summary");
 }
 
 TEST_F(EngineScripting, Journal_RecordsCallsWithSecretsMasked)

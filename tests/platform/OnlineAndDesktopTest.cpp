@@ -30,6 +30,8 @@ protected:
 
     QString source() const { return m_source.path(); }
     QString drive() const { return m_drive.path(); }
+    // The open profile's own folder on the drive.
+    QString backup() const { return drive() + QStringLiteral("/profiles/Home"); }
 
     void write(const QString& relative, qint64 size)
     {
@@ -227,7 +229,7 @@ TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)
     };
     const Refusal refusals[] = {
         { "relative", "moved" },
-        { "inside the current folder", drive() + "/inner" },
+        { "inside the current folder", backup() + "/inner" },
         { "holding data already", target.path() },
     };
     QDir().mkpath(target.path() + "/files");
@@ -240,13 +242,13 @@ TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)
 
     EXPECT_STREQ(vlBackupDesktop_MoveCurrentProfile(wide(to).c_str()), L"<result><status>SUCCESS</status></result>");
     EXPECT_TRUE(QFileInfo::exists(to + "/files" + source() + "/docs/a.txt"));
-    EXPECT_FALSE(QFileInfo::exists(drive() + "/files"));
+    EXPECT_FALSE(QFileInfo::exists(backup() + "/files"));
 
     write(QStringLiteral("docs/b.txt"), 10);
     vlBackup_StartSync(L"sync");
     ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
     EXPECT_TRUE(QFileInfo::exists(to + "/files" + source() + "/docs/b.txt"));
-    EXPECT_FALSE(QFileInfo::exists(drive() + "/files"));
+    EXPECT_FALSE(QFileInfo::exists(backup() + "/files"));
 }
 
 } // namespace

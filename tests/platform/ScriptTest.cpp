@@ -48,6 +48,23 @@ TEST(ScriptCore, MaskPasswords_HidesPasswordValuesOnly)
         { "element", L"<conf><password>s3cret</password></conf>", L"<conf><password>***</password></conf>" },
         { "nothing secret", L"<a login=\"me\"/>", L"<a login=\"me\"/>" },
         { "plain text", L"password=visible", L"password=visible" },
+        { "blanks around the sign", L"<a\n  PWD = \"x y\" b=\"1\"/>", L"<a\n  PWD = \"***\" b=\"1\"/>" },
+        { "several secrets", L"<a password=\"1\"/><b pwd='2'/><c x:password=\"3\"/>",
+            L"<a password=\"***\"/><b pwd=\"***\"/><c x:password=\"***\"/>" },
+        { "quote of the other kind inside", L"<a password='say \"hi\"'/>", L"<a password=\"***\"/>" },
+        { "element with attributes", L"<Password kind=\"x\">s3cret</Password >",
+            L"<Password kind=\"x\">***</Password>" },
+        { "element closed in another case", L"<userPwd>s</USERPWD>", L"<userPwd>***</userPwd>" },
+        { "element and attribute", L"<pwd hint=\"h\" oldPwd=\"o\">n</pwd>",
+            L"<pwd hint=\"h\" oldPwd=\"***\">***</pwd>" },
+        { "empty element", L"<password></password>", L"<password>***</password>" },
+        { "non-ASCII name", L"<a mot\u00e9password=\"x\"/>", L"<a mot\u00e9password=\"***\"/>" },
+        { "self-closing element", L"<password/>", L"<password/>" },
+        { "element holding elements", L"<password><v>x</v></password>", L"<password><v>x</v></password>" },
+        { "other closing tag", L"<password>x</other>", L"<password>x</other>" },
+        { "unterminated value", L"<a password=\"x", L"<a password=\"x" },
+        { "word without a value", L"<uri>/home/passwords/file</uri>", L"<uri>/home/passwords/file</uri>" },
+        { "name at the very end", L"<a pwd", L"<a pwd" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

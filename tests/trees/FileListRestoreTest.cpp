@@ -70,7 +70,7 @@ TEST_F(FileListRestoreTest, FoldersComeFirstAndVersionsAreReadOnce)
     EXPECT_EQ(list.rowCount(list.index(0, 1)), 0);
 
     const QModelIndex a = list.index(2, 0);
-    EXPECT_EQ(list.rowCount(a), 2); // placeholders until read
+    EXPECT_EQ(list.rowCount(a), 1); // one placeholder stands for the versions until read
     vlBackupControl_ClearJournal();
     list.slot_expanded(a);
     list.slot_expanded(a);
@@ -184,6 +184,7 @@ TEST_F(FileListRestoreTest, RestoreToAnotherFolderCopiesExactlyTheChosenFiles)
     backedUp(home + QStringLiteral("/zeta/keep.txt"), "keep");
     auto run = QSharedPointer<vl::model::SyncStartModel>::create();
     EXPECT_TRUE(controller->restoreFromIdList(run, restore));
+    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
     QStringList copied;
     QDirIterator it(target, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -209,17 +210,20 @@ TEST_F(FileListRestoreTest, RestoreOfOneVersionAndOfAMissingFile)
     controller->addItemToRestoreOnFile(QStringLiteral("version:%1/a.txt@20240101T100000").arg(home), restore);
     EXPECT_TRUE(restore->getItemAt(1).isNull());
     EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
+    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
     EXPECT_EQ(read(target + QStringLiteral("/a.txt")), QByteArray("old1"));
     restoreEvents();
 
     controller->addItemToRestoreOnFile(QStringLiteral("device:%1/gone.txt").arg(home), restore);
     EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
+    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
     EXPECT_EQ(
         restoreEvents(), QStringList({ "copy_begin=1", "COPIED=0", "FILE_NOT_FOUND=1", "NOT_COPIED=0", "copy_end=1" }));
 
     // Ids that climb out of the drive's folder name nothing.
     controller->addItemToRestoreOnFile(QStringLiteral("device:%1/../../../etc/passwd").arg(home), restore);
     EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
+    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
     EXPECT_EQ(restoreEvents()[2], QStringLiteral("FILE_NOT_FOUND=1"));
 }
 

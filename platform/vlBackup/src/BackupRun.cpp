@@ -20,11 +20,21 @@ struct Pending {
 
 std::wstring xmlText(const QString& text) { return text.toHtmlEscaped().toStdWString(); }
 
-std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop)
+struct Selected {
+    qint64 files = 0;
+    qint64 bytes = 0;
+};
+
+std::vector<Pending> changedFiles(
+    const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, Selected* selected = nullptr)
 {
     std::vector<Pending> pending;
     selection::walk(plan.walk, plan.rules, stop, [&](const selection::File& file) {
-        const drive::State state = copies.stateOf(file.path, file.size, file.modified.toMSecsSinceEpoch());
+        if (selected) {
+            ++selected->files;
+            selected->bytes += file.size;
+        }
+        const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
         if (state != drive::State::Unchanged)
             pending.push_back({ file.path, file.size, state == drive::State::Changed });
         return true;
@@ -56,6 +66,7 @@ public:
                 return false;
             if (file.size > m_budget) {
                 m_post({ itemEvent(file.path, L"ERROR_DISK_FULL") });
+                missed(file);
                 continue;
             }
             switch (m_copies.copy(file.path, m_plan.revisions, m_worker.stopFlag())) {
@@ -63,8 +74,14 @@ public:
                 m_budget -= file.size;
                 m_post({ itemEvent(file.path, file.update ? L"UPDATED" : L"BACKEDUP") });
                 break;
-            case drive::CopyResult::DiskFull: m_post({ itemEvent(file.path, L"ERROR_DISK_FULL") }); break;
-            case drive::CopyResult::Failed: m_post({ itemEvent(file.path, L"ERROR") }); break;
+            case drive::CopyResult::DiskFull:
+                m_post({ itemEvent(file.path, L"ERROR_DISK_FULL") });
+                missed(file);
+                break;
+            case drive::CopyResult::Failed:
+                m_post({ itemEvent(file.path, L"ERROR") });
+                missed(file);
+                break;
             case drive::CopyResult::Stopped: return false;
             }
         }
@@ -72,8 +89,20 @@ public:
     }
 
     [[nodiscard]] const drive::DriveCopy& copies() const { return m_copies; }
+    // What failed to reach the drive.
+    [[nodiscard]] const Selected& failed() const { return m_failed; }
 
 private:
+    void missed(const Pending& file)
+    {
+        // A file that had a copy before keeps it.
+        if (!file.update) {
+            ++m_failed.files;
+            m_failed.bytes += file.size;
+        }
+    }
+
+    Selected m_failed;
     const Plan& m_plan;
     Worker& m_worker;
     const Post& m_post;
@@ -99,7 +128,8 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
 {
     const std::wstring kind = plan.live ? L"live" : L"sync";
     Copier copier(plan, worker, post);
-    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag());
+    Selected selected;
+    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), &selected);
     qint64 bytes = 0;
     for (const Pending& file : pending)
         bytes += file.size;
@@ -108,8 +138,18 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
         L"<event type=\"presync_end\" kind=\"" + kind + L"\"/>",
         L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" });
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
-    post({ endEvent(complete) });
-    if (!plan.live || !complete)
+    std::vector<std::wstring> last{ endEvent(complete) };
+    if (complete && plan.completed) {
+        std::wstring summary
+            = plan.completed(worker, selected.files - copier.failed().files, selected.bytes - copier.failed().bytes);
+        if (!summary.empty())
+            last.push_back(std::move(summary));
+    }
+    const bool over = !plan.live || !complete;
+    if (over)
+        worker.ending(); // a new run may start once these events are out
+    post(std::move(last));
+    if (over)
         return;
     while (worker.pause(plan.liveIntervalMs)) {
         Copier live(plan, worker, post);

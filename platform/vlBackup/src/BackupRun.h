@@ -4,9 +4,10 @@
 // selected files that are new or changed since their copy on the drive,
 // copies them and reports "presync_info", "presync_end", "sync_begin", one
 // "sync_item" per copied (or failed) file and "sync_end" ("COMPLETE" or
-// "INTERRUPTED"). A live run then looks again every interval and reports
-// each file it copies as a "sync_item" carrying the copy's item id, until
-// it is stopped.
+// "INTERRUPTED"). After a complete pass `completed` gets the figures of
+// what the drive then holds of the selection. A live run then looks again
+// every interval and reports each file it copies as a "sync_item" carrying
+// the copy's item id, until it is stopped.
 
 #include "Selection.h"
 
@@ -29,6 +30,9 @@ struct Plan {
     int itemDelayMs = 0;
     int liveIntervalMs = 1000;
     bool live = false;
+    // Files and bytes of the selection that the drive holds after a complete
+    // pass; answers an event to send after "sync_end", if any.
+    std::function<std::wstring(Worker&, qint64 files, qint64 bytes)> completed;
 };
 
 using Post = std::function<void(std::vector<std::wstring>)>;

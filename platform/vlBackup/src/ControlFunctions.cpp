@@ -4,6 +4,8 @@
 
 #include "Engine.h"
 
+#include "DesktopProfiles.h"
+
 using namespace vl::engine;
 using vl::scripting::wide;
 
@@ -33,6 +35,14 @@ void vlBackupControl_SetTreeFolders(const wchar_t* localRoot, const wchar_t* dev
     auto lock = engine.locked();
     engine.treeLocalRoot = vl::scripting::utf8FromWide(wide(localRoot));
     engine.deviceFolder = vl::scripting::utf8FromWide(wide(deviceFolder));
+    desktop::watchDrive(engine);
+}
+
+void vlBackupControl_CheckDrive(void)
+{
+    Engine& engine = Engine::instance();
+    auto lock = engine.locked();
+    engine.script().queueEvents(desktop::driveEvents(engine));
 }
 
 const wchar_t* vlBackupControl_GetDataFolder(void)

@@ -86,19 +86,63 @@ bool moveFolder(const QString& from, const QString& to)
 
 } // namespace
 
+QString driveFolder(const Engine& engine)
+{
+    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
+    return QDir::cleanPath(QDir(qt(device)).absolutePath());
+}
+
 QString backupFolder(const Engine& engine, const QString& profile)
 {
+    if (profile.isEmpty())
+        return driveFolder(engine);
     const QString moved = recorded(engine, profile);
     if (!moved.isEmpty())
         return moved;
-    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
-    return QDir::cleanPath(QDir(qt(device)).absolutePath());
+    return driveFolder(engine) + QStringLiteral("/profiles/")
+        + QString::fromStdString(ProfileStore::folderName(profile.toStdWString()));
+}
+
+QString watchedFolder(const Engine& engine, const QString& profile)
+{
+    const QString moved = recorded(engine, profile);
+    return moved.isEmpty() ? driveFolder(engine) : moved;
 }
 
 bool isAvailable(const Engine& engine, const QString& profile)
 {
     const QString moved = recorded(engine, profile);
     return moved.isEmpty() || QFileInfo(moved).isDir();
+}
+
+void watchDrive(Engine& engine)
+{
+    const QString profile = QString::fromStdWString(engine.profiles().current);
+    if (profile.isEmpty()) {
+        engine.drivePresence = -1;
+        return;
+    }
+    if (engine.deviceFolder.empty())
+        QDir().mkpath(driveFolder(engine)); // the engine's own drive folder is always plugged in
+    engine.drivePresence = QFileInfo(watchedFolder(engine, profile)).isDir() ? 1 : 2;
+}
+
+std::vector<std::wstring> driveEvents(Engine& engine)
+{
+    if (engine.drivePresence < 0)
+        return {};
+    const QString folder = watchedFolder(engine, QString::fromStdWString(engine.profiles().current));
+    const bool present = QFileInfo(folder).isDir();
+    if (engine.drivePresence == 2) {
+        // Missing since the profile was opened: its first backup makes it, nothing was unplugged.
+        engine.drivePresence = present ? 1 : 2;
+        return {};
+    }
+    if (present == (engine.drivePresence == 1))
+        return {};
+    engine.drivePresence = present ? 1 : 0;
+    return { std::wstring(L"<event type=\"") + (present ? L"replugged_device" : L"unplugged_device") + L"\"><uri>"
+        + scripting::xmlEscape(folder.toStdWString()) + L"</uri></event>" };
 }
 
 QString move(Engine& engine, const QString& profile, const QString& destination)
@@ -122,16 +166,9 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
         if (QFileInfo(source).isDir() && !isLink(source) && !moveFolder(source, to + QLatin1Char('/') + name))
             return QStringLiteral("The data could not be moved");
     }
-    // The trees follow the moved profile; the others keep their folder.
-    const QString shared = backupFolder(engine, QString());
-    for (const std::wstring& other : engine.profiles().names()) {
-        const QString name = QString::fromStdWString(other);
-        if (name != profile && recorded(engine, name).isEmpty())
-            record(engine, name, shared);
-    }
     if (!record(engine, profile, to))
         return QStringLiteral("The new folder could not be recorded");
-    engine.deviceFolder = to.toStdString();
+    watchDrive(engine);
     return {};
 }
 

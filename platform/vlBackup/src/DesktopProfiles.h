@@ -1,10 +1,15 @@
 #pragma once
 
-// Where each profile's backed-up data lies (the drive folder its runs copy
-// into and its trees show): the engine's device folder unless the profile's
-// data was moved, in which case <data>/desktop.xml records the new folder.
+// Where each profile's backed-up data lies (the folder its runs copy into and
+// its trees show while it is open): its own folder on the drive,
+// <drive>/profiles/<name, percent-encoded>, unless the profile's data was
+// moved, in which case <data>/desktop.xml records the new folder. With no
+// profile open the trees show the drive folder's own copies.
 
 #include <QString>
+
+#include <string>
+#include <vector>
 
 namespace vl::engine {
 class Engine;
@@ -13,9 +18,21 @@ class Engine;
 namespace vl::engine::desktop {
 
 // Only under the engine's state lock.
+// The drive folder: the engine's device folder (<data>/device unless set).
+QString driveFolder(const Engine& engine);
+// The profile's backup folder; the drive folder itself for an empty name.
 QString backupFolder(const Engine& engine, const QString& profile);
+// The folder whose presence says that the profile's drive is plugged in.
+QString watchedFolder(const Engine& engine, const QString& profile);
 // False when the profile's data was moved to a folder that is gone.
 bool isAvailable(const Engine& engine, const QString& profile);
+
+// Starts watching the open profile's drive folder from its present state
+// (no profile open: stops watching).
+void watchDrive(Engine& engine);
+// The plug events since the last look: "unplugged_device" when the watched
+// folder went away, "replugged_device" when it came back.
+std::vector<std::wstring> driveEvents(Engine& engine);
 
 // Moves the profile's copies and versions into `destination` and records
 // it; the error text when refused or failed, empty on success.

@@ -37,6 +37,12 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     [[nodiscard]] int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
@@ -152,10 +158,13 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
         return CopyResult::Failed;
     const QByteArray partial = native(target + QStringLiteral(".vlpart"));
-    ::unlink(partial.constData());
     CopyResult result = CopyResult::Failed;
     {
-        Fd out(::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        Fd out(::open(partial.constData(), kCreate, 0644));
+        // A partial copy is left only by an interrupted engine: removed when met.
+        if (out.get() < 0 && errno == EEXIST && ::unlink(partial.constData()) == 0)
+            out.reset(::open(partial.constData(), kCreate, 0644));
         if (out.get() < 0)
             return failure(errno);
         result = copyData(in.get(), out.get(), stop);

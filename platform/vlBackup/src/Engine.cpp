@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace vl::engine {
@@ -39,6 +40,7 @@ void Engine::setDataFolder(std::filesystem::path folder)
 {
     m_dataFolder = std::move(folder);
     m_profiles.open(m_dataFolder);
+    drivePresence = -1; // no profile is open any more
 }
 
 std::wstring Engine::fail(const std::wstring& code, const std::wstring& criticity, const std::wstring& message)
@@ -57,7 +59,7 @@ void Engine::emit(const char* function, std::vector<std::wstring> defaults)
         events = std::move(defaults);
     if (events.empty())
         return;
-    if (std::string(function).rfind("vlAPP_", 0) == 0)
+    if (std::strncmp(function, "vlAPP_", 6) == 0)
         m_appEvents.postFromCall(std::move(events));
     else
         m_script.queueEvents(std::move(events));
@@ -81,6 +83,7 @@ void Engine::reset()
     backupStarted = false;
     treeLocalRoot.clear();
     deviceFolder.clear();
+    drivePresence = -1;
     setDataFolder(defaultDataFolder());
 }
 

@@ -10,6 +10,7 @@
 #include "ProfileStore.h"
 #include "Script.h"
 
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -32,8 +33,8 @@ inline constexpr wchar_t kSuccess[] = L"<result><status>SUCCESS</status></result
 std::wstring errorAnswer(const std::wstring& code, const std::wstring& criticity, const std::wstring& message);
 
 // Journal arguments.
-inline Argument text(const wchar_t* value) { return { scripting::wide(value), false }; }
-inline Argument secret(const wchar_t* value) { return { scripting::wide(value), true }; }
+inline Argument text(const wchar_t* value) { return { scripting::wide(value), false, value }; }
+inline Argument secret(const wchar_t* value) { return { scripting::wide(value), true, value }; }
 inline Argument number(long long value) { return { std::to_wstring(value), false }; }
 inline Argument unsignedNumber(unsigned long long value) { return { std::to_wstring(value), false }; }
 
@@ -58,7 +59,9 @@ public:
     template <typename Work>
     const wchar_t* call(const char* function, std::initializer_list<Argument> arguments, Work&& work)
     {
-        m_script.record(function, arguments);
+        const std::vector<Argument> given(arguments);
+        m_script.record(function, given);
+        m_answers.releaseBefore(function, given);
         Emitter emitter;
         std::wstring answer;
         if (auto scripted = m_script.takeAnswer(function)) {
@@ -77,6 +80,7 @@ public:
 
     // State below: only with the state lock (inside work, or through locked()).
     std::unique_lock<std::mutex> locked() { return std::unique_lock(m_stateMutex); }
+    std::unique_lock<std::mutex> locked(std::try_to_lock_t) { return std::unique_lock(m_stateMutex, std::try_to_lock); }
     ProfileStore& profiles() { return m_profiles; }
     Catalogue& catalogue() { return m_catalogue; }
     std::filesystem::path dataFolder() const { return m_dataFolder; }
@@ -93,6 +97,11 @@ public:
     // and the backup drive's folder (<data folder>/device when empty).
     std::filesystem::path treeLocalRoot;
     std::filesystem::path deviceFolder;
+    // The open profile's drive folder when last looked at: 1 there, 0 gone
+    // (reported), 2 missing since the profile was opened, -1 no profile
+    // open; and when the event poll looks again.
+    int drivePresence = -1;
+    std::chrono::steady_clock::time_point nextDriveCheck;
 
     // The engine's identity of this computer and its tree roots.
     static std::wstring hostId();

@@ -3,16 +3,26 @@
 
 #include "FileTree.h"
 #include "Selection.h"
+#include "Worker.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <cwchar>
+#include <map>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vl::engine::tree {
 
@@ -20,9 +30,19 @@ namespace {
 
 const QString kDevicePrefix = QStringLiteral("device:");
 const QString kVersionPrefix = QStringLiteral("version:");
-const QString kStampFormat = QStringLiteral("yyyyMMdd'T'hhmmss");
+// Stands for all stored versions of one backed-up file.
+const QString kVersionsPrefix = QStringLiteral("versions:");
 
 QString fromWide(const wchar_t* text) { return QString::fromWCharArray(text); }
+
+const QString& rootId(const wchar_t* id)
+{
+    static const QString local = fromWide(kLocalHostRoot);
+    static const QString online = fromWide(kOnlineLocalHostRoot);
+    static const QString host = fromWide(kHostRoot);
+    static const QString device = fromWide(kDeviceRoot);
+    return id == kLocalHostRoot ? local : id == kOnlineLocalHostRoot ? online : id == kHostRoot ? host : device;
+}
 
 struct Node {
     enum Kind { Invalid, LocalRoot, DeviceRoot, Local, Device, Version } kind = Invalid;
@@ -46,10 +66,10 @@ QString versionsFolder(const Places& places) { return places.deviceFolder + QStr
 Node resolve(const Places& places, const QString& id)
 {
     Node node;
-    if (id == fromWide(kLocalHostRoot) || id == fromWide(kOnlineLocalHostRoot) || id == fromWide(kHostRoot)) {
+    if (id == rootId(kLocalHostRoot) || id == rootId(kOnlineLocalHostRoot) || id == rootId(kHostRoot)) {
         node.kind = Node::LocalRoot;
         node.path = node.original = places.localRoot;
-    } else if (id == fromWide(kDeviceRoot)) {
+    } else if (id == rootId(kDeviceRoot)) {
         node.kind = Node::DeviceRoot;
         node.path = filesFolder(places);
         node.original = QStringLiteral("/");
@@ -90,26 +110,101 @@ QString childId(const Node& parent, const QString& name)
     return onDevice(parent) ? kDevicePrefix + original : original;
 }
 
+// The folder part of a clean absolute path ("/" for a top-level one).
+QString folderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 QString parentId(const Places& places, const Node& node)
 {
-    const QString parent = QFileInfo(node.original).path();
+    const QString parent = folderOf(node.original);
     if (node.kind == Node::Device)
-        return parent == QLatin1String("/") ? fromWide(kDeviceRoot) : kDevicePrefix + parent;
+        return parent == QLatin1String("/") ? rootId(kDeviceRoot) : kDevicePrefix + parent;
     if (node.kind == Node::Version)
         return kDevicePrefix + node.original;
-    return node.original == places.localRoot || parent == places.localRoot ? fromWide(kLocalHostRoot) : parent;
+    return node.original == places.localRoot || parent == places.localRoot ? rootId(kLocalHostRoot) : parent;
 }
 
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool isDirectory(const QString& path)
+{
+    struct stat info {
+    };
+    return ::stat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A folder's entries, folders first, each group by name: one readdir, a
+// stat only where the entry's type is not known from it (links).
 QStringList entryNames(const QString& folder)
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::DirsFirst);
+    struct Entry {
+        QString name;
+        bool folder;
+    };
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return {};
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        const QString text = QFile::decodeName(name);
+        const bool known = entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK;
+        entries.push_back({ text, known ? entry->d_type == DT_DIR : isDirectory(folder + QLatin1Char('/') + text) });
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.folder != b.folder ? a.folder : a.name < b.name; });
+    QStringList names;
+    names.reserve(int(entries.size()));
+    for (Entry& entry : entries)
+        names << std::move(entry.name);
+    return names;
 }
 
+// Stops at the first entry: whether a folder is empty needs no listing.
 bool hasEntries(const QString& folder)
 {
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    return it.hasNext();
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Escaped for XML, from UTF-16 into the engine's 4-byte characters.
+void appendEscaped(std::wstring& out, const QString& text)
+{
+    const QChar* chars = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        switch (c) {
+        case u'<': out += L"&lt;"; break;
+        case u'>': out += L"&gt;"; break;
+        case u'&': out += L"&amp;"; break;
+        case u'"': out += L"&quot;"; break;
+        default:
+            if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+                out += static_cast<wchar_t>(QChar::surrogateToUcs4(c, chars[i + 1].unicode()));
+                ++i;
+            } else {
+                out += static_cast<wchar_t>(c);
+            }
+        }
+    }
 }
 
 void element(std::wstring& out, const wchar_t* name, const QString& value)
@@ -117,44 +212,126 @@ void element(std::wstring& out, const wchar_t* name, const QString& value)
     out += L'<';
     out += name;
     out += L'>';
-    out += value.toHtmlEscaped().toStdWString();
+    appendEscaped(out, value);
     out += L"</";
     out += name;
     out += L'>';
 }
 
-std::wstring item(const Places& places, const QString& id)
+// "yyyyMMddThhmmss" in local time, straight from the file's time: the C
+// library looks the time zone up once, a local QDateTime on every item.
+void appendStamp(std::wstring& out, time_t seconds)
+{
+    struct tm local {
+    };
+    if (!::localtime_r(&seconds, &local))
+        return;
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%04d%02d%02dT%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+        local.tm_hour, local.tm_min, local.tm_sec);
+    out += text;
+}
+
+bool isStamp(const QString& text)
+{
+    if (text.size() != 15)
+        return false;
+    for (int i = 0; i < 15; ++i) {
+        if (i == 8 ? text[i] != QLatin1Char('T') : !text[i].isDigit())
+            return false;
+    }
+    return true;
+}
+
+// The stored versions of one backed-up file, oldest first.
+QStringList versionStamps(const Places& places, const QString& original)
+{
+    return QDir(joined(versionsFolder(places), original)).entryList(QDir::Files, QDir::Name);
+}
+
+// Which backed-up files have stored versions, read once per folder: a folder's
+// rows only say that a file has versions, they are listed when asked for.
+class VersionIndex
+{
+public:
+    explicit VersionIndex(const Places& places)
+        : m_places(places)
+    { }
+
+    bool has(const QString& original)
+    {
+        const int slash = original.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash <= 0 ? QStringLiteral("/") : original.left(slash);
+        auto it = m_folders.find(parent);
+        if (it == m_folders.end()) {
+            const QStringList names = QDir(joined(versionsFolder(m_places), parent))
+                                          .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+            it = m_folders.emplace(parent, QSet<QString>(names.cbegin(), names.cend())).first;
+        }
+        return it->second.contains(original.mid(slash + 1));
+    }
+
+private:
+    const Places& m_places;
+    std::map<QString, QSet<QString>> m_folders;
+};
+
+// One item of a read-items answer. Without an index a file's versions are
+// listed one by one; with one, a single "versions:" id stands for them.
+void appendItem(std::wstring& out, const Places& places, const QString& id, VersionIndex* index)
 {
     const Node node = resolve(places, id);
     if (node.kind == Node::Invalid || node.kind == Node::LocalRoot || node.kind == Node::DeviceRoot)
-        return {};
-    const QFileInfo info(node.path);
-    if (!info.exists())
-        return {};
-    const bool leaf = !info.isDir();
-    std::wstring out = L"<item>";
+        return;
+    struct stat info {
+    };
+    if (::stat(native(node.path).constData(), &info) != 0)
+        return;
+    const bool leaf = !S_ISDIR(info.st_mode);
+    out += L"<item>";
     element(out, L"id", id);
-    element(out, L"name", QFileInfo(node.original).fileName());
+    element(out, L"name", node.original.mid(node.original.lastIndexOf(QLatin1Char('/')) + 1));
     element(out, L"parent", parentId(places, node));
-    element(out, L"leaf", leaf ? QStringLiteral("true") : QStringLiteral("false"));
+    out += leaf ? L"<leaf>true</leaf>" : L"<leaf>false</leaf>";
     element(out, L"uri", node.original);
-    element(out, L"hasChildren", !leaf && hasEntries(node.path) ? QStringLiteral("true") : QStringLiteral("false"));
-    if (leaf)
-        element(out, L"size", QString::number(info.size()));
-    const QDateTime stamp = QDateTime::fromString(node.stamp, kStampFormat);
-    element(out, L"lastModification", (stamp.isValid() ? stamp : info.lastModified()).toString(kStampFormat));
+    // A missing element reads as false.
+    if (!leaf && hasEntries(node.path))
+        out += L"<hasChildren>true</hasChildren>";
+    if (leaf) {
+        out += L"<size>";
+        out += std::to_wstring(static_cast<long long>(info.st_size));
+        out += L"</size>";
+    }
+    out += L"<lastModification>";
+    if (isStamp(node.stamp))
+        appendEscaped(out, node.stamp);
+    else
+        appendStamp(out, info.st_mtim.tv_sec);
+    out += L"</lastModification>";
     if (leaf && node.kind == Node::Device) {
-        const QStringList stamps
-            = QDir(joined(versionsFolder(places), node.original)).entryList(QDir::Files, QDir::Name);
-        if (!stamps.isEmpty()) {
+        if (index) {
+            if (index->has(node.original)) {
+                out += L"<versions>";
+                element(out, L"version", kVersionsPrefix + node.original);
+                out += L"</versions>";
+            }
+        } else if (const QStringList stamps = versionStamps(places, node.original); !stamps.isEmpty()) {
             out += L"<versions>";
-            for (const QString& versionStamp : stamps)
-                element(out, L"version", kVersionPrefix + node.original + QLatin1Char('@') + versionStamp);
+            for (const QString& stamp : stamps)
+                element(out, L"version", kVersionPrefix + node.original + QLatin1Char('@') + stamp);
             out += L"</versions>";
         }
     }
     out += L"</item>";
-    return out;
+}
+
+// The items of every stored version of `original`.
+void appendVersions(std::wstring& out, const Places& places, const QString& original)
+{
+    if (!isSafeAbsolute(original))
+        return;
+    for (const QString& stamp : versionStamps(places, original))
+        appendItem(out, places, kVersionPrefix + original + QLatin1Char('@') + stamp, nullptr);
 }
 
 // Texts of the elements named `name` just below the document element.
@@ -205,13 +382,47 @@ std::wstring fsEvent(const QString& uri, const wchar_t* status)
     return out;
 }
 
-bool copyFile(const QString& source, const QString& destination)
+// The copy is written beside the target and renamed over it only once
+// complete, so a failed copy leaves whatever was there as it was. The rename
+// replaces a link at the target instead of writing through it.
+bool copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr)
 {
-    if (!QDir().mkpath(QFileInfo(destination).path()))
+    const QFileInfo target(destination);
+    if (!QDir().mkpath(target.path()))
         return false;
-    if (QFileInfo::exists(destination) && !QFile::remove(destination))
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    return QFile::copy(source, destination);
+    QByteArray partial
+        = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(partial.data());
+    if (fd < 0)
+        return false;
+    bool copied = false;
+    {
+        QFile out;
+        copied = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        while (copied) {
+            if (stop && stop->load()) {
+                copied = false;
+                break;
+            }
+            const qint64 read = in.read(buffer.data(), buffer.size());
+            if (read <= 0) {
+                copied = read == 0;
+                break;
+            }
+            copied = out.write(buffer.constData(), read) == read;
+        }
+        copied = copied && out.flush() && out.setPermissions(in.permissions());
+        if (!out.isOpen())
+            ::close(fd);
+    }
+    copied = copied && ::rename(partial.constData(), QFile::encodeName(destination).constData()) == 0;
+    if (!copied)
+        ::unlink(partial.constData());
+    return copied;
 }
 
 } // namespace
@@ -219,11 +430,13 @@ bool copyFile(const QString& source, const QString& destination)
 Answer children(const Places& places, const QString& nodeId)
 {
     const Node node = resolve(places, nodeId);
-    const QFileInfo info(node.path);
-    if (node.kind == Node::Invalid || (!info.exists() && node.kind != Node::DeviceRoot))
+    struct stat info {
+    };
+    const bool exists = node.kind != Node::Invalid && ::stat(native(node.path).constData(), &info) == 0;
+    if (node.kind == Node::Invalid || (!exists && node.kind != Node::DeviceRoot))
         return { Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + nodeId.toStdWString()), true };
     std::wstring out = L"<children>";
-    if (info.isDir())
+    if (exists && S_ISDIR(info.st_mode))
         for (const QString& name : entryNames(node.path))
             element(out, L"id", childId(node, name));
     out += L"</children>";
@@ -232,9 +445,18 @@ Answer children(const Places& places, const QString& nodeId)
 
 std::wstring readItems(const Places& places, const QString& request)
 {
+    const QStringList ids = listTexts(request, QStringLiteral("id"));
     std::wstring out = L"<items>";
-    for (const QString& id : listTexts(request, QStringLiteral("id")))
-        out += item(places, id);
+    out.reserve(size_t(ids.size()) * 256 + 16);
+    // One file asked for gets its versions listed; in a folder's rows a
+    // "versions:" id stands for them until that id is asked for.
+    VersionIndex index(places);
+    for (const QString& id : ids) {
+        if (id.startsWith(kVersionsPrefix))
+            appendVersions(out, places, id.mid(kVersionsPrefix.size()));
+        else
+            appendItem(out, places, id, ids.size() == 1 ? nullptr : &index);
+    }
     out += L"</items>";
     return out;
 }
@@ -290,9 +512,15 @@ std::wstring inclusionStates(const std::vector<Target>& targets, const QString& 
             childIncluded = childIncluded || (!target.excluded && !included);
             childExcluded = childExcluded || (target.excluded && included);
         }
-        auto word = [](bool value) { return value ? L"true" : L"false"; };
-        out += std::wstring(L"<uri included=\"") + word(included) + L"\" hasChildrenIncluded=\"" + word(childIncluded)
-            + L"\" hasChildrenExcluded=\"" + word(childExcluded) + L"\"/>";
+        // Only what is true: a missing attribute reads as false.
+        out += L"<uri";
+        if (included)
+            out += L" included=\"true\"";
+        if (childIncluded)
+            out += L" hasChildrenIncluded=\"true\"";
+        if (childExcluded)
+            out += L" hasChildrenExcluded=\"true\"";
+        out += L"/>";
     }
     out += L"</uris>";
     return out;
@@ -306,7 +534,8 @@ QString itemPath(const Places& places, const QString& id, bool onDeviceCopy)
     return onDeviceCopy ? node.path : node.original;
 }
 
-RestoreEvents restore(const Places& places, const std::vector<Target>& targets, const QString& destination)
+void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
+    int itemDelayMs, const Post& post)
 {
     struct Copy {
         QString source;
@@ -332,6 +561,8 @@ RestoreEvents restore(const Places& places, const std::vector<Target>& targets, 
         }
         QDirIterator it(node.path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
+            if (worker.stopFlag().load())
+                break;
             const QString file = it.next();
             const QString below = file.mid(node.path.size());
             const QString original = node.original + below;
@@ -341,21 +572,31 @@ RestoreEvents restore(const Places& places, const std::vector<Target>& targets, 
         }
     }
 
-    RestoreEvents result;
-    result.events.push_back(L"<event type=\"copy_begin\"/>");
-    result.events.push_back(
-        L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + missing.size()) + L"</count></event>");
+    post({ L"<event type=\"copy_begin\"/>",
+        L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + missing.size()) + L"</count></event>" });
     bool failed = !missing.empty();
+    std::vector<std::wstring> notFound;
     for (const QString& uri : missing)
-        result.events.push_back(fsEvent(uri, L"FILE_NOT_FOUND"));
+        notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND"));
+    post(std::move(notFound));
+    bool stopped = false;
     for (const Copy& copy : copies) {
-        const bool copied = copyFile(copy.source, copy.destination);
+        if ((itemDelayMs > 0 && !worker.pause(itemDelayMs)) || worker.stopFlag().load()) {
+            stopped = true;
+            break;
+        }
+        const bool copied = copyFile(copy.source, copy.destination, &worker.stopFlag());
+        if (!copied && worker.stopFlag().load()) {
+            stopped = true;
+            break;
+        }
         failed = failed || !copied;
-        result.events.push_back(fsEvent(copy.uri, copied ? L"COPIED" : L"NOT_COPIED"));
+        post({ fsEvent(copy.uri, copied ? L"COPIED" : L"NOT_COPIED") });
     }
-    result.events.push_back(
-        std::wstring(L"<event type=\"copy_end\"><status>") + (failed ? L"ERROR" : L"SUCCESS") + L"</status></event>");
-    return result;
+    stopped = stopped || worker.stopFlag().load();
+    const wchar_t* status = stopped ? L"INTERRUPTED" : failed ? L"ERROR" : L"SUCCESS";
+    worker.ending();
+    post({ std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>" });
 }
 
 bool copyTree(const QString& source, const QString& destination)

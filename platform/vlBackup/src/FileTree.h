@@ -18,8 +18,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace vl::engine {
+class Worker;
+}
 
 namespace vl::engine::tree {
 
@@ -51,12 +56,14 @@ std::wstring inclusionStates(const std::vector<Target>& targets, const QString& 
 // The local path an item stands for: its copy on the device (onDevice) or its original place.
 QString itemPath(const Places& places, const QString& id, bool onDevice);
 
-struct RestoreEvents {
-    std::vector<std::wstring> events;
-};
-// Copies the items named by `ids` (with the exclusions of `targets`) back to
-// `destination`, or to their original places when it is empty.
-RestoreEvents restore(const Places& places, const std::vector<Target>& targets, const QString& destination);
+using Post = std::function<void(std::vector<std::wstring>)>;
+// Copies the items that `targets` name (less their exclusions) back to
+// `destination`, or to their original places when it is empty, on a worker:
+// "copy_begin", "copy_info", one "fs_event" per file and "copy_end"
+// ("SUCCESS", "ERROR", or "INTERRUPTED" when the worker was stopped). A pause
+// of `itemDelayMs` comes before each file.
+void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
+    int itemDelayMs, const Post& post);
 
 // Copies a file or a folder tree; false when the source is missing or a copy fails.
 bool copyTree(const QString& source, const QString& destination);

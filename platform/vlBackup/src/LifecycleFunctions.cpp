@@ -2,6 +2,9 @@
 
 #include "Engine.h"
 
+#include "DesktopProfiles.h"
+#include "RunJobs.h"
+
 using namespace vl::engine;
 
 extern "C" {
@@ -25,13 +28,23 @@ const wchar_t* vlBackup_Start(
 const wchar_t* vlBackup_GetEvents(int maxEvents)
 {
     Engine& engine = Engine::instance();
-    return engine.call("vlBackup_GetEvents", { number(maxEvents) },
-        [&](Emitter&) { return vl::scripting::eventsDocument(engine.script().takeEvents(maxEvents)); });
+    return engine.call("vlBackup_GetEvents", { number(maxEvents) }, [&](Emitter&) {
+        // The poll also looks, now and then, whether the open profile's drive is still there.
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= engine.nextDriveCheck) {
+            engine.nextDriveCheck = now + std::chrono::milliseconds(200);
+            engine.script().queueEvents(desktop::driveEvents(engine));
+        }
+        // Every queued event: the argument does not cut the batch, so a run's
+        // items never wait for further polls.
+        return vl::scripting::eventsDocument(engine.script().takeEvents(0));
+    });
 }
 
 const wchar_t* vlBackup_Stop(void)
 {
     return Engine::instance().call("vlBackup_Stop", {}, [](Emitter&) {
+        RunJobs::instance().stopAll();
         Engine::instance().backupStarted = false;
         return std::wstring(kSuccess);
     });
@@ -41,8 +54,10 @@ const wchar_t* vlBackup_TearDown(void)
 {
     return Engine::instance().call("vlBackup_TearDown", {}, [](Emitter&) {
         Engine& engine = Engine::instance();
+        RunJobs::instance().stopAll();
         engine.backupStarted = false;
         engine.profiles().current.clear();
+        engine.drivePresence = -1;
         return std::wstring(kSuccess);
     });
 }

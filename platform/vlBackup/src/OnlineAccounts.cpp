@@ -143,7 +143,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
     drive::DriveCopy copies(plan.accountFolder);
     std::vector<selection::File> pending;
     selection::walk(plan.walk, plan.rules, worker.stopFlag(), [&](const selection::File& file) {
-        if (copies.stateOf(file.path, file.size, file.modified.toMSecsSinceEpoch()) != drive::State::Unchanged)
+        if (copies.stateOf(file.path, file.size, file.modifiedMs) != drive::State::Unchanged)
             pending.push_back(file);
         return true;
     });

@@ -87,7 +87,9 @@ const wchar_t* vlBackup_DeleteProfile(const wchar_t* profileName)
 {
     return Engine::instance().call("vlBackup_DeleteProfile", { text(profileName) }, [&](Emitter& events) {
         const std::wstring name = wide(profileName);
-        if (!Engine::instance().profiles().remove(name)) {
+        const bool removed = Engine::instance().profiles().remove(name);
+        desktop::watchDrive(Engine::instance());
+        if (!removed) {
             events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
             return noSuchProfile(name);
         }
@@ -109,6 +111,7 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
                 return std::wstring(kSuccess);
             }
             store.current = name;
+            desktop::watchDrive(Engine::instance());
             events.event(L"<event type=\"profile_loaded\">" + store.profileXml(name) + L"</event>");
             return std::wstring(kSuccess);
         });
@@ -155,6 +158,7 @@ const wchar_t* vlBackup_LogOffCurrentProfile(void)
             return noCurrentProfile();
         const std::wstring name = nameAttribute(store.current);
         store.current.clear();
+        desktop::watchDrive(Engine::instance());
         events.event(L"<event type=\"logoff_begin_event\"" + name + L"/>");
         events.event(L"<event type=\"logoff_end_event\"" + name + L"/>");
         return std::wstring(kSuccess);

@@ -185,6 +185,27 @@ bool ProfileStore::update(const std::wstring& name, const std::wstring& profileX
     return true;
 }
 
+bool ProfileStore::recordBackup(
+    const std::wstring& name, const std::wstring& date, long long fileCount, long long dataSize)
+{
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end())
+        return false;
+    QDomDocument document;
+    if (!document.setContent(qt(it->second.xml)))
+        document.setContent(qt(newProfileXml(name, it->second.hint, {})));
+    QDomElement stats = child(child(profileElement(document), QStringLiteral("profileinfo")), QStringLiteral("stats"));
+    stats.setAttribute(QStringLiteral("lastBackupDate"), qt(date));
+    stats.setAttribute(QStringLiteral("fileCount"), QString::number(fileCount));
+    stats.setAttribute(QStringLiteral("dataSize"), QString::number(dataSize));
+    Profile changed = it->second;
+    changed.xml = wide(serialized(profileElement(document)));
+    if (!save(changed))
+        return false;
+    it->second = std::move(changed);
+    return true;
+}
+
 void ProfileStore::setDefault(const std::wstring& name)
 {
     for (auto& [key, profile] : m_profiles) {
@@ -253,12 +274,13 @@ std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::ws
     return wide(serialized(profile));
 }
 
-std::filesystem::path ProfileStore::profileFolder(const std::wstring& name) const
+std::string ProfileStore::folderName(const std::wstring& name)
 {
     // "." is encoded too, so that no name becomes "." or "..".
-    const QByteArray encoded = QUrl::toPercentEncoding(qt(name), QByteArray(), QByteArrayLiteral("."));
-    return m_root / encoded.toStdString();
+    return QUrl::toPercentEncoding(qt(name), QByteArray(), QByteArrayLiteral(".")).toStdString();
 }
+
+std::filesystem::path ProfileStore::profileFolder(const std::wstring& name) const { return m_root / folderName(name); }
 
 bool ProfileStore::save(const Profile& profile) const
 {

@@ -45,6 +45,8 @@ public:
     bool changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint);
     // Stores a profile XML for `name`; false when the text holds no profile element.
     bool update(const std::wstring& name, const std::wstring& profileXml);
+    // Stores the figures of the profile's last backup ("stats" of its XML).
+    bool recordBackup(const std::wstring& name, const std::wstring& date, long long fileCount, long long dataSize);
     // Marks one profile as the default (an empty or unknown name: none).
     void setDefault(const std::wstring& name);
 
@@ -55,6 +57,8 @@ public:
     // The profile that is open (set current), empty when none.
     std::wstring current;
 
+    // The folder name that stands for a profile name (percent-encoded, never "." or "..").
+    static std::string folderName(const std::wstring& name);
     // True when `folder` (or its "profiles" sub-folder) holds stored profiles.
     static bool holdsProfiles(const std::filesystem::path& folder);
     // A new profile's XML.

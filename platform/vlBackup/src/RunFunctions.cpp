@@ -12,6 +12,7 @@
 #include "PasswordHash.h"
 #include "RunJobs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 
@@ -65,22 +66,40 @@ std::vector<selection::Rule> rulesAt(const QString& profileXml, bool online)
     return rules;
 }
 
+// Stores the figures of the profile's last backup; the summary event for the
+// application when that profile is still open.
+std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint64 files, qint64 bytes)
+{
+    const auto lock = RunJobs::lockUnlessStopped(worker);
+    if (!lock.owns_lock())
+        return {};
+    Engine& engine = Engine::instance();
+    const std::wstring date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
+    if (!engine.profiles().recordBackup(profile, date, files, bytes) || engine.profiles().current != profile)
+        return {};
+    return L"<event type=\"profile_last_backup_summary\"><date>" + date + L"</date><fileCount>" + std::to_wstring(files)
+        + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>";
+}
+
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
 {
     RunJobs& jobs = RunJobs::instance();
-    if (jobs.run.busy())
-        return engine.fail(L"65750", L"MEDIUM", L"A backup run is in progress");
+    if (jobs.run.working() || jobs.restore.working())
+        return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
     run::Plan plan;
     plan.driveFolder = desktop::backupFolder(engine, profile);
-    plan.walk = walkOf(engine, { plan.driveFolder });
+    plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
     plan.rules = rulesAt(profileXml, false);
     plan.revisions = run::revisionsOf(profileXml);
     plan.freeSpaceLimit = jobs.freeSpaceLimit;
     plan.itemDelayMs = jobs.itemDelayMs;
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live";
+    plan.completed = [profile = engine.profiles().current](Worker& worker, qint64 files, qint64 bytes) {
+        return recordLastBackup(worker, profile, files, bytes);
+    };
     // Queued here, before the worker can post, so that it comes first.
     RunJobs::post({ L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>" });
     jobs.run.start([plan](Worker& worker) { run::backup(plan, worker, &RunJobs::post); });
@@ -178,7 +197,7 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
     return Engine::instance().call("vlBackup_StartSizeEstimator", { text(syncRulesXml) }, [&](Emitter&) {
         Engine& engine = Engine::instance();
         const std::vector<selection::Rule> rules = selection::parseRules(qt(wide(syncRulesXml)));
-        QStringList keepOut;
+        QStringList keepOut{ desktop::driveFolder(engine) };
         if (!engine.profiles().current.empty())
             keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));
         const selection::Walk walk = walkOf(engine, keepOut);

@@ -13,11 +13,26 @@ RunJobs& RunJobs::instance()
     return jobs;
 }
 
+void RunJobs::stopAll()
+{
+    for (Worker* worker : { &run, &restore, &online, &estimate })
+        worker->stopAndJoin();
+}
+
+std::unique_lock<std::mutex> RunJobs::lockUnlessStopped(Worker& worker)
+{
+    for (;;) {
+        std::unique_lock lock = Engine::instance().locked(std::try_to_lock);
+        if (lock.owns_lock())
+            return lock;
+        if (!worker.pause(1))
+            return {};
+    }
+}
+
 void RunJobs::reset()
 {
-    run.stopAndJoin();
-    online.stopAndJoin();
-    estimate.stopAndJoin();
+    stopAll();
     freeSpaceLimit = -1;
     itemDelayMs = 0;
     liveIntervalMs = 1000;
@@ -29,7 +44,7 @@ void RunJobs::reset()
 bool RunJobs::waitIdle(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (Worker* worker : { &run, &online, &estimate }) {
+    for (Worker* worker : { &run, &restore, &online, &estimate }) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!worker->waitIdle(int(std::max<long long>(0, left.count()))))

@@ -1,14 +1,16 @@
 #pragma once
 
 // The engine's long-running work and its settings: the backup or live run,
-// the online run and the size estimate, each on its own worker thread, and
-// the online session. Jobs never take the engine's state lock; they take a
-// copy of what they need when they start and reach the application only
-// through the event queue.
+// the restore, the online run and the size estimate, each on its own worker
+// thread, and the online session. Jobs take a copy of what they need when
+// they start and reach the application through the event queue; they take
+// the engine's state lock only through lockUnlessStopped, because the engine
+// stops and joins them while it holds that lock.
 
 #include "Worker.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ public:
     static RunJobs& instance();
 
     Worker run;
+    Worker restore;
     Worker online;
     Worker estimate;
 
@@ -34,8 +37,12 @@ public:
 
     // Stops and joins every job, settings and session back to their defaults.
     void reset();
-    // Waits until the run, the online run and the estimate have ended.
+    // Waits until the run, the restore, the online run and the estimate have ended.
     bool waitIdle(int timeoutMs);
+    // Stops and joins every job (the engine stops or is torn down).
+    void stopAll();
+    // The engine's state lock for a job, or none once the job is told to stop.
+    static std::unique_lock<std::mutex> lockUnlessStopped(Worker& worker);
 
     // Appends events to the queue vlBackup_GetEvents empties.
     static void post(std::vector<std::wstring> events);

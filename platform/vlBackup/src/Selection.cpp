@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace vl::engine::selection {
 
 namespace {
@@ -106,15 +108,18 @@ private:
         return false;
     }
 
+    // One lstat gives the file's size and time: a walk over many small files
+    // pays per system call.
     bool offer(const QString& path, const fs::directory_entry& entry)
     {
-        std::error_code error;
+        struct stat info {
+        };
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return true;
         File file;
         file.path = path;
-        file.size = static_cast<qint64>(entry.file_size(error));
-        if (error)
-            return true;
-        file.modified = QFileInfo(path).lastModified();
+        file.size = static_cast<qint64>(info.st_size);
+        file.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
         if (!accepts(*m_rule, file, m_walk.now))
             return true;
         if (m_dedupe) {
@@ -222,9 +227,10 @@ bool accepts(const Rule& rule, const File& file, const QDateTime& now)
     }
     if (rule.maxSize && file.size > *rule.maxSize)
         return false;
-    if (rule.minDate && file.modified.date() < *rule.minDate)
+    // Dates only for the rules that filter by them: a local date costs a time-zone lookup.
+    if (rule.minDate && QDateTime::fromMSecsSinceEpoch(file.modifiedMs).date() < *rule.minDate)
         return false;
-    if (rule.maxAgeDays && file.modified < now.addDays(-*rule.maxAgeDays))
+    if (rule.maxAgeDays && file.modifiedMs < now.addDays(-*rule.maxAgeDays).toMSecsSinceEpoch())
         return false;
     return true;
 }

@@ -29,7 +29,7 @@ struct Rule {
 struct File {
     QString path;
     qint64 size = 0;
-    QDateTime modified;
+    qint64 modifiedMs = 0; // since the epoch
 };
 
 // File rules of a rule document: one "syncRule" element, or a "syncRules"

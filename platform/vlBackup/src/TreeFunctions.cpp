@@ -1,11 +1,15 @@
 // Trees, drives, device capacity and restore (vlBackup_), over real folders:
 // the local trees show the local root folder, the device tree the drive's
-// backup folder (FileTree.h). Restores copy from that folder and run to their
-// end inside the call; their events wait in the queue.
+// backup folder (FileTree.h). Restores copy from that folder on the engine's
+// restore worker; their progress reaches the application as events.
 
-#include "DriveList.h"
+// The engine's header names a member "emit": it comes before any Qt header.
 #include "Engine.h"
+
+#include "DesktopProfiles.h"
+#include "DriveList.h"
 #include "FileTree.h"
+#include "RunJobs.h"
 
 #include <QDir>
 
@@ -24,13 +28,13 @@ QString qtext(const wchar_t* text) { return QString::fromStdWString(wide(text));
 // Only under the state lock.
 tree::Places places()
 {
-    const Engine& engine = Engine::instance();
+    Engine& engine = Engine::instance();
     tree::Places places;
     places.localRoot = engine.treeLocalRoot.empty()
         ? QStringLiteral("/")
         : QDir::cleanPath(QDir(QString::fromStdString(engine.treeLocalRoot.string())).absolutePath());
-    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
-    places.deviceFolder = QDir::cleanPath(QDir(QString::fromStdString(device.string())).absolutePath());
+    // A profile's backed-up data shows only while that profile is open.
+    places.deviceFolder = desktop::backupFolder(engine, QString::fromStdWString(engine.profiles().current));
     return places;
 }
 
@@ -39,10 +43,17 @@ std::wstring changedTargets(const wchar_t* targetsXml, const wchar_t* id, bool i
     return tree::targetsXml(tree::include(tree::parseTargets(qtext(targetsXml)), qtext(id), included)).toStdWString();
 }
 
-std::wstring restoreTargets(Emitter& events, const std::vector<tree::Target>& targets, const wchar_t* destination)
+std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wchar_t* destination)
 {
-    for (auto& event : tree::restore(places(), targets, qtext(destination)).events)
-        events.event(std::move(event));
+    Engine& engine = Engine::instance();
+    RunJobs& jobs = RunJobs::instance();
+    if (jobs.run.working() || jobs.restore.working())
+        return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
+    const tree::Places where = places();
+    const QString to = qtext(destination);
+    const int delay = jobs.itemDelayMs;
+    jobs.restore.start([where, targets, to, delay](
+                           Worker& worker) { tree::restore(where, targets, to, worker, delay, &RunJobs::post); });
     return std::wstring(kSuccess);
 }
 
@@ -145,25 +156,26 @@ const wchar_t* vlBackup_GetDeviceCapacity(const wchar_t* devicePath)
 
 const wchar_t* vlBackup_StartRestore(const wchar_t* itemId, const wchar_t* destinationPath)
 {
-    return Engine::instance().call(
-        "vlBackup_StartRestore", { text(itemId), text(destinationPath) }, [&](Emitter& events) {
-            if (wide(itemId).empty())
-                return Engine::instance().fail(L"65746", L"MEDIUM", L"Nothing to restore");
-            return restoreTargets(events, { tree::Target{ qtext(itemId), false } }, destinationPath);
-        });
+    return Engine::instance().call("vlBackup_StartRestore", { text(itemId), text(destinationPath) }, [&](Emitter&) {
+        if (wide(itemId).empty())
+            return Engine::instance().fail(L"65746", L"MEDIUM", L"Nothing to restore");
+        return restoreTargets({ tree::Target{ qtext(itemId), false } }, destinationPath);
+    });
 }
 
 const wchar_t* vlBackup_StartRestoreFromIdList(const wchar_t* targetsXml, const wchar_t* destinationPath)
 {
-    return Engine::instance().call(
-        "vlBackup_StartRestoreFromIdList", { text(targetsXml), text(destinationPath) }, [&](Emitter& events) {
-            return restoreTargets(events, tree::parseTargets(qtext(targetsXml)), destinationPath);
-        });
+    return Engine::instance().call("vlBackup_StartRestoreFromIdList", { text(targetsXml), text(destinationPath) },
+        [&](Emitter&) { return restoreTargets(tree::parseTargets(qtext(targetsXml)), destinationPath); });
 }
 
 const wchar_t* vlBackup_StopRestore(void)
 {
-    return Engine::instance().call("vlBackup_StopRestore", {}, [](Emitter&) { return std::wstring(kSuccess); });
+    // The stopped restore ends with its "copy_end" event, status "INTERRUPTED".
+    return Engine::instance().call("vlBackup_StopRestore", {}, [](Emitter&) {
+        RunJobs::instance().restore.stopAndJoin();
+        return std::wstring(kSuccess);
+    });
 }
 
 const wchar_t* vlBackup_CopyFile(const wchar_t* sourcePath, const wchar_t* destinationPath)

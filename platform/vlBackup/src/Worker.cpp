@@ -10,6 +10,7 @@ void Worker::start(std::function<void(Worker&)> job)
 {
     stopAndJoin();
     m_stop = false;
+    m_ending = false;
     m_busy = true;
     m_thread = std::thread([this, job = std::move(job)] {
         job(*this);

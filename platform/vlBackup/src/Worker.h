@@ -25,6 +25,10 @@ public:
     // Stops the job and waits for its thread to end.
     void stopAndJoin();
     [[nodiscard]] bool busy() const { return m_busy.load(); }
+    // The job says that all that is left of it is its last event.
+    void ending() { m_ending = true; }
+    // Busy with work that is not over yet: a new job may follow one that is ending.
+    [[nodiscard]] bool working() const { return m_busy.load() && !m_ending.load(); }
     // Waits until the job has ended; false on time-out.
     bool waitIdle(int timeoutMs);
 
@@ -36,6 +40,7 @@ private:
     std::thread m_thread;
     std::atomic_bool m_stop{ false };
     std::atomic_bool m_busy{ false };
+    std::atomic_bool m_ending{ false };
     std::mutex m_mutex;
     std::condition_variable m_wake;
 };

@@ -86,30 +86,52 @@ void MigrationDataBase::migrateQt(const QString& oldPath, const QString& newPath
     const QDir source(newPath);
     const QStringList files = source.entryList(
         QStringList{ QStringLiteral("*") }, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    // The folder must end up empty: anything but plain files (links, sockets,
+    // pipes) would stay behind it, so nothing is merged then.
+    const QFileInfoList entries
+        = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !entry.isFile())
+            return;
+    }
 
     // Copy everything first: a file leaves this folder only once every file
     // that must move has a verified copy, so a failure loses nothing.
     QStringList copied;
-    bool complete = true;
+    auto undo = [&copied] {
+        for (const QString& target : copied)
+            QFile::remove(target);
+    };
     for (const QString& name : files) {
         const QString target = withSeparator(oldPath) + name;
         // This edition's data file gives way to the old one, and so does any file the old folder already has.
         if (name == QLatin1String(kDataFile) || QFileInfo::exists(target))
             continue;
         if (!copyVerified(source.filePath(name), target)) {
-            complete = false;
-            break;
+            undo();
+            return;
         }
         copied.append(target);
     }
-    if (!complete) {
-        for (const QString& target : copied)
-            QFile::remove(target);
+
+    // The folder is moved aside before it is emptied, so that it never stands
+    // emptied under its name; what came into it meanwhile calls the merge off.
+    const QString aside = newPath + QStringLiteral(".merged");
+    if (QFileInfo::exists(aside) || !QDir().rename(newPath, aside)) {
+        undo();
+        return;
+    }
+    QDir moved(aside);
+    const QStringList now = moved.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    if (now != files) {
+        QDir().rename(aside, newPath);
+        undo();
         return;
     }
     for (const QString& name : files)
-        QFile::remove(source.filePath(name));
-    source.rmdir(newPath);
+        moved.remove(name);
+    moved.rmdir(aside);
 }
 
 QStringList MigrationDataBase::getExeList()

@@ -1,0 +1,307 @@
+// Restores, file copies, stopping the engine and the profiles' own folders on
+// the drive, on the stand-in engine over temporary folders.
+
+#include "StandInEngine.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using vl::test::wide;
+
+class RestoreAndDriveTest : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_source.isValid());
+        ASSERT_TRUE(m_drive.isValid());
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        for (const wchar_t* name : { L"Home", L"Work" })
+            ASSERT_STREQ(vlBackup_CreateProfile(name, L"pw", L""), L"SUCCESS");
+        open(L"Home");
+    }
+
+    void open(const wchar_t* profile)
+    {
+        vlBackup_SetCurrentProfile(profile, L"pw");
+        backupEvents();
+    }
+
+    QString source() const { return m_source.path(); }
+    QString drive() const { return m_drive.path(); }
+    QString backup(const QString& profile = QStringLiteral("Home")) const
+    {
+        return drive() + QStringLiteral("/profiles/") + profile;
+    }
+
+    static void write(const QString& path, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A backed-up copy of `original` (absolute) in the open profile's folder.
+    void backedUp(const QString& original, const QByteArray& content, const QString& profile = QStringLiteral("Home"))
+    {
+        write(backup(profile) + QStringLiteral("/files") + original, content);
+    }
+
+    std::vector<std::wstring> eventsUntil(const std::wstring& last)
+    {
+        std::vector<std::wstring> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& event : backupEvents()) {
+                all.push_back(event);
+                if (typeOf(event) == last)
+                    return all;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no " << std::string(last.begin(), last.end());
+        return all;
+    }
+
+    static bool holds(const std::wstring& text, const std::wstring& part)
+    {
+        return text.find(part) != std::wstring::npos;
+    }
+
+    QTemporaryDir m_source;
+    QTemporaryDir m_drive;
+};
+
+TEST_F(RestoreAndDriveTest, FailedCopyLeavesTheExistingFileAsItWas)
+{
+    const QString target = source() + QStringLiteral("/kept.txt");
+    write(target, "mine");
+    // Opens, then fails on its first read.
+    EXPECT_STRNE(vlBackup_CopyFile(L"/proc/self/mem", wide(target).c_str()), L"");
+    EXPECT_EQ(read(target), QByteArray("mine"));
+    EXPECT_EQ(QDir(source()).entryList(QDir::Files | QDir::Hidden), QStringList({ "kept.txt" }));
+
+    // A complete copy replaces it.
+    write(source() + QStringLiteral("/new.txt"), "theirs");
+    EXPECT_STREQ(vlBackup_CopyFile(wide(source() + QStringLiteral("/new.txt")).c_str(), wide(target).c_str()), L"");
+    EXPECT_EQ(read(target), QByteArray("theirs"));
+}
+
+TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
+{
+    for (int i = 0; i < 5; ++i)
+        backedUp(source() + QStringLiteral("/docs/f%1.txt").arg(i), "copy");
+    vlBackupControl_SetItemDelay(200);
+    const QString target = source() + QStringLiteral("/out");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + source() + QStringLiteral("/docs")).c_str(),
+                     wide(target).c_str()),
+        L"<result><status>SUCCESS</status></result>");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200)); // not inside the call
+    // Only one copy job at a time.
+    EXPECT_EQ(std::wstring(vlBackup_StartSync(L"sync")).rfind(L"<error", 0), 0u);
+    vlBackup_ClearLastError();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    vlBackup_StopRestore();
+    const auto events = eventsUntil(L"copy_end");
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(holds(events.back(), L"<status>INTERRUPTED</status>"));
+    EXPECT_LT(QDir(target + QStringLiteral("/docs")).entryList(QDir::Files).size(), 5);
+    EXPECT_EQ(vlBackupControl_WaitForWork(1000), 1);
+}
+
+TEST_F(RestoreAndDriveTest, StopAndTearDownEndARunningBackupOrRestore)
+{
+    for (int i = 0; i < 5; ++i) {
+        write(source() + QStringLiteral("/docs/f%1.txt").arg(i), "data");
+        backedUp(source() + QStringLiteral("/docs/f%1.txt").arg(i), "copy");
+    }
+    const QString rule = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                        "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1"
+                                        "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                             .arg(source() + QStringLiteral("/docs"));
+    vlBackup_UpdateCurrentProfile(wide(rule).c_str());
+    vlBackupControl_SetItemDelay(300);
+
+    struct Case {
+        const char* name;
+        const wchar_t* (*end)();
+    };
+    for (const Case& c : { Case{ "stop", vlBackup_Stop }, Case{ "tear-down", vlBackup_TearDown } }) {
+        SCOPED_TRACE(c.name);
+        open(L"Home");
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+        c.end();
+        EXPECT_EQ(vlBackupControl_WaitForWork(0), 1);
+        EXPECT_TRUE(holds(eventsUntil(L"sync_end").back(), L"INTERRUPTED"));
+
+        open(L"Home");
+        ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + source() + QStringLiteral("/docs")).c_str(),
+                         wide(source() + QStringLiteral("/out")).c_str()),
+            L"<result><status>SUCCESS</status></result>");
+        c.end();
+        EXPECT_EQ(vlBackupControl_WaitForWork(0), 1);
+        EXPECT_TRUE(holds(eventsUntil(L"copy_end").back(), L"INTERRUPTED"));
+    }
+}
+
+TEST_F(RestoreAndDriveTest, EachProfileBacksUpToItsOwnFolderSeenOnlyWhileOpen)
+{
+    backedUp(QStringLiteral("/home/a.txt"), "home's", QStringLiteral("Home"));
+    backedUp(QStringLiteral("/work/b.txt"), "work's", QStringLiteral("Work"));
+    auto children = [](const wchar_t* id) { return std::wstring(vlBackup_GetChildren(id, 0)); };
+
+    EXPECT_EQ(children(L"dao:device"), L"<children><id>device:/home</id></children>");
+    EXPECT_EQ(children(L"device:/work").rfind(L"<error", 0), 0u);
+    vlBackup_ClearLastError();
+
+    open(L"Work");
+    EXPECT_EQ(children(L"dao:device"), L"<children><id>device:/work</id></children>");
+    const QString out = source() + QStringLiteral("/out");
+    ASSERT_STREQ(
+        vlBackup_StartRestore(L"device:/home/a.txt", wide(out).c_str()), L"<result><status>SUCCESS</status></result>");
+    EXPECT_TRUE(holds(eventsUntil(L"copy_end").back(), L"ERROR"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.txt"))); // another profile's copy
+
+    vlBackup_LogOffCurrentProfile();
+    EXPECT_EQ(children(L"dao:device"), L"<children></children>");
+}
+
+TEST_F(RestoreAndDriveTest, RunUpdatesTheLastBackupFiguresAndSendsTheSummary)
+{
+    write(source() + QStringLiteral("/docs/a.txt"), "12345");
+    write(source() + QStringLiteral("/docs/b.txt"), "123");
+    const QString rule = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                        "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1"
+                                        "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                             .arg(source() + QStringLiteral("/docs"));
+    vlBackup_UpdateCurrentProfile(wide(rule).c_str());
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    auto events = eventsUntil(L"profile_last_backup_summary");
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(typeOf(events[events.size() - 2]), L"sync_end");
+    const std::wstring summary = events.back();
+    EXPECT_TRUE(holds(summary, L"<fileCount>2</fileCount><dataSize>8</dataSize>"));
+    const auto date = summary.find(L"<date>");
+    ASSERT_NE(date, std::wstring::npos);
+    const std::wstring stamp = summary.substr(date + 6, 15);
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdWString(stamp), QStringLiteral("yyyyMMdd'T'hhmmss")).isValid());
+
+    const std::wstring profile = vlBackup_ReadProfile(L"Home");
+    EXPECT_TRUE(holds(profile, L"fileCount=\"2\""));
+    EXPECT_TRUE(holds(profile, L"dataSize=\"8\""));
+    EXPECT_TRUE(holds(profile, L"lastBackupDate=\"" + stamp + L"\""));
+}
+
+TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
+{
+    auto plugEvents = [this] {
+        std::vector<std::wstring> types;
+        for (const auto& event : backupEvents())
+            types.push_back(typeOf(event));
+        return types;
+    };
+    using Types = std::vector<std::wstring>;
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{});
+
+    ASSERT_TRUE(QDir(drive()).removeRecursively());
+    vlBackupControl_CheckDrive();
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
+
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the poll looks again
+    EXPECT_EQ(plugEvents(), Types{ L"replugged_device" });
+
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+    ASSERT_TRUE(QDir(drive()).removeRecursively());
+    vlBackupControl_CheckDrive(); // nobody is logged in: nothing to watch
+    EXPECT_EQ(plugEvents(), Types{});
+
+    // A drive folder that only the first backup makes was never unplugged.
+    open(L"Home");
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{});
+    ASSERT_TRUE(QDir(drive()).removeRecursively());
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
+}
+
+TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)
+{
+    const QString docs = source() + QStringLiteral("/docs");
+    backedUp(docs + QStringLiteral("/a.txt"), "new");
+    backedUp(docs + QStringLiteral("/b.txt"), "bee");
+    backedUp(docs + QStringLiteral("/sub/c.txt"), "c");
+    QDir().mkpath(backup() + QStringLiteral("/files") + docs + QStringLiteral("/empty"));
+    for (const char* stamp : { "20240101T100000", "20240201T100000" })
+        write(backup() + QStringLiteral("/versions") + docs + QStringLiteral("/a.txt/") + QLatin1String(stamp), "old");
+    auto items = [](const QString& ids) {
+        return QString::fromWCharArray(
+            vlBackup_ReadItems(wide(QStringLiteral("<children>") + ids + QStringLiteral("</children>")).c_str(), 0));
+    };
+    auto id
+        = [](const QString& text) { return QStringLiteral("<id>") + text.toHtmlEscaped() + QStringLiteral("</id>"); };
+    const QString device = QStringLiteral("device:") + docs;
+
+    const QString children = QString::fromWCharArray(vlBackup_GetChildren(wide(device).c_str(), 0));
+    EXPECT_EQ(children,
+        QStringLiteral("<children>") + id(device + "/empty") + id(device + "/sub") + id(device + "/a.txt")
+            + id(device + "/b.txt") + QStringLiteral("</children>"));
+
+    // A folder's rows: one id stands for a file's versions; only non-empty folders have children.
+    const QString rows = QString::fromWCharArray(vlBackup_ReadItems(wide(children).c_str(), 0));
+    EXPECT_EQ(rows.count(QStringLiteral("<item>")), 4);
+    EXPECT_EQ(rows.count(QStringLiteral("<hasChildren>true</hasChildren>")), 1);
+    EXPECT_TRUE(rows.contains(QStringLiteral("<versions><version>versions:") + docs + "/a.txt</version></versions>"));
+    EXPECT_EQ(rows.count(QStringLiteral("<versions>")), 1);
+
+    // That id, or the file on its own, gives each version.
+    const QString versions = items(id(QStringLiteral("versions:") + docs + "/a.txt"));
+    EXPECT_EQ(versions.count(QStringLiteral("<item>")), 2);
+    EXPECT_TRUE(versions.contains(QStringLiteral("<id>version:") + docs + "/a.txt@20240201T100000</id>"));
+    EXPECT_TRUE(versions.contains(QStringLiteral("<lastModification>20240101T100000</lastModification>")));
+    const QString one = items(id(device + "/a.txt"));
+    EXPECT_TRUE(one.contains(QStringLiteral("<version>version:") + docs + "/a.txt@20240101T100000</version>"));
+    EXPECT_TRUE(
+        items(id(QStringLiteral("versions:") + docs + "/../../etc")).endsWith(QStringLiteral("<items></items>")));
+
+    // Dates in local time, as the file system gives them.
+    const QFileInfo b(backup() + QStringLiteral("/files") + docs + QStringLiteral("/b.txt"));
+    EXPECT_TRUE(items(id(device + "/b.txt"))
+                    .contains(QStringLiteral("<lastModification>")
+                        + b.lastModified().toString(QStringLiteral("yyyyMMdd'T'hhmmss"))
+                        + QStringLiteral("</lastModification>")));
+}
+
+TEST_F(RestoreAndDriveTest, InclusionStatesAnswerOnlyWhatIsTrue)
+{
+    const QString targets = QStringLiteral("<targets><target>/a</target><target exclude=\"true\">/a/x</target>"
+                                           "<target>/b/y</target></targets>");
+    const QString uris = QStringLiteral("<uris><uri>/a</uri><uri>/a/x</uri><uri>/b</uri><uri>/c</uri></uris>");
+    EXPECT_STREQ(vlBackup_GetUriInclusionState(wide(targets).c_str(), wide(uris).c_str()),
+        L"<uris><uri included=\"true\" hasChildrenExcluded=\"true\"/><uri/><uri hasChildrenIncluded=\"true\"/>"
+        L"<uri/></uris>");
+}
+
+} // namespace
