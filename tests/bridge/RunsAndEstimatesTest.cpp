@@ -130,6 +130,9 @@ TEST_F(RunsTest, SizeEstimateSendsTheSerialisedRules)
     EXPECT_TRUE(request.endsWith("\n"));
     EXPECT_FALSE(request.contains("<?xml"));
 
+    // The engine's own estimate ends first, so that its events cannot follow the scripted one.
+    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    controller->slot_pollerTimer();
     vlBackupControl_QueueEvent(L"<event type=\"size_estimate\"><size>5000000000</size></event>");
     controller->slot_pollerTimer();
     EXPECT_EQ(options->getDeviceSizeEstimated(), 5000000000ull);
