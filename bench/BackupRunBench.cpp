@@ -1,19 +1,30 @@
-// A backup run through the stand-in engine (walk, copy, events, poll) of
-// 20,000 small files and of one large file (VL_BENCH_BIG_MIB, default 2048),
-// each against `cp -r` of the same data on the same disk: the physical floor.
+// A backup run through the stand-in engine (walk, copy, events) of 20,000
+// small files and of one large file (VL_BENCH_BIG_MIB, default 2048), as the
+// application follows it: the bridge's own 20 ms poll feeding the run model,
+// until the run ends. Each iteration alternates the run with `cp -r` of the
+// same data on the same disk (the physical floor), with a sync before each;
+// the run's time is the iteration time, the copy's and the ratio are counters.
+#include "engine/BackupActionController.h"
+#include "model/SyncStartModel.h"
 
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,41 +57,62 @@ void makeBigFile(const QString& folder, qint64 mib)
         file.write(chunk);
 }
 
-void runThroughEngine(benchmark::State& state, const Data& data)
+// One run through the engine as the application polls it; its wall time in seconds.
+double runThroughEngine(const Data& data)
 {
+    const auto controller = vl::core::BackupActionController::getInstance();
     const QString engineData = data.root.path() + "/engine";
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString drive = data.root.path() + "/drive";
-        QDir(drive).removeRecursively();
-        vlBackupControl_Reset();
-        vlBackupControl_SetDataFolder(wide(engineData).c_str());
-        vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(drive).c_str());
-        vlBackup_CreateProfile(L"Bench", L"pw", L"");
-        vlBackup_SetCurrentProfile(L"Bench", L"pw");
-        const QString xml = "<profile><options><syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
-            + data.source() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
-        vlBackup_UpdateCurrentProfile(wide(xml).c_str());
-        vlBackup_GetEvents(250);
-        state.ResumeTiming();
-        vlBackup_StartSync(L"sync");
-        // The application's poll: 250 events a call until the run's end.
-        for (bool ended = false; !ended;) {
-            const std::wstring events = vlBackup_GetEvents(250);
-            ended = events.find(L"\"sync_end\"") != std::wstring::npos;
-        }
-    }
+    const QString drive = data.root.path() + "/drive";
+    QDir(drive).removeRecursively();
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(wide(engineData).c_str());
+    vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(drive).c_str());
+    vlBackup_CreateProfile(L"Bench", L"pw", L"");
+    vlBackup_SetCurrentProfile(L"Bench", L"pw");
+    const QString xml = "<profile><options><syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
+        + data.source() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
+    vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+    vlBackup_GetEvents(250);
+    ::sync();
+
+    auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+    QEventLoop loop;
+    QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit); // a run that never ends must not hang the bench
+    QElapsedTimer clock;
+    clock.start();
+    controller->setupEngine(); // the 20 ms poll
+    controller->startSync(run);
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    controller->stopEngine();
+    return seconds;
 }
 
-void copyWithCp(benchmark::State& state, const Data& data)
+double copyWithCp(const Data& data)
 {
     const QString target = data.root.path() + "/cp";
+    QDir(target).removeRecursively();
+    ::sync();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), data.source(), target });
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void runAgainstCp(benchmark::State& state, const Data& data)
+{
+    double runTotal = 0;
+    double cpTotal = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QDir(target).removeRecursively();
-        state.ResumeTiming();
-        QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), data.source(), target });
+        const double run = runThroughEngine(data);
+        const double copy = copyWithCp(data);
+        state.SetIterationTime(run);
+        runTotal += run;
+        cpTotal += copy;
     }
+    state.counters["cp_ms"] = benchmark::Counter(cpTotal * 1000 / double(state.iterations()));
+    state.counters["run_over_cp"] = benchmark::Counter(cpTotal > 0 ? runTotal / cpTotal : 0);
 }
 
 Data& smallData()
@@ -103,16 +135,20 @@ Data& bigData()
     return data;
 }
 
-void BM_Run_20000SmallFiles(benchmark::State& state) { runThroughEngine(state, smallData()); }
-void BM_CpBaseline_20000SmallFiles(benchmark::State& state) { copyWithCp(state, smallData()); }
-void BM_Run_OneBigFile(benchmark::State& state) { runThroughEngine(state, bigData()); }
-void BM_CpBaseline_OneBigFile(benchmark::State& state) { copyWithCp(state, bigData()); }
+void BM_RunVsCp_20000SmallFiles(benchmark::State& state) { runAgainstCp(state, smallData()); }
+void BM_RunVsCp_OneBigFile(benchmark::State& state) { runAgainstCp(state, bigData()); }
 
-BENCHMARK(BM_Run_20000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CpBaseline_20000SmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Run_OneBigFile)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CpBaseline_OneBigFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+// One run and one copy per repetition; the median of the repetitions' ratios is the figure.
+BENCHMARK(BM_RunVsCp_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RunVsCp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

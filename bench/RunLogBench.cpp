@@ -1,5 +1,6 @@
-// The run log with a table view attached, and the export of a full event log.
-// Baseline for both: the same records written with a plain buffered file write.
+// The run log with a table view attached, against the same items into the
+// same model with no view; the export of a full event log, against a durable
+// write of the same bytes.
 #include "engine/AppActionController.h"
 #include "model/EventLoggerModel.h"
 #include "model/SyncLogModel.h"
@@ -9,9 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,60 +45,91 @@ void fillEventLog(EventLoggerModel& log, int lines)
     }
 }
 
-// A plain buffered write of the given records, without a save file.
-void writePlain(const QString& path, const QStringList& records)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QString& record : records)
-        file.write(record.toUtf8());
-}
-
 constexpr int kRunItems = 100000;
+constexpr int kItemsPerPoll = 250;
 constexpr int kEventLines = 50000;
+
+// The run items as the engine poller hands them over: one batch per poll,
+// the event loop getting a turn after each.
+// With a view, `throttled` lets it repaint at most ten times a second, as
+// the run-log views are to do once they are built.
+void feedRunLog(SyncLogModel& log, QWidget* view = nullptr, bool throttled = false)
+{
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    for (int first = 0; first < kRunItems; first += kItemsPerPoll) {
+        QList<QSharedPointer<SyncedItem>> batch;
+        batch.reserve(kItemsPerPoll);
+        for (int i = first; i < first + kItemsPerPoll; ++i)
+            batch.append(QSharedPointer<SyncedItem>::create(runItem(i)));
+        log.addAll(std::move(batch));
+        if (view && throttled) {
+            const bool due = sincePaint.elapsed() >= 100;
+            view->setUpdatesEnabled(due);
+            if (due)
+                sincePaint.restart();
+        }
+        QCoreApplication::processEvents();
+    }
+    if (view) {
+        view->setUpdatesEnabled(true);
+        QCoreApplication::processEvents();
+    }
+}
 
 } // namespace
 
-static void BM_RunLogAddWithTableView(benchmark::State& state)
+static void runLogWithTableView(benchmark::State& state, bool asRunLogView)
 {
     vlBackupControl_Reset();
     for (auto _ : state) {
         SyncLogModel log(nullptr);
         QTableView view;
         view.setModel(&log);
+        if (asRunLogView) {
+            // Set up as the run-log view sets itself up: fixed sections, no row
+            // header, no selection, no focus.
+            view.setColumnWidth(0, 130);
+            view.setColumnWidth(1, 0);
+            view.setColumnWidth(2, 650);
+            view.horizontalHeader()->setSectionsClickable(false);
+            view.horizontalHeader()->setSectionsMovable(false);
+            view.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            view.verticalHeader()->hide();
+            view.setSelectionMode(QAbstractItemView::NoSelection);
+            view.setShowGrid(false);
+            view.setFocusPolicy(Qt::NoFocus);
+        }
         view.resize(600, 400);
         view.show();
-        for (int i = 0; i < kRunItems; ++i) {
-            log.add(QSharedPointer<SyncedItem>::create(runItem(i)));
-            // The engine poller yields to the event loop between batches of events.
-            if (i % 20 == 19)
-                QCoreApplication::processEvents();
-        }
+        feedRunLog(log, &view, asRunLogView);
         benchmark::DoNotOptimize(log.rowCount());
     }
     state.SetItemsProcessed(state.iterations() * kRunItems);
 }
+
+// A plain table view, repainting after every poll's batch.
+static void BM_RunLogAddWithTableView(benchmark::State& state) { runLogWithTableView(state, false); }
 BENCHMARK(BM_RunLogAddWithTableView)->Unit(benchmark::kMillisecond);
 
-static void BM_RunLogBaselinePlainWrite(benchmark::State& state)
+// The table view set up as the run-log view (fixed sections, row header
+// hidden, no selection) and repainting at most ten times a second.
+static void BM_RunLogAddWithRunLogTableView(benchmark::State& state) { runLogWithTableView(state, true); }
+BENCHMARK(BM_RunLogAddWithRunLogTableView)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same items into the same model, with no view attached.
+static void BM_RunLogBaselineNoView(benchmark::State& state)
 {
     vlBackupControl_Reset();
-    QTemporaryDir folder;
-    const auto controller = vl::core::AppActionController::getInstance();
     for (auto _ : state) {
-        QStringList records;
-        records.reserve(kRunItems);
-        for (int i = 0; i < kRunItems; ++i) {
-            const SyncedItem item = runItem(i);
-            records << item.getTranslatableActionType() + QLatin1Char('\t') + item.getTranslatableType()
-                    + QLatin1Char('\t') + item.getDiplayName() + QLatin1Char('\n');
-        }
-        writePlain(folder.filePath(QStringLiteral("run.txt")), records);
+        SyncLogModel log(nullptr);
+        feedRunLog(log);
+        benchmark::DoNotOptimize(log.rowCount());
     }
     state.SetItemsProcessed(state.iterations() * kRunItems);
 }
-BENCHMARK(BM_RunLogBaselinePlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLogBaselineNoView)->Unit(benchmark::kMillisecond);
 
 static void BM_EventLogExport(benchmark::State& state)
 {
@@ -110,31 +147,35 @@ static void BM_EventLogExport(benchmark::State& state)
 }
 BENCHMARK(BM_EventLogExport)->Unit(benchmark::kMillisecond);
 
-static void BM_EventLogBaselinePlainWrite(benchmark::State& state)
+// Baseline: the bytes of the same export written durably (temporary file in
+// the same folder, fsync, rename), with nothing formatted.
+static void BM_EventLogBaselineDurableWrite(benchmark::State& state)
 {
     vlBackupControl_Reset();
+    vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
     QTemporaryDir folder;
     EventLoggerModel log(nullptr);
     fillEventLog(log, kEventLines);
     const QString path = folder.filePath(QStringLiteral("events.txt"));
-    // Level and type texts looked up beforehand: only formatting and writing are timed.
-    const QString levels[] = { QStringLiteral("Error"), QStringLiteral("Warning"), QStringLiteral("Information") };
-    const QString types[] = { QStringLiteral("Online"), QStringLiteral("Local"), QStringLiteral("System") };
+    if (!log.writeTofile(path))
+        state.SkipWithError("export failed");
+    QFile exported(path);
+    exported.open(QIODevice::ReadOnly);
+    const QByteArray bytes = exported.readAll();
+    const QByteArray temporary = QFile::encodeName(folder.filePath(QStringLiteral("events.txt.part")));
+    const QByteArray target = QFile::encodeName(path);
     for (auto _ : state) {
-        QStringList records;
-        records.reserve(kEventLines);
-        for (int row = 0; row < log.rowCount(); ++row) {
-            const auto line = log.getAt(row);
-            records << levels[line->getLevel()] + QLatin1Char('\t')
-                    + line->dateTime().toString(QStringLiteral("MM/dd/yyyy - hh:mm:ss ap")) + QLatin1Char('\t')
-                    + types[line->getType()] + QLatin1Char('\t') + line->message() + QLatin1Char('\t') + line->data()
-                    + QStringLiteral("\t\n");
-        }
-        writePlain(path, records);
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+            state.SkipWithError("write failed");
+        ::close(fd);
+        if (::rename(temporary.constData(), target.constData()) != 0)
+            state.SkipWithError("rename failed");
     }
     state.SetItemsProcessed(state.iterations() * kEventLines);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_EventLogBaselinePlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventLogBaselineDurableWrite)->Unit(benchmark::kMillisecond);
 
 // Pictures of a static library are registered from outside any namespace.
 static void registerPictures() { Q_INIT_RESOURCE(common); }

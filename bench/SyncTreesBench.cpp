@@ -47,16 +47,21 @@ std::unique_ptr<vl::model::FileOptionTreeModel> builtTree(int count)
 void BM_LoadFolderLevel(benchmark::State& state)
 {
     const int count = int(state.range(0));
+    std::size_t calls = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto tree = builtTree(count);
+        vlSyncControl_ClearJournal();
         state.ResumeTiming();
         tree->slot_expanded(tree->index(0, 0));
         benchmark::DoNotOptimize(tree->item(0)->rowCount());
         state.PauseTiming();
+        calls = vlSyncControl_JournalSize();
         tree.reset();
         state.ResumeTiming();
     }
+    // The Part's calls per folder of the level are kept; each is made cheap.
+    state.counters["engine_calls_per_folder"] = double(calls) / count;
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LoadFolderLevel)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -105,6 +105,17 @@ TEST_F(BackupBridgeTest, PollDispatchesEachEventInOrder)
     EXPECT_FALSE(migration.at(0).at(0).toBool());
     EXPECT_TRUE(migration.at(1).at(0).toBool());
     EXPECT_EQ(requestTypes(results), QList<int>{ REQUEST_SIZE_END });
+
+    // The declaration is removed greedily: up to the last "?>", events between included.
+    migration.clear();
+    results.clear();
+    vlBackupControl_QueueAnswer("vlBackup_GetEvents",
+        L"<?xml version=\"1.0\"?><events><event type=\"migration_begin\"/><?note x?>"
+        L"<event type=\"size_end\"/><event type=\"migration_end\"/></events>");
+    controller->slot_pollerTimer();
+    ASSERT_EQ(migration.count(), 1);
+    EXPECT_TRUE(migration.at(0).at(0).toBool());
+    EXPECT_EQ(requestTypes(results), QList<int>{ REQUEST_SIZE_END });
 }
 
 TEST_F(BackupBridgeTest, PollErrorsAreReportedAndClearedUnlessFatal)

@@ -5,9 +5,11 @@
 #include "engine/SyncActionController.h"
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
+#include "model/EventLoggerModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SizeEstimatorModel.h"
+#include "model/SyncLogModel.h"
 #include "model/SyncRule.h"
 #include "model/SyncStartModel.h"
 
@@ -51,6 +53,36 @@ TEST_F(RunsTest, RefusedStartIsReportedAndAStaleErrorDoesNotRefuse)
     vlBackupControl_QueueEvent(L"<event type=\"sync_item\"><id>A</id><status>UPDATED</status></event>");
     controller->slot_pollerTimer();
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 0u);
+}
+
+TEST_F(RunsTest, OnePollGivesTheRunLogItsItemsInOneInsertion)
+{
+    const auto controller = BackupActionController::getInstance();
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    const auto events = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    log->clear();
+    events->clear();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    controller->startSync(QSharedPointer<vl::model::SyncStartModel>::create());
+    QSignalSpy inserted(log.data(), &QAbstractItemModel::rowsInserted);
+    vlBackupControl_ClearJournal();
+    vlBackupControl_QueueEvent(L"<event type=\"sync_item\"><id>1</id><uri>/a</uri><status>BACKEDUP</status></event>"
+                               L"<event type=\"sync_item\"><id>2</id><uri>/b</uri><status>UPDATED</status></event>"
+                               L"<?xml version=\"1.0\"?><event type=\"sync_item\"><id>3</id><uri>/c</uri>"
+                               L"<status>ERROR</status></event>");
+    controller->slot_pollerTimer();
+    EXPECT_EQ(vlBackupControl_CallCount("vlAPP_Translate"), 2u); // each message key once in the batch
+    EXPECT_EQ(inserted.count(), 1);
+    ASSERT_EQ(log->rowCount(), 3);
+    EXPECT_EQ(log->getAt(0)->getDiplayName(), "/c");
+    EXPECT_EQ(log->getAt(2)->getDiplayName(), "/a");
+    EXPECT_TRUE(log->isError());
+    ASSERT_EQ(events->rowCount(), 3); // each event logged too, read once for both
+    EXPECT_EQ(events->getAt(0)->data(), "/c");
+    EXPECT_EQ(events->getAt(0)->getLevel(), vl::model::EventLoggerItemModel::LEVEL_ERROR);
+    log->clear();
+    log->setError(false);
+    events->clear();
 }
 
 TEST_F(RunsTest, RunKindsReachTheEngine)
@@ -100,6 +132,9 @@ TEST_F(RunsTest, SizeEstimateSendsTheSerialisedRules)
     EXPECT_TRUE(request.endsWith("\n"));
     EXPECT_FALSE(request.contains("<?xml"));
 
+    // The engine's own estimate ends first, so that its events cannot follow the scripted one.
+    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    controller->slot_pollerTimer();
     vlBackupControl_QueueEvent(L"<event type=\"size_estimate\"><size>5000000000</size></event>");
     controller->slot_pollerTimer();
     EXPECT_EQ(options->getDeviceSizeEstimated(), 5000000000ull);

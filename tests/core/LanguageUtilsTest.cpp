@@ -1,4 +1,5 @@
 #include "core/LanguageUtils.h"
+#include "core/LocalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,74 @@ TEST(LanguageUtils, DatesFollowEachLanguagesPattern)
     }
     EXPECT_EQ(LanguageUtils::convertDateInLanguage(QDateTime(QDate(2009, 3, 7), QTime(9, 0, 0)), "EN"),
         "03/07/2009 - 09:00:00 am");
+}
+
+TEST(LanguageUtils, DatesFromFieldsMatchTheFormattedForm)
+{
+    // Every hour of the day, the edges of the calendar and each pattern: the
+    // text written field by field is the text of the date formats.
+    const QDate dates[] = { QDate(2009, 3, 7), QDate(1999, 12, 31), QDate(2024, 2, 29), QDate(5, 1, 1) };
+    const char* const codes[] = { "EN", "JP", "FR" };
+    for (const QDate& date : dates) {
+        for (int hour = 0; hour < 24; ++hour) {
+            const QTime time(hour, hour * 2 % 60, 59 - hour);
+            for (const char* code : codes) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1 %2 %3").arg(date.toString(Qt::ISODate)).arg(hour).arg(code).toStdString());
+                const char* format = QLatin1String(code) == QLatin1String("EN") ? "MM/dd/yyyy - hh:mm:ss ap"
+                    : QLatin1String(code) == QLatin1String("JP")                ? "yyyy/MM/dd - hh:mm:ss"
+                                                                                : "dd/MM/yyyy - hh:mm:ss";
+                EXPECT_EQ(LanguageUtils::convertDateInLanguage(date, time, QLatin1String(code)),
+                    QDateTime(date, time).toString(QLatin1String(format)));
+            }
+        }
+    }
+    EXPECT_TRUE(LanguageUtils::convertDateInLanguage(QDate(), QTime(1, 0), "EN").isEmpty());
+    EXPECT_TRUE(LanguageUtils::convertDateInLanguage(QDateTime(), "EN").isEmpty());
+}
+
+TEST(LocalTime, EngineStampsAreReadExactly)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        { "20091231T235959", true, QDate(2009, 12, 31), QTime(23, 59, 59) },
+        { "00010101T000000", true, QDate(1, 1, 1), QTime(0, 0, 0) },
+        { "20090230T120000", false, {}, {} }, // no such day
+        { "20091231T245959", false, {}, {} },
+        { "20091231 235959", false, {}, {} },
+        { "20091231T23595", false, {}, {} },
+        { "2009123xT235959", false, {}, {} },
+        { "", false, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QDate date(2000, 1, 1);
+        QTime time(1, 1);
+        EXPECT_EQ(vl::core::LocalTime::readEngineStamp(QString::fromLatin1(c.text), date, time), c.read);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(time, c.time);
+        // What the date reader of Qt makes of the same text.
+        const QDateTime qt = QDateTime::fromString(QString::fromLatin1(c.text), QStringLiteral("yyyyMMdd'T'hhmmss"));
+        EXPECT_EQ(qt.isValid() && qt.date() == c.date && qt.time() == c.time, c.read);
+    }
+}
+
+TEST(LocalTime, NowIsTheLocalWallClock)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = vl::core::LocalTime::now();
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
+    EXPECT_EQ(now.offsetFromUtc(), after.offsetFromUtc());
+    // The same fields as the local time: what the log shows and exports.
+    EXPECT_LE(now.date(), after.date());
+    EXPECT_LE(qAbs(now.time().msecsTo(after.time())), 2000);
 }
 
 TEST(LanguageUtils, BothChineseCodesGiveOneLocale)

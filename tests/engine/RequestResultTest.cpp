@@ -49,6 +49,21 @@ TEST(RequestResult, FromXmlReadsEveryAnswerForm)
         { "wrapped over lines", "<as_xml\n a=\"1\">\n<error code=\"7\">x</error>\n</as_xml>", true, "7", "FATAL", "x" },
         { "empty as_xml", "<as_xml/>", false, "0", "SUCCESS", "" },
         { "plain text", "SUCCESS", false, "0", "SUCCESS", "" },
+        { "status spelled by a reference", "<result><status>FAIL&#69;D</status><errorCode>1</errorCode></result>", true,
+            "1", "SUCCESS", "" },
+        { "status split by a comment", "<result><status>FAIL<!-- x -->ED</status></result>", true, "", "SUCCESS", "" },
+        { "status in a section", "<result><status><![CDATA[FAILED]]></status></result>", true, "", "SUCCESS", "" },
+        { "status with spaces", "<result><status> FAILED </status></result>", false, "0", "SUCCESS", "" },
+        { "status text spread below it",
+            "<result><status><a>FAI</a>LED</status><errorMessage> <b>x</b> y"
+            "</errorMessage></result>",
+            true, "", "SUCCESS", "x y" },
+        { "second status ignored", "<result><status>OK</status><status>FAILED</status></result>", false, "0", "SUCCESS",
+            "" },
+        { "poll answer with failed items",
+            "<events><event type=\"sync_item\"><status>FAILED</status></event>"
+            "<event type=\"sync_item\"><uri>a&amp;b</uri><status>BACKEDUP</status></event></events>",
+            false, "0", "SUCCESS", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "parser/BackupStartEventParser.h"
+#include "parser/EventElement.h"
 
 #include "RunLogFixture.h"
 
@@ -183,3 +184,40 @@ TEST(BackupStartEventParserRequests, ReadItemRequestsEscapeTheIds)
 }
 
 } // namespace
+
+TEST(EventElement, ReadsTextsAsTheDocumentHoldsThem)
+{
+    const vl::parser::EventElement event(QStringLiteral(
+        "<event type=\"sync_item\">\n  <status> <![CDATA[BACKED]]>UP</status>\n  <uri>a&amp;b<i>nested</i></uri>\n"
+        "  <status>second</status>\n  <detail><count>7</count></detail>\n</event>"));
+    ASSERT_TRUE(event.isEvent());
+    EXPECT_TRUE(event.hasType());
+    EXPECT_EQ(event.type(), "sync_item");
+    EXPECT_EQ(event.childText(QLatin1String("status")), "BACKEDUP"); // white space alone is no text
+    EXPECT_EQ(event.childText(QLatin1String("uri")), "a&bnested");
+    EXPECT_EQ(event.childOwnText(QLatin1String("uri")), "a&b");
+    EXPECT_FALSE(event.hasChild(QLatin1String("count"))); // a grandchild, not a child
+    QString text;
+    EXPECT_TRUE(event.singleDescendantText(QLatin1String("count"), text));
+    EXPECT_EQ(text, "7");
+    EXPECT_FALSE(event.singleDescendantText(QLatin1String("status"), text)); // two of them
+
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case notEvents[] = {
+        { "not well formed", "<event type=\"sync_item\"><status>x</event>" },
+        { "other root", "<item type=\"sync_item\"/>" },
+        { "trailing content", "<event type=\"a\"/><event type=\"b\"/>" },
+        { "empty", "" },
+    };
+    for (const Case& c : notEvents) {
+        SCOPED_TRACE(c.name);
+        const vl::parser::EventElement read{ QString::fromUtf8(c.text) };
+        EXPECT_FALSE(read.isEvent());
+        EXPECT_FALSE(read.hasType());
+        EXPECT_TRUE(read.childText(QLatin1String("status")).isEmpty());
+    }
+    EXPECT_FALSE(vl::parser::EventElement(QStringLiteral("<event/>")).hasType());
+}

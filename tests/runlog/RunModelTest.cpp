@@ -3,6 +3,8 @@
 
 #include "RunLogFixture.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using vl::model::SSEP_syncType_t;
@@ -135,6 +137,32 @@ TEST_F(SyncStartModelTest, ItemsGoToTheRunLogNewestFirst)
 
     EXPECT_EQ(logRows(), QStringList({ "b.txt|101|0", "a.txt|101|0" }));
     EXPECT_EQ(recorder.lines, QStringList({ "itemAdded", "itemAdded" }));
+}
+
+TEST_F(SyncStartModelTest, HeldItemsReachTheRunLogInOneInsertion)
+{
+    QSignalSpy inserted(log.data(), &QAbstractItemModel::rowsInserted);
+    model.holdItems();
+    SyncedItem item;
+    for (const char* name : { "a.txt", "b.txt", "c.txt" }) {
+        item.setName(QLatin1String(name));
+        item.setActionType(0x100);
+        model.addItemSynced(item, vl::model::SSEP_FILES);
+    }
+    item.setActionType(0x101);
+    model.replacePrevItem(item, vl::model::SSEP_FILES); // "c.txt" again, while held
+    EXPECT_EQ(log->rowCount(), 0);
+    EXPECT_TRUE(recorder.lines.isEmpty());
+
+    model.releaseItems();
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(logRows(), QStringList({ "c.txt|101|0", "b.txt|100|0", "a.txt|100|0" }));
+    EXPECT_EQ(recorder.lines, QStringList({ "itemAdded", "itemAdded", "itemAdded" }));
+
+    // Released: items go in one by one again.
+    item.setName(QStringLiteral("d.txt"));
+    model.addItemSynced(item, vl::model::SSEP_FILES);
+    EXPECT_EQ(log->rowCount(), 4);
 }
 
 TEST_F(SyncStartModelTest, ReplaceOnAnEmptyLogAddsSilently)

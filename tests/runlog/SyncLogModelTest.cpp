@@ -31,6 +31,41 @@ protected:
     SyncLogModel model{ nullptr };
 };
 
+TEST_F(SyncLogModelTest, BatchIsOneInsertionAndOneTrimWithTheSameNotices)
+{
+    for (int i = 0; i < 49990; ++i)
+        model.add(item(QString::number(i)));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy first(&model, &SyncLogModel::signal_fistItemAdded);
+    int rowsAtDiskFull = -1;
+    QObject::connect(
+        &model, &SyncLogModel::signal_diskFull, &model, [this, &rowsAtDiskFull] { rowsAtDiskFull = model.rowCount(); });
+
+    QList<QSharedPointer<SyncedItem>> batch;
+    for (int i = 0; i < 20; ++i)
+        batch.append(item(QStringLiteral("new%1").arg(i), i == 5 ? 28 : 0));
+    EXPECT_EQ(model.addAll(batch), 50000);
+
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 50000); // the ten oldest rows, in one removal
+    EXPECT_EQ(rowsAtDiskFull, 49990); // told before the failed row exists
+    EXPECT_TRUE(model.isError());
+    EXPECT_EQ(first.count(), 0);
+    EXPECT_EQ(nameAt(model, 0), "new19");
+    EXPECT_EQ(nameAt(model, 19), "new0");
+    EXPECT_EQ(nameAt(model, 49999), "10");
+
+    SyncLogModel empty(nullptr);
+    QSignalSpy emptyFirst(&empty, &SyncLogModel::signal_fistItemAdded);
+    empty.addAll({});
+    EXPECT_EQ(emptyFirst.count(), 0);
+    empty.addAll({ item("a"), item("b") });
+    EXPECT_EQ(emptyFirst.count(), 1);
+    EXPECT_EQ(empty.rowCount(), 2);
+}
+
 TEST_F(SyncLogModelTest, FiftyThousandAndOneAddsDropTheOldest)
 {
     for (int i = 0; i <= 50000; ++i)

@@ -101,6 +101,56 @@ TEST_F(FileListRestoreTest, DoubleClickOpensAFolderRowOrAsksToOpenAFile)
     EXPECT_EQ(names(list), QStringList({ "y.txt" }));
 }
 
+TEST_F(FileListRestoreTest, SelectedItemsOutliveTheFolderTheyOpen)
+{
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    TreeItem shown = folder(home);
+    list.init(&shown);
+    QSignalSpy selected(&list, &FileListModel::signal_fileSelected);
+    list.slot_fileSelected(list.index(3, 0)); // "b.txt" pressed
+    list.slot_fileSelected(list.index(0, 0, list.index(2, 0))); // the versions of "a.txt", not read yet
+    list.slot_doubleClicked(list.index(0, 0)); // "alpha" opened in the list
+    ASSERT_EQ(selected.count(), 3);
+
+    // Whoever remembered a selection may still use it while the opened folder is shown.
+    const auto* pressed = selected.at(0).at(0).value<TreeItem*>();
+    const auto* version = selected.at(1).at(0).value<TreeItem*>();
+    const auto* opened = selected.at(2).at(0).value<TreeItem*>();
+    EXPECT_EQ(pressed->getName(), "b.txt");
+    EXPECT_TRUE(pressed->isFile());
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->getId().contains(QLatin1String("a.txt")));
+    ASSERT_NE(version->parent(), nullptr);
+    EXPECT_EQ(version->parent()->getName(), "a.txt");
+    EXPECT_EQ(opened->getName(), "alpha");
+    EXPECT_FALSE(opened->isFile());
+    EXPECT_EQ(names(list), QStringList({ "y.txt" }));
+}
+
+TEST_F(FileListRestoreTest, LargeFolderIsHandedToTheViewAsItScrolls)
+{
+    const QString big = home + QStringLiteral("/big");
+    for (int i = 0; i < 700; ++i)
+        backedUp(big + QStringLiteral("/file%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+    backedUp(big + QStringLiteral("/zz/inner.txt"));
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    TreeItem shown = folder(big);
+    list.init(&shown);
+
+    const int first = list.rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 701);
+    EXPECT_EQ(list.data(list.index(0, 0)).toString(), "zz"); // the folder first, whatever the engine's order
+    EXPECT_TRUE(list.canFetchMore({}));
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    while (list.canFetchMore({}))
+        list.fetchMore({});
+    EXPECT_EQ(list.rowCount(), 701);
+    EXPECT_FALSE(inserted.isEmpty());
+    EXPECT_EQ(inserted.first().at(1).toInt(), first); // appended after the rows already shown
+    EXPECT_EQ(list.data(list.index(700, 2)).toString(), list.data(list.index(1, 2)).toString());
+}
+
 TEST_F(FileListRestoreTest, LiveRefreshReplacesTheRowInPlace)
 {
     FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);

@@ -74,6 +74,44 @@ TEST_F(ParserTest, ParseFsFormsTable)
     EXPECT_EQ(untouched.childCount(), 0);
 }
 
+TEST_F(ParserTest, ParseFsReadsValuesAsTheDocumentHoldsThem)
+{
+    // Layout white space, references, a section, a repeated field and a
+    // field whose first node is an element: each value is the first node's.
+    const QString answer = QStringLiteral(
+        "<items>\n  <item>\n    <id>a&amp;b</id>\n    <name><![CDATA[<x>]]></name>\n"
+        "    <name>second</name>\n    <leaf>true</leaf>\n    <uri><b>bold</b>tail</uri>\n"
+        "    <lastModification>2009123</lastModification>\n"
+        "    <versions>\n      <v>one<i>two</i></v>\n      <v/>\n    </versions>\n  </item>\n</items>");
+    TreeItem parent(QStringLiteral("p"), true);
+    GetChildrenParser::parseFS(&parent, answer, true, false);
+    ASSERT_EQ(parent.childCount(), 1);
+    const TreeItem* item = parent.child(0);
+    EXPECT_EQ(item->getId(), "a&b");
+    EXPECT_EQ(item->getName(), "<x>");
+    EXPECT_TRUE(item->getUri().isEmpty());
+    EXPECT_TRUE(item->isFile());
+    EXPECT_TRUE(item->getDate().isEmpty()); // not an engine date
+    ASSERT_EQ(item->childCount(), 2);
+    EXPECT_EQ(item->child(0)->getId(), "onetwo");
+    EXPECT_TRUE(item->child(1)->getId().isEmpty());
+
+    // The restore list's compact reading gives the same texts as the tree items.
+    TreeItem items(QStringLiteral("p"), true);
+    GetChildrenParser::parseFS(&items, kAnswer, true, false);
+    QVector<vl::parser::ListedItem> entries;
+    ASSERT_TRUE(vl::parser::readListedItems(kAnswer, entries));
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].versions, QStringList({ "v1", "v2" }));
+    EXPECT_EQ(entries[0].size, items.child(0)->getSize());
+    EXPECT_EQ(entries[0].date, items.child(0)->getDate());
+    EXPECT_FALSE(entries[0].date.isEmpty());
+    EXPECT_TRUE(entries[0].isFile);
+    EXPECT_FALSE(entries[1].isFile);
+    EXPECT_FALSE(vl::parser::readListedItems(QStringLiteral("<items><item>"), entries));
+    EXPECT_TRUE(entries.isEmpty());
+}
+
 TEST_F(ParserTest, InclusionStatesByPosition)
 {
     TreeItem parent(QStringLiteral("p"), true);

@@ -118,6 +118,12 @@ QString FileUtils::getConvertedSizeWithUnit(QString size, bool withSpace)
     return text + AppActionController::getInstance()->translate(QLatin1String(kUnitKeys[formatted.second]));
 }
 
+QString FileUtils::getSizeUnitKey(int unit)
+{
+    return unit >= 0 && unit < int(sizeof(kUnitKeys) / sizeof(kUnitKeys[0])) ? QLatin1String(kUnitKeys[unit])
+                                                                             : QString();
+}
+
 namespace tools {
 
 namespace {

@@ -42,6 +42,8 @@ public:
     // The size as a number text and a unit code: 0 bytes, 1 KB, 2 MB, 3 GB.
     [[nodiscard]] static QPair<QString, int> getFormattedFileSize(QString size);
     [[nodiscard]] static QString getConvertedSizeWithUnit(QString size, bool withSpace);
+    // The text key of the unit that getFormattedFileSize answers (0 bytes .. 3 gigabytes).
+    [[nodiscard]] static QString getSizeUnitKey(int unit);
 };
 
 namespace tools {

@@ -118,12 +118,79 @@ ELanguageDef LanguageUtils::stringToLangue(const QString& code)
 
 QString LanguageUtils::convertDateInLanguage(const QDateTime& dateTime, const QString& code)
 {
+    if (!dateTime.isValid())
+        return {};
+    return convertDateInLanguage(dateTime.date(), dateTime.time(), code);
+}
+
+namespace {
+
+void appendDigits(QString& text, int value, int digits)
+{
+    QChar buffer[4];
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        buffer[i] = QLatin1Char(char('0' + value % 10));
+    text.append(buffer, digits);
+}
+
+} // namespace
+
+// Written field by field: the three formats are fixed and a formatting
+// engine per row costs more than the rest of a log line or a tree row.
+QString LanguageUtils::convertDateInLanguage(QDate date, QTime time, const QString& code)
+{
+    if (!date.isValid() || !time.isValid())
+        return {};
+    if (date.year() < 0 || date.year() > 9999) {
+        const QDateTime dateTime(date, time, Qt::UTC);
+        switch (stringToLangue(code)) {
+        case LANG_EN: return dateTime.toString(QStringLiteral("MM/dd/yyyy - hh:mm:ss ap"));
+        case LANG_SC:
+        case LANG_ZH:
+        case LANG_JP: return dateTime.toString(QStringLiteral("yyyy/MM/dd - hh:mm:ss"));
+        default: return dateTime.toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss"));
+        }
+    }
+    const QChar slash(u'/');
+    const QChar colon(u':');
+    QString text;
+    text.reserve(24);
+    const auto appendTime = [&](int hour) {
+        text += QLatin1String(" - ");
+        appendDigits(text, hour, 2);
+        text += colon;
+        appendDigits(text, time.minute(), 2);
+        text += colon;
+        appendDigits(text, time.second(), 2);
+    };
     switch (stringToLangue(code)) {
-    case LANG_EN: return dateTime.toString(QStringLiteral("MM/dd/yyyy - hh:mm:ss ap"));
+    case LANG_EN: // MM/dd/yyyy - hh:mm:ss ap
+        appendDigits(text, date.month(), 2);
+        text += slash;
+        appendDigits(text, date.day(), 2);
+        text += slash;
+        appendDigits(text, date.year(), 4);
+        appendTime(time.hour() % 12 == 0 ? 12 : time.hour() % 12);
+        text += time.hour() < 12 ? QLatin1String(" am") : QLatin1String(" pm");
+        return text;
     case LANG_SC:
     case LANG_ZH:
-    case LANG_JP: return dateTime.toString(QStringLiteral("yyyy/MM/dd - hh:mm:ss"));
-    default: return dateTime.toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss"));
+    case LANG_JP: // yyyy/MM/dd - hh:mm:ss
+        appendDigits(text, date.year(), 4);
+        text += slash;
+        appendDigits(text, date.month(), 2);
+        text += slash;
+        appendDigits(text, date.day(), 2);
+        appendTime(time.hour());
+        return text;
+    default: // dd/MM/yyyy - hh:mm:ss
+        appendDigits(text, date.day(), 2);
+        text += slash;
+        appendDigits(text, date.month(), 2);
+        text += slash;
+        appendDigits(text, date.year(), 4);
+        appendTime(time.hour());
+        return text;
     }
 }
 

@@ -95,6 +95,8 @@ public:
     static QString langueToString(ELanguageDef language);
     static ELanguageDef stringToLangue(const QString& code);
     static QString convertDateInLanguage(const QDateTime& dateTime, const QString& code);
+    // The same text from a date and a time of day; empty when either is invalid.
+    static QString convertDateInLanguage(QDate date, QTime time, const QString& code);
     static QLocale stringToLocale(const QString& code);
 };
 

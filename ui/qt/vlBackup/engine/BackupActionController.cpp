@@ -11,12 +11,15 @@
 #include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
+#include "model/SyncStartModel.h"
 #include "parser/BackupStartEventParser.h"
+#include "parser/EventElement.h"
+#include "parser/EventParser.h"
 #include "vlBackup.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringMatcher>
 
 namespace vl::core {
 
@@ -50,11 +53,38 @@ QString typeWord(const QString& event)
     return second < 0 ? event.mid(first + 1) : event.mid(first + 1, second - first - 1);
 }
 
+// Removes every occurrence the matcher finds, left to right as
+// QString::remove does; a skip-table search, since poll answers are long.
+void removeAll(QString& text, const QStringMatcher& matcher)
+{
+    const qsizetype length = matcher.pattern().size();
+    qsizetype at = matcher.indexIn(text);
+    if (at < 0)
+        return;
+    QString kept;
+    kept.reserve(text.size());
+    qsizetype from = 0;
+    for (; at >= 0; at = matcher.indexIn(text, at + length)) {
+        kept += QStringView(text).mid(from, at - from);
+        from = at + length;
+    }
+    kept += QStringView(text).mid(from);
+    text = std::move(kept);
+}
+
+// Removes what the declaration pattern matches greedily: from the first "<?"
+// to the last "?>" after it. Events seldom carry a declaration.
 QString withoutDeclaration(QString text)
 {
-    static const QRegularExpression declaration(
-        QStringLiteral("<\\?.*\\?>"), QRegularExpression::DotMatchesEverythingOption);
-    return text.remove(declaration);
+    if (!text.contains(QLatin1Char('?')))
+        return text;
+    const qsizetype first = text.indexOf(QLatin1String("<?"));
+    if (first < 0)
+        return text;
+    const qsizetype last = text.lastIndexOf(QLatin1String("?>"));
+    if (last >= first + 2)
+        text.remove(first, last + 2 - first);
+    return text;
 }
 
 } // namespace
@@ -119,30 +149,47 @@ void BackupActionController::slot_pollerTimer()
             RequestResult::fromValue(QStringLiteral("0"), checked.getCriticity(), checked.getMessage()));
         return;
     }
+    // The run log takes the items of the whole batch at once, and the log's
+    // message keys are translated once per batch.
+    const vl::parser::EventParser::BatchTranslations translations;
+    const QSharedPointer<vl::model::SyncStartModel> run = m_syncStartModel;
+    if (run)
+        run->holdItems();
+    const auto release = qScopeGuard([&run] {
+        if (run)
+            run->releaseItems();
+    });
     dispatchEvents(answer);
 }
 
 void BackupActionController::dispatchEvents(const QString& answer)
 {
-    QString text = withoutDeclaration(QString(answer).remove(QStringLiteral("\\a")));
-    text.remove(QStringLiteral("<events />"));
-    text.remove(QStringLiteral("<events>"));
-    text.remove(QStringLiteral("</events>"));
+    QString text = answer;
+    if (text.contains(QLatin1Char('\\')))
+        text.remove(QStringLiteral("\\a"));
+    text = withoutDeclaration(std::move(text));
+    static const QStringMatcher emptyList(u"<events />");
+    static const QStringMatcher listStart(u"<events>");
+    static const QStringMatcher listEnd(u"</events>");
+    removeAll(text, emptyList);
+    removeAll(text, listStart);
+    removeAll(text, listEnd);
 
     // Cut before every "<event"; a text ahead of the first one is a piece too.
-    static const QString separator = QStringLiteral("<event");
+    static const QStringMatcher separator(u"<event");
     int pieces = 0;
     const auto handle = [&pieces, &text](qsizetype from, qsizetype to) {
         if (to <= from)
             return;
         const QString piece = text.mid(from, to - from).trimmed();
+        // Handed on as it is: a trip through a wide string per event is pure cost.
         if (!piece.isEmpty())
-            eventCallback(piece.toStdWString().c_str());
+            handleEvent(piece);
         if (++pieces % kPiecesPerTurn == 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     };
     qsizetype start = 0;
-    for (qsizetype cut = text.indexOf(separator); cut >= 0; cut = text.indexOf(separator, cut + 1)) {
+    for (qsizetype cut = separator.indexIn(text); cut >= 0; cut = separator.indexIn(text, cut + 1)) {
         handle(start, cut);
         start = cut;
     }
@@ -188,28 +235,32 @@ lastRequestType_t BackupActionController::mapCallerToRequestType(const QString& 
     return REQUEST_UNKNOWN;
 }
 
-void BackupActionController::eventCallback(const wchar_t* eventText)
+void BackupActionController::eventCallback(const wchar_t* eventText) { handleEvent(fromEngine(eventText)); }
+
+void BackupActionController::handleEvent(const QString& text)
 {
     const QSharedPointer<BackupActionController> instance = getInstance();
     if (!instance)
         return;
     BackupActionController& self = *instance;
-    const QString event = withoutDeclaration(fromEngine(eventText));
+    const QString event = withoutDeclaration(text);
     const lastRequestType_t type = mapCallerToRequestType(typeWord(event));
+    // Read once for the event log and the run and restore readers.
+    const vl::parser::EventElement element(event);
 
-    self.processEventLog(event);
+    self.processEventLog(element);
     switch (type) {
     case REQUEST_ENGINE_STARTED: self.processStartEngineResult(event); break;
     case REQUEST_DELETE_PROFILE: self.processDeleteProfileResult(event); break;
     case REQUEST_LOAD_PROFILE: self.processLoadProfile(event); break;
-    case REQUEST_SYNC_RUN: self.processBackupEvents(event); break;
+    case REQUEST_SYNC_RUN: self.processBackupEvents(element); break;
     case REQUEST_SIZE_ESTIMATE: self.processSizeEstimator(event); break;
     case REQUEST_SIZE_END: emit self.signal_requestProcessed(REQUEST_SIZE_END, RequestResult()); break;
     case REQUEST_ONLINE_ACCOUNT: self.processOnlineAccount(event); break;
     case REQUEST_ONLINE_BACKUP: self.processOnlineBackup(event); break;
     case REQUEST_INTERNET_STATUS: self.processInternetConnection(event); break;
     case REQUEST_WRONG_PASSWORD: self.processLoadProfileError(event); break;
-    case REQUEST_RESTORE: self.processRestoreEvent(event); break;
+    case REQUEST_RESTORE: self.processRestoreEvent(element); break;
     case REQUEST_BACKUP_SUMMARY: self.processSummary(event); break;
     case REQUEST_DEVICE_UNPLUGGED: self.processPluggedEvent(true); break;
     case REQUEST_DEVICE_REPLUGGED: self.processPluggedEvent(false); break;
@@ -235,13 +286,21 @@ void BackupActionController::processStartEngineResult(const QString& event)
 
 void BackupActionController::processBackupEvents(const QString& event)
 {
+    processBackupEvents(vl::parser::EventElement(event));
+}
+
+void BackupActionController::processBackupEvents(const vl::parser::EventElement& element)
+{
+    const QString& event = element.text();
     if (m_runInProgress) {
-        vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, event);
-        if (event.contains(QLatin1String("\"sync_end\"")))
+        vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, element);
+        static const QStringMatcher syncEnd(u"\"sync_end\"");
+        if (syncEnd.indexIn(event) >= 0)
             m_runInProgress = false;
     } else {
         QString status;
-        const QString request = vl::parser::BackupStartEventParser::serializeReadItemRequestAndGetStatus(event, status);
+        const QString request
+            = vl::parser::BackupStartEventParser::serializeReadItemRequestAndGetStatus(element, status);
         if (status == QLatin1String("UPDATED") || status == QLatin1String("BACKEDUP")) {
             QString answer = fromEngine(vlBackup_ReadItems(EngineString(request), 0));
             emit signal_liveBackupItemSynced(answer);
@@ -250,7 +309,8 @@ void BackupActionController::processBackupEvents(const QString& event)
             emit signal_reinitTree();
         }
     }
-    if (event.contains(QLatin1String("\"presync_begin\"")))
+    static const QStringMatcher presyncBegin(u"\"presync_begin\"");
+    if (presyncBegin.indexIn(event) >= 0)
         emit signal_processBackupOnlineCondition(false);
 }
 

@@ -12,6 +12,10 @@ class BackupOptionsModel;
 class BackupProfileModel;
 } // namespace vl::model
 
+namespace vl::parser {
+class EventElement;
+} // namespace vl::parser
+
 namespace vl::core {
 
 // The backup engine's controller (the vlBackup_ family).
@@ -89,16 +93,21 @@ public:
     void startEngine(const QString& installPath);
     // Handles one event text of the engine's queue; works on the process-wide controller.
     static void eventCallback(const wchar_t* event);
+    // The same for an event already copied out of the engine.
+    static void handleEvent(const QString& event);
     [[nodiscard]] static lastRequestType_t mapCallerToRequestType(const QString& typeWord);
     void processStartEngineResult(const QString& event);
     void processBackupEvents(const QString& event);
+    void processBackupEvents(const vl::parser::EventElement& event);
 
     // Event handlers.
     void processEventLog(const QString& event);
+    void processEventLog(const vl::parser::EventElement& event);
     void processLoadProfile(const QString& event);
     void processLoadProfileError(const QString& event);
     void processSummary(const QString& event);
     void processRestoreEvent(const QString& event);
+    void processRestoreEvent(const vl::parser::EventElement& event);
     void processSizeEstimator(const QString& event);
     void processOnlineAccount(const QString& event);
     void processOnlineBackup(const QString& event);
@@ -126,6 +135,8 @@ public:
     [[nodiscard]] bool isPollerRunning() const { return m_pollerTimer.isActive(); }
 
     // Trees, drives and restore.
+    // The engine's "items" answer for the children of `id`; empty on an engine error.
+    [[nodiscard]] QString getChildItems(const QString& id);
     // Sends the options' targets and a folder (uri, or id in the restore tree);
     // the engine's new target list replaces the options' one.
     void includeTargetFolder(

@@ -8,6 +8,7 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "parser/BackupStartEventParser.h"
+#include "parser/EventElement.h"
 #include "parser/EventParser.h"
 #include "parser/ProfileParser.h"
 #include "parser/SizeEstimatorParser.h"
@@ -32,7 +33,9 @@ QString typeWordOf(const QString& event)
 
 } // namespace
 
-void BackupActionController::processEventLog(const QString& event)
+void BackupActionController::processEventLog(const QString& event) { processEventLog(vl::parser::EventElement(event)); }
+
+void BackupActionController::processEventLog(const vl::parser::EventElement& event)
 {
     const auto entry = vl::parser::EventParser::parse(event);
     if (!entry)
@@ -84,16 +87,18 @@ void BackupActionController::processSummary(const QString& event)
 
 void BackupActionController::processRestoreEvent(const QString& event)
 {
-    vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, event);
+    processRestoreEvent(vl::parser::EventElement(event));
+}
+
+void BackupActionController::processRestoreEvent(const vl::parser::EventElement& element)
+{
+    vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, element);
     // Decided by the event's own words: a file name may hold any of them.
-    const QString type = typeWordOf(event);
+    const QString& type = element.type();
     if (type == QLatin1String("copy_begin")) {
         sHasCopyFailed = false;
     } else if (type == QLatin1String("fs_event")) {
-        const QString status = parseXmlOrEmpty(event)
-                                   .firstChildElement(QStringLiteral("event"))
-                                   .firstChildElement(QStringLiteral("status"))
-                                   .text();
+        const QString status = element.childText(QLatin1String("status"));
         if (status == QLatin1String("FILE_NOT_FOUND") || status == QLatin1String("NOT_COPIED"))
             sHasCopyFailed = true;
     } else if (type == QLatin1String("copy_end")) {

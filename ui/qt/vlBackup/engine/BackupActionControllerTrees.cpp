@@ -55,15 +55,21 @@ QString BackupActionController::getRootId(QString /*source*/, int type) { return
 void BackupActionController::getChildren(
     vl::model::TreeItem* parent, QString /*source*/, int /*type*/, QString id, int itemTypes, int /*flag*/, int device)
 {
-    const QString children = fromEngine(vlBackup_GetChildren(EngineString(id), 0));
-    if (isError(children))
-        return;
-    // The child list is itself the request for the children's details.
-    const QString items = fromEngine(vlBackup_ReadItems(EngineString(children), 0));
-    if (isError(items))
+    const QString items = getChildItems(id);
+    if (items.isEmpty())
         return;
     const bool fileList = itemTypes == (vl::model::ITEM_FILE | vl::model::ITEM_FOLDER);
     vl::parser::GetChildrenParser::parseFS(parent, items, fileList, !fileList && device == 1);
+}
+
+QString BackupActionController::getChildItems(const QString& id)
+{
+    const QString children = fromEngine(vlBackup_GetChildren(EngineString(id), 0));
+    if (isError(children))
+        return {};
+    // The child list is itself the request for the children's details.
+    const QString items = fromEngine(vlBackup_ReadItems(EngineString(children), 0));
+    return isError(items) ? QString() : items;
 }
 
 QString BackupActionController::readItems(QString request, int /*type*/, QString /*source*/)

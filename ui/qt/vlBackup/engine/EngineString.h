@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <cwchar>
 #include <string>
 
 namespace vl::core {
@@ -21,9 +23,22 @@ private:
 };
 
 // Copies an engine-owned answer at once; a null answer reads as empty.
+// Answers are mostly text of the basic plane, copied here unit by unit; the
+// general conversion handles the rest.
 [[nodiscard]] inline QString fromEngine(const wchar_t* answer)
 {
-    return answer ? QString::fromWCharArray(answer) : QString();
+    if (!answer)
+        return QString();
+    const std::size_t length = std::wcslen(answer);
+    QString text(qsizetype(length), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    bool basic = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto unit = static_cast<std::uint32_t>(answer[i]);
+        basic &= unit < 0xD800 || (unit >= 0xE000 && unit < 0x10000);
+        out[i] = static_cast<char16_t>(unit);
+    }
+    return basic ? text : QString::fromWCharArray(answer, qsizetype(length));
 }
 
 } // namespace vl::core

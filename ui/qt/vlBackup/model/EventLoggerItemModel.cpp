@@ -1,5 +1,6 @@
 #include "model/EventLoggerItemModel.h"
 
+#include "core/LocalTime.h"
 #include "engine/AppActionController.h"
 
 namespace vl::model {
@@ -8,7 +9,7 @@ EventLoggerItemModel::EventLoggerItemModel(
     level_t level, type_t type, const QString& message, const QString& data, QObject* parent)
     : QObject(parent)
     , m_level(level)
-    , m_dateTime(QDateTime::currentDateTime())
+    , m_dateTime(vl::core::LocalTime::now())
     , m_type(type)
     , m_message(message)
     , m_data(data)

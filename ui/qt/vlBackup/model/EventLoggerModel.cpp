@@ -4,7 +4,9 @@
 #include "engine/AppActionController.h"
 
 #include <QSaveFile>
+#include <QStringEncoder>
 
+#include <cstring>
 #include <map>
 
 namespace vl::model {
@@ -67,38 +69,103 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         return false;
 
     // The language cannot change during an export: each level and type is
-    // translated once rather than once per line.
+    // translated (and encoded) once rather than once per line.
     const auto controller = vl::core::AppActionController::getInstance();
     const QString language = controller->getLanguage();
-    std::map<int, QString> levels;
-    std::map<int, QString> types;
-    auto translated = [&controller](std::map<int, QString>& cache, int value, const QString& key) -> const QString& {
+    std::map<int, QByteArray> levels;
+    std::map<int, QByteArray> types;
+    auto translated = [&controller](std::map<int, QByteArray>& cache, int value, auto keyOf) -> const QByteArray& {
         auto found = cache.find(value);
-        if (found == cache.end())
-            found = cache.emplace(value, key.isEmpty() ? QString() : controller->translate(key)).first;
+        if (found == cache.end()) {
+            const QString key = keyOf();
+            found = cache.emplace(value, key.isEmpty() ? QByteArray() : controller->translate(key).toUtf8()).first;
+        }
         return found->second;
     };
 
-    const QChar tab(u'\t');
-    QString record;
+    // Lines of one second share their date text: formatted once per second.
+    QDate lastDate;
+    int lastSecond = -1;
+    bool haveDate = false;
+    QByteArray lastDateText;
+    const auto dateOf = [&](const QDateTime& stamp) -> const QByteArray& {
+        const QDate date = stamp.date();
+        const QTime time = stamp.time();
+        const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+        if (!haveDate || date != lastDate || second != lastSecond) {
+            lastDateText = dateText(stamp, language).toUtf8();
+            lastDate = date;
+            lastSecond = second;
+            haveDate = true;
+        }
+        return lastDateText;
+    };
+
+    // Records are encoded straight into one large buffer, written when full.
+    constexpr qsizetype kPieceBytes = 1 << 20;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    char* out = piece.data();
+    const auto flush = [&] {
+        const qsizetype used = out - piece.constData();
+        out = piece.data();
+        return file.write(piece.constData(), used) == used;
+    };
+    // Room for `bytes` more, flushing what is there first when needed.
+    const auto reserve = [&](qsizetype bytes) {
+        if (piece.constData() + piece.size() - out >= bytes)
+            return true;
+        if (!flush())
+            return false;
+        if (bytes > piece.size())
+            piece.resize(bytes), out = piece.data();
+        return true;
+    };
+    // Plain ASCII is copied unit by unit; anything else goes through the encoder.
+    const auto putText = [&](const QString& text) {
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype size = text.size();
+        char* start = out;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (in[i] >= 0x80) {
+                out = encoder.appendToBuffer(start, text);
+                return;
+            }
+            *out++ = char(in[i]);
+        }
+    };
+    const auto put = [&](const QByteArray& bytes) {
+        std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+        out += bytes.size();
+    };
     for (int row = 0; row < rowCount(); ++row) {
-        const QSharedPointer<EventLoggerItemModel> line = getAt(row);
-        record.clear();
-        record += translated(levels, line->getLevel(), EventLoggerItemModel::levelKey(line->getLevel()));
-        record += tab;
-        record += dateText(line->dateTime(), language);
-        record += tab;
-        record += translated(types, line->getType(), EventLoggerItemModel::typeKey(line->getType()));
-        record += tab;
-        record += line->message();
-        record += tab;
-        record += line->data();
-        record += tab;
-        record += u'\n';
-        if (file.write(record.toUtf8()) < 0) {
+        const EventLoggerItemModel* line = entryAt(row).get();
+        const QByteArray& level
+            = translated(levels, line->getLevel(), [line] { return EventLoggerItemModel::levelKey(line->getLevel()); });
+        const QByteArray& date = dateOf(line->dateTime());
+        const QByteArray& type
+            = translated(types, line->getType(), [line] { return EventLoggerItemModel::typeKey(line->getType()); });
+        const qsizetype room = level.size() + date.size() + type.size()
+            + encoder.requiredSpace(line->message().size() + line->data().size()) + 6;
+        if (!reserve(room)) {
             file.cancelWriting();
             return false;
         }
+        put(level);
+        *out++ = '\t';
+        put(date);
+        *out++ = '\t';
+        put(type);
+        *out++ = '\t';
+        putText(line->message());
+        *out++ = '\t';
+        putText(line->data());
+        *out++ = '\t';
+        *out++ = '\n';
+    }
+    if (out != piece.constData() && !flush()) {
+        file.cancelWriting();
+        return false;
     }
     return file.commit();
 }

@@ -1,19 +1,26 @@
 #include "model/FileListModel.h"
 
 #include "core/FileUtils.h"
-#include "core/XmlDocument.h"
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
-#include "model/ItemTypeFlag.h"
 #include "model/TreeItem.h"
 #include "parser/BackupStartEventParser.h"
 #include "parser/GetChildrenParser.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace vl::model {
 
 namespace {
 
 const QString kPlaceholderName = QStringLiteral("FOO");
+
+// Rows a view gets at first and at each fetch: a screen and more, at once.
+constexpr int kRowsPerFetch = 512;
+
+// Top-level rows carry 0; the rows below row r carry r + 1.
+constexpr quintptr kTopLevel = 0;
 
 } // namespace
 
@@ -24,69 +31,91 @@ FileListModel::FileListModel(ETREE_SRC source, QObject* parent)
 {
     qRegisterMetaType<vl::model::TreeItem*>();
     const auto app = vl::core::AppActionController::getInstance();
-    m_root = std::make_unique<TreeItem>(
-        QList<QVariant>{ app->translate(QStringLiteral("QT_BACKUP_BCKP_INSTALL_PANEL_NAME")),
-            app->translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_MODIF_DATE")),
-            app->translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_SIZE")) },
-        nullptr, true);
+    m_header = QStringList{ app->translate(QStringLiteral("QT_BACKUP_BCKP_INSTALL_PANEL_NAME")),
+        app->translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_MODIF_DATE")),
+        app->translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_SIZE")) };
 }
 
 FileListModel::~FileListModel() = default;
 
 void FileListModel::init(TreeItem* folder) { slot_getFileList(folder); }
 
-TreeItem* FileListModel::itemAt(const QModelIndex& index) const
+FileListModel::Row FileListModel::rowOf(vl::parser::ListedItem&& entry)
 {
-    return index.isValid() ? static_cast<TreeItem*>(index.internalPointer()) : m_root.get();
+    Row row;
+    row.id = std::move(entry.id);
+    row.name = std::move(entry.name);
+    row.date = std::move(entry.date);
+    row.size = std::move(entry.size);
+    row.isFile = entry.isFile;
+    row.unreadVersions = std::move(entry.versions);
+    return row;
+}
+
+const FileListModel::Row* FileListModel::rowAt(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    if (index.internalId() == kTopLevel)
+        return index.row() < m_shown ? &m_rows[size_t(index.row())] : nullptr;
+    const size_t parentRow = size_t(index.internalId() - 1);
+    if (parentRow >= m_rows.size())
+        return nullptr;
+    const Row& parent = m_rows[parentRow];
+    // Placeholders have no row of their own until the versions are read.
+    return index.row() < int(parent.versions.size()) ? &parent.versions[size_t(index.row())] : nullptr;
+}
+
+int FileListModel::childCount(const Row& row) const
+{
+    return row.versions.empty() ? int(row.unreadVersions.size()) : int(row.versions.size());
 }
 
 void FileListModel::slot_getFileList(TreeItem* folder)
 {
     if (!folder)
         return;
-    // Cloned before the rows go: the folder may be one of them (a double-click).
-    std::unique_ptr<TreeItem> clone(folder->clone());
+    // Read first: the folder may be an item this list handed out.
     const QString folderId = folder->getId();
 
-    if (const int count = m_root->childCountFileList(); count > 0) {
-        beginRemoveRows(QModelIndex(), 0, count - 1);
-        QList<TreeItem*> old;
-        for (int i = 0; i < count; ++i)
-            old << m_root->childFileList(i);
-        m_root->removeChildren();
+    if (m_shown > 0) {
+        beginRemoveRows(QModelIndex(), 0, m_shown - 1);
+        m_rows.clear();
+        m_shown = 0;
         endRemoveRows();
-        qDeleteAll(old);
     }
+    m_rows.clear();
+    m_handedOutBefore = std::move(m_handedOut);
+    m_handedOut.clear();
 
-    m_controller->getChildren(
-        clone.get(), QString(), m_source, folderId, vl::model::ITEM_FILE | vl::model::ITEM_FOLDER, 0, 0);
-    const int count = clone->rowCount();
-    if (count == 0)
+    QVector<vl::parser::ListedItem> entries;
+    if (!vl::parser::readListedItems(m_controller->getChildItems(folderId), entries) || entries.isEmpty())
         return;
-    beginInsertRows(QModelIndex(), 0, count - 1);
-    for (TreeItem* item : clone->takeChildren()) {
-        item->setParent(m_root.get());
-        processParsedChildren(item, QModelIndex(), false);
-        m_root->addChildren(item, -1);
-    }
+    m_rows.reserve(size_t(entries.size()));
+    for (auto& entry : entries)
+        m_rows.push_back(rowOf(std::move(entry)));
+    // Folders first, each group in the engine's order.
+    std::stable_partition(m_rows.begin(), m_rows.end(), [](const Row& row) { return !row.isFile; });
+
+    const int first = std::min(int(m_rows.size()), kRowsPerFetch);
+    beginInsertRows(QModelIndex(), 0, first - 1);
+    m_shown = first;
     endInsertRows();
 }
 
-void FileListModel::processParsedChildren(TreeItem* item, const QModelIndex& index, bool announce)
+bool FileListModel::canFetchMore(const QModelIndex& parent) const
 {
-    const int count = item->rowCount();
-    if (count == 0)
+    return !parent.isValid() && m_shown < int(m_rows.size());
+}
+
+void FileListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
         return;
-    const int first = item->childCountFileList();
-    if (announce)
-        beginInsertRows(index, first, first + count - 1);
-    // Out of the item's rows and into its file list: one owner each.
-    for (TreeItem* child : item->takeChildren()) {
-        child->setParent(item);
-        item->addChildren(child, -1);
-    }
-    if (announce)
-        endInsertRows();
+    const int last = std::min(int(m_rows.size()), m_shown + kRowsPerFetch) - 1;
+    beginInsertRows(QModelIndex(), m_shown, last);
+    m_shown = last + 1;
+    endInsertRows();
 }
 
 QStringList FileListModel::getUnparsedVersionFile(TreeItem* item)
@@ -104,86 +133,124 @@ QStringList FileListModel::getUnparsedVersionFile(TreeItem* item)
     return ids;
 }
 
-void FileListModel::readVersions(TreeItem* item, const QStringList& ids)
+std::vector<FileListModel::Row> FileListModel::readVersions(const QStringList& ids) const
 {
     const QString answer
         = m_controller->readItems(vl::parser::BackupStartEventParser::serializeReadItemRequest(ids), 0, QString());
-    vl::parser::GetChildrenParser::parseFS(item, answer, true, false);
+    QVector<vl::parser::ListedItem> entries;
+    std::vector<Row> versions;
+    if (!vl::parser::readListedItems(answer, entries))
+        return versions;
+    versions.reserve(size_t(entries.size()));
+    for (auto& entry : entries) {
+        Row version = rowOf(std::move(entry));
+        version.unreadVersions.clear(); // a version has no versions of its own
+        versions.push_back(std::move(version));
+    }
+    return versions;
 }
 
 void FileListModel::slot_expanded(QModelIndex index)
 {
-    TreeItem* item = index.isValid() ? itemAt(index) : nullptr;
-    if (!item)
+    if (!index.isValid() || index.internalId() != kTopLevel || index.row() >= m_shown)
         return;
-    // Until read, the versions are placeholders in the row's file list.
-    QStringList ids;
-    for (int i = 0; i < item->childCountFileList(); ++i)
-        if (item->childFileList(i)->getName() == kPlaceholderName)
-            ids << item->childFileList(i)->getId();
-    if (ids.isEmpty())
+    Row& row = m_rows[size_t(index.row())];
+    if (row.unreadVersions.isEmpty() || !row.versions.empty())
         return;
-    QList<TreeItem*> placeholders;
-    for (int i = 0; i < item->childCountFileList(); ++i)
-        placeholders << item->childFileList(i);
-    beginRemoveRows(index, 0, placeholders.size() - 1);
-    item->removeChildren();
+    const QStringList ids = std::exchange(row.unreadVersions, {});
+    beginRemoveRows(index.siblingAtColumn(0), 0, int(ids.size()) - 1);
     endRemoveRows();
-    qDeleteAll(placeholders);
 
-    readVersions(item, ids);
-    processParsedChildren(item, index, true);
+    std::vector<Row> versions = readVersions(ids);
+    if (versions.empty())
+        return;
+    beginInsertRows(index.siblingAtColumn(0), 0, int(versions.size()) - 1);
+    row.versions = std::move(versions);
+    endInsertRows();
 }
 
 void FileListModel::slot_addSyncedItem(QString& answer)
 {
-    const QDomElement items = vl::core::parseXmlOrEmpty(answer).documentElement();
-    const QDomElement first = items.firstChildElement(QStringLiteral("item"));
-    if (items.tagName() != QLatin1String("items") || first.isNull() || m_root->childCountFileList() == 0)
+    QVector<vl::parser::ListedItem> entries;
+    if (!vl::parser::readListedItems(answer, entries) || entries.isEmpty() || m_rows.empty())
         return;
-    const QString id = first.firstChildElement(QStringLiteral("id")).text();
-    int row = 0;
-    while (row < m_root->childCountFileList() && m_root->childFileList(row)->getId() != id)
-        ++row;
-    if (row == m_root->childCountFileList())
+    const QString id = entries.first().id;
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&id](const Row& row) { return row.id == id; });
+    if (found == m_rows.end())
         return;
-    TreeItem* old = m_root->childFileList(row);
+    // The entry that carries versions becomes the row; without one nothing changes.
+    const auto chosen = std::find_if(entries.rbegin(), entries.rend(),
+        [](const vl::parser::ListedItem& entry) { return !entry.versions.isEmpty(); });
+    if (chosen == entries.rend())
+        return;
+    Row fresh = rowOf(std::move(*chosen));
+    const QStringList ids = std::exchange(fresh.unreadVersions, {});
 
-    vl::parser::GetChildrenParser::parseFS(old, answer, true, false);
-    int chosen = -1;
-    for (int i = 0; i < old->rowCount(); ++i)
-        if (const TreeItem* first = old->child(i)->child(0); first && first->getName() == kPlaceholderName)
-            chosen = i;
-    if (chosen < 0) {
-        old->removeRows(0, old->rowCount());
-        return;
+    const int at = int(found - m_rows.begin());
+    const bool shown = at < m_shown;
+    if (shown)
+        beginRemoveRows(QModelIndex(), at, at);
+    m_rows.erase(found);
+    if (shown) {
+        --m_shown;
+        endRemoveRows();
+        beginInsertRows(QModelIndex(), at, at);
     }
-    TreeItem* fresh = static_cast<TreeItem*>(old->takeRow(chosen).constFirst());
-    old->removeRows(0, old->rowCount());
-    const QStringList ids = getUnparsedVersionFile(fresh);
+    m_rows.insert(m_rows.begin() + at, Row(fresh));
+    if (shown) {
+        ++m_shown;
+        endInsertRows();
+    }
 
-    fresh->setParent(m_root.get());
-    beginRemoveRows(QModelIndex(), row, row);
-    m_root->removeChild(row);
-    endRemoveRows();
-    delete old;
-    beginInsertRows(QModelIndex(), row, row);
-    m_root->addChildren(fresh, row);
-    endInsertRows();
-
-    if (!ids.isEmpty())
-        readVersions(fresh, ids);
-    processParsedChildren(fresh, index(row, 0), true);
+    std::vector<Row> versions = readVersions(ids);
+    if (versions.empty())
+        return;
+    if (shown)
+        beginInsertRows(index(at, 0), 0, int(versions.size()) - 1);
+    m_rows[size_t(at)].versions = std::move(versions);
+    if (shown)
+        endInsertRows();
 }
 
-void FileListModel::slot_fileSelected(QModelIndex index)
+TreeItem* FileListModel::handOut(const QModelIndex& index)
 {
-    emit signal_fileSelected(index.isValid() ? itemAt(index) : nullptr);
+    if (!index.isValid())
+        return nullptr;
+    const auto make = [this](const Row& row, bool placeholder, TreeItem* parent) {
+        QList<QVariant> columns{ row.name, row.date, row.size };
+        auto item = std::make_unique<TreeItem>(columns, nullptr, true);
+        item->setId(row.id);
+        item->setName(placeholder ? kPlaceholderName : row.name);
+        item->setDate(row.date);
+        item->setIsFile(row.isFile);
+        item->setParent(parent);
+        m_handedOut.push_back(std::move(item));
+        return m_handedOut.back().get();
+    };
+    if (index.internalId() == kTopLevel) {
+        const Row* row = rowAt(index);
+        return row ? make(*row, false, nullptr) : nullptr;
+    }
+    const size_t parentRow = size_t(index.internalId() - 1);
+    if (parentRow >= m_rows.size())
+        return nullptr;
+    const Row& file = m_rows[parentRow];
+    TreeItem* parent = make(file, false, nullptr);
+    if (const Row* version = rowAt(index))
+        return make(*version, false, parent);
+    if (index.row() >= file.unreadVersions.size())
+        return nullptr;
+    Row placeholder;
+    placeholder.id = file.unreadVersions.at(index.row());
+    placeholder.name = file.name;
+    return make(placeholder, true, parent);
 }
+
+void FileListModel::slot_fileSelected(QModelIndex index) { emit signal_fileSelected(handOut(index)); }
 
 void FileListModel::slot_doubleClicked(QModelIndex index)
 {
-    TreeItem* item = index.isValid() ? itemAt(index) : nullptr;
+    TreeItem* item = handOut(index);
     emit signal_fileSelected(item);
     if (!item)
         return;
@@ -197,46 +264,70 @@ QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent)
 {
     if (!hasIndex(row, column, parent))
         return {};
-    TreeItem* child = itemAt(parent)->childFileList(row);
-    return child ? createIndex(row, column, child) : QModelIndex();
+    if (!parent.isValid())
+        return createIndex(row, column, kTopLevel);
+    return createIndex(row, column, quintptr(parent.row()) + 1);
 }
 
 QModelIndex FileListModel::parent(const QModelIndex& index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.internalId() == kTopLevel)
         return {};
-    TreeItem* parentItem = itemAt(index)->parent();
-    if (!parentItem || parentItem == m_root.get())
-        return {};
-    return createIndex(parentItem->row(), 0, parentItem);
+    return createIndex(int(index.internalId() - 1), 0, kTopLevel);
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return 0;
-    return itemAt(parent)->childCountFileList();
+    if (!parent.isValid())
+        return m_shown;
+    if (parent.internalId() != kTopLevel)
+        return 0;
+    const Row* row = rowAt(parent);
+    return row ? childCount(*row) : 0;
 }
 
-int FileListModel::columnCount(const QModelIndex& parent) const { return itemAt(parent)->columnCount(); }
+bool FileListModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+int FileListModel::columnCount(const QModelIndex&) const { return int(m_header.size()); }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    TreeItem* item = itemAt(index);
-    if (role == Qt::DisplayRole)
-        return item->getItemData(index.column());
+    const Row* row = rowAt(index);
+    QString name;
+    bool isFile = false;
+    if (row) {
+        name = row->name;
+        isFile = row->isFile;
+    } else if (index.internalId() != kTopLevel && size_t(index.internalId() - 1) < m_rows.size()) {
+        // A placeholder shows the file's name only.
+        if (role == Qt::DisplayRole && index.column() != 0)
+            return {};
+        name = m_rows[size_t(index.internalId() - 1)].name;
+    } else {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case 0: return name;
+        case 1: return row->date;
+        case 2: return row->size;
+        default: return {};
+        }
+    }
     if (role == Qt::DecorationRole && index.column() == 0)
-        return item->isFile() ? vl::core::FileUtils::getIconFromFileExtension(item->getName())
-                              : vl::core::FileUtils::getIconFromFileType(vl::core::FILE_TYPE_FOLDER);
+        return isFile ? vl::core::FileUtils::getIconFromFileExtension(name)
+                      : vl::core::FileUtils::getIconFromFileType(vl::core::FILE_TYPE_FOLDER);
     return {};
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_root->getItemData(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_header.size())
+        return m_header.at(section);
     return {};
 }
 

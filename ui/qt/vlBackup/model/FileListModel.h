@@ -7,9 +7,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace vl::core {
 class BackupActionController;
+}
+
+namespace vl::parser {
+struct ListedItem;
 }
 
 namespace vl::model {
@@ -18,7 +23,12 @@ class TreeItem;
 
 // The restore file list: the entries of one folder, folders first, each file
 // row expandable to its backed-up versions (read on first expansion).
-// The list owns its root and every row and version below it.
+// Rows are kept compact, not as tree items: a backed-up folder may hold a
+// hundred thousand files. A view gets them as it scrolls (fetchMore).
+// Items handed out by signal_fileSelected belong to the list and stay valid
+// until a folder is shown after the one that follows their hand-out, or the
+// list goes: whoever remembers the last selection may still use it while the
+// folder it opened is shown.
 class FileListModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -35,6 +45,9 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // Takes the version placeholders out of the item's own rows; their ids, in order.
     static QStringList getUnparsedVersionFile(TreeItem* item);
@@ -51,14 +64,33 @@ public slots:
     void slot_doubleClicked(QModelIndex index);
 
 private:
-    [[nodiscard]] TreeItem* itemAt(const QModelIndex& index) const;
-    // Moves the item's parsed rows into its file-list children.
-    void processParsedChildren(TreeItem* item, const QModelIndex& index, bool announce);
-    void readVersions(TreeItem* item, const QStringList& ids);
+    // One entry of the list, or one version of a file entry.
+    struct Row {
+        QString id;
+        QString name;
+        QString date;
+        QString size;
+        bool isFile = false;
+        // Ids of versions not read yet; shown as placeholder rows until then.
+        QStringList unreadVersions;
+        std::vector<Row> versions;
+    };
 
-    std::unique_ptr<TreeItem> m_root;
+    static Row rowOf(vl::parser::ListedItem&& entry);
+    [[nodiscard]] const Row* rowAt(const QModelIndex& index) const;
+    [[nodiscard]] int childCount(const Row& row) const;
+    // The versions the ids name, read from the engine.
+    [[nodiscard]] std::vector<Row> readVersions(const QStringList& ids) const;
+    // A tree item standing for the row, owned by the list.
+    [[nodiscard]] TreeItem* handOut(const QModelIndex& index);
+
+    QStringList m_header;
     QSharedPointer<vl::core::BackupActionController> m_controller;
     ETREE_SRC m_source;
+    std::vector<Row> m_rows;
+    int m_shown = 0;
+    std::vector<std::unique_ptr<TreeItem>> m_handedOut;
+    std::vector<std::unique_ptr<TreeItem>> m_handedOutBefore;
 };
 
 } // namespace vl::model

@@ -3,6 +3,7 @@
 #include "engine/AppActionController.h"
 
 #include <QPixmap>
+#include <QPixmapCache>
 
 namespace vl::model {
 
@@ -10,6 +11,18 @@ namespace {
 
 // Error codes with which the engine says the destination is full.
 bool isDiskFull(int errorCode) { return errorCode == 5 || errorCode == 28; }
+
+// The 20 x 20 picture, scaled once: a view asks for it on every repaint of every row.
+QPixmap picture(const QString& path)
+{
+    const QString key = QStringLiteral("vl-runlog-20:") + path;
+    QPixmap scaled;
+    if (!QPixmapCache::find(key, &scaled)) {
+        scaled = QPixmap(path).scaled(20, 20, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QPixmapCache::insert(key, scaled);
+    }
+    return scaled;
+}
 
 } // namespace
 
@@ -30,9 +43,8 @@ QVariant SyncLogModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: {
         if (column != 0)
             return {};
-        const QString picture = getAt(row)->getErrorCode() != 0 ? QStringLiteral(":/res/images/error.png")
-                                                                : QStringLiteral(":/res/images/backup-valid.png");
-        return QPixmap(picture).scaled(20, 20, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        return getAt(row)->getErrorCode() != 0 ? picture(QStringLiteral(":/res/images/error.png"))
+                                               : picture(QStringLiteral(":/res/images/backup-valid.png"));
     }
     case Qt::DisplayRole: {
         const QSharedPointer<SyncedItem> item = getAt(row);
@@ -59,6 +71,22 @@ int SyncLogModel::add(QSharedPointer<SyncedItem> item)
     }
     const int count = VlAbstractTableModel<SyncedItem>::add(std::move(item));
     if (count == 1)
+        emit signal_fistItemAdded();
+    return count;
+}
+
+int SyncLogModel::addAll(QList<QSharedPointer<SyncedItem>> items)
+{
+    for (const auto& item : items) {
+        if (item && item->getErrorCode() != 0) {
+            m_error = true;
+            if (isDiskFull(item->getErrorCode()))
+                emit signal_diskFull();
+        }
+    }
+    const bool wasEmpty = rowCount() == 0;
+    const int count = VlAbstractTableModel<SyncedItem>::addAll(std::move(items));
+    if (wasEmpty && count > 0)
         emit signal_fistItemAdded();
     return count;
 }

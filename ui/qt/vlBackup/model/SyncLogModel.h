@@ -20,6 +20,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     int add(QSharedPointer<SyncedItem> item) override;
+    // The items of one poll at once; the disk-full notice still comes before
+    // the rows exist and the first-item notice after them.
+    int addAll(QList<QSharedPointer<SyncedItem>> items) override;
 
     void setError(bool error) { m_error = error; }
     [[nodiscard]] bool isError() const { return m_error; }

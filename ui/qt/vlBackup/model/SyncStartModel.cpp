@@ -3,6 +3,8 @@
 #include "model/ModelLazyFactory.h"
 #include "model/SyncLogModel.h"
 
+#include <utility>
+
 namespace vl::model {
 
 SyncStartModel::SyncStartModel() { qRegisterMetaType<vl::model::SSEP_syncType_t>("vl::model::SSEP_syncType_t"); }
@@ -29,13 +31,34 @@ void SyncStartModel::endSync(QString status) { emit signal_syncEnded(status); }
 
 void SyncStartModel::addItemSynced(SyncedItem item, SSEP_syncType_t)
 {
-    ModelLazyFactory::getSyncLogModel()->add(QSharedPointer<SyncedItem>::create(item));
+    if (m_holds > 0) {
+        m_heldItems.append(QSharedPointer<SyncedItem>::create(std::move(item)));
+        return;
+    }
+    ModelLazyFactory::getSyncLogModel()->add(QSharedPointer<SyncedItem>::create(std::move(item)));
     emit signal_itemAdded();
 }
 
 void SyncStartModel::replacePrevItem(SyncedItem item, SSEP_syncType_t)
 {
-    ModelLazyFactory::getSyncLogModel()->replace(QSharedPointer<SyncedItem>::create(item));
+    // While held, the newest row is the last held item.
+    if (m_holds > 0 && !m_heldItems.isEmpty()) {
+        m_heldItems.last() = QSharedPointer<SyncedItem>::create(std::move(item));
+        return;
+    }
+    ModelLazyFactory::getSyncLogModel()->replace(QSharedPointer<SyncedItem>::create(std::move(item)));
+}
+
+void SyncStartModel::holdItems() { ++m_holds; }
+
+void SyncStartModel::releaseItems()
+{
+    if (m_holds == 0 || --m_holds > 0 || m_heldItems.isEmpty())
+        return;
+    const qsizetype added = m_heldItems.size();
+    ModelLazyFactory::getSyncLogModel()->addAll(std::exchange(m_heldItems, {}));
+    for (qsizetype i = 0; i < added; ++i)
+        emit signal_itemAdded();
 }
 
 } // namespace vl::model

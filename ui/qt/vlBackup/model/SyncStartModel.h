@@ -2,8 +2,10 @@
 
 #include "model/SyncedItem.h"
 
+#include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QSharedPointer>
 #include <QString>
 
 namespace vl::model {
@@ -35,6 +37,11 @@ public:
     // The newest log row is the previous item: an item reported again keeps one row.
     void replacePrevItem(SyncedItem item, SSEP_syncType_t part);
 
+    // Between the two, added items are kept and go to the run log in one
+    // batch: the engine poller holds them for the length of one poll.
+    void holdItems();
+    void releaseItems();
+
 signals:
     void signal_syncMaxItemSetted(int total, vl::model::SSEP_syncType_t part);
     void signal_syncStarted(int parts);
@@ -46,6 +53,8 @@ signals:
 private:
     int m_progress = 0;
     int m_total = 0;
+    int m_holds = 0;
+    QList<QSharedPointer<SyncedItem>> m_heldItems;
 };
 
 } // namespace vl::model

@@ -64,7 +64,31 @@ public:
     // The row must lie within the table.
     virtual QSharedPointer<T> getAt(int row) const { return m_entries.at(row); }
 
+    // Inserts the items as the newest rows, the last one as row 0, with one
+    // insertion and at most one removal of the oldest rows past the cap, so a
+    // view attached relays out once per batch rather than once per row.
+    virtual int addAll(QList<QSharedPointer<T>> items)
+    {
+        if (items.size() > kMaxRows)
+            items.remove(0, items.size() - kMaxRows);
+        if (!items.isEmpty()) {
+            beginInsertRows(QModelIndex(), 0, int(items.size()) - 1);
+            for (QSharedPointer<T>& item : items)
+                m_entries.prepend(std::move(item));
+            endInsertRows();
+        }
+        if (rowCount() > kMaxRows) {
+            beginRemoveRows(QModelIndex(), kMaxRows, rowCount() - 1);
+            m_entries.remove(kMaxRows, m_entries.size() - kMaxRows);
+            endRemoveRows();
+        }
+        return rowCount();
+    }
+
 protected:
+    // The entry at the row without a new reference, for loops over the whole table.
+    const QSharedPointer<T>& entryAt(int row) const { return m_entries.at(row); }
+
     // The row of a valid index of this table, or -1.
     int rowOf(const QModelIndex& index) const
     {

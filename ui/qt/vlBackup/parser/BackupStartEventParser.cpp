@@ -1,9 +1,9 @@
 #include "parser/BackupStartEventParser.h"
 
 #include "core/XmlDocument.h"
+#include "parser/EventElement.h"
 
 #include <QDomElement>
-#include <QDomNodeList>
 
 namespace vl::parser {
 
@@ -16,19 +16,6 @@ constexpr int kNotLogged = -1;
 constexpr int kDiskFullCode = 28;
 constexpr int kItemErrorCode = 456;
 constexpr int kFileErrorCode = 123;
-
-QDomElement eventElement(const QDomDocument& document)
-{
-    const QDomElement root = document.documentElement();
-    return root.tagName() == QLatin1String("event") ? root : QDomElement();
-}
-
-// The element of that name below the event, when there is exactly one.
-QDomElement singleDescendant(const QDomElement& event, const QString& name)
-{
-    const QDomNodeList found = event.elementsByTagName(name);
-    return found.size() == 1 ? found.at(0).toElement() : QDomElement();
-}
 
 int decimalOrZero(const QString& text)
 {
@@ -47,7 +34,9 @@ int BackupStartEventParser::numItemToBackup_ = 1;
 int BackupStartEventParser::numbersFilesFull_ = 0;
 int BackupStartEventParser::restoreExceptionNotified_ = 0;
 
-int BackupStartEventParser::getEventType(const QString& event)
+int BackupStartEventParser::getEventType(const QString& event) { return getEventType(EventElement(event)); }
+
+int BackupStartEventParser::getEventType(const EventElement& root)
 {
     struct Kind {
         const char* word;
@@ -65,10 +54,9 @@ int BackupStartEventParser::getEventType(const QString& event)
         { "fs_event", 8 },
         { "copy_end", 9 },
     };
-    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
-    if (root.isNull() || !root.hasAttribute(QStringLiteral("type")))
+    if (!root.isEvent() || !root.hasType())
         return 0;
-    const QString type = root.attribute(QStringLiteral("type"));
+    const QString& type = root.type();
     for (const Kind& entry : kinds) {
         if (type == QLatin1String(entry.word))
             return entry.kind;
@@ -77,6 +65,12 @@ int BackupStartEventParser::getEventType(const QString& event)
 }
 
 void BackupStartEventParser::parseEvent(Model model, const QString& event)
+{
+    if (model)
+        parseEvent(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parseEvent(Model model, const EventElement& event)
 {
     if (!model)
         return;
@@ -87,7 +81,7 @@ void BackupStartEventParser::parseEvent(Model model, const QString& event)
     case 4:
     case 6: parseBackupStatus(model, event); break;
     case 5: parseBackupInfo(model, event); break;
-    case 7: parseRestoreBegin(model, event); break;
+    case 7: parseRestoreBegin(model, event.text()); break;
     case 8: parseRestoreFile(model, event); break;
     case 9: parseRestoreEnd(model, event); break;
     case 10: parseRestoreInfo(model, event); break;
@@ -97,6 +91,12 @@ void BackupStartEventParser::parseEvent(Model model, const QString& event)
 
 void BackupStartEventParser::parsePreSyncStatus(Model model, const QString& event)
 {
+    parsePreSyncStatus(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parsePreSyncStatus(Model model, const EventElement& root)
+{
+    const QString& event = root.text();
     if (event.contains(QLatin1String("presync_begin"))) {
         syncType_ = vl::model::SSEP_FILES;
         model->startSync(vl::model::SSEP_FILES);
@@ -106,34 +106,49 @@ void BackupStartEventParser::parsePreSyncStatus(Model model, const QString& even
     }
 }
 
-void BackupStartEventParser::parsePreSyncInfo(Model, const QString& event)
+void BackupStartEventParser::parsePreSyncInfo(Model model, const QString& event)
 {
+    parsePreSyncInfo(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parsePreSyncInfo(Model, const EventElement& root)
+{
+    const QString& event = root.text();
     if (!event.contains(QLatin1String("presync_info")))
         return;
-    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
-    if (!root.isNull())
-        numItemToBackup_ = decimalOrZero(root.firstChildElement(QStringLiteral("count")).text());
+    if (root.isEvent())
+        numItemToBackup_ = decimalOrZero(root.childText(QLatin1String("count")));
 }
 
 void BackupStartEventParser::parseBackupStatus(Model model, const QString& event)
 {
+    parseBackupStatus(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parseBackupStatus(Model model, const EventElement& root)
+{
+    const QString& event = root.text();
     if (!event.contains(QLatin1String("sync_end")))
         return;
-    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
-    if (!root.isNull())
-        model->endSync(root.firstChildElement(QStringLiteral("status")).text());
+    if (root.isEvent())
+        model->endSync(root.childText(QLatin1String("status")));
 }
 
 void BackupStartEventParser::parseBackupInfo(Model model, const QString& event)
 {
+    parseBackupInfo(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parseBackupInfo(Model model, const EventElement& root)
+{
+    const QString& event = root.text();
     if (!event.contains(QLatin1String("sync_item")))
         return;
-    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
     SyncedItem item;
-    if (const QDomElement uri = singleDescendant(root, QStringLiteral("uri")); !uri.isNull())
-        item.setName(uri.text());
-    if (const QDomElement status = singleDescendant(root, QStringLiteral("status")); !status.isNull()) {
-        const QString word = status.text();
+    QString word;
+    if (QString uri; root.singleDescendantText(QLatin1String("uri"), uri))
+        item.setName(uri);
+    if (root.singleDescendantText(QLatin1String("status"), word)) {
         item.setActionType(getActionFromItemBackupStatus(word));
         if (word == QLatin1String("ERROR_DISK_FULL")) {
             // Every such item means a full destination; the count is kept apart from the code.
@@ -158,26 +173,36 @@ void BackupStartEventParser::parseRestoreBegin(Model model, const QString&) { mo
 
 void BackupStartEventParser::parseRestoreInfo(Model model, const QString& event)
 {
+    parseRestoreInfo(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parseRestoreInfo(Model model, const EventElement& root)
+{
+    const QString& event = root.text();
     if (!event.contains(QLatin1String("copy_info")))
         return;
-    const QDomElement count = singleDescendant(eventElement(vl::core::parseXmlOrEmpty(event)), QStringLiteral("count"));
-    if (count.isNull())
+    QString count;
+    if (!root.singleDescendantText(QLatin1String("count"), count))
         return;
     model->startSync(vl::model::SSEP_FILES);
-    model->setMaxItem(decimalOrZero(count.text()), vl::model::SSEP_FILES);
+    model->setMaxItem(decimalOrZero(count), vl::model::SSEP_FILES);
 }
 
 void BackupStartEventParser::parseRestoreFile(Model model, const QString& event)
 {
+    parseRestoreFile(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parseRestoreFile(Model model, const EventElement& root)
+{
+    const QString& event = root.text();
     if (!event.contains(QLatin1String("fs_event")))
         return;
-    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
     SyncedItem item;
     QString word;
-    if (const QDomElement uri = singleDescendant(root, QStringLiteral("uri")); !uri.isNull())
-        item.setName(uri.text());
-    if (const QDomElement status = singleDescendant(root, QStringLiteral("status")); !status.isNull()) {
-        word = status.text();
+    if (QString uri; root.singleDescendantText(QLatin1String("uri"), uri))
+        item.setName(uri);
+    if (root.singleDescendantText(QLatin1String("status"), word)) {
         item.setActionType(getActionFromItemBackupStatus(word));
         if (word == QLatin1String("FILE_NOT_FOUND")) {
             item.setErrorCode(kFileErrorCode);
@@ -198,11 +223,16 @@ void BackupStartEventParser::parseRestoreFile(Model model, const QString& event)
 
 void BackupStartEventParser::parseRestoreEnd(Model model, const QString& event)
 {
+    parseRestoreEnd(std::move(model), EventElement(event));
+}
+
+void BackupStartEventParser::parseRestoreEnd(Model model, const EventElement& root)
+{
+    const QString& event = root.text();
     if (!event.contains(QLatin1String("copy_end")))
         return;
-    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
-    if (!root.isNull())
-        model->endSync(root.firstChildElement(QStringLiteral("status")).text());
+    if (root.isEvent())
+        model->endSync(root.childText(QLatin1String("status")));
     restoreExceptionNotified_ = 0;
     prevItem_ = SyncedItem();
 }
@@ -257,11 +287,15 @@ QString BackupStartEventParser::serializeReadItemRequest(const QStringList& ids)
 
 QString BackupStartEventParser::serializeReadItemRequestAndGetStatus(const QString& event, QString& status)
 {
-    const QDomElement root = eventElement(vl::core::parseXmlOrEmpty(event));
-    if (root.isNull())
+    return serializeReadItemRequestAndGetStatus(EventElement(event), status);
+}
+
+QString BackupStartEventParser::serializeReadItemRequestAndGetStatus(const EventElement& root, QString& status)
+{
+    if (!root.isEvent())
         return serializeReadItemRequest({ QString() });
-    status = root.firstChildElement(QStringLiteral("status")).text();
-    return serializeReadItemRequest({ root.firstChildElement(QStringLiteral("id")).text() });
+    status = root.childText(QLatin1String("status"));
+    return serializeReadItemRequest({ root.childText(QLatin1String("id")) });
 }
 
 QString BackupStartEventParser::extractVersionnedId(const QString& answer)

@@ -9,6 +9,8 @@
 
 namespace vl::parser {
 
+class EventElement;
+
 // Reads the backup engine's run and restore progress events into the run
 // model, and writes the read-item requests sent back to the engine. Its state
 // outlives single runs: the previous item, the announced total and the part.
@@ -19,24 +21,35 @@ public:
 
     using Model = QSharedPointer<vl::model::SyncStartModel>;
 
+    // Each reader takes the event's text or the event already read once.
     static void parseEvent(Model model, const QString& event);
+    static void parseEvent(Model model, const EventElement& event);
     // 0 when the event is not one of the run or restore events.
     [[nodiscard]] static int getEventType(const QString& event);
+    [[nodiscard]] static int getEventType(const EventElement& event);
 
     static void parsePreSyncStatus(Model model, const QString& event);
+    static void parsePreSyncStatus(Model model, const EventElement& event);
     static void parsePreSyncInfo(Model model, const QString& event);
+    static void parsePreSyncInfo(Model model, const EventElement& event);
     static void parseBackupStatus(Model model, const QString& event);
+    static void parseBackupStatus(Model model, const EventElement& event);
     static void parseBackupInfo(Model model, const QString& event);
+    static void parseBackupInfo(Model model, const EventElement& event);
     static void parseRestoreBegin(Model model, const QString& event);
     static void parseRestoreInfo(Model model, const QString& event);
+    static void parseRestoreInfo(Model model, const EventElement& event);
     static void parseRestoreFile(Model model, const QString& event);
+    static void parseRestoreFile(Model model, const EventElement& event);
     static void parseRestoreEnd(Model model, const QString& event);
+    static void parseRestoreEnd(Model model, const EventElement& event);
 
     // -1 for a status word that is not logged.
     [[nodiscard]] static int getActionFromItemBackupStatus(const QString& status);
 
     [[nodiscard]] static QString serializeReadItemRequest(const QStringList& ids);
     [[nodiscard]] static QString serializeReadItemRequestAndGetStatus(const QString& event, QString& status);
+    [[nodiscard]] static QString serializeReadItemRequestAndGetStatus(const EventElement& event, QString& status);
     [[nodiscard]] static QString extractVersionnedId(const QString& answer);
 
 private:

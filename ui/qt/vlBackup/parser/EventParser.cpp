@@ -1,10 +1,11 @@
 #include "parser/EventParser.h"
 
-#include "core/XmlDocument.h"
 #include "engine/AppActionController.h"
+#include "parser/EventElement.h"
 
-#include <QDomElement>
 #include <QRegularExpression>
+
+#include <map>
 
 namespace vl::parser {
 
@@ -64,27 +65,52 @@ const Entry kEntries[] = {
 
 // Only the element's own text: markup nested in it (an embedded profile,
 // say) never reaches a log line.
-QString ownText(const QDomElement& element)
+QString childText(const EventElement& event, const char* name)
 {
-    QString text;
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (node.isText())
-            text += node.toText().data();
-    }
-    return EventParser::loggableText(text);
+    return EventParser::loggableText(event.childOwnText(QLatin1String(name)));
 }
 
-QString childText(const QDomElement& event, const char* name)
-{
-    return ownText(event.firstChildElement(QLatin1String(name)));
-}
+// The translations of the batch being read, when one is open.
+struct BatchCache {
+    QString language; // a change of language mid-batch starts the cache afresh
+    std::map<const char*, QString> texts;
+};
+thread_local BatchCache* tBatch = nullptr;
+thread_local int tBatchDepth = 0;
 
 QString translate(const char* key)
 {
-    return vl::core::AppActionController::getInstance()->translate(QLatin1String(key));
+    const auto controller = vl::core::AppActionController::getInstance();
+    if (tBatch) {
+        if (tBatch->language != controller->getLanguage()) {
+            tBatch->texts.clear();
+            tBatch->language = controller->getLanguage();
+        }
+        const auto found = tBatch->texts.find(key);
+        if (found != tBatch->texts.end())
+            return found->second;
+    }
+    QString text = controller->translate(QLatin1String(key));
+    if (tBatch)
+        tBatch->texts.emplace(key, text);
+    return text;
 }
 
 } // namespace
+
+EventParser::BatchTranslations::BatchTranslations()
+{
+    if (tBatchDepth++ == 0)
+        tBatch = new BatchCache{ vl::core::AppActionController::getInstance()->getLanguage(), {} };
+}
+
+EventParser::BatchTranslations::~BatchTranslations()
+{
+    if (--tBatchDepth == 0) {
+        delete tBatch;
+        tBatch = nullptr;
+    }
+}
 
 QString EventParser::loggableText(const QString& text)
 {
@@ -97,12 +123,13 @@ QString EventParser::loggableText(const QString& text)
     return cleaned.replace(credentials, QStringLiteral("\\1@"));
 }
 
-QSharedPointer<EventLoggerItemModel> EventParser::parse(const QString& event)
+QSharedPointer<EventLoggerItemModel> EventParser::parse(const QString& event) { return parse(EventElement(event)); }
+
+QSharedPointer<EventLoggerItemModel> EventParser::parse(const EventElement& root)
 {
-    const QDomElement root = vl::core::parseXmlOrEmpty(event).documentElement();
-    if (root.tagName() != QLatin1String("event"))
+    if (!root.isEvent())
         return {};
-    const QString type = root.attribute(QStringLiteral("type"));
+    const QString& type = root.type();
 
     if (type == QLatin1String("online_backup_info")) {
         const QString message = childText(root, "bytesCompleted") + QLatin1Char(' ')
@@ -113,7 +140,7 @@ QSharedPointer<EventLoggerItemModel> EventParser::parse(const QString& event)
             EventLoggerItemModel::TYPE_ONLINE, message, childText(root, "fileName"), nullptr);
     }
 
-    const QString status = root.firstChildElement(QStringLiteral("status")).text();
+    const QString status = root.childText(QLatin1String("status"));
     for (const Entry& entry : kEntries) {
         if (type != QLatin1String(entry.type) || (entry.status && status != QLatin1String(entry.status)))
             continue;

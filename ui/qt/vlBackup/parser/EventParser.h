@@ -7,6 +7,8 @@
 
 namespace vl::parser {
 
+class EventElement;
+
 // Turns one backup-engine event into at most one event-log line, its message
 // translated in the language active when the event is read.
 class EventParser
@@ -16,6 +18,18 @@ public:
 
     // Null when the event is not worth a line.
     [[nodiscard]] static QSharedPointer<vl::model::EventLoggerItemModel> parse(const QString& event);
+    // The same for an event already read.
+    [[nodiscard]] static QSharedPointer<vl::model::EventLoggerItemModel> parse(const EventElement& event);
+
+    // While one lives, each message key is translated once: the engine's
+    // text for a key does not change within one poll's batch of events.
+    class BatchTranslations
+    {
+    public:
+        BatchTranslations();
+        ~BatchTranslations();
+        Q_DISABLE_COPY(BatchTranslations)
+    };
 
     // Text of an event's payload as a log line may show it: the element's own
     // text without markup nested in it, with any password of a URL removed.

@@ -1,6 +1,8 @@
 #include "parser/GetChildrenParser.h"
 
+#include "core/FileUtils.h"
 #include "core/LanguageUtils.h"
+#include "core/LocalTime.h"
 #include "core/XmlDocument.h"
 #include "engine/AppActionController.h"
 #include "model/BackupOptionsModel.h"
@@ -8,6 +10,7 @@
 #include "model/TreeItem.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 namespace vl::parser {
@@ -19,14 +22,6 @@ namespace {
 const QString kTrue = QStringLiteral("true");
 const QString kPlaceholderId = QStringLiteral("FOO");
 
-// Text of the named child's first child node; empty when missing.
-QString value(const QDomElement& item, const QString& name)
-{
-    return item.firstChildElement(name).firstChild().nodeValue();
-}
-
-bool isTrue(const QDomElement& element, const QString& attribute) { return element.attribute(attribute) == kTrue; }
-
 TreeItem* placeholder()
 {
     auto* item = new TreeItem(QStringLiteral("foo"), true);
@@ -37,48 +32,152 @@ TreeItem* placeholder()
 
 } // namespace
 
+namespace {
+
+// The values of one item of an "items" answer, read as the DOM reads them:
+// each field is the value of the first child node of the item's first child
+// element of that name.
+struct ItemFields {
+    enum Field { Leaf, Name, Id, Parent, Uri, Size, IsIncluded, HasChildren, LastModification, Count };
+    QString values[Count];
+    bool present[Count] = {};
+    QStringList versions;
+};
+
+int fieldOf(QStringView name)
+{
+    static const char* const names[ItemFields::Count]
+        = { "leaf", "name", "id", "parent", "uri", "size", "isIncluded", "hasChildren", "lastModification" };
+    for (int i = 0; i < ItemFields::Count; ++i) {
+        if (name == QLatin1String(names[i]))
+            return i;
+    }
+    return -1;
+}
+
+// Text of the node the reader is on, for a node the DOM keeps as its own.
+bool isOwnNode(const QXmlStreamReader& reader)
+{
+    switch (reader.tokenType()) {
+    case QXmlStreamReader::Characters: return !reader.isWhitespace() || reader.isCDATA();
+    case QXmlStreamReader::Comment:
+    case QXmlStreamReader::ProcessingInstruction:
+    case QXmlStreamReader::StartElement: return true;
+    default: return false;
+    }
+}
+
+// Reads the whole answer in one streaming pass, handing each item to `sink`
+// as soon as it is read, so that what an item needs only while it is read is
+// freed before the next. False when the answer is not an "items" document or
+// not well formed: the caller then uses nothing it was handed.
+// Only the fields in `wanted` (bits of ItemFields::Field) are kept.
+template <typename Sink> bool readItems(const QString& answer, Sink&& sink, unsigned wanted = ~0u)
+{
+    ItemFields current;
+    ItemFields* item = &current;
+    QXmlStreamReader reader(answer);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    int field = -1; // the field whose first child node is awaited, or is being read
+    bool fieldStarted = false;
+    bool inVersions = false;
+    bool versionsSeen = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 1 && reader.qualifiedName() != QLatin1String("items"))
+                return false;
+        }
+        // Depth 2: the item nodes; 3: their fields; 4: the versions.
+        if (depth == 1 && token != QXmlStreamReader::EndElement && isOwnNode(reader)
+            && token != QXmlStreamReader::StartElement) {
+            sink(ItemFields()); // a node that is no element still counts as an (empty) item
+        } else if (depth == 2 && token == QXmlStreamReader::StartElement) {
+            current = ItemFields();
+            versionsSeen = false;
+        } else if (depth == 3 && token == QXmlStreamReader::StartElement) {
+            const QStringView name = reader.qualifiedName();
+            field = fieldOf(name);
+            if (field >= 0 && !(wanted & (1u << field)))
+                field = -1;
+            if (field >= 0 && item->present[field])
+                field = -1;
+            if (field >= 0)
+                item->present[field] = true;
+            fieldStarted = false;
+            inVersions = !versionsSeen && name == QLatin1String("versions");
+            versionsSeen = versionsSeen || inVersions;
+        } else if (depth >= 3 && field >= 0 && isOwnNode(reader)) {
+            // The first child node only: a text (or comment) gives the value, an element none.
+            if (!fieldStarted && (token == QXmlStreamReader::Characters || token == QXmlStreamReader::Comment))
+                item->values[field] = reader.text().toString();
+            fieldStarted = true;
+            field = -1;
+        } else if (inVersions
+            && ((depth == 3 && token != QXmlStreamReader::StartElement && isOwnNode(reader))
+                || (depth == 4 && token == QXmlStreamReader::StartElement))) {
+            // Each node of "versions" is a version; only an element has an id.
+            item->versions.append(QString());
+        } else if (inVersions && depth >= 4 && token == QXmlStreamReader::Characters && isOwnNode(reader)) {
+            item->versions.last() += reader.text();
+        }
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 3) {
+                field = -1;
+                inVersions = false;
+            }
+            if (depth == 2)
+                sink(std::move(current));
+            --depth;
+        }
+    }
+    return !reader.hasError();
+}
+
+} // namespace
+
 void GetChildrenParser::parseFS(TreeItem* parent, QString answer, bool listFiles, bool browseFiles)
 {
     if (!parent)
         return;
-    const QDomElement items = vl::core::parseXmlOrEmpty(answer).documentElement();
-    if (items.tagName() != QLatin1String("items"))
+    QVector<ItemFields> entries;
+    if (!readItems(answer, [&entries](ItemFields&& item) { entries.append(std::move(item)); }))
         return;
     const QString language = vl::core::AppActionController::getInstance()->getLanguage();
-    for (QDomNode node = items.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement entry = node.toElement();
-        const bool leaf = value(entry, QStringLiteral("leaf")) == kTrue;
+    for (const ItemFields& entry : entries) {
+        const bool leaf = entry.values[ItemFields::Leaf] == kTrue;
         if (leaf && !listFiles && !browseFiles)
             continue;
-        const QString name = value(entry, QStringLiteral("name"));
+        const QString& name = entry.values[ItemFields::Name];
         QString date;
-        const QDomElement modified = entry.firstChildElement(QStringLiteral("lastModification"));
-        if (!modified.isNull()) {
-            const QDateTime stamp
-                = QDateTime::fromString(modified.firstChild().nodeValue(), QStringLiteral("yyyyMMdd'T'hhmmss"));
-            date = vl::core::LanguageUtils::convertDateInLanguage(stamp, language);
+        if (entry.present[ItemFields::LastModification]) {
+            QDate day;
+            QTime time;
+            if (vl::core::LocalTime::readEngineStamp(entry.values[ItemFields::LastModification], day, time))
+                date = vl::core::LanguageUtils::convertDateInLanguage(day, time, language);
         }
 
         auto* item = new TreeItem(name, !listFiles);
-        item->setId(value(entry, QStringLiteral("id")));
+        item->setId(entry.values[ItemFields::Id]);
         item->setName(name);
-        item->setIdParent(value(entry, QStringLiteral("parent")));
-        item->setUri(value(entry, QStringLiteral("uri")));
+        item->setIdParent(entry.values[ItemFields::Parent]);
+        item->setUri(entry.values[ItemFields::Uri]);
         item->setDate(date);
         item->setIsFile(leaf);
-        item->setSize(value(entry, QStringLiteral("size")));
-        item->setIncluded(!(value(entry, QStringLiteral("isIncluded")) == QLatin1String("0") || listFiles));
-        const bool hasChildren = value(entry, QStringLiteral("hasChildren")) == kTrue;
+        item->setSize(entry.values[ItemFields::Size]);
+        item->setIncluded(!(entry.values[ItemFields::IsIncluded] == QLatin1String("0") || listFiles));
+        const bool hasChildren = entry.values[ItemFields::HasChildren] == kTrue;
         item->setChildren(hasChildren);
 
         if ((hasChildren && !listFiles) || (browseFiles && !leaf))
             item->appendChild(placeholder());
-        const QDomElement versions = entry.firstChildElement(QStringLiteral("versions"));
         if (!browseFiles) {
-            for (QDomNode version = versions.firstChild(); !version.isNull(); version = version.nextSibling()) {
+            for (const QString& version : entry.versions) {
                 auto* versionItem = new TreeItem(QList<QVariant>{ name }, item, true);
                 versionItem->setName(kPlaceholderId);
-                versionItem->setId(version.toElement().text());
+                versionItem->setId(version);
                 versionItem->setChildItemType(vl::model::ITEM_FILE);
                 item->appendChild(versionItem);
             }
@@ -88,12 +187,67 @@ void GetChildrenParser::parseFS(TreeItem* parent, QString answer, bool listFiles
     }
 }
 
+bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
+{
+    entries.clear();
+    const auto controller = vl::core::AppActionController::getInstance();
+    const QString language = controller->getLanguage();
+    QString units[4];
+    QString lastStamp;
+    QString lastDate;
+    QString lastBytes;
+    QString lastSize;
+    const bool read = readItems(
+        answer,
+        [&](ItemFields&& item) {
+            ListedItem entry;
+            entry.id = std::move(item.values[ItemFields::Id]);
+            entry.name = std::move(item.values[ItemFields::Name]);
+            entry.isFile = item.values[ItemFields::Leaf] == kTrue;
+            entry.versions = std::move(item.versions);
+            if (const QString& stamp = item.values[ItemFields::LastModification];
+                item.present[ItemFields::LastModification]) {
+                if (stamp != lastStamp || lastDate.isNull()) {
+                    QDate day;
+                    QTime time;
+                    lastDate = vl::core::LocalTime::readEngineStamp(stamp, day, time)
+                        ? vl::core::LanguageUtils::convertDateInLanguage(day, time, language)
+                        : QString();
+                    lastStamp = stamp;
+                }
+                entry.date = lastDate; // shared with the neighbours of the same second
+            }
+            if (const QString& bytes = item.values[ItemFields::Size]; !bytes.isEmpty()) {
+                if (bytes != lastBytes) {
+                    const QPair<QString, int> formatted = vl::core::FileUtils::getFormattedFileSize(bytes);
+                    QString& unit = units[qBound(0, formatted.second, 3)];
+                    if (unit.isNull())
+                        unit = controller->translate(vl::core::FileUtils::getSizeUnitKey(formatted.second));
+                    lastSize = formatted.first + QLatin1Char(' ') + unit;
+                    lastBytes = bytes;
+                }
+                entry.size = lastSize; // shared with neighbours of the same size
+            }
+            entries.append(std::move(entry));
+        },
+        (1u << ItemFields::Leaf) | (1u << ItemFields::Name) | (1u << ItemFields::Id) | (1u << ItemFields::Size)
+            | (1u << ItemFields::LastModification));
+    if (!read)
+        entries.clear();
+    return read;
+}
+
 void GetChildrenParser::parseFile(TreeItem* parent, QString answer)
 {
     if (!parent)
         return;
     QString lastParentId;
-    QXmlStreamReader reader(answer);
+    // A level asks for the children of each of its folders: one reader for
+    // all of them, since making a reader costs more than a small answer.
+    thread_local QXmlStreamReader reader;
+    reader.clear();
+    reader.addData(answer);
+    const auto done = qScopeGuard([] { reader.clear(); });
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("child"))
             continue;
@@ -122,22 +276,43 @@ void GetChildrenParser::parseUriInclusionStateFS(TreeItem* item, QString answer,
 {
     if (!item)
         return;
-    const QDomElement uris = vl::core::parseXmlOrEmpty(answer).documentElement();
-    if (uris.tagName() != QLatin1String("uris"))
+    // One streaming pass; a node of "uris" that is no element counts as a row with no state.
+    struct State {
+        bool included = false;
+        bool some = false;
+    };
+    QVector<State> states;
+    QXmlStreamReader reader(answer);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth == 1 && reader.qualifiedName() != QLatin1String("uris"))
+                return;
+            if (depth == 2) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                const auto isTrue
+                    = [&attributes](const char* name) { return attributes.value(QLatin1String(name)) == kTrue; };
+                states.append({ isTrue("included"), isTrue("hasChildrenIncluded") || isTrue("hasChildrenExcluded") });
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (depth == 1 && isOwnNode(reader)) {
+            states.append(State());
+        }
+    }
+    if (reader.hasError())
         return;
     int row = 0;
-    for (QDomNode node = uris.firstChild(); !node.isNull(); node = node.nextSibling(), ++row) {
-        const QDomElement entry = node.toElement();
-        const bool included = isTrue(entry, QStringLiteral("included"));
-        const bool some = isTrue(entry, QStringLiteral("hasChildrenIncluded"))
-            || isTrue(entry, QStringLiteral("hasChildrenExcluded"));
-        const auto state = some ? TreeItem::SOME_CHILDREN_INCLUDED
-            : included          ? TreeItem::ALL_CHILDREN_INCLUDED
-                                : TreeItem::NO_CHILD_INCLUDED;
-        TreeItem* target = toChildren ? item->child(row) : item;
+    for (const State& entry : states) {
+        const auto state = entry.some ? TreeItem::SOME_CHILDREN_INCLUDED
+            : entry.included          ? TreeItem::ALL_CHILDREN_INCLUDED
+                                      : TreeItem::NO_CHILD_INCLUDED;
+        TreeItem* target = toChildren ? item->child(row++) : item;
         if (!target)
             break; // more entries than rows: the rest name nothing here
-        target->setIncluded(included);
+        target->setIncluded(entry.included);
         target->setChildrenIncluded(state);
     }
 }

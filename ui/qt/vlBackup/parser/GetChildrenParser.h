@@ -2,6 +2,8 @@
 
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace vl::model {
 class BackupOptionsModel;
@@ -26,6 +28,22 @@ public:
     // The "targets" answer becomes the options' target list.
     static void parseIncludeExcludeTargetUriFS(QSharedPointer<vl::model::BackupOptionsModel> options, QString answer);
 };
+
+// One entry of a restore file list as read from an "items" answer, with its
+// date and size already in display form and its version ids.
+struct ListedItem {
+    QString id;
+    QString name;
+    QString date;
+    QString size;
+    bool isFile = false;
+    QStringList versions;
+};
+
+// Reads an "items" answer into compact list entries in one streaming pass,
+// each unit and date translated once per answer rather than once per row.
+// False, with no entries, when the answer is no "items" document.
+[[nodiscard]] bool readListedItems(const QString& answer, QVector<ListedItem>& entries);
 
 // Item-type bits of the first engine word found in `words`.
 [[nodiscard]] unsigned long mapItemType(const QString& words);
