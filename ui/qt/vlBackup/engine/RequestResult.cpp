@@ -109,8 +109,6 @@ bool mayHoldFailedStatus(QStringView text)
     return false;
 }
 
-QString firstChildText(const QDomElement& parent, const QString& name) { return parent.firstChildElement(name).text(); }
-
 } // namespace
 
 RequestResult::RequestResult()
