@@ -43,7 +43,9 @@ void VlApplication::quit(bool force)
     vlAPP_TearDown();
     if (!force)
         removeUnusedFolder();
-    QCoreApplication::quit();
+    // Not quit(): that first asks every window to close, and a branded frame
+    // answers a close request by asking its owner to quit again, forever.
+    QCoreApplication::exit(0);
     gquit = 1;
 }
 
