@@ -37,8 +37,11 @@ ServicesInstallWidget::ServicesInstallWidget(QWidget* parent)
         box->setChecked(true);
         connect(box, &QCheckBox::clicked, this, &ServicesInstallWidget::slot_installServices);
     }
-    for (QLabel* link : { m_ui->learnMoreSkypeLabel, m_ui->learnMoreCorelLabel, m_ui->learnMoreOnlineBackupLabel })
+    for (QLabel* link : { m_ui->learnMoreSkypeLabel, m_ui->learnMoreCorelLabel, m_ui->learnMoreOnlineBackupLabel }) {
         link->setOpenExternalLinks(true);
+        // The one learn-more caption is longer than the space beside some captions.
+        link->setWordWrap(true);
+    }
 }
 
 ServicesInstallWidget::~ServicesInstallWidget() = default;
