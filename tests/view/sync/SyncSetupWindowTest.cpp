@@ -8,6 +8,7 @@
 #include "model/ProfileModel.h"
 #include "model/SizeEstimatorModel.h"
 #include "view/shell/AppWindowFactory.h"
+#include "view/shell/PleaseWaitDialog.h"
 #include "view/sync/ServicesInstallWidget.h"
 #include "view/sync/SyncSetupWindow.h"
 
@@ -313,13 +314,31 @@ TEST_F(SyncSetupWindowTest, ReleasedByItsOwnerOnSetupDone)
     EXPECT_TRUE(window.isNull());
 }
 
-TEST_F(SyncSetupWindowTest, DestroyedWithEveryPageAndDialogBuilt)
+TEST_F(SyncSetupWindowTest, PleaseWaitFollowsTheControllerAndNoOverlayOutlivesTheWindow)
 {
+    const auto overlays = [] {
+        QList<QWidget*> found;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<vl::view::PleaseWaitDialog*>(top))
+                found << top;
+        return found;
+    };
+    const qsizetype before = overlays().size();
     auto window = std::make_unique<CountingWindow>(false);
     window->show();
+    const auto visibleOverlays = [&] {
+        int visible = 0;
+        for (QWidget* overlay : overlays())
+            visible += overlay->isVisible() ? 1 : 0;
+        return visible;
+    };
+    emit window->controller()->signal_showPleaseWait();
+    EXPECT_EQ(visibleOverlays(), 1);
+    emit window->controller()->signal_hidePleaseWait();
+    EXPECT_EQ(visibleOverlays(), 0);
     window->controller()->changeStep(SETUP_ONLINE_OR_SERVICES);
     window.reset();
-    SUCCEED();
+    EXPECT_EQ(overlays().size(), before);
 }
 
 } // namespace
