@@ -9,6 +9,8 @@
 #include "model/SizeEstimatorModel.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/PleaseWaitDialog.h"
+#include "view/sync/EmailOptionsWidget.h"
+#include "view/sync/ExchangeSettingsWidget.h"
 #include "view/sync/ServicesInstallWidget.h"
 #include "view/sync/SyncSetupWindow.h"
 
@@ -282,6 +284,38 @@ TEST_F(SyncSetupWindowTest, OutlookQuestionStoresTheAnswerInTheMailModel)
         emit model->signal_exchangeThroughOutlook();
         EXPECT_EQ(model->isOWAThroughOutlook(), ok);
     }
+}
+
+// The mail model and the mail dialog both open the one Exchange dialog, which
+// works on the controller's own mail model.
+TEST_F(SyncSetupWindowTest, ExchangeDialogOpensFromTheModelAndTheMailDialog)
+{
+    CountingWindow window(false);
+    window.show();
+    const auto model = window.controller()->getMailOptionModel();
+    auto* exchange = window.findChild<vl::view::ExchangeSettingsWidget*>();
+    auto* mailDialog = window.findChild<vl::view::EmailOptionsWidget*>();
+    ASSERT_NE(exchange, nullptr);
+    ASSERT_NE(mailDialog, nullptr);
+    int opened = 0;
+    const auto cancelWhenOpen = [&] {
+        whenModal([&] {
+            if (exchange->isVisible()) {
+                ++opened;
+                frameButton(exchange, "rejectButton")->click();
+            }
+        });
+    };
+    cancelWhenOpen();
+    emit model->signal_exchangeAdvanced(false);
+    cancelWhenOpen();
+    emit mailDialog->signal_exchangeAdvanced();
+    EXPECT_EQ(opened, 2);
+    EXPECT_FALSE(exchange->isVisible());
+
+    window.slot_loadEmailOptions();
+    EXPECT_TRUE(mailDialog->isVisible());
+    mailDialog->hide();
 }
 
 TEST_F(SyncSetupWindowTest, SizeEstimatorCountsThirtyMebibytesBesideTheRules)
