@@ -478,8 +478,10 @@ QStringList faultsOf(const QWidget& window)
         else if (key.match(text).hasMatch() || placeholders.contains(text))
             faults << name + QStringLiteral(": placeholder or key \"") + text + QLatin1Char('"');
     };
+    // Labels that only carry a style sheet's picture.
+    static const QSet<QString> pictureLabels{ QStringLiteral("containerSideBar") };
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&window) || !label->pixmap().isNull())
+        if (!label->isVisibleTo(&window) || !label->pixmap().isNull() || pictureLabels.contains(label->objectName()))
             continue;
         checkText(*label, label->text());
         const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
@@ -531,7 +533,7 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene : scenes() + widgetScenes()) {
+        for (const Scene& scene : scenes() + widgetScenes() + syncSetupScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file

@@ -46,7 +46,6 @@ TEST_F(StartupWindows, EachLineGetsItsWizardWithRealTexts)
     };
     const Case cases[] = {
         { "backup", IBranding::PRODUCT_LINE_BACKUP, "vl::view::BackupSetupWindow", "QT_BACKUP_BCKP_SETUP_WELCOME" },
-        { "sync", IBranding::PRODUCT_LINE_SYNC, "vl::view::SyncSetupWindow", "QT_SYNC_UFD_WELCOME_MESSAGE" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

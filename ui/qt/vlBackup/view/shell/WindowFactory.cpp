@@ -4,7 +4,7 @@
 #include "view/shell/LoginWindow.h"
 #include "view/startup/BackupSetupWindow.h"
 #include "view/startup/MainWindowBackup.h"
-#include "view/startup/SyncSetupWindow.h"
+#include "view/sync/SyncSetupWindow.h"
 
 namespace vl::view {
 
