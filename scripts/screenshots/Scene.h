@@ -23,3 +23,5 @@ struct Scene {
 // animations, folder tree, calendar) and the download and run log dialogs,
 // on folders and runs of the stand-in engine.
 QList<Scene> widgetScenes();
+// The backup options editor, its popup for both rule locations, and its date field.
+QList<Scene> backupOptionsScenes();

@@ -531,7 +531,7 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene : scenes() + widgetScenes()) {
+        for (const Scene& scene : scenes() + widgetScenes() + backupOptionsScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file
