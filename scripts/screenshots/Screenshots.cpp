@@ -487,8 +487,9 @@ QStringList faultsOf(const QWidget& window)
         if (!fits)
             faults << label->objectName() + QStringLiteral(": text cut off");
     }
-    // The header's buttons are drawn by pictures and carry no text.
-    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton") };
+    // The header's buttons and the date field's calendar button are drawn by pictures and carry no text.
+    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton"),
+        QStringLiteral("openCalButton") };
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(&window) || pictureButtons.contains(button->objectName()))
             continue;

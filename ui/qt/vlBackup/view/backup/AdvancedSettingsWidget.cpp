@@ -12,6 +12,7 @@
 #include "view/online/OnlineSpaceWidget.h"
 #include "view/shell/TreeViewWidget.h"
 
+#include <QApplication>
 #include <QDate>
 
 #include <climits>
@@ -62,6 +63,9 @@ AdvancedSettingsWidget::AdvancedSettingsWidget(
     m_onlineSettingsPage = m_ui->tabWidget->widget(2);
     m_ui->tabWidget->removeTab(2);
     m_ui->SizeErrorLabel->hide();
+    // Only some brandings draw a picture there; without one the space goes to the account box.
+    if (!qApp->styleSheet().contains(QLatin1String("onlineImagePnl")))
+        m_ui->onlineImagePnl->hide();
 
     const auto rule = m_options->getCurrentSyncRule();
     const bool online = rule && rule->getLocation() != vl::model::LOCAL;
