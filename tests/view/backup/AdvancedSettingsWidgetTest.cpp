@@ -249,11 +249,15 @@ TEST_F(AdvancedSettingsWidgetTest, DrivesBeyondTheBarsRangeKeepTheProportion)
 
 TEST_F(AdvancedSettingsWidgetTest, EachEditorKeepsItsOwnLastVerdict)
 {
-    driveFree(10);
-    options->updateSizeEstimated(quint64(50) * 1048576); // this editor: refused
+    QSignalSpy first(editor.get(), &AdvancedSettingsWidget::signal_nextStepAllowed);
+    driveFree(100);
+    options->updateSizeEstimated(quint64(50) * 1048576);
+    ASSERT_EQ(first.count(), 1);
+    EXPECT_TRUE(first.first().first().toBool());
+
+    // A later editor publishes its own first verdict, whatever an earlier one said.
     AdvancedSettingsWidget other(profile, &host, true);
     QSignalSpy verdicts(&other, &AdvancedSettingsWidget::signal_nextStepAllowed);
-    // A new editor publishes its own first verdict, whatever another said.
     driveFree(100);
     options->updateSizeEstimated(quint64(50) * 1048576);
     ASSERT_EQ(verdicts.count(), 1);
