@@ -63,7 +63,9 @@ QSharedPointer<vl::model::BackupProfileModel> profile(QDomDocument& document)
     options->selectSyncRuleLocation(vl::model::LOCAL);
     QDomElement targets = document.createElement(QStringLiteral("targets"));
     QDomElement target = document.createElement(QStringLiteral("target"));
-    target.setAttribute(QStringLiteral("uri"), data().path() + QStringLiteral("/local"));
+    QDomElement uri = document.createElement(QStringLiteral("uri"));
+    uri.appendChild(document.createTextNode(data().path() + QStringLiteral("/local")));
+    target.appendChild(uri);
     targets.appendChild(target);
     document.appendChild(targets);
     options->setTargets(targets.elementsByTagName(QStringLiteral("target")));
@@ -113,6 +115,7 @@ void BM_LiveEstimate_Editor(benchmark::State& state)
         QObject::disconnect(done);
     }
     state.counters["max_gap_ms"] = double(maxGap);
+    state.counters["bytes"] = double(edited->getOptionModel()->getDeviceSizeEstimated());
 }
 
 void BM_LiveEstimate_Engine(benchmark::State& state)
@@ -127,8 +130,13 @@ void BM_LiveEstimate_Engine(benchmark::State& state)
     for (auto _ : state) {
         vlBackup_StartSizeEstimator(wide(rules).c_str());
         bool ended = false;
-        while (!ended)
-            ended = QString::fromWCharArray(vlBackup_GetEvents(250)).contains(QLatin1String("size_end"));
+        while (!ended) {
+            const QString events = QString::fromWCharArray(vlBackup_GetEvents(250));
+            ended = events.contains(QLatin1String("size_end"));
+            const int at = events.indexOf(QLatin1String("<size>"));
+            if (at >= 0)
+                state.counters["bytes"] = events.mid(at + 6, events.indexOf(QLatin1String("</size>")) - at - 6).toDouble();
+        }
     }
 }
 
