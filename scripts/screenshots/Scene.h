@@ -26,3 +26,6 @@ QList<Scene> widgetScenes();
 
 // The sync setup wizard on each of its steps, on the sync line.
 QList<Scene> syncSetupScenes();
+
+// The backup options editor, its popup for both rule locations, and its date field.
+QList<Scene> backupOptionsScenes();

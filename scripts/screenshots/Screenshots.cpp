@@ -489,8 +489,9 @@ QStringList faultsOf(const QWidget& window)
         if (!fits)
             faults << label->objectName() + QStringLiteral(": text cut off");
     }
-    // The header's buttons are drawn by pictures and carry no text.
-    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton") };
+    // The header's buttons and the date field's calendar button are drawn by pictures and carry no text.
+    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton"),
+        QStringLiteral("openCalButton") };
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(&window) || pictureButtons.contains(button->objectName()))
             continue;
@@ -533,7 +534,7 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene : scenes() + widgetScenes() + syncSetupScenes()) {
+        for (const Scene& scene : scenes() + widgetScenes() + syncSetupScenes() + backupOptionsScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file

@@ -29,10 +29,7 @@ QStringList filesUnder(const QString& folder, const QStringList& patterns)
     return files;
 }
 
-QStringList compiledInSheets()
-{
-    return filesUnder(QStringLiteral(":/res/StyleSheet"), { QStringLiteral("*.qss") });
-}
+QStringList compiledInSheets() { return filesUnder(QStringLiteral(":/res/StyleSheet"), { QStringLiteral("*.qss") }); }
 
 QString withoutComments(QString sheet)
 {
@@ -85,7 +82,51 @@ std::set<QString> createdNames()
 // Names the sheets already dress for windows whose forms arrive later. A
 // name leaves this list with the form that creates it.
 const std::set<QString> kAwaitingTheirWindows = {
-    "backupButton", "badPassword", "bmErrorLabel", "centralWidget", "chooseYourProfile", "decryptButton", "deleteProfileButton", "driveButton", "encryptButton", "frameChangeProfile", "framePassword", "frameSummary", "highlight", "linkButton", "linkLabel", "lostAndFoundFrameLine", "mainPanel", "newProfileButton", "onlineImagePnl", "onlineStatusFrame", "optionBookmark", "optionCalendar", "optionContact", "optionFileDocument", "optionFileMusic", "optionFilePicture", "optionFilePresentation", "optionFileSpreadSheet", "optionFileVideo", "optionMail", "optionNote", "pageArea", "productLogo", "restoreButton", "sidePanel", "stepLabel1", "stepLabel2", "stepLabel3", "stepLabel4", "stepLabel5", "summaryPanel", "syncPanel", "title", "topWelcome", "widgetDriveInformationHeader", "windowTitle",
+    "backupButton",
+    "badPassword",
+    "bmErrorLabel",
+    "centralWidget",
+    "chooseYourProfile",
+    "decryptButton",
+    "deleteProfileButton",
+    "driveButton",
+    "encryptButton",
+    "frameChangeProfile",
+    "framePassword",
+    "frameSummary",
+    "highlight",
+    "linkButton",
+    "linkLabel",
+    "lostAndFoundFrameLine",
+    "mainPanel",
+    "newProfileButton",
+    "onlineStatusFrame",
+    "optionBookmark",
+    "optionCalendar",
+    "optionContact",
+    "optionFileDocument",
+    "optionFileMusic",
+    "optionFilePicture",
+    "optionFilePresentation",
+    "optionFileSpreadSheet",
+    "optionFileVideo",
+    "optionMail",
+    "optionNote",
+    "pageArea",
+    "productLogo",
+    "restoreButton",
+    "sidePanel",
+    "stepLabel1",
+    "stepLabel2",
+    "stepLabel3",
+    "stepLabel4",
+    "stepLabel5",
+    "summaryPanel",
+    "syncPanel",
+    "title",
+    "topWelcome",
+    "widgetDriveInformationHeader",
+    "windowTitle",
 };
 
 class StyleSheetTest : public vl::test::ViewTest

@@ -1,5 +1,6 @@
 #include "controller/IWindowFactory.h"
 #include "core/VlApplication.h"
+#include "view/backup/AdvancedOptionsWidgetWindow.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/startup/TrayAgentWindows.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(styleSheets);
     vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
     vl::controller::ITrayAgentWindows::setInstance(QSharedPointer<vl::view::TrayAgentWindows>::create());
+    vl::view::AdvancedOptionsWidgetWindow::registerAsOnlineOptionsPopup();
     return vl::core::VlApplication::exec(QStringLiteral(VL_PRODUCT_ID), QString::number(VL_VERSION, 'f', 1),
         QStringLiteral("%1").arg(VL_BUILD, 5, 10, QLatin1Char('0')), argc, argv);
 }

@@ -1,0 +1,158 @@
+// The backup options editor's live size estimate over a selection of 50,000
+// files: from a click on a file category to the estimate on the editor's bar
+// (editor), against the stand-in engine's own walk of the same selection
+// polled directly (engine). The goal is the editor at most 1.5 times the
+// engine, with the event loop turning at least every 100 ms (max_gap_ms).
+
+#include "engine/BackupActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "model/SyncRule.h"
+#include "view/backup/AdvancedSettingsWidget.h"
+
+#include "vlBackup.h"
+#include "vlBackupControl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFolders = 500;
+constexpr int kFilesEach = 100; // 50,000 files
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+const QTemporaryDir& data()
+{
+    static QTemporaryDir temp;
+    static bool made = false;
+    if (!made) {
+        for (int folder = 0; folder < kFolders; ++folder) {
+            const QString path = QStringLiteral("%1/local/d%2").arg(temp.path()).arg(folder, 3, 10, QLatin1Char('0'));
+            QDir().mkpath(path);
+            for (int file = 0; file < kFilesEach; ++file) {
+                QFile out(QStringLiteral("%1/f%2.%3").arg(path).arg(file).arg(file % 2 ? "doc" : "jpg"));
+                if (out.open(QIODevice::WriteOnly))
+                    out.write("x");
+            }
+        }
+        QDir().mkpath(temp.path() + QStringLiteral("/device"));
+        made = true;
+    }
+    return temp;
+}
+
+QSharedPointer<vl::model::BackupProfileModel> profile(QDomDocument& document)
+{
+    auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    profile->setProfileName(QStringLiteral("Home"));
+    const auto options = profile->getOptionModel();
+    options->addSyncRule(QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
+    options->selectSyncRuleLocation(vl::model::LOCAL);
+    QDomElement targets = document.createElement(QStringLiteral("targets"));
+    QDomElement target = document.createElement(QStringLiteral("target"));
+    QDomElement uri = document.createElement(QStringLiteral("uri"));
+    uri.appendChild(document.createTextNode(data().path() + QStringLiteral("/local")));
+    target.appendChild(uri);
+    targets.appendChild(target);
+    document.appendChild(targets);
+    options->setTargets(targets.elementsByTagName(QStringLiteral("target")));
+    options->selectPhotosFiles(true);
+    options->selectSomeFiles(true);
+    return profile;
+}
+
+void prepareEngine()
+{
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(wide(data().path() + QStringLiteral("/engine")).c_str());
+    vlBackupControl_SetTreeFolders(
+        wide(data().path() + QStringLiteral("/local")).c_str(), wide(data().path() + QStringLiteral("/device")).c_str());
+}
+
+void BM_LiveEstimate_Editor(benchmark::State& state)
+{
+    prepareEngine();
+    vl::core::BackupActionController::getInstance()->setupEngine();
+    QDomDocument document;
+    const auto edited = profile(document);
+    QWidget host;
+    vl::view::AdvancedSettingsWidget editor(edited, &host, true);
+    editor.slot_localize();
+    editor.updateTabList(vl::model::LOCAL);
+    edited->getOptionModel()->updateOptions();
+    auto* documents = editor.findChild<QCheckBox*>(QStringLiteral("documentCheckBox"));
+
+    // The longest time the event loop went without turning.
+    QElapsedTimer sinceTurn;
+    qint64 maxGap = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        maxGap = std::max(maxGap, sinceTurn.restart());
+    });
+    for (auto _ : state) {
+        bool estimated = false;
+        const auto done = QObject::connect(edited->getOptionModel().data(),
+            &vl::model::BackupOptionsModel::signal_sizeEstimatedUpdated, [&] { estimated = true; });
+        sinceTurn.start();
+        turns.start(0);
+        documents->click();
+        while (!estimated)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        turns.stop();
+        QObject::disconnect(done);
+    }
+    state.counters["max_gap_ms"] = double(maxGap);
+    state.counters["bytes"] = double(edited->getOptionModel()->getDeviceSizeEstimated());
+}
+
+void BM_LiveEstimate_Engine(benchmark::State& state)
+{
+    prepareEngine();
+    QDomDocument document;
+    const auto edited = profile(document);
+    edited->getOptionModel()->selectDocumentFiles(true);
+    QString rules;
+    QTextStream stream(&rules);
+    edited->getOptionModel()->serializeSyncRules(QDomDocument()).save(stream, 2);
+    for (auto _ : state) {
+        vlBackup_StartSizeEstimator(wide(rules).c_str());
+        bool ended = false;
+        while (!ended) {
+            const QString events = QString::fromWCharArray(vlBackup_GetEvents(250));
+            ended = events.contains(QLatin1String("size_end"));
+            const int at = events.indexOf(QLatin1String("<size>"));
+            if (at >= 0)
+                state.counters["bytes"] = events.mid(at + 6, events.indexOf(QLatin1String("</size>")) - at - 6).toDouble();
+        }
+    }
+}
+
+BENCHMARK(BM_LiveEstimate_Editor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LiveEstimate_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    data();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vlBackupControl_Reset();
+    return 0;
+}

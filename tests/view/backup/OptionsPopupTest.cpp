@@ -1,0 +1,251 @@
+#include "online/OnlineFixture.h"
+
+#include "controller/IWindowFactory.h"
+#include "controller/MainControllerBackup.h"
+#include "model/SyncRule.h"
+#include "parser/ProfileParser.h"
+#include "view/backup/AdvancedOptionsWidgetWindow.h"
+#include "view/backup/AdvancedSettingsWidget.h"
+#include "view/backup/OptionsPopupLauncher.h"
+#include "view/shell/AppWindowFactory.h"
+#include "view/shell/MessageDialog.h"
+#include "vlBackup.h"
+
+#include <QCheckBox>
+#include <QDomDocument>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextStream>
+#include <QTimer>
+
+namespace vl::test {
+namespace {
+
+// The engine's next answer about the drive: `freeMiB` free.
+void driveFree(quint64 freeMiB)
+{
+    const QString answer = QStringLiteral("<engine><device capacity=\"%1\" free=\"%2\"/></engine>")
+                               .arg(freeMiB * 2 + 1)
+                               .arg(freeMiB);
+    vlBackupControl_QueueAnswer("vlBackup_GetDeviceCapacity", answer.toStdWString().c_str());
+}
+
+
+using vl::view::AdvancedOptionsWidgetWindow;
+using vl::view::OptionsPopupLauncher;
+
+class OptionsPopupTest : public OnlineViewTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineViewTest::SetUp();
+        vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
+        // The profile exists in the engine and is open there, so saves reach its store.
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+        vlBackup_SetCurrentProfile(L"Home", L"");
+        profile->getOptionModel()->addSyncRule(
+            QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
+        profile->getOptionModel()->addSyncRule(
+            QSharedPointer<vl::model::SyncRule>::create(vl::model::ONLINE, vl::model::FILE));
+        // One folder chosen for each rule, so the selection may be applied.
+        QDomElement targets = chosen.createElement(QStringLiteral("targets"));
+        QDomElement target = chosen.createElement(QStringLiteral("target"));
+        target.setAttribute(QStringLiteral("uri"), folder.path());
+        targets.appendChild(target);
+        chosen.appendChild(targets);
+        for (const auto location : { vl::model::ONLINE, vl::model::LOCAL }) {
+            profile->getOptionModel()->selectSyncRuleLocation(location);
+            profile->getOptionModel()->setTargets(targets.elementsByTagName(QStringLiteral("target")));
+        }
+        engine = vl::core::BackupActionController::getInstance();
+        controller = QSharedPointer<vl::controller::MainControllerBackup>::create(profile);
+        launcher = std::make_unique<OptionsPopupLauncher>(profile, engine, controller, nullptr);
+    }
+    void TearDown() override
+    {
+        launcher.reset();
+        controller.reset();
+        engine.reset();
+        vl::controller::IWindowFactory::setInstance({});
+        OnlineViewTest::TearDown();
+    }
+
+    // Runs the popup; `user` acts on it from inside its event loop.
+    OptionsPopupLauncher::Outcome run(vl::model::SyncRuleLocation location, std::function<void(QWidget&)> user)
+    {
+        QTimer::singleShot(0, launcher.get(), [this, user] {
+            ASSERT_TRUE(launcher->getOptionsPopup());
+            user(*launcher->getOptionsPopup());
+            // A popup the user could not end fails the test instead of hanging it.
+            const QPointer<QDialog> popup(launcher->getOptionsPopup().data());
+            QTimer::singleShot(0, launcher.get(), [popup] {
+                if (popup && popup->isVisible()) {
+                    ADD_FAILURE() << "the popup is still open";
+                    popup->done(0);
+                }
+            });
+        });
+        return launcher->showAdvSettingWidget(location);
+    }
+    static void press(QWidget& popup, const char* name) { child<QAbstractButton>(popup, name)->click(); }
+
+    static QString optionsText(const vl::model::BackupProfileModel& profile)
+    {
+        QString text;
+        QTextStream stream(&text);
+        profile.getOptionModel()->toXML().save(stream, 1);
+        return text;
+    }
+    // The profile as the engine has stored it.
+    static QSharedPointer<vl::model::BackupProfileModel> stored()
+    {
+        auto readBack = QSharedPointer<vl::model::BackupProfileModel>::create();
+        vl::parser::ProfileParser::load(QString::fromWCharArray(vlBackup_ReadProfile(L"Home")), *readBack, true);
+        readBack->getOptionModel()->selectSyncRuleLocation(vl::model::LOCAL);
+        return readBack;
+    }
+
+    QDomDocument chosen;
+    QSharedPointer<vl::core::BackupActionController> engine;
+    QSharedPointer<vl::controller::MainControllerBackup> controller;
+    std::unique_ptr<OptionsPopupLauncher> launcher;
+};
+
+TEST_F(OptionsPopupTest, ApplyWithAChangeSavesAndBacksUp)
+{
+    const auto outcome = run(vl::model::LOCAL, [](QWidget& popup) {
+        press(popup, "videoCheckBox");
+        press(popup, "okButton");
+    });
+    EXPECT_EQ(outcome, OptionsPopupLauncher::SAVED_AND_BACKED_UP);
+    EXPECT_TRUE(profile->getOptionModel()->isVideoSelected());
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 1u);
+    EXPECT_EQ(calls("vlBackup_StartSync") + calls("vlBackup_StartLiveSync"), 1u);
+    EXPECT_TRUE(stored()->getOptionModel()->isVideoSelected());
+    EXPECT_FALSE(vl::controller::OnlineBackupController::getInstance()->isOnAdvancedSettingWidget());
+}
+
+TEST_F(OptionsPopupTest, ApplyWithoutAChangeOnlySaves)
+{
+    EXPECT_EQ(run(vl::model::LOCAL, [](QWidget& popup) { press(popup, "okButton"); }), OptionsPopupLauncher::SAVED);
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 1u);
+    EXPECT_EQ(calls("vlBackup_StartSync") + calls("vlBackup_StartLiveSync"), 0u);
+}
+
+TEST_F(OptionsPopupTest, OnlineApplyRequestsAnOnlineBackup)
+{
+    QSignalSpy requests(engine.data(), &vl::core::BackupActionController::signal_processBackupOnlineCondition);
+    const auto outcome = run(vl::model::ONLINE, [this](QWidget& popup) {
+        // The online options are edited on the online rule.
+        EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule()->getLocation(), vl::model::ONLINE);
+        press(popup, "documentCheckBox");
+        press(popup, "okButton");
+    });
+    EXPECT_EQ(outcome, OptionsPopupLauncher::SAVED_AND_ONLINE_REQUESTED);
+    EXPECT_EQ(requests.count(), 1);
+    EXPECT_EQ(calls("vlBackup_StartSync"), 0u);
+    EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule()->getLocation(), vl::model::LOCAL);
+}
+
+TEST_F(OptionsPopupTest, CancelPutsBackTheEarlierOptions)
+{
+    ASSERT_EQ(run(vl::model::LOCAL, [](QWidget& popup) {
+        press(popup, "musicCheckBox");
+        press(popup, "okButton");
+    }), OptionsPopupLauncher::SAVED_AND_BACKED_UP);
+
+    const auto outcome = run(vl::model::LOCAL, [](QWidget& popup) {
+        press(popup, "musicCheckBox");
+        press(popup, "photosCheckBox");
+        press(popup, "rejectButton");
+    });
+    EXPECT_EQ(outcome, OptionsPopupLauncher::CANCELLED);
+    const auto options = profile->getOptionModel();
+    EXPECT_TRUE(options->isMusiqueSelected());
+    EXPECT_FALSE(options->isPhotosSelected());
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 1u);
+    // What a later save would send is what the engine already has.
+    const auto engineOptions = stored()->getOptionModel();
+    EXPECT_TRUE(engineOptions->isMusiqueSelected());
+    EXPECT_FALSE(engineOptions->isPhotosSelected());
+    EXPECT_EQ(optionsText(*stored()), optionsText(*profile));
+    EXPECT_FALSE(vl::controller::OnlineBackupController::getInstance()->isOnAdvancedSettingWidget());
+}
+
+TEST_F(OptionsPopupTest, ARunStartingWhileOpenEndsThePopupAsCancelled)
+{
+    const auto outcome = run(vl::model::LOCAL, [this](QWidget& popup) {
+        press(popup, "documentCheckBox");
+        controller->slot_actionSync();
+    });
+    EXPECT_EQ(outcome, OptionsPopupLauncher::CANCELLED);
+    EXPECT_FALSE(profile->getOptionModel()->isDocumentSelected());
+    EXPECT_FALSE(launcher->getOptionsPopup()->isVisible());
+    EXPECT_FALSE(vl::controller::OnlineBackupController::getInstance()->isOnAdvancedSettingWidget());
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
+TEST_F(OptionsPopupTest, AFailedSaveIsShownAndNoBackupFollows)
+{
+    vlBackupControl_QueueAnswer("vlBackup_UpdateCurrentProfile", L"<error code=\"12\" criticity=\"ERROR\" message=\"disk\"/>");
+    bool errorShown = false;
+    const auto outcome = run(vl::model::LOCAL, [&errorShown](QWidget& popup) {
+        press(popup, "videoCheckBox");
+        QTimer::singleShot(0, [&errorShown] {
+            for (auto* box : topLevels<vl::view::MessageDialog>())
+                if (box->isVisible()) {
+                    errorShown = true;
+                    box->accept();
+                }
+        });
+        press(popup, "okButton");
+    });
+    EXPECT_EQ(outcome, OptionsPopupLauncher::SAVE_FAILED);
+    EXPECT_TRUE(errorShown);
+    EXPECT_EQ(calls("vlBackup_StartSync") + calls("vlBackup_StartLiveSync"), 0u);
+}
+
+TEST_F(OptionsPopupTest, SizeEstimatesAreAskedOnlyWhileOpen)
+{
+    size_t whileOpen = 0;
+    run(vl::model::LOCAL, [&whileOpen](QWidget& popup) {
+        const size_t before = calls("vlBackup_StartSizeEstimator");
+        press(popup, "photosCheckBox");
+        whileOpen = calls("vlBackup_StartSizeEstimator") - before;
+        press(popup, "rejectButton");
+    });
+    EXPECT_GE(whileOpen, 1u);
+    const size_t after = calls("vlBackup_StartSizeEstimator");
+    profile->getOptionModel()->updateOptions();
+    EXPECT_EQ(calls("vlBackup_StartSizeEstimator"), after);
+}
+
+TEST_F(OptionsPopupTest, ThePopupRefusesApplyWhileTheSelectionDoesNotFit)
+{
+    AdvancedOptionsWidgetWindow popup(profile, nullptr);
+    auto* apply = child<QPushButton>(popup, "okButton");
+    popup.getAdvancedSettingWidget()->updateTabList(vl::model::LOCAL);
+    driveFree(1);
+    profile->getOptionModel()->updateSizeEstimated(quint64(10) * 1048576);
+    EXPECT_FALSE(apply->isEnabled());
+    driveFree(100);
+    profile->getOptionModel()->updateSizeEstimated(quint64(10) * 1048576);
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_EQ(popup.getAdvancedSettingWidget()->width(), 820);
+}
+
+TEST_F(OptionsPopupTest, TheAccountBoxOpensThisPopup)
+{
+    AdvancedOptionsWidgetWindow::registerAsOnlineOptionsPopup();
+    const auto& factory = vl::view::IOnlineOptionsPopup::factory();
+    ASSERT_TRUE(factory);
+    QWidget box;
+    vl::view::IOnlineOptionsPopup* made = factory(profile, &box);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(qobject_cast<AdvancedOptionsWidgetWindow*>(made->dialog()), nullptr);
+    EXPECT_EQ(made->dialog()->parent(), &box);
+}
+
+} // namespace
+} // namespace vl::test
