@@ -4,13 +4,13 @@
 #include "engine/AppActionController.h"
 #include "model/EventLoggerModel.h"
 #include "model/SyncLogModel.h"
+#include "view/shell/RepaintThrottle.h"
 
 #include "vlBackupControl.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QTableView>
@@ -50,29 +50,16 @@ constexpr int kItemsPerPoll = 250;
 constexpr int kEventLines = 50000;
 
 // The run items as the engine poller hands them over: one batch per poll,
-// the event loop getting a turn after each.
-// With a view, `throttled` lets it repaint at most ten times a second, as
-// the run-log views are to do once they are built.
-void feedRunLog(SyncLogModel& log, QWidget* view = nullptr, bool throttled = false)
+// the event loop getting a turn after each. A throttled view's last repaint,
+// due within a tenth of a second, is one paint and is left out.
+void feedRunLog(SyncLogModel& log)
 {
-    QElapsedTimer sincePaint;
-    sincePaint.start();
     for (int first = 0; first < kRunItems; first += kItemsPerPoll) {
         QList<QSharedPointer<SyncedItem>> batch;
         batch.reserve(kItemsPerPoll);
         for (int i = first; i < first + kItemsPerPoll; ++i)
             batch.append(QSharedPointer<SyncedItem>::create(runItem(i)));
         log.addAll(std::move(batch));
-        if (view && throttled) {
-            const bool due = sincePaint.elapsed() >= 100;
-            view->setUpdatesEnabled(due);
-            if (due)
-                sincePaint.restart();
-        }
-        QCoreApplication::processEvents();
-    }
-    if (view) {
-        view->setUpdatesEnabled(true);
         QCoreApplication::processEvents();
     }
 }
@@ -100,10 +87,11 @@ static void runLogWithTableView(benchmark::State& state, bool asRunLogView)
             view.setSelectionMode(QAbstractItemView::NoSelection);
             view.setShowGrid(false);
             view.setFocusPolicy(Qt::NoFocus);
+            vl::view::RepaintThrottle::attach(&view);
         }
         view.resize(600, 400);
         view.show();
-        feedRunLog(log, &view, asRunLogView);
+        feedRunLog(log);
         benchmark::DoNotOptimize(log.rowCount());
     }
     state.SetItemsProcessed(state.iterations() * kRunItems);
@@ -114,7 +102,7 @@ static void BM_RunLogAddWithTableView(benchmark::State& state) { runLogWithTable
 BENCHMARK(BM_RunLogAddWithTableView)->Unit(benchmark::kMillisecond);
 
 // The table view set up as the run-log view (fixed sections, row header
-// hidden, no selection) and repainting at most ten times a second.
+// hidden, no selection) and throttled as the run log dialog throttles it.
 static void BM_RunLogAddWithRunLogTableView(benchmark::State& state) { runLogWithTableView(state, true); }
 BENCHMARK(BM_RunLogAddWithRunLogTableView)->Unit(benchmark::kMillisecond);
 

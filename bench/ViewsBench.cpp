@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,7 @@ using vl::model::OptionFolderTreeModelBackup;
 constexpr int kTopFolders = 100;
 constexpr int kFoldersEach = 1000; // 100 + 100,000 folders in all
 constexpr int kRunItems = 100000;
+constexpr int kItemsPerPoll = 250; // what the application asks of each poll
 
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 
@@ -191,21 +194,25 @@ QSharedPointer<QWidget> runPanel()
     return panel;
 }
 
-// A run of `items` files as the stand-in engine reports it.
-void queueRun(int items)
+// A run of `items` files as the stand-in engine reports it, one poll's worth
+// of events per entry. The stand-in hands every queued event to the next poll,
+// so the run is queued poll by poll, as a running engine would report it.
+std::vector<std::wstring> runPolls(int items, int perPoll)
 {
+    std::vector<std::wstring> polls;
     std::wstring events = L"<event type=\"presync_end\" kind=\"sync\"/><event type=\"sync_begin\" kind=\"sync\"/>";
     for (int i = 0; i < items; ++i) {
         const std::wstring path = L"/Users/ann/Documents/report-" + std::to_wstring(i) + L".txt";
         events += L"<event type=\"sync_item\"><id>device:" + path + L"</id><uri>" + path
             + L"</uri><status>BACKEDUP</status></event>";
-        if (i % 1000 == 999) {
-            vlBackupControl_QueueEvent(events.c_str());
+        if (i % perPoll == perPoll - 1) {
+            polls.push_back(std::move(events));
             events.clear();
         }
     }
     events += L"<event type=\"sync_end\"><status>COMPLETE</status></event>";
-    vlBackupControl_QueueEvent(events.c_str());
+    polls.push_back(std::move(events));
+    return polls;
 }
 
 } // namespace
@@ -226,13 +233,14 @@ static void BM_RunLogDelivery(benchmark::State& state)
         state.PauseTiming();
         log->clear();
         vlBackupControl_Reset();
-        queueRun(kRunItems);
+        const std::vector<std::wstring> polls = runPolls(kRunItems, kItemsPerPoll);
         // The run is under way: the engine took the start without a word.
         vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
         controller->startSync(vl::model::ModelLazyFactory::getSyncStartModel());
         state.ResumeTiming();
         // One poll per timer turn, the event loop running in between.
-        while (vlBackupControl_PendingEvents() > 0) {
+        for (const std::wstring& poll : polls) {
+            vlBackupControl_QueueEvent(poll.c_str());
             controller->slot_pollerTimer();
             QCoreApplication::processEvents();
         }

@@ -1,14 +1,19 @@
 // The run log dialog: every close request stops the run, then reports the
 // close, also when the owner releases the dialog on the spot; its fixed width
-// and the missing button bar.
+// and the missing button bar; its item table repainting at most ten times a
+// second while a run pours items in.
 
 #include "ViewFixture.h"
 
+#include "model/SyncLogModel.h"
 #include "view/shell/SyncLogDialog.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -113,6 +118,129 @@ TEST_F(SyncLogDialogTest, ContentGoesWithTheDialog)
         EXPECT_FALSE(content.isNull());
     }
     EXPECT_TRUE(content.isNull());
+}
+
+// Counts the paints of a table's viewport and the rows the model had at the last one.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QTableView* table)
+        : m_table(table)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+
+    int paints = 0;
+    int rowsAtLastPaint = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            rowsAtLastPaint = m_table->model()->rowCount();
+        }
+        return false;
+    }
+
+private:
+    QTableView* m_table;
+};
+
+class SyncLogDialogRunTest : public SyncLogDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncLogDialogTest::SetUp();
+        auto panel = QSharedPointer<QWidget>::create();
+        table = new QTableView;
+        table->setModel(&log);
+        (new QVBoxLayout(panel.data()))->addWidget(table);
+        panel->resize(746, 400);
+        dialog = std::make_unique<SyncLogDialog>(panel, nullptr);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        QTest::qWait(150); // the first paints of the new window are over
+        counter = std::make_unique<PaintCounter>(table);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        counter.reset();
+        SyncLogDialogTest::TearDown();
+    }
+
+    static QString itemName(int i) { return QStringLiteral("/Users/ann/Documents/report-%1.txt").arg(i); }
+
+    // One engine poll's items in one batch, then a turn of the event loop.
+    void poll(int first, int count)
+    {
+        QList<QSharedPointer<vl::model::SyncedItem>> batch;
+        for (int i = first; i < first + count; ++i) {
+            auto item = QSharedPointer<vl::model::SyncedItem>::create();
+            item->setName(itemName(i));
+            item->setActionType(0x101);
+            item->setType(QStringLiteral("ITEM_FILE"));
+            batch.append(item);
+        }
+        log.addAll(std::move(batch));
+        QCoreApplication::processEvents();
+    }
+
+    vl::model::SyncLogModel log;
+    QTableView* table = nullptr;
+    std::unique_ptr<SyncLogDialog> dialog;
+    std::unique_ptr<PaintCounter> counter;
+};
+
+TEST_F(SyncLogDialogRunTest, BurstOfPollsRepaintsAtMostTenTimesASecondAndEndsOnTheLastPoll)
+{
+    constexpr int polls = 60;
+    constexpr int perPoll = 50;
+    QElapsedTimer burst;
+    burst.start();
+    for (int p = 0; p < polls; ++p)
+        poll(p * perPoll, perPoll);
+    const qint64 elapsed = burst.elapsed();
+    const int paintsInBurst = counter->paints;
+
+    // One paint may come at once, then one per tenth of a second.
+    EXPECT_LE(paintsInBurst, int(elapsed / 100) + 2) << elapsed << " ms";
+    // The latest poll is painted without any further change.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 2000));
+    EXPECT_EQ(log.rowCount(), polls * perPoll);
+    EXPECT_EQ(table->indexAt(QPoint(200, 2)).siblingAtColumn(2).data().toString(), itemName(polls * perPoll - 1));
+    // And then the table rests.
+    const int paintsAtRest = counter->paints;
+    QTest::qWait(250);
+    EXPECT_EQ(counter->paints, paintsAtRest);
+}
+
+TEST_F(SyncLogDialogRunTest, PollAfterAQuietSpellIsPaintedAtOnce)
+{
+    poll(0, 10);
+    QTest::qWait(150);
+    const int before = counter->paints;
+    poll(10, 10);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter->paints, before);
+    EXPECT_EQ(counter->rowsAtLastPaint, 20);
+}
+
+TEST_F(SyncLogDialogRunTest, NothingIsTouchedOnceTheDialogIsGone)
+{
+    // Two quick polls leave the table waiting for its next paint.
+    poll(0, 10);
+    poll(10, 10);
+    poll(20, 10);
+    const QPointer<QTableView> watch(table);
+    dialog.reset();
+    EXPECT_TRUE(watch.isNull());
+    QTest::qWait(250);
+    poll(30, 10);
+    QTest::qWait(250);
+    SUCCEED();
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "view/online/OnlineRemoteWidget.h"
 #include "OnlineFixture.h"
+#include "view/shell/ProgressAnimWidget.h"
 
 #include <QProgressBar>
-#include <QVariantAnimation>
 
 namespace vl::test {
 namespace {
@@ -49,7 +49,16 @@ protected:
     QString message() const { return child<QLabel>(*control, "progressMessage")->text(); }
     QString button() const { return child<QPushButton>(*control, "remoteBtn")->text(); }
     QProgressBar* bar() const { return child<QProgressBar>(*control, "onlineProgressBar"); }
-    bool turning() const { return control->findChild<QVariantAnimation*>()->state() == QAbstractAnimation::Running; }
+    vl::view::ProgressAnimWidget* indicator() const { return control->findChild<vl::view::ProgressAnimWidget*>(); }
+    // Whether the busy indicator's arrows move within a second; a still one rests upright.
+    bool turning() const
+    {
+        const int before = indicator()->getAngle();
+        const bool moved = QTest::qWaitFor([&] { return indicator()->getAngle() != before; }, 1000);
+        if (!moved)
+            EXPECT_EQ(before, 0);
+        return moved;
+    }
 
     std::unique_ptr<OnlineRemoteWidget> control;
 };
@@ -62,6 +71,10 @@ TEST_F(OnlineRemoteWidgetTest, StartsIdle)
     EXPECT_EQ(bar()->value(), 0);
     EXPECT_EQ(bar()->maximum(), 100);
     EXPECT_FALSE(turning());
+    // The shell's busy indicator fills the form's 70-pixel square.
+    ASSERT_NE(indicator(), nullptr);
+    EXPECT_EQ(indicator()->parentWidget(), child<QWidget>(*control, "animatedSync"));
+    EXPECT_EQ(indicator()->size(), QSize(70, 70));
     EXPECT_EQ(child<QPushButton>(*control, "remoteBtn")->toolTip(),
         QStringLiteral("<html>") + text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_REMOTE") + QStringLiteral("</html>"));
 }

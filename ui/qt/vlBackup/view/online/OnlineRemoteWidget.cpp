@@ -3,11 +3,9 @@
 #include "core/XmlDocument.h"
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
+#include "view/shell/ProgressAnimWidget.h"
 
 #include "ui_OnlineRemoteWidget.h"
-
-#include <QPainter>
-#include <QVariantAnimation>
 
 #include <limits>
 
@@ -19,37 +17,6 @@ QString translate(const char* key)
 {
     return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
 }
-
-// The busy picture: an arc that turns while the animation runs and rests at 0.
-class BusyArc : public QWidget
-{
-public:
-    BusyArc(QWidget* parent, QVariantAnimation* animation)
-        : QWidget(parent)
-        , m_animation(animation)
-    {
-        setObjectName(QStringLiteral("busyAnimation"));
-        setFixedSize(parent->size());
-        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(12, 12, -12, -12);
-        const bool turning = m_animation->state() == QAbstractAnimation::Running;
-        const int angle = turning ? m_animation->currentValue().toInt() : 0;
-        painter.setPen(QPen(palette().color(QPalette::Mid), 6));
-        painter.drawEllipse(box);
-        painter.setPen(QPen(QColor(82, 166, 198), 6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(box, (90 - angle) * 16, -100 * 16);
-    }
-
-private:
-    QVariantAnimation* m_animation;
-};
 
 // Counts beyond an int are scaled down together, so the bar keeps its proportion.
 QPair<int, int> barRange(qint64 maximum, qint64 value)
@@ -74,12 +41,7 @@ OnlineRemoteWidget::OnlineRemoteWidget(QWidget* parent)
     , m_ui(std::make_unique<Ui::OnlineRemoteWidget>())
 {
     m_ui->setupUi(this);
-    m_animation = new QVariantAnimation(this);
-    m_animation->setStartValue(0);
-    m_animation->setEndValue(360);
-    m_animation->setDuration(1200);
-    m_animation->setLoopCount(-1);
-    new BusyArc(m_ui->animatedSync, m_animation);
+    m_animation = new ProgressAnimWidget(m_ui->animatedSync);
     m_engine = vl::core::BackupActionController::getInstance();
     connect(m_ui->remoteBtn, &QPushButton::clicked, this, &OnlineRemoteWidget::slot_switchBackupStatus);
     if (m_engine)
@@ -131,7 +93,6 @@ void OnlineRemoteWidget::setRunning(bool running)
     m_running = false;
     m_ui->remoteBtn->setText(translate("QT_BACKUP_BCKP_START_ONLINE_BTN"));
     m_animation->stop();
-    m_ui->animatedSync->update();
     if (m_ui->onlineProgressBar->value() < m_ui->onlineProgressBar->maximum())
         displayOnlineMessage(translate("QT_OB_BACKUPENDNOTCOMPLETE"));
 }

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-class QVariantAnimation;
-
 namespace Ui {
 class OnlineRemoteWidget;
 }
@@ -16,6 +14,8 @@ class BackupActionController;
 }
 
 namespace vl::view {
+
+class ProgressAnimWidget;
 
 // Starts and stops the online backup and follows it: a busy animation, a
 // message, a bar counted in bytes and one start/stop button. Its look follows
@@ -47,7 +47,7 @@ private:
     void displayOnlineMessage(const QString& message);
 
     std::unique_ptr<Ui::OnlineRemoteWidget> m_ui;
-    QVariantAnimation* m_animation = nullptr;
+    ProgressAnimWidget* m_animation = nullptr;
     bool m_running = false;
     QSharedPointer<vl::core::BackupActionController> m_engine;
 };

@@ -1,7 +1,10 @@
 #include "view/shell/SyncLogDialog.h"
 
+#include "view/shell/RepaintThrottle.h"
+
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTableView>
 
 namespace vl::view {
 
@@ -12,9 +15,17 @@ constexpr int kWidth = 750;
 } // namespace
 
 SyncLogDialog::SyncLogDialog(QSharedPointer<QWidget> widget, QWidget* parent)
-    : VlWindow(std::move(widget), parent, true, false, NO_BUTTON, false)
+    : VlWindow(widget, parent, true, false, NO_BUTTON, false)
 {
     setFixedWidth(kWidth);
+    // A run hands its items over poll by poll, fifty times a second: the item
+    // table follows at most ten times a second.
+    if (widget) {
+        if (auto* table = qobject_cast<QTableView*>(widget.data()))
+            RepaintThrottle::attach(table);
+        for (QTableView* table : widget->findChildren<QTableView*>())
+            RepaintThrottle::attach(table);
+    }
 }
 
 SyncLogDialog::~SyncLogDialog() = default;

@@ -8,7 +8,8 @@ namespace vl::view {
 
 // The window around a run's progress panel. Closing it is how the user stops
 // the running backup or restore: every close request stops, then tells the
-// owner that the log is gone.
+// owner that the log is gone. The panel's item table repaints at most ten
+// times a second however fast the run's items arrive.
 class SyncLogDialog : public VlWindow
 {
     Q_OBJECT
