@@ -51,6 +51,10 @@ BackupProfileWidget::BackupProfileWidget(QSharedPointer<vl::model::BackupProfile
 
 BackupProfileWidget::~BackupProfileWidget()
 {
+    // Closing a shown page takes the focus from its fields, which would
+    // report a finished edit to a page half destroyed.
+    for (QLineEdit* field : { ui->profileNameValue, ui->passwordValue, ui->passwordConfValue, ui->hintValue })
+        disconnect(field, nullptr, this, nullptr);
     validationTimer.stop();
     validationTimer.setParent(nullptr);
     delete ui;
