@@ -30,6 +30,13 @@
 #include <QTest>
 #include <QTimer>
 
+// The pictures the pages' style sheets name.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(backup);
+    Q_INIT_RESOURCE(common);
+}
+
 namespace {
 
 using vl::view::BackupProfileWidget;
@@ -53,6 +60,7 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
+        registerPictures();
         branding = QSharedPointer<NamedBranding>::create();
         vl::branding::BrandingSingleton::setBranding(branding);
         vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
