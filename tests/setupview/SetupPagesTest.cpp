@@ -6,6 +6,7 @@
 #include "controller/BackupSetupController.h"
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
+#include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +31,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 // The pictures the pages' style sheets name.
 static void registerPictures()
@@ -42,6 +46,19 @@ namespace {
 using vl::view::BackupProfileWidget;
 using vl::view::BackupSetupWindow;
 
+// Runs the event loop until `done` holds or `milliseconds` have passed.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
 QString translated(const char* key)
 {
     return QString::fromWCharArray(vlAPP_Translate(QString::fromLatin1(key).toStdWString().c_str()));
@@ -52,6 +69,13 @@ class NamedBranding : public vl::test::TestBranding
 public:
     QString name = QStringLiteral("VELMORA");
     const QString& getBrandingName() const override { return name; }
+    // A first backup that ends by itself, instead of watching for changes.
+    void applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const override
+    {
+        TestBranding::applyBrandingSpecificOptions(options);
+        options->setLiveBackup(false);
+        options->updateOptions();
+    }
 };
 
 class SetupPages : public vl::test::EngineFixture
@@ -85,7 +109,7 @@ protected:
         auto* timer = page.findChild<QTimer*>(QStringLiteral("validationTimer"));
         ASSERT_NE(timer, nullptr);
         timer->start(0);
-        QTRY_VERIFY(!timer->isActive());
+        ASSERT_TRUE(waitUntil([timer] { return !timer->isActive(); }));
     }
 
     QSharedPointer<NamedBranding> branding;
@@ -455,6 +479,106 @@ TEST_F(SetupWindow, DecliningTheQuitQuestionChangesNothing)
     window.slot_quitApplication();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(stack(&window)->currentIndex(), 0);
+}
+
+} // namespace
+
+// --- The whole wizard on the stand-in engine ---------------------------------
+
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/BackupActionController.h"
+#include "view/shell/AppWindowFactory.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+namespace {
+
+class SetupWalk : public SetupPages
+{
+protected:
+    void SetUp() override
+    {
+        SetupPages::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        vlBackupControl_SetMachineProcesses(0);
+        QDir().mkpath(source());
+        QDir().mkpath(drive());
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
+        vl::core::ActionControllerLazyFactory::release();
+        vl::core::BackupActionController::getInstance()->setupEngine();
+    }
+    void TearDown() override
+    {
+        vl::core::BackupActionController::getInstance()->stopSync();
+        vl::core::ActionControllerLazyFactory::release();
+        vl::controller::IWindowFactory::setInstance({});
+        SetupPages::TearDown();
+    }
+    QString source() const { return folder.filePath(QStringLiteral("home")); }
+    QString drive() const { return folder.filePath(QStringLiteral("drive")); }
+    static void write(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("some music");
+    }
+    QStringList copiedNames() const
+    {
+        QStringList names;
+        QDirIterator files(drive(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            names << QFileInfo(files.next()).fileName();
+        return names;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
+{
+    write(source() + QStringLiteral("/Music/song.mp3"));
+    write(source() + QStringLiteral("/Videos/clip.avi"));
+    BackupSetupWindow window(true, false, false);
+    window.show();
+    auto* next = child<QPushButton>(&window, "nextButton");
+    auto* pages = child<QStackedWidget>(&window, "layoutWidget_");
+    const auto click = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); };
+
+    click(child<QCheckBox>(&window, "checkContrat"));
+    ASSERT_TRUE(next->isEnabled());
+    click(next);
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }));
+
+    auto* name = child<QLineEdit>(&window, "profileNameValue");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Home"));
+    // The engine's new profile covers the user's home folder; the automatic
+    // mode picks the kinds of files in it.
+    const QString made = QStringLiteral(
+        "<profile><profileinfo><login name=\"Home\"/></profileinfo><options><engine isSetupDone=\"false\"/>"
+        "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1</target></targets>"
+        "<filters/></syncRule></syncRules></options></profile>")
+                             .arg(source());
+    vlBackupControl_QueueAnswer("vlBackup_ReadProfile", wide(made).c_str());
+    auto* profilePage = window.findChild<BackupProfileWidget*>();
+    validateNow(*profilePage);
+    ASSERT_TRUE(next->isEnabled());
+    click(next);
+    // The online account page follows the created profile.
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 10000));
+    EXPECT_FALSE(child<QLabel>(&window, "errorTxt")->isVisible());
+    click(next);
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 4; }, 10000));
+    EXPECT_TRUE(next->isHidden());
+    ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 20000))
+        << copiedNames().join(QLatin1Char(' ')).toStdString() << "\n"
+        << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+    EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
+    EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
 }
 
 } // namespace

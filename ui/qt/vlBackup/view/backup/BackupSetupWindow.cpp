@@ -68,6 +68,11 @@ BackupSetupWindow::BackupSetupWindow(bool installed, bool engineStarted, bool op
 
 BackupSetupWindow::~BackupSetupWindow()
 {
+    // Pages going away show one another; nothing of that reaches the
+    // controller or this half-destroyed window.
+    disconnect(controller.data(), nullptr, this, nullptr);
+    for (QObject* page : { static_cast<QObject*>(welcomePage.data()), static_cast<QObject*>(profilePage.data()) })
+        disconnect(page, nullptr, nullptr, nullptr);
     delete form;
     form = nullptr;
     stepTexts.clear();
