@@ -21,6 +21,7 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SyncMailOptionsModel.h"
+#include "view/backup/BackupSetupWindow.h"
 #include "view/online/OnlineFormWidget.h"
 #include "view/online/OnlineLogOutWidget.h"
 #include "view/online/OnlineLoggedWidget.h"
@@ -37,7 +38,10 @@
 #include "view/shell/VlWindow.h"
 #include "view/startup/PinCodeDialog.h"
 #include "view/sync/EmailOptionsWidget.h"
+#include "view/sync/EulaDialog.h"
 #include "view/sync/ExchangeSettingsWidget.h"
+#include "view/sync/WelcomeTopSync.h"
+#include "view/sync/WelcomeWidget.h"
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
@@ -390,6 +394,77 @@ QList<Scene> onlineScenes()
     return scenes;
 }
 
+// The backup setup wizard on its pages, and the pages it shares with the sync wizard.
+std::unique_ptr<QWidget> setupWizard(
+    bool installed, vl::view::setupState_t page, const std::function<void(QWidget*)>& fill = {})
+{
+    auto wizard = std::make_unique<vl::view::BackupSetupWindow>(installed, true, false);
+    wizard->slot_changeWidget(page);
+    if (fill) {
+        wizard->show();
+        fill(wizard.get());
+    }
+    return wizard;
+}
+
+QList<Scene> setupScenes()
+{
+    using vl::view::setupState_t;
+    const auto typeIn = [](QWidget* window, const char* name, const QString& text) {
+        auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+        field->setText(text);
+        emit field->editingFinished();
+    };
+    return {
+        { "BackupSetupWindow", "welcome", [] { return setupWizard(true, vl::view::SETUP_WELCOME); }, {}, "backup" },
+        { "BackupSetupWindow", "welcome-accepted",
+            [] {
+                return setupWizard(false, vl::view::SETUP_WELCOME,
+                    [](QWidget* window) { window->findChild<QCheckBox*>(QStringLiteral("checkContrat"))->click(); });
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "profile", [] { return setupWizard(true, vl::view::SETUP_PROFILE); }, {}, "backup" },
+        { "BackupSetupWindow", "profile-encrypted-error",
+            [=] {
+                return setupWizard(true, vl::view::SETUP_PROFILE, [=](QWidget* window) {
+                    window->findChild<QCheckBox*>(QStringLiteral("encryptCheckBox"))->click();
+                    typeIn(window, "profileNameValue", QStringLiteral("Home"));
+                    typeIn(window, "passwordValue", QStringLiteral("Secret12"));
+                    typeIn(window, "passwordConfValue", QStringLiteral("Secret13"));
+                    typeIn(window, "hintValue", QStringLiteral("the usual one"));
+                });
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "profile-exists",
+            [] {
+                return setupWizard(true, vl::view::SETUP_PROFILE, [](QWidget* window) {
+                    QMetaObject::invokeMethod(window->findChild<QWidget*>(QStringLiteral("BackupProfileWidget")),
+                        "slot_displayProfileCreationMessage",
+                        Q_ARG(vl::core::RequestResult,
+                            vl::core::RequestResult::fromValue(
+                                QStringLiteral("65719"), QStringLiteral("MEDIUM"), QStringLiteral("exists"))));
+                });
+            },
+            {}, "backup" },
+        { "WelcomeWidget", "sync",
+            [] {
+                auto* header = new vl::view::WelcomeTopSync(nullptr);
+                auto page = std::make_unique<vl::view::WelcomeWidget>(header, nullptr);
+                header->slot_localize();
+                page->slot_localize();
+                return std::unique_ptr<QWidget>(std::move(page));
+            },
+            {}, "sync" },
+        { "EulaDialog", "online",
+            [] {
+                auto dialog
+                    = std::make_unique<vl::view::EulaDialog>(QStringLiteral("QT_SYNC_LICENCE_AGREEMENT_1"), nullptr);
+                dialog->slot_localize();
+                return std::unique_ptr<QWidget>(std::move(dialog));
+            } },
+    };
+}
+
 QList<Scene> scenes()
 {
     const QList<Scene> common{
@@ -461,7 +536,7 @@ QList<Scene> scenes()
                 return std::unique_ptr<QWidget>(std::move(overlay));
             } },
     };
-    return common + onlineScenes();
+    return common + onlineScenes() + setupScenes();
 }
 
 // What a person would refuse in a window: texts that are empty, keys or
@@ -478,10 +553,11 @@ QStringList faultsOf(const QWidget& window)
         else if (key.match(text).hasMatch() || placeholders.contains(text))
             faults << name + QStringLiteral(": placeholder or key \"") + text + QLatin1Char('"');
     };
-    // Labels that only carry a style sheet's picture.
-    static const QSet<QString> pictureLabels{ QStringLiteral("containerSideBar") };
+    // Labels that only carry a style-sheet picture or a rule line.
+    static const QSet<QString> decorations{ QStringLiteral("containerSideBar"), QStringLiteral("label") };
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&window) || !label->pixmap().isNull() || pictureLabels.contains(label->objectName()))
+        if (!label->isVisibleTo(&window) || !label->pixmap().isNull() || decorations.contains(label->objectName())
+            || label->objectName().startsWith(QLatin1String("image_step_")))
             continue;
         checkText(*label, label->text());
         const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()

@@ -11,9 +11,9 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -42,10 +42,12 @@ TEST_F(StartupWindows, EachLineGetsItsWizardWithRealTexts)
         const char* name;
         IBranding::ProductLine line;
         const char* className;
+        const char* labelName;
         const char* messageKey;
     };
     const Case cases[] = {
-        { "backup", IBranding::PRODUCT_LINE_BACKUP, "vl::view::BackupSetupWindow", "QT_BACKUP_BCKP_SETUP_WELCOME" },
+        { "backup", IBranding::PRODUCT_LINE_BACKUP, "vl::view::BackupSetupWindow", "text_step_welcome",
+            "QT_BACKUP_BCKP_SETUP_WELCOME" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +57,7 @@ TEST_F(StartupWindows, EachLineGetsItsWizardWithRealTexts)
         EXPECT_STREQ(wizard->metaObject()->className(), c.className);
         EXPECT_EQ(wizard->windowTitle(), translated("PRODUCTNAME"));
         EXPECT_FALSE(wizard->windowTitle().isEmpty());
-        const auto* message = wizard->findChild<QLabel*>(QStringLiteral("message"));
+        const auto* message = wizard->findChild<QLabel*>(QString::fromLatin1(c.labelName));
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->text(), translated(c.messageKey));
         EXPECT_FALSE(message->text().isEmpty());
@@ -73,20 +75,30 @@ TEST_F(StartupWindows, ClosingReportsOnceWhateverTheWay)
 {
     struct Case {
         const char* name;
+        IBranding::ProductLine line;
         std::function<void(QWidget*)> close;
+        int reported;
+        // The backup wizard leaves closing to the application controller.
+        bool staysOpen;
     };
+    const auto close = [](QWidget* window) { window->close(); };
+    const auto escape = [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
     const Case cases[] = {
-        { "close", [](QWidget* window) { window->close(); } },
-        { "escape", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); } },
+        { "sync, close", IBranding::PRODUCT_LINE_SYNC, close, 1, false },
+        { "sync, escape", IBranding::PRODUCT_LINE_SYNC, escape, 1, false },
+        { "backup, close", IBranding::PRODUCT_LINE_BACKUP, close, 1, true },
+        { "backup, escape", IBranding::PRODUCT_LINE_BACKUP, escape, 0, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        branding->line = c.line;
         const auto wizard = factory.createSetupDialog(false, false, nullptr);
         wizard->show();
         QSignalSpy closed(wizard.data(), SIGNAL(signal_windowClosed()));
         c.close(wizard.data());
-        EXPECT_EQ(closed.count(), 1);
-        EXPECT_FALSE(wizard->isVisible());
+        EXPECT_EQ(closed.count(), c.reported);
+        EXPECT_EQ(wizard->isVisible(), c.staysOpen);
+        wizard->hide();
     }
 }
 

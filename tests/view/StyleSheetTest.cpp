@@ -113,7 +113,6 @@ const std::set<QString> kAwaitingTheirWindows = {
     "optionMail",
     "optionNote",
     "pageArea",
-    "productLogo",
     "restoreButton",
     "sidePanel",
     "stepLabel1",
@@ -124,7 +123,6 @@ const std::set<QString> kAwaitingTheirWindows = {
     "summaryPanel",
     "syncPanel",
     "title",
-    "topWelcome",
     "widgetDriveInformationHeader",
     "windowTitle",
 };

@@ -86,6 +86,12 @@ PICTURES = [
     ("backup", "res/images/Backup/ch-profile-add-over.png", (24, 24), ORANGE),
     ("backup", "res/images/Backup/ch-profile-delete.png", (24, 24), BLUE),
     ("backup", "res/images/Backup/ch-profile-delete-over.png", (24, 24), ORANGE),
+    # The setup wizard: padlock open and shut, the two backup modes, the welcome illustration.
+    ("backup", "res/images/Backup/create-profile-secure-open.png", (24, 32), GREY, "dash"),
+    ("backup", "res/images/Backup/create-profile-secure.png", (24, 32), GREEN, "tick"),
+    ("backup", "res/images/Backup/create-profile-automatik.png", (125, 125), BLUE, "tick"),
+    ("backup", "res/images/Backup/create-profile-custom.png", (125, 125), ORANGE, "dots"),
+    ("backup", "res/images/Backup/welcome-top.png", (955, 220), BLUE),
     ("backup", "res/images/Backup/main-backup-btn.png", (110, 95), BLUE),
     ("backup", "res/images/Backup/main-restore-btn.png", (110, 95), ORANGE),
     ("backup", "res/images/Backup/product-logo.png", LOGO, BLUE),

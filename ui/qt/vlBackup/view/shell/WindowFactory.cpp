@@ -1,8 +1,8 @@
 #include "view/shell/WindowFactory.h"
 
 #include "core/BrandingSingleton.h"
+#include "view/backup/BackupSetupWindow.h"
 #include "view/shell/LoginWindow.h"
-#include "view/startup/BackupSetupWindow.h"
 #include "view/startup/MainWindowBackup.h"
 #include "view/sync/SyncSetupWindow.h"
 
@@ -30,12 +30,11 @@ QSharedPointer<QMainWindow> WindowFactory::createMainWindow(bool setupJustDone)
     return make<MainWindowBackup>(setupJustDone);
 }
 
-// The wizards are still in their first form: they take the two flags and
-// begin on their first page.
+// Both wizards begin on their first page.
 QSharedPointer<QWidget> WindowFactory::createSetupDialog(bool installed, bool engineStarted, QWidget* parent)
 {
     if (isBackupLine())
-        return make<BackupSetupWindow>(installed, engineStarted, parent);
+        return make<BackupSetupWindow>(installed, engineStarted, false, parent);
     return make<SyncSetupWindow>(installed, engineStarted, parent);
 }
 

@@ -1,0 +1,584 @@
+// The welcome, licence and profile pages and the backup setup wizard window,
+// driven as a person would, on the stand-in engine's texts.
+
+#include "EngineFixture.h"
+#include "TestBranding.h"
+#include "controller/BackupSetupController.h"
+#include "core/LanguageUtils.h"
+#include "engine/AppActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "view/backup/BackupProfileWidget.h"
+#include "view/backup/BackupSetupWindow.h"
+#include "view/shell/MessageDialog.h"
+#include "view/sync/EulaDialog.h"
+#include "view/sync/EulaWidget.h"
+#include "view/sync/WelcomeTopBackup.h"
+#include "view/sync/WelcomeWidget.h"
+#include "vlBackup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// The pictures the pages' style sheets name.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(backup);
+    Q_INIT_RESOURCE(common);
+}
+
+namespace {
+
+using vl::view::BackupProfileWidget;
+using vl::view::BackupSetupWindow;
+
+// Runs the event loop until `done` holds or `milliseconds` have passed.
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QString translated(const char* key)
+{
+    return QString::fromWCharArray(vlAPP_Translate(QString::fromLatin1(key).toStdWString().c_str()));
+}
+
+class NamedBranding : public vl::test::TestBranding
+{
+public:
+    QString name = QStringLiteral("VELMORA");
+    const QString& getBrandingName() const override { return name; }
+    // A first backup that ends by itself, instead of watching for changes.
+    void applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const override
+    {
+        TestBranding::applyBrandingSpecificOptions(options);
+        options->setLiveBackup(false);
+        options->updateOptions();
+    }
+};
+
+class SetupPages : public vl::test::EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        registerPictures();
+        branding = QSharedPointer<NamedBranding>::create();
+        vl::branding::BrandingSingleton::setBranding(branding);
+        vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
+    }
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            widget->hide();
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        vl::branding::BrandingSingleton::setBranding({});
+        EngineFixture::TearDown();
+    }
+
+    template <class T> static T* child(QWidget* parent, const char* name)
+    {
+        return parent->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // Runs the pending validation pass now instead of waiting for its delay.
+    static void validateNow(BackupProfileWidget& page)
+    {
+        auto* timer = page.findChild<QTimer*>(QStringLiteral("validationTimer"));
+        ASSERT_NE(timer, nullptr);
+        timer->start(0);
+        ASSERT_TRUE(waitUntil([timer] { return !timer->isActive(); }));
+    }
+
+    QSharedPointer<NamedBranding> branding;
+};
+
+// --- Profile creation page -------------------------------------------------
+
+TEST_F(SetupPages, ProfileForm_ValidationVerdictAndErrorText)
+{
+    struct Case {
+        const char* name;
+        QString profileName;
+        bool encrypted;
+        QString password;
+        QString confirmation;
+        bool verdict;
+        bool errorShown;
+    };
+    const Case cases[] = {
+        { "valid name, no encryption", "Home", false, "", "", true, false },
+        { "name with a full stop", "my.home", false, "", "", false, true },
+        { "name too short", "Ho", false, "", "", false, true },
+        { "encrypted, blank password: the name check speaks", "Home", true, "", "", false, false },
+        { "encrypted, good password", "Home", true, "Secret12", "Secret12", true, false },
+        { "encrypted, weak password", "Home", true, "secret", "secret", false, true },
+        { "encrypted, confirmation differs", "Home", true, "Secret12", "Secret13", false, true },
+        { "bad name, good password: line hidden", "a/b", true, "Secret12", "Secret12", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+        BackupProfileWidget page(profile, nullptr);
+        page.show();
+        QSignalSpy verdicts(&page, &BackupProfileWidget::signal_profileValidated);
+        if (c.encrypted)
+            QTest::mouseClick(child<QCheckBox>(&page, "encryptCheckBox"), Qt::LeftButton, {}, QPoint(5, 5));
+        auto* name = child<QLineEdit>(&page, "profileNameValue");
+        name->clear();
+        QTest::keyClicks(name, c.profileName);
+        QTest::keyClicks(child<QLineEdit>(&page, "passwordValue"), c.password);
+        QTest::keyClicks(child<QLineEdit>(&page, "passwordConfValue"), c.confirmation);
+        verdicts.clear();
+        validateNow(page);
+        ASSERT_FALSE(verdicts.isEmpty());
+        EXPECT_EQ(verdicts.last().at(0).toBool(), c.verdict);
+        auto* error = child<QLabel>(&page, "errorTxt");
+        EXPECT_EQ(error->isVisible(), c.errorShown) << error->text().toStdString();
+        if (c.errorShown) {
+            EXPECT_FALSE(error->text().isEmpty());
+        }
+        EXPECT_EQ(profile->getProfileName(), c.profileName);
+    }
+}
+
+TEST_F(SetupPages, ProfileForm_TypingDefersTheCheckAndHidesTheError)
+{
+    auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    BackupProfileWidget page(profile, nullptr);
+    page.show();
+    auto* timer = page.findChild<QTimer*>(QStringLiteral("validationTimer"));
+    ASSERT_NE(timer, nullptr);
+    // A show schedules one pass almost at once.
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 10);
+    auto* name = child<QLineEdit>(&page, "profileNameValue");
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("a."));
+    validateNow(page);
+    auto* error = child<QLabel>(&page, "errorTxt");
+    EXPECT_TRUE(error->isVisible());
+
+    QSignalSpy verdicts(&page, &BackupProfileWidget::signal_profileValidated);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    // The check waits for a pause in typing; the old error goes at once.
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 2000);
+    EXPECT_TRUE(verdicts.isEmpty());
+    QTest::keyClicks(name, QStringLiteral("bcd"));
+    EXPECT_TRUE(verdicts.isEmpty());
+    validateNow(page);
+    ASSERT_FALSE(verdicts.isEmpty());
+    EXPECT_TRUE(verdicts.last().at(0).toBool());
+    EXPECT_EQ(profile->getProfileName(), QStringLiteral("abcd"));
+    // Typing a hint starts nothing.
+    QTest::keyClicks(child<QLineEdit>(&page, "hintValue"), QStringLiteral("x"));
+    EXPECT_FALSE(timer->isActive());
+}
+
+TEST_F(SetupPages, ProfileForm_CreationCodeChoosesTheMessage)
+{
+    struct Case {
+        const char* code;
+        const char* key;
+    };
+    const Case cases[] = {
+        { "65719", "QT_BACKUP_BCKP_PROFILE_CREATE_ERROR" },
+        { "65737", "QT_SYNC_ERROR_PROFILE_NOT_CREATED" },
+        { "0", "QT_BACKUP_BCKP_PROFILE_CREATE_FAILED" },
+        { "00", "QT_BACKUP_BCKP_PROFILE_CREATE_FAILED" },
+        { "", "QT_BACKUP_BCKP_PROFILE_CREATE_FAILED" },
+        { "65719x", "QT_BACKUP_BCKP_PROFILE_CREATE_FAILED" },
+    };
+    auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    BackupProfileWidget page(profile, nullptr);
+    page.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        page.slot_displayProfileCreationMessage(vl::core::RequestResult::fromValue(
+            QString::fromLatin1(c.code), QStringLiteral("MEDIUM"), QStringLiteral("refused")));
+        auto* error = child<QLabel>(&page, "errorTxt");
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), translated(c.key));
+        EXPECT_FALSE(error->text().isEmpty());
+    }
+}
+
+TEST_F(SetupPages, ProfileForm_ModeButtonsExcludeEachOther)
+{
+    BackupProfileWidget page(QSharedPointer<vl::model::BackupProfileModel>::create(), nullptr);
+    page.show();
+    QSignalSpy modes(&page, &BackupProfileWidget::signal_customModeSelected);
+    auto* automatic = child<QRadioButton>(&page, "automaticRadio");
+    auto* custom = child<QRadioButton>(&page, "customRadio");
+    EXPECT_TRUE(automatic->isChecked());
+    const auto click = [](QRadioButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5)); };
+    click(custom);
+    EXPECT_TRUE(custom->isChecked());
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_EQ(page.getBackupMode(), 1);
+    click(custom);
+    EXPECT_TRUE(custom->isChecked());
+    click(automatic);
+    EXPECT_TRUE(automatic->isChecked());
+    EXPECT_FALSE(custom->isChecked());
+    EXPECT_EQ(page.getBackupMode(), 0);
+    ASSERT_EQ(modes.count(), 2);
+    EXPECT_TRUE(modes.at(0).at(0).toBool());
+    EXPECT_FALSE(modes.at(1).at(0).toBool());
+}
+
+TEST_F(SetupPages, ProfileForm_SomeEditionsOfferOnlyTheAutomaticMode)
+{
+    struct Case {
+        const char* name;
+        bool customOffered;
+    };
+    const Case cases[] = { { "VADIDOVURER", false }, { "DUDODOZUDEV", false }, { "ZUDIRADURIRA", false },
+        { "TOVENK", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        branding->name = QString::fromLatin1(c.name);
+        BackupProfileWidget page(QSharedPointer<vl::model::BackupProfileModel>::create(), nullptr);
+        page.show();
+        EXPECT_EQ(child<QWidget>(&page, "customWidget")->isVisible(), c.customOffered);
+        EXPECT_EQ(child<QRadioButton>(&page, "automaticRadio")->isVisible(), c.customOffered);
+        EXPECT_EQ(page.getBackupMode(), 0);
+    }
+}
+
+// --- Welcome page, licence panel and dialog ---------------------------------
+
+TEST_F(SetupPages, Welcome_OneLanguageSignalPerChoiceWithItsNumber)
+{
+    // The page takes the header over as its child.
+    vl::view::WelcomeWidget page(new vl::view::WelcomeTopBackup(nullptr), nullptr);
+    page.slot_localize();
+    QSignalSpy languages(&page, &vl::view::WelcomeWidget::signal_languageChanged);
+    page.slot_localize();
+    EXPECT_TRUE(languages.isEmpty());
+    auto* list = page.findChild<QComboBox*>();
+    ASSERT_NE(list, nullptr);
+    const int french = list->findData(int(vl::core::LANG_FR));
+    const int german = list->findData(int(vl::core::LANG_GE));
+    ASSERT_GE(french, 0);
+    list->setCurrentIndex(french);
+    list->setCurrentIndex(german);
+    ASSERT_EQ(languages.count(), 2);
+    EXPECT_EQ(languages.at(0).at(0).toInt(), int(vl::core::LANG_FR));
+    EXPECT_EQ(languages.at(1).at(0).toInt(), int(vl::core::LANG_GE));
+}
+
+TEST_F(SetupPages, Welcome_AcceptanceBoxSignalsEachClickAndResetsOnShow)
+{
+    // The page takes the header over as its child.
+    vl::view::WelcomeWidget page(new vl::view::WelcomeTopBackup(nullptr), nullptr);
+    page.slot_localize();
+    page.show();
+    QSignalSpy accepted(&page, &vl::view::WelcomeWidget::signal_checkEula);
+    auto* box = child<QCheckBox>(&page, "checkContrat");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(accepted.count(), 2);
+    EXPECT_TRUE(accepted.at(0).at(0).toBool());
+    EXPECT_FALSE(accepted.at(1).at(0).toBool());
+
+    // Coming back to a checked box: it is cleared and the window hears of it.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    page.hide();
+    accepted.clear();
+    page.show();
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_EQ(accepted.count(), 1);
+    EXPECT_FALSE(accepted.at(0).at(0).toBool());
+    // An unchecked box is left alone.
+    page.hide();
+    page.show();
+    EXPECT_EQ(accepted.count(), 1);
+}
+
+TEST_F(SetupPages, Licence_TextIsEscapedAndOnlyItsAddressesAreLinks)
+{
+    vlBackupControl_SetTranslation(L"TEST_EULA", L"<b>Terms</b> at http://www.velmora.example/licence, see it");
+    vl::view::EulaWidget panel(QStringLiteral("TEST_EULA"), false, nullptr);
+    auto* text = child<QLabel>(&panel, "introContrat");
+    EXPECT_EQ(text->text(), QStringLiteral("LICENCE_AGREEMENT_TEXT"));
+    QSignalSpy localized(&panel, &vl::view::EulaWidget::signal_languageChanged);
+    panel.slot_localize();
+    EXPECT_EQ(localized.count(), 1);
+    EXPECT_FALSE(text->text().contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(text->text().contains(QStringLiteral("&lt;b&gt;Terms")));
+    EXPECT_TRUE(text->text().contains(
+        QStringLiteral("<a href='http://www.velmora.example/licence'>http://www.velmora.example/licence</a>")));
+    EXPECT_FALSE(text->openExternalLinks());
+    EXPECT_TRUE(child<QCheckBox>(&panel, "checkContrat")->isHidden());
+}
+
+TEST_F(SetupPages, LicenceDialog_OpensAgainAndAgainWithOneClosingButton)
+{
+    vl::view::EulaDialog dialog(QStringLiteral("QT_SYNC_LICENCE_AGREEMENT_1"), nullptr);
+    dialog.slot_localize();
+    auto* ok = child<QPushButton>(&dialog, "okButton");
+    auto* close = child<QPushButton>(&dialog, "rejectButton");
+    EXPECT_TRUE(ok->isHidden());
+    EXPECT_FALSE(close->isHidden());
+    EXPECT_EQ(close->text(), translated("QT_SYNC_IHM_DIALOG_OK"));
+    auto* panel = dialog.findChild<vl::view::EulaWidget*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->size(), QSize(400, 300));
+    EXPECT_FALSE(child<QLabel>(&dialog, "introContrat")->text().isEmpty());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QTimer::singleShot(0, close, [close] { close->click(); });
+        EXPECT_EQ(dialog.exec(), 0);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(dialog.findChild<vl::view::EulaWidget*>(), panel);
+}
+
+// --- Wizard window -----------------------------------------------------------
+
+class SetupWindow : public SetupPages
+{
+protected:
+    static QStackedWidget* stack(QWidget* window) { return child<QStackedWidget>(window, "layoutWidget_"); }
+    static QList<QWidget*> enabledSteps(QWidget* window)
+    {
+        QList<QWidget*> enabled;
+        for (int n = 1; n <= 5; ++n)
+            if (auto* step = window->findChild<QWidget*>(QStringLiteral("step_%1").arg(n)); step && step->isEnabled())
+                enabled << step;
+        return enabled;
+    }
+};
+
+TEST_F(SetupWindow, StatesShowTheirPages)
+{
+    BackupSetupWindow window(true, true, false);
+    struct Case {
+        vl::view::setupState_t state;
+        int index;
+    };
+    const Case cases[] = { { vl::view::SETUP_INSTALL, 1 }, { vl::view::SETUP_PROFILE, 2 },
+        { vl::view::SETUP_OPTIONS, 3 }, { vl::view::SETUP_RUN, 4 }, { vl::view::SETUP_ONLINE_OR_SERVICES, 5 },
+        { vl::view::setupState_t(2), 5 }, { vl::view::setupState_t(3), 5 }, { vl::view::SETUP_WELCOME, 0 },
+        { vl::view::setupState_t(9), 0 } };
+    EXPECT_EQ(stack(&window)->currentIndex(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        window.slot_changeWidget(c.state);
+        EXPECT_EQ(stack(&window)->currentIndex(), c.index);
+    }
+    EXPECT_EQ(stack(&window)->widget(2)->objectName(), QStringLiteral("BackupProfileWidget"));
+}
+
+TEST_F(SetupWindow, StepIndicatorHasThreeOrFourStepsAndMarksOne)
+{
+    struct Case {
+        const char* name;
+        bool installed;
+        int steps;
+    };
+    const Case cases[] = { { "installed", true, 3 }, { "to install", false, 4 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupSetupWindow window(c.installed, true, false);
+        for (int n = 1; n <= c.steps; ++n)
+            EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("step_%1").arg(n)), nullptr);
+        EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("step_%1").arg(c.steps + 1)), nullptr);
+        EXPECT_EQ(child<QLabel>(&window, "text_step_backup")->text(), translated("QT_BACKUP_BCKP_SETUP_BACKUP"));
+        // The welcome page is marked from the start.
+        EXPECT_EQ(enabledSteps(&window), QList<QWidget*> { window.findChild<QWidget*>(QStringLiteral("step_1")) });
+        window.slot_changeStep(c.steps);
+        EXPECT_EQ(enabledSteps(&window).size(), 1);
+        for (int unmarked : { 0, c.steps + 1 }) {
+            window.slot_changeStep(unmarked);
+            EXPECT_TRUE(enabledSteps(&window).isEmpty());
+        }
+    }
+}
+
+TEST_F(SetupWindow, LanguageChangeRenamesNextAgainAndLocalisesThePages)
+{
+    BackupSetupWindow window(true, true, false);
+    // Localised once before it is shown: no page keeps a form placeholder.
+    EXPECT_EQ(child<QCheckBox>(&window, "checkContrat")->text(), translated("QT_SYNC_VL_CHECK_EULA"));
+    EXPECT_EQ(child<QLabel>(&window, "createTitle")->text(), translated("QT_BACKUP_BCKP_PROFILE_CREATE_PROFILE"));
+    auto* next = child<QPushButton>(&window, "nextButton");
+    window.slot_changeNextName(QStringLiteral("QT_BACKUP_AND_INSTALL"));
+    EXPECT_EQ(next->text(), translated("QT_BACKUP_AND_INSTALL"));
+    window.slot_setNewlanguage(vl::core::LANG_EN);
+    EXPECT_EQ(next->text(), translated("QT_SYNC_BUTTON_NEXT"));
+    EXPECT_EQ(child<QPushButton>(&window, "backButton")->text(), translated("QT_SYNC_BUTTON_BACK"));
+}
+
+TEST_F(SetupWindow, AcceptingTheLicenceEnablesNext)
+{
+    BackupSetupWindow window(true, true, false);
+    window.show();
+    auto* next = child<QPushButton>(&window, "nextButton");
+    auto* back = child<QPushButton>(&window, "backButton");
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(back->isHidden());
+    auto* box = child<QCheckBox>(&window, "checkContrat");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(next->isEnabled());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(next->isEnabled());
+}
+
+TEST_F(SetupWindow, OptionsVerdictCountsOnlyOnTheOptionsPage)
+{
+    BackupSetupWindow window(true, true, false);
+    auto* next = child<QPushButton>(&window, "nextButton");
+    window.slot_changeWidget(vl::view::SETUP_WELCOME);
+    window.slot_enableNext(false);
+    // A late estimate must not skip the licence.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_optionsNextAllowed", Q_ARG(bool, true)));
+    EXPECT_FALSE(next->isEnabled());
+    window.slot_changeWidget(vl::view::SETUP_OPTIONS);
+    window.slot_enableNext(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_optionsNextAllowed", Q_ARG(bool, false)));
+    EXPECT_FALSE(next->isEnabled());
+}
+
+TEST_F(SetupWindow, DecliningTheQuitQuestionChangesNothing)
+{
+    BackupSetupWindow window(true, true, false);
+    window.show();
+    QTimer::singleShot(0, &window, [&window] {
+        auto* question = window.findChild<vl::view::MessageDialog*>();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(question->isVisible());
+        EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("info"))->text(), translated("QT_SYNC_QUIT_APPLICATION"));
+        question->findChild<QPushButton*>(QStringLiteral("rejectButton"))->click();
+    });
+    window.slot_quitApplication();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(stack(&window)->currentIndex(), 0);
+}
+
+} // namespace
+
+// --- The whole wizard on the stand-in engine ---------------------------------
+
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/BackupActionController.h"
+#include "view/shell/AppWindowFactory.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+namespace {
+
+class SetupWalk : public SetupPages
+{
+protected:
+    void SetUp() override
+    {
+        SetupPages::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        vlBackupControl_SetMachineProcesses(0);
+        QDir().mkpath(source());
+        QDir().mkpath(drive());
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
+        vl::core::ActionControllerLazyFactory::release();
+        vl::core::BackupActionController::getInstance()->setupEngine();
+    }
+    void TearDown() override
+    {
+        vl::core::BackupActionController::getInstance()->stopSync();
+        vl::core::ActionControllerLazyFactory::release();
+        vl::controller::IWindowFactory::setInstance({});
+        SetupPages::TearDown();
+    }
+    QString source() const { return folder.filePath(QStringLiteral("home")); }
+    QString drive() const { return folder.filePath(QStringLiteral("drive")); }
+    static void write(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("some music");
+    }
+    QStringList copiedNames() const
+    {
+        QStringList names;
+        QDirIterator files(drive(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            names << QFileInfo(files.next()).fileName();
+        return names;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
+{
+    write(source() + QStringLiteral("/Music/song.mp3"));
+    write(source() + QStringLiteral("/Videos/clip.avi"));
+    BackupSetupWindow window(true, false, false);
+    window.show();
+    auto* next = child<QPushButton>(&window, "nextButton");
+    auto* pages = child<QStackedWidget>(&window, "layoutWidget_");
+    const auto click = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); };
+
+    click(child<QCheckBox>(&window, "checkContrat"));
+    ASSERT_TRUE(next->isEnabled());
+    click(next);
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }));
+
+    auto* name = child<QLineEdit>(&window, "profileNameValue");
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Home"));
+    // The engine's new profile covers the user's home folder; the automatic
+    // mode picks the kinds of files in it.
+    const QString made = QStringLiteral(
+        "<profile><profileinfo><login name=\"Home\"/></profileinfo><options><engine isSetupDone=\"false\"/>"
+        "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1</target></targets>"
+        "<filters/></syncRule></syncRules></options></profile>")
+                             .arg(source());
+    vlBackupControl_QueueAnswer("vlBackup_ReadProfile", wide(made).c_str());
+    auto* profilePage = window.findChild<BackupProfileWidget*>();
+    validateNow(*profilePage);
+    ASSERT_TRUE(next->isEnabled());
+    click(next);
+    // The online account page follows the created profile.
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 10000));
+    EXPECT_FALSE(child<QLabel>(&window, "errorTxt")->isVisible());
+    click(next);
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 4; }, 10000));
+    EXPECT_TRUE(next->isHidden());
+    ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 20000))
+        << copiedNames().join(QLatin1Char(' ')).toStdString() << "\n"
+        << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+    EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
+    EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/RequestResult.h"
+#include "view/shell/AbstractSetupDialog.h"
+
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+
+namespace Ui {
+class BackupSetupWindow;
+}
+
+namespace vl::controller {
+class BackupSetupController;
+}
+
+namespace vl::view {
+
+class BackupProfileWidget;
+class MessageDialog;
+class OnlinePanelWidget;
+class WelcomeTopBackup;
+class WelcomeWidget;
+
+// The backup line's setup wizard: a header with the step indicator, the
+// stack of pages and Back/Next. A thin view: its controller decides which
+// page shows and how the buttons look.
+class BackupSetupWindow : public AbstractSetupDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(BackupSetupWindow)
+
+public:
+    // The flags go to the controller: no install step, engine started,
+    // begin past the welcome page. The window has no Qt parent.
+    BackupSetupWindow(bool installed, bool engineStarted, bool openedWithParent, QWidget* unused = nullptr);
+    ~BackupSetupWindow() override;
+
+public slots:
+    void slot_quitApplication() override;
+    void slot_setNewlanguage(int language) override;
+    void slot_openLostAndFound() override { }
+    void slot_loadEmailOptions() override { }
+    void slot_loadFileOptions() override { }
+    void slot_changeWidget(vl::view::setupState_t state) override;
+    void slot_changeStep(vl::view::setupStep_t step) override;
+    void slot_enableNext(bool enabled) override;
+    void slot_enableBack(bool enabled) override;
+    void slot_showNext(bool shown) override;
+    void slot_showBack(bool shown) override;
+    void slot_changeNextName(const QString& key);
+    void slot_hideSystemTray();
+    void slot_localize() override;
+
+public:
+    void createStepIndicator(QStringList steps) override;
+
+private slots:
+    void slot_setupDone(bool startMainUI);
+    // The options page's verdict counts only while that page shows: an
+    // estimate arriving later must not enable Next on another page.
+    void slot_optionsNextAllowed(bool allowed);
+
+private:
+    void translateStepIndicator();
+    void createPages();
+    void connectLanguage();
+    void connectFlow();
+
+    Ui::BackupSetupWindow* form = nullptr;
+    QSharedPointer<vl::controller::BackupSetupController> controller;
+    QSharedPointer<MessageDialog> quitDialog;
+    QSharedPointer<WelcomeWidget> welcomePage;
+    QSharedPointer<WelcomeTopBackup> welcomeTopPanel;
+    QSharedPointer<BackupProfileWidget> profilePage;
+    // The pages that have not landed yet hold their place in the stack.
+    QSharedPointer<QWidget> installPage;
+    QSharedPointer<QWidget> optionsPage;
+    QSharedPointer<OnlinePanelWidget> onlinePage;
+    QSharedPointer<QWidget> runPage;
+    QMap<QString, QString> stepTexts;
+};
+
+} // namespace vl::view
