@@ -53,6 +53,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -592,7 +593,7 @@ bool isBlank(const QImage& image)
     return colours.size() < 8;
 }
 
-int render(const QString& folder, const QString& screenTag, QTextStream& out)
+int render(const QString& folder, const QString& screenTag, const QString& onlyLine, QTextStream& out)
 {
     int faults = 0;
     const auto report = [&](const QString& file, const QStringList& problems) {
@@ -606,6 +607,8 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
         const char* line;
     } lines[] = { { "VELMORAONLINE", "backup" }, { "VELMORASYNC", "sync" } };
     for (const auto& line : lines) {
+        if (onlyLine != QLatin1String(line.line))
+            continue;
         vl::branding::BrandingSingleton::init(
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
@@ -639,8 +642,31 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
 
 } // namespace
 
+// Each product line in a process of its own: the web view leaves widgets
+// behind that a restyle for the next line would reach.
+int renderEachLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int status = 0;
+    for (const char* line : { "backup", "sync" }) {
+        const int code = QProcess::execute(QString::fromLocal8Bit(argv[0]),
+            arguments + QStringList{ QStringLiteral("--line"), QString::fromLatin1(line) });
+        if (code != 0)
+            status = code < 0 ? 2 : code;
+    }
+    return status;
+}
+
 int main(int argc, char** argv)
 {
+    bool oneLine = false;
+    for (int i = 1; i < argc; ++i)
+        oneLine = oneLine || qstrcmp(argv[i], "--line") == 0;
+    if (!oneLine)
+        return renderEachLine(argc, argv);
+
     // The screen must be chosen before the application exists.
     QString screen = QStringLiteral("1280x1024");
     for (int i = 1; i + 1 < argc; ++i)
@@ -684,6 +710,7 @@ int main(int argc, char** argv)
     parser.addOption({ "screen", "Screen size, WIDTHxHEIGHT.", "size", screen });
     parser.addOption({ "out", "Folder of the PNG files.", "folder", "screenshots" });
     parser.addOption({ "check", "Render into a temporary folder and only report faults." });
+    parser.addOption({ "line", "The product line to render, backup or sync (both when not given).", "line" });
     parser.process(application);
 
     // 1280 x 1024 is named "1280"; other screens by their whole size.
@@ -696,7 +723,7 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(folder))
         return 2;
     QTextStream out(stdout);
-    const int faults = render(folder, screenTag, out);
+    const int faults = render(folder, screenTag, parser.value("line"), out);
     if (!parser.isSet("check"))
         out << "Screenshots in " << QDir(folder).absolutePath() << '\n';
     vl::controller::OnlineBackupController::release();

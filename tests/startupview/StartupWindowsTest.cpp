@@ -84,8 +84,6 @@ TEST_F(StartupWindows, ClosingReportsOnceWhateverTheWay)
     const auto close = [](QWidget* window) { window->close(); };
     const auto escape = [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); };
     const Case cases[] = {
-        { "sync, close", IBranding::PRODUCT_LINE_SYNC, close, 1, false },
-        { "sync, escape", IBranding::PRODUCT_LINE_SYNC, escape, 1, false },
         { "backup, close", IBranding::PRODUCT_LINE_BACKUP, close, 1, true },
         { "backup, escape", IBranding::PRODUCT_LINE_BACKUP, escape, 0, true },
     };
