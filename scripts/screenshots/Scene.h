@@ -23,3 +23,6 @@ struct Scene {
 // animations, folder tree, calendar) and the download and run log dialogs,
 // on folders and runs of the stand-in engine.
 QList<Scene> widgetScenes();
+
+// The profile choosers in the login window and the profile dialogs.
+QList<Scene> profileScenes();

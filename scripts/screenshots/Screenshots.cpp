@@ -119,7 +119,7 @@ std::unique_ptr<QWidget> login(bool wrongPassword)
     auto window = std::make_unique<vl::view::LoginWindow>(nullptr);
     window->startLogin();
     if (wrongPassword)
-        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("StartupChooseProfile")))
+        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfile")))
             QMetaObject::invokeMethod(chooser, "slot_profileOpenError");
     return window;
 }
@@ -411,8 +411,9 @@ QList<Scene> scenes()
                 vlBackupControl_QueueAnswer("vlBackup_OnlineGetPurchaseLink", L"https://shop.velmora.example/online");
                 return message(1, 1, "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED");
             } },
-        { "LoginWindow", "choose", [] { return login(false); } },
-        { "LoginWindow", "wrong-password", [] { return login(true); } },
+        // The backup line's chooser has scenes of its own on richer profiles.
+        { "LoginWindow", "choose", [] { return login(false); }, {}, "sync" },
+        { "LoginWindow", "wrong-password", [] { return login(true); }, {}, "sync" },
         { "PinCodeDialog", "keypad", [] { return std::unique_ptr<QWidget>(new vl::view::PinCodeDialog(nullptr)); }, {},
             "sync" },
         { "SplashScreen", "start",
@@ -488,7 +489,8 @@ QStringList faultsOf(const QWidget& window)
             faults << label->objectName() + QStringLiteral(": text cut off");
     }
     // The header's buttons are drawn by pictures and carry no text.
-    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton") };
+    static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton"),
+        QStringLiteral("newProfileButton"), QStringLiteral("deleteProfileButton"), QStringLiteral("flecheButton") };
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(&window) || pictureButtons.contains(button->objectName()))
             continue;
@@ -531,7 +533,7 @@ int render(const QString& folder, const QString& screenTag, QTextStream& out)
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene : scenes() + widgetScenes()) {
+        for (const Scene& scene : scenes() + widgetScenes() + profileScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file
