@@ -35,13 +35,13 @@ QSharedPointer<ProfileModel> profile(const QString& name, ProfileModel::platform
     made->setProfileLanguageBackup(language);
     made->setLastBackupDate(QStringLiteral("20250314T153005"));
     made->setNumberOfFile(QStringLiteral("12408"));
-    made->setSize(QStringLiteral("18.2 GB"));
+    made->setSize(QStringLiteral("19541495808"));
     return made;
 }
 
 QList<QSharedPointer<ProfileModel>> sampleProfiles()
 {
-    auto home = profile(QStringLiteral("Home"), ProfileModel::PLATFORM_MAC, true, QStringLiteral("The usual one"),
+    auto home = profile(QStringLiteral("Home office"), ProfileModel::PLATFORM_MAC, true, QStringLiteral("The usual one"),
         QStringLiteral("EN"));
     home->setDefaultProfile(true);
     auto gone = profile(QStringLiteral("Old laptop"), ProfileModel::PLATFORM_LINUX, true, QStringLiteral("Attic"),

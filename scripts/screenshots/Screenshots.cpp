@@ -58,6 +58,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -119,8 +120,14 @@ std::unique_ptr<QWidget> login(bool wrongPassword)
     auto window = std::make_unique<vl::view::LoginWindow>(nullptr);
     window->startLogin();
     if (wrongPassword)
-        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfile")))
+        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfile"))) {
+            // The sync chooser tells of the refusal in a modal box, which has its own scenes.
+            QTimer::singleShot(0, chooser, [chooser] {
+                if (auto* box = chooser->findChild<MessageDialog*>())
+                    box->accept();
+            });
             QMetaObject::invokeMethod(chooser, "slot_profileOpenError");
+        }
     return window;
 }
 

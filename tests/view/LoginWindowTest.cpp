@@ -195,7 +195,7 @@ TEST_F(LoginWindowTest, WrongPasswordShowsTheChoosersErrorAndTakesTheOverlayDown
     QTest::keyClicks(password, QStringLiteral("wrong"));
     child<QPushButton>(window, "okButton")->click();
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
-    EXPECT_EQ(error->text(), QStringLiteral("The profile could not be opened: check its name and password."));
+    EXPECT_EQ(error->text(), QStringLiteral("Wrong password, please try again."));
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_TRUE(vl::model::ModelLazyFactory::getLoginProfileModel()->getTypedPassword().isEmpty());
     for (const auto* overlay : topLevels<vl::view::PleaseWaitDialog>())

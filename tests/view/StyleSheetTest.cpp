@@ -85,7 +85,7 @@ std::set<QString> createdNames()
 // Names the sheets already dress for windows whose forms arrive later. A
 // name leaves this list with the form that creates it.
 const std::set<QString> kAwaitingTheirWindows = {
-    "backupButton", "badPassword", "bmErrorLabel", "centralWidget", "chooseYourProfile", "decryptButton", "deleteProfileButton", "driveButton", "encryptButton", "frameCenter", "frameChangeProfile", "framePassword", "frameSummary", "highlight", "linkButton", "linkLabel", "lostAndFoundFrameLine", "mainPanel", "newProfileButton", "onlineImagePnl", "onlineStatusFrame", "optionBookmark", "optionCalendar", "optionContact", "optionFileDocument", "optionFileMusic", "optionFilePicture", "optionFilePresentation", "optionFileSpreadSheet", "optionFileVideo", "optionMail", "optionNote", "pageArea", "productLogo", "restoreButton", "sidePanel", "stepLabel1", "stepLabel2", "stepLabel3", "stepLabel4", "stepLabel5", "summaryPanel", "syncPanel", "title", "topWelcome", "widgetDriveInformationHeader", "windowTitle",
+    "backupButton", "bmErrorLabel", "centralWidget", "decryptButton", "driveButton", "encryptButton", "frameCenter", "highlight", "linkButton", "linkLabel", "lostAndFoundFrameLine", "mainPanel", "onlineImagePnl", "onlineStatusFrame", "optionBookmark", "optionCalendar", "optionContact", "optionFileDocument", "optionFileMusic", "optionFilePicture", "optionFilePresentation", "optionFileSpreadSheet", "optionFileVideo", "optionMail", "optionNote", "pageArea", "productLogo", "restoreButton", "sidePanel", "stepLabel1", "stepLabel2", "stepLabel3", "stepLabel4", "stepLabel5", "summaryPanel", "syncPanel", "title", "topWelcome", "widgetDriveInformationHeader", "windowTitle",
 };
 
 class StyleSheetTest : public vl::test::ViewTest

@@ -53,7 +53,8 @@ struct Spec {
 
 QSharedPointer<ProfileModel> makeProfile(const Spec& spec)
 {
-    auto profile = QSharedPointer<BackupProfileModel>::create();
+    // The plain model keeps the backup language it is given.
+    auto profile = QSharedPointer<ProfileModel>::create();
     profile->setProfileName(QString::fromUtf8(spec.name));
     profile->setDefaultProfile(spec.isDefault);
     profile->setAvailable(spec.available);
@@ -147,6 +148,8 @@ TEST_F(ProfileChooserTest, DefaultSelectionAppliesTheProfilesLanguage)
         { "unsupported language: English", { { "One", false, true, "JP", false } },
             { vl::core::LANG_EN, vl::core::LANG_FR }, "One", "EN", Qt::LeftToRight },
     };
+    // Kept for the whole test: the language lives in the instance.
+    const auto app = vl::core::AppActionController::getInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         branding->languages.clear();
@@ -160,7 +163,8 @@ TEST_F(ProfileChooserTest, DefaultSelectionAppliesTheProfilesLanguage)
         chooser.findChild<vl::view::CarouselWidget*>()->setProfileList(profiles);
         ASSERT_TRUE(loginModel()->getProfile());
         EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QLatin1String(c.selected));
-        EXPECT_EQ(vl::core::AppActionController::getInstance()->getLanguage(), QLatin1String(c.language));
+        EXPECT_EQ(app->getLanguage(), QLatin1String(c.language));
+        EXPECT_EQ(QString::fromWCharArray(vlBackupControl_GetLanguage()), QLatin1String(c.language));
         EXPECT_EQ(QGuiApplication::layoutDirection(), c.direction);
         EXPECT_EQ(retranslated.count(), 1);
         EXPECT_EQ(child<QLabel>(chooser, "nameProfile")->text(), QLatin1String(c.selected));
@@ -273,11 +277,12 @@ TEST_F(ProfileChooserTest, SummaryWritesTheDateInTheLanguagesFormat)
         { "EN", "not a date", "" },
         { "EN", "", "" },
     };
+    const auto app = vl::core::AppActionController::getInstance();
     vl::view::BackupSummaryWidget summary(false, nullptr);
     EXPECT_TRUE(child<QWidget>(summary, "onlineStatusLabel")->isHidden());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language + std::string(" ") + c.date);
-        vl::core::AppActionController::getInstance()->setLanguage(QLatin1String(c.language));
+        app->setLanguage(QLatin1String(c.language));
         auto profile = QSharedPointer<BackupProfileModel>::create();
         profile->setLastBackupDate(QLatin1String(c.date));
         summary.slot_selectedProfileChanged(profile);

@@ -43,9 +43,11 @@ ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
 
     auto* summaryLayout = new QVBoxLayout(m_ui->frameSummary);
     summaryLayout->setAlignment(Qt::AlignVCenter);
-    summaryLayout->setContentsMargins(10, 20, 10, 20);
+    summaryLayout->setContentsMargins(4, 20, 4, 20);
     summaryLayout->addWidget(m_summary.data());
     auto* passwordLayout = new QVBoxLayout(m_ui->framePassword);
+    // The default margins leave the error line no room in the fixed frame.
+    passwordLayout->setContentsMargins(4, 4, 4, 4);
     passwordLayout->addWidget(m_password.data());
     auto* carouselLayout = new QVBoxLayout(m_ui->frameChangeProfile);
     carouselLayout->setContentsMargins(0, 0, 0, 0);
