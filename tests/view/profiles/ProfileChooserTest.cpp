@@ -357,11 +357,12 @@ TEST_F(PasswordChangeTest, OkOnlyWhenValidAndTheBridgesAnswerDecides)
 
 TEST_F(PasswordChangeTest, RefusedRequestIsReportedAndHeaderCloseGivesZero)
 {
+    // Gone from the engine: the bridge cannot even open it.
+    (void)vlBackup_DeleteProfile(L"Home");
     vl::view::ChangePasswordWidget dialog(loginModel(), nullptr);
     QTest::keyClicks(child<QLineEdit>(dialog, "oldPasswordEdit"), QStringLiteral("not it"));
     QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordEdit"), QStringLiteral("better22"));
     QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordConfirmEdit"), QStringLiteral("better22"));
-    // The bridge cannot even open the profile with that old password.
     child<QPushButton>(dialog, "okButton")->click();
     EXPECT_FALSE(child<QLabel>(dialog, "errorLabel")->isHidden());
     EXPECT_TRUE(child<QPushButton>(dialog, "okButton")->isEnabled());
