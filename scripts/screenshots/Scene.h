@@ -29,3 +29,6 @@ QList<Scene> syncSetupScenes();
 
 // The backup options editor, its popup for both rule locations, and its date field.
 QList<Scene> backupOptionsScenes();
+
+// The profile choosers in the login window and the profile dialogs.
+QList<Scene> profileScenes();

@@ -63,6 +63,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -124,8 +125,14 @@ std::unique_ptr<QWidget> login(bool wrongPassword)
     auto window = std::make_unique<vl::view::LoginWindow>(nullptr);
     window->startLogin();
     if (wrongPassword)
-        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("StartupChooseProfile")))
+        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfile"))) {
+            // The sync chooser tells of the refusal in a modal box, which has its own scenes.
+            QTimer::singleShot(0, chooser, [chooser] {
+                if (auto* box = chooser->findChild<MessageDialog*>())
+                    box->accept();
+            });
             QMetaObject::invokeMethod(chooser, "slot_profileOpenError");
+        }
     return window;
 }
 
@@ -487,8 +494,9 @@ QList<Scene> scenes()
                 vlBackupControl_QueueAnswer("vlBackup_OnlineGetPurchaseLink", L"https://shop.velmora.example/online");
                 return message(1, 1, "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED");
             } },
-        { "LoginWindow", "choose", [] { return login(false); } },
-        { "LoginWindow", "wrong-password", [] { return login(true); } },
+        // The backup line's chooser has scenes of its own on richer profiles.
+        { "LoginWindow", "choose", [] { return login(false); }, {}, "sync" },
+        { "LoginWindow", "wrong-password", [] { return login(true); }, {}, "sync" },
         { "PinCodeDialog", "keypad", [] { return std::unique_ptr<QWidget>(new vl::view::PinCodeDialog(nullptr)); }, {},
             "sync" },
         { "SplashScreen", "start",
@@ -566,9 +574,10 @@ QStringList faultsOf(const QWidget& window)
         if (!fits)
             faults << label->objectName() + QStringLiteral(": text cut off");
     }
-    // The header's buttons and the date field's calendar button are drawn by pictures and carry no text.
+    // The header's buttons, the date field's calendar button and the choosers' picture buttons carry no text.
     static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton"),
-        QStringLiteral("openCalButton") };
+        QStringLiteral("openCalButton"), QStringLiteral("newProfileButton"), QStringLiteral("deleteProfileButton"),
+        QStringLiteral("flecheButton") };
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(&window) || pictureButtons.contains(button->objectName()))
             continue;
@@ -613,7 +622,8 @@ int render(const QString& folder, const QString& screenTag, const QString& onlyL
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene : scenes() + widgetScenes() + syncSetupScenes() + backupOptionsScenes()) {
+        for (const Scene& scene :
+            scenes() + widgetScenes() + syncSetupScenes() + backupOptionsScenes() + profileScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file

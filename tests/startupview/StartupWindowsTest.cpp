@@ -103,13 +103,13 @@ TEST_F(StartupWindows, ClosingReportsOnceWhateverTheWay)
 TEST_F(StartupWindows, LoginWindowRunsItsControllerOnlyWhenStarted)
 {
     const auto login = factory.createLoginWindow(nullptr);
-    EXPECT_EQ(login->widget()->findChild<QLabel*>(QStringLiteral("labelChooseProfile")), nullptr);
+    EXPECT_EQ(login->widget()->findChild<QLabel*>(QStringLiteral("chooseYourProfile")), nullptr);
     QSignalSpy done(login->widget(), SIGNAL(signal_loginDone()));
     login->startLogin();
     EXPECT_FALSE(login->isSilentMode());
     EXPECT_EQ(done.count(), 0);
     // The chooser is installed once the login sequence asks for it.
-    const auto* title = login->widget()->findChild<QLabel*>(QStringLiteral("labelChooseProfile"));
+    const auto* title = login->widget()->findChild<QLabel*>(QStringLiteral("chooseYourProfile"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), translated("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
 }

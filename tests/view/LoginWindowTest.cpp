@@ -83,8 +83,8 @@ TEST_F(LoginWindowTest, BackupLineFramesTheChooserWithALoginButtonAndNoKeypad)
     LoginWindow window(nullptr);
     window.startLogin();
     EXPECT_EQ(keypadOf(window), nullptr);
-    ASSERT_NE(child<QWidget>(window, "StartupChooseProfile"), nullptr);
-    EXPECT_TRUE(child<QWidget>(window, "StartupChooseProfile")->isVisibleTo(&window));
+    ASSERT_NE(child<QWidget>(window, "ChooseProfileCarouselWidget"), nullptr);
+    EXPECT_TRUE(child<QWidget>(window, "ChooseProfileCarouselWidget")->isVisibleTo(&window));
     auto* ok = child<QPushButton>(window, "okButton");
     auto* cancel = child<QPushButton>(window, "rejectButton");
     ASSERT_TRUE(ok && cancel);
@@ -115,7 +115,7 @@ TEST_F(LoginWindowTest, SyncKeypadOpensWithTheWindowFollowsItAndToggles)
     PinCodeDialog* keypad = keypadOf(window);
     ASSERT_NE(keypad, nullptr);
     EXPECT_TRUE(keypad->isHidden());
-    EXPECT_FALSE(child<QWidget>(window, "okButton")->isVisibleTo(&window));
+    EXPECT_FALSE(child<QWidget>(window, "frameOkCancelButtons")->isVisibleTo(&window));
 
     // Its keys already type into the chooser's password field.
     auto* password = child<QLineEdit>(window, "password");
@@ -139,7 +139,7 @@ TEST_F(LoginWindowTest, SyncKeypadOpensWithTheWindowFollowsItAndToggles)
     window.move(window.pos() + QPoint(30, 20));
     EXPECT_EQ(keypad->geometry().topLeft(), besideWindow());
 
-    auto* arrow = child<QPushButton>(window, "keypadButton");
+    auto* arrow = child<QPushButton>(window, "flecheButton");
     ASSERT_NE(arrow, nullptr);
     const struct {
         bool visible;
@@ -172,7 +172,7 @@ TEST_F(LoginWindowTest, AutomaticLoginKeepsTheWindowSilentWithoutAChooser)
         LoginWindow window(nullptr);
         window.startLogin();
         EXPECT_EQ(window.isSilentMode(), c.silent);
-        const auto* chooser = window.findChild<QWidget*>(QStringLiteral("StartupChooseProfile"));
+        const auto* chooser = window.findChild<QWidget*>(QStringLiteral("ChooseProfileCarouselWidget"));
         EXPECT_EQ(chooser != nullptr, !c.silent);
         window.slot_hidePleaseWait();
     }
@@ -186,16 +186,16 @@ TEST_F(LoginWindowTest, WrongPasswordShowsTheChoosersErrorAndTakesTheOverlayDown
     LoginWindow window(nullptr);
     window.startLogin();
     window.show();
-    auto* error = child<QLabel>(window, "labelError");
-    auto* password = child<QLineEdit>(window, "password");
+    auto* error = child<QLabel>(window, "labelPasswordError");
+    auto* password = child<QLineEdit>(window, "passwordField");
     ASSERT_TRUE(error && password);
-    EXPECT_EQ(child<QComboBox>(window, "profileList")->currentText(), QStringLiteral("Home"));
+    EXPECT_EQ(child<QLabel>(window, "nameProfile")->text(), QStringLiteral("Home"));
     EXPECT_FALSE(error->isVisible());
 
     QTest::keyClicks(password, QStringLiteral("wrong"));
     child<QPushButton>(window, "okButton")->click();
     ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
-    EXPECT_EQ(error->text(), QStringLiteral("Wrong password. Please try again."));
+    EXPECT_EQ(error->text(), QStringLiteral("Wrong password, please try again."));
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_TRUE(vl::model::ModelLazyFactory::getLoginProfileModel()->getTypedPassword().isEmpty());
     for (const auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
@@ -213,11 +213,11 @@ TEST_F(LoginWindowTest, ChooserOpenedAgainAsksForTheProfileOnce)
     window.slot_openChooseProfile();
     window.slot_openChooseProfile();
     QSignalSpy newProfile(&window, &LoginWindow::signal_newProfile);
-    child<QPushButton>(window, "createProfileButton")->click();
+    child<QPushButton>(window, "newProfileButton")->click();
     EXPECT_EQ(newProfile.count(), 1);
 
     const size_t before = vlBackupControl_CallCount("vlBackup_SetCurrentProfile");
-    auto* password = child<QLineEdit>(window, "password");
+    auto* password = child<QLineEdit>(window, "passwordField");
     QTest::keyClicks(password, QStringLiteral("secret1"));
     QTest::keyClick(password, Qt::Key_Return);
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_SetCurrentProfile"), before + 1);

@@ -4,7 +4,9 @@
 #include "model/LoginProfileModel.h"
 #include "controller/IDownloadProgressDialog.h"
 #include "view/shell/DownloadProgressDialog.h"
-#include "view/startup/StartupChooseProfile.h"
+#include "core/BrandingSingleton.h"
+#include "view/backup/ChooseProfileCarouselWidget.h"
+#include "view/backup/ChooseProfile.h"
 
 namespace vl::view {
 
@@ -22,11 +24,13 @@ public:
 
 } // namespace
 
-// Both lines get the first-form chooser until the carousel and list choosers exist.
 QSharedPointer<QWidget> QtWidgetFactory::createChooseProfileWidget(
     QSharedPointer<vl::model::LoginProfileModel> model, QWidget* parent)
 {
-    return QSharedPointer<StartupChooseProfile>::create(std::move(model), parent);
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    if (branding && branding->getProductLine() == vl::branding::IBranding::PRODUCT_LINE_BACKUP)
+        return QSharedPointer<ChooseProfileCarouselWidget>::create(std::move(model), parent);
+    return QSharedPointer<ChooseProfile>::create(std::move(model), parent);
 }
 
 QSharedPointer<vl::controller::IDownloadProgressDialog> QtWidgetFactory::createDownloadProgressDialog(

@@ -2,45 +2,9 @@
 
 #include "controller/ITrayAgentWindows.h"
 
-#include <QDialog>
 #include <QSystemTrayIcon>
 
-class QLabel;
-class QLineEdit;
-
 namespace vl::view {
-
-// The tray agent's password prompt, first form: the profile, its hint, the
-// password field and a wrong-password line.
-class BackupManagerLoginDialog : public QDialog, public vl::controller::IBackupManagerLoginDialog
-{
-    Q_OBJECT
-    Q_DISABLE_COPY(BackupManagerLoginDialog)
-
-public:
-    explicit BackupManagerLoginDialog(QWidget* parent = nullptr);
-
-    QObject* object() override { return this; }
-    void setProfileManager(const QString& name, const QString& hint) override;
-    void setBadPassword(bool bad) override;
-    void show() override { QDialog::show(); }
-
-signals:
-    void signal_login(const QString& login, const QString& password);
-    void signal_cancelled();
-
-public slots:
-    void slot_clickOkButton();
-
-protected:
-    void reject() override;
-
-private:
-    QString m_name;
-    QLabel* m_text = nullptr;
-    QLabel* m_badPassword = nullptr;
-    QLineEdit* m_password = nullptr;
-};
 
 // The agent's icon in the system tray.
 class TrayAgentIcon : public vl::controller::ITrayAgentIcon

@@ -1,0 +1,110 @@
+// The profile choosers and profile dialogs, on profiles made here: plain and
+// encrypted, one that cannot be opened, a very long name and an
+// Arabic-language one.
+
+#include "Scene.h"
+
+#include "model/BackupProfileModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "view/backup/CarouselWidget.h"
+#include "view/backup/ChangePasswordWidget.h"
+#include "view/backup/DeleteProfileWidget.h"
+#include "view/shell/LoginWindow.h"
+#include "vlBackupControl.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMetaObject>
+#include <QSharedPointer>
+
+namespace {
+
+using vl::model::BackupProfileModel;
+using vl::model::ProfileModel;
+
+QSharedPointer<ProfileModel> profile(const QString& name, ProfileModel::platform_t platform, bool encrypted,
+    const QString& hint, const QString& language)
+{
+    auto made = QSharedPointer<BackupProfileModel>::create();
+    made->setProfileName(name);
+    made->setPlatform(platform);
+    made->setEncrypted(encrypted);
+    made->setProfileHint(hint);
+    made->setProfileLanguageBackup(language);
+    made->setLastBackupDate(QStringLiteral("20250314T153005"));
+    made->setNumberOfFile(QStringLiteral("12408"));
+    made->setSize(QStringLiteral("19541495808"));
+    return made;
+}
+
+QList<QSharedPointer<ProfileModel>> sampleProfiles()
+{
+    auto home = profile(QStringLiteral("Home office"), ProfileModel::PLATFORM_MAC, true, QStringLiteral("The usual one"),
+        QStringLiteral("EN"));
+    home->setDefaultProfile(true);
+    auto gone = profile(QStringLiteral("Old laptop"), ProfileModel::PLATFORM_LINUX, true, QStringLiteral("Attic"),
+        QStringLiteral("EN"));
+    gone->setAvailable(false);
+    return { profile(QStringLiteral("Travel"), ProfileModel::PLATFORM_WIN32, false, QString(), QStringLiteral("EN")),
+        home, gone,
+        profile(QStringLiteral("Family photo library of the whole house, kept on the blue disk in the study "
+                               "since the spring of the year the children started school"),
+            ProfileModel::PLATFORM_MAC, false, QString(), QStringLiteral("EN")),
+        profile(QString::fromUtf8("\u0646\u0633\u062e\u0629 \u0627\u0644\u0645\u0646\u0632\u0644"),
+            ProfileModel::PLATFORM_MAC, true, QString::fromUtf8("\u0627\u0644\u0645\u0639\u062a\u0627\u062f"),
+            QStringLiteral("AR")) };
+}
+
+std::unique_ptr<QWidget> loginWith(const QList<QSharedPointer<ProfileModel>>& profiles, bool wrongPassword)
+{
+    auto window = std::make_unique<vl::view::LoginWindow>(nullptr);
+    window->startLogin();
+    if (auto* carousel = window->findChild<vl::view::CarouselWidget*>())
+        carousel->setProfileList(profiles);
+    if (wrongPassword)
+        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfileCarouselWidget")))
+            QMetaObject::invokeMethod(chooser, "slot_profileOpenError");
+    return window;
+}
+
+std::unique_ptr<QWidget> changePassword(bool failed)
+{
+    const auto login = vl::model::ModelLazyFactory::getLoginProfileModel();
+    login->setProfile(sampleProfiles().at(1));
+    auto dialog = std::make_unique<vl::view::ChangePasswordWidget>(login, nullptr);
+    if (failed) {
+        for (const char* name : { "oldPasswordEdit", "newPasswordEdit", "newPasswordConfirmEdit" })
+            dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QStringLiteral("short"));
+    }
+    return dialog;
+}
+
+std::unique_ptr<QWidget> deletion(bool confirm)
+{
+    auto dialog = std::make_unique<vl::view::DeleteProfileWidget>(sampleProfiles().at(1), nullptr);
+    if (confirm)
+        dialog->translateDeleteDialog();
+    return dialog;
+}
+
+} // namespace
+
+QList<Scene> profileScenes()
+{
+    return {
+        { "LoginWindow", "profiles", [] { return loginWith(sampleProfiles(), false); }, {}, "backup" },
+        { "LoginWindow", "profile-error", [] { return loginWith(sampleProfiles(), true); }, {}, "backup" },
+        { "LoginWindow", "no-profile",
+            [] {
+                vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles/>");
+                return loginWith({}, false);
+            },
+            {}, "backup" },
+        { "ChangePasswordWidget", "open", [] { return changePassword(false); }, {}, "backup" },
+        { "ChangePasswordWidget", "invalid", [] { return changePassword(true); }, {}, "backup" },
+        { "DeleteProfileWidget", "question", [] { return deletion(false); } },
+        { "DeleteProfileWidget", "confirm", [] { return deletion(true); } },
+    };
+}

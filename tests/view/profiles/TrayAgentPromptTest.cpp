@@ -1,0 +1,74 @@
+// The tray agent's password prompt: what it shows, what OK and Cancel hand
+// back, and the wrong-password line.
+
+#include "ViewFixture.h"
+
+#include "view/backup/BackupManagerLoginDialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using vl::view::BackupManagerLoginDialog;
+
+class TrayAgentPromptTest : public vl::test::ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        useBackupLine();
+    }
+};
+
+TEST_F(TrayAgentPromptTest, OkHandsBackTheNameAndTypedPasswordAndForgetsIt)
+{
+    BackupManagerLoginDialog dialog(QStringLiteral("Home"), nullptr);
+    QSignalSpy login(&dialog, &BackupManagerLoginDialog::signal_login);
+    dialog.setProfileManager(QStringLiteral("Home"), QString());
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("managerLabel"))->text(),
+        QStringLiteral("Password hint : \n\nProfile: Home\n\nEnter your password:"));
+    struct Case {
+        const char* name;
+        QString typed;
+    };
+    const Case cases[] = { { "empty field", QString() }, { "typed", QStringLiteral("secret1") } };
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login.clear();
+        dialog.show();
+        dialog.setBadPassword(true);
+        QTest::keyClicks(field, c.typed);
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        ASSERT_EQ(login.count(), 1);
+        EXPECT_EQ(login.at(0).at(0).toString(), QStringLiteral("Home"));
+        EXPECT_EQ(login.at(0).at(1).toString(), c.typed);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("badPassword"))->isHidden());
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+}
+
+TEST_F(TrayAgentPromptTest, CancelSendsNoPasswordAndEscapeKeepsThePromptOpen)
+{
+    BackupManagerLoginDialog dialog(QStringLiteral("Home"), nullptr);
+    QSignalSpy login(&dialog, &BackupManagerLoginDialog::signal_login);
+    QSignalSpy cancelled(&dialog, &BackupManagerLoginDialog::signal_cancelled);
+    dialog.setProfileManager(QStringLiteral("Home"), QStringLiteral("usual"));
+    dialog.show();
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit")), QStringLiteral("half"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.findChild<QPushButton*>(QStringLiteral("rejectButton"))->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(login.count(), 0);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_TRUE(dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->text().isEmpty());
+}
+
+} // namespace

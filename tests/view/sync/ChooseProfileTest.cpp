@@ -1,0 +1,158 @@
+// The sync line's profile chooser on the scripted sync engine: deleting the
+// chosen profile chooses its neighbour, an emptied list is reported, and a
+// refused password leaves neither the field nor the profile holding it.
+
+#include "SyncViewFixture.h"
+
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/IActionController.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/ProfileModel.h"
+#include "view/backup/ChooseProfile.h"
+#include "view/backup/DeleteProfileWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using vl::view::ChooseProfile;
+using vl::view::DeleteProfileWidget;
+
+class ChooseProfileTest : public vl::test::SyncViewTest
+{
+protected:
+    void TearDown() override
+    {
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        vl::core::ActionControllerLazyFactory::release();
+        SyncViewTest::TearDown();
+    }
+
+    static void listProfiles(const QStringList& names)
+    {
+        QString xml = QStringLiteral("<as_xml>");
+        for (const QString& name : names)
+            xml += QStringLiteral("<profile><name>%1</name><hint>hint of %1</hint></profile>").arg(name);
+        vlSyncControl_QueueApiResult(
+            "vlSync_GetProfileList", (xml + QStringLiteral("</as_xml>")).toStdWString().c_str(), 1, 0);
+    }
+    static std::unique_ptr<ChooseProfile> makeChooser()
+    {
+        auto chooser = std::make_unique<ChooseProfile>(vl::model::ModelLazyFactory::getLoginProfileModel(), nullptr);
+        // As the login window wires it.
+        QObject::connect(vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT).data(),
+            SIGNAL(signal_profileDeleted()), chooser.get(), SLOT(slot_profileDeletedUpdate()));
+        return chooser;
+    }
+    static void answerDeletion()
+    {
+        QTimer::singleShot(0, qApp, [] {
+            auto* first = activeDeletion();
+            ASSERT_NE(first, nullptr);
+            first->findChild<QCheckBox*>(QStringLiteral("confirmDeleteCheckBox"))->click();
+            QTimer::singleShot(0, qApp, [] {
+                auto* second = activeDeletion();
+                ASSERT_NE(second, nullptr);
+                second->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            });
+            first->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+    }
+    static DeleteProfileWidget* activeDeletion()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<DeleteProfileWidget*>(widget); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+};
+
+TEST_F(ChooseProfileTest, DeletingTheChosenProfileChoosesItsNeighbour)
+{
+    struct Case {
+        const char* name;
+        int chosen;
+        const char* next;
+        QStringList left;
+    };
+    const Case cases[] = {
+        { "first", 0, "B", { "B", "C" } },
+        { "middle", 1, "C", { "A", "C" } },
+        { "last", 2, "B", { "A", "B" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        listProfiles({ "A", "B", "C" });
+        auto chooser = makeChooser();
+        auto* combo = chooser->findChild<QComboBox*>(QStringLiteral("selectProfil"));
+        auto* password = chooser->findChild<QLineEdit*>(QStringLiteral("password"));
+        combo->setCurrentIndex(c.chosen);
+        QTest::keyClicks(password, QStringLiteral("typed"));
+        answerDeletion();
+        chooser->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+        EXPECT_EQ(vlSyncControl_CallCount("vlSync_DeleteProfile"), 1u);
+        vlSyncControl_ClearJournal();
+        EXPECT_EQ(combo->currentText(), QLatin1String(c.next));
+        QStringList left;
+        for (int i = 0; i < combo->count(); ++i)
+            left << combo->itemText(i);
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(password->text().isEmpty());
+        EXPECT_EQ(chooser->findChild<QLineEdit*>(QStringLiteral("hintInfo"))->text(),
+            QStringLiteral("hint of ") + c.next);
+        EXPECT_FALSE(chooser->findChild<QCheckBox*>(QStringLiteral("passwordForgot"))->isChecked());
+    }
+}
+
+TEST_F(ChooseProfileTest, DeletingTheLastProfileReportsAnEmptyListAndMayEndTheChooser)
+{
+    listProfiles({ "Only" });
+    auto chooser = makeChooser();
+    int emptied = 0;
+    QObject::connect(chooser.get(), &vl::view::AbstractChooseProfileWidget::signal_profileListEmpty, qApp,
+        [&chooser, &emptied] {
+            ++emptied;
+            chooser.reset();
+        });
+    answerDeletion();
+    chooser->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+    EXPECT_EQ(emptied, 1);
+    EXPECT_FALSE(chooser);
+}
+
+TEST_F(ChooseProfileTest, EmptyListDisablesOpeningAndDeleting)
+{
+    listProfiles({});
+    auto chooser = makeChooser();
+    QSignalSpy open(chooser.get(), &vl::view::AbstractChooseProfileWidget::signal_openProfile);
+    for (const char* name : { "okButton", "deleteButton" })
+        EXPECT_FALSE(chooser->findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+    EXPECT_FALSE(chooser->findChild<QLineEdit*>(QStringLiteral("password"))->isEnabled());
+    QMetaObject::invokeMethod(chooser.get(), "slot_openButton");
+    EXPECT_EQ(open.count(), 0);
+}
+
+TEST_F(ChooseProfileTest, RefusedPasswordLeavesTheFieldAndTheProfile)
+{
+    listProfiles({ "A" });
+    auto chooser = makeChooser();
+    auto* password = chooser->findChild<QLineEdit*>(QStringLiteral("password"));
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    QTest::keyClick(password, Qt::Key_Return);
+    const auto profile = vl::model::ModelLazyFactory::getLoginProfileModel()->getProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->getProfilePassword1(), QStringLiteral("wrong"));
+    int messages = 0;
+    answerMessages(chooser.get(), messages);
+    chooser->slot_profileOpenError();
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "view/backup/BackupSummaryWidget.h"
+
+#include "core/LanguageUtils.h"
+#include "engine/AppActionController.h"
+#include "model/ProfileModel.h"
+
+#include "ui_BackupSummaryWidget.h"
+
+#include <QDateTime>
+
+namespace vl::view {
+
+namespace {
+
+QString translate(const char* key)
+{
+    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
+}
+
+} // namespace
+
+BackupSummaryWidget::BackupSummaryWidget(bool flag, QWidget* parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::BackupSummaryWidget>())
+{
+    init(flag);
+}
+
+BackupSummaryWidget::BackupSummaryWidget(QSharedPointer<vl::model::ProfileModel> model, bool flag, QWidget* parent)
+    : BackupSummaryWidget(flag, parent)
+{
+    slot_selectedProfileChanged(std::move(model));
+}
+
+BackupSummaryWidget::~BackupSummaryWidget() = default;
+
+void BackupSummaryWidget::init(bool)
+{
+    m_ui->setupUi(this);
+    setOnlineInfoVisible(false);
+    connect(m_ui->onlineStatusText, &QPushButton::clicked, this, &BackupSummaryWidget::slot_onlineStatusClicked);
+    connect(m_ui->onlineStatusLabel, &QPushButton::clicked, this, &BackupSummaryWidget::slot_onlineStatusClicked);
+    slot_localize();
+}
+
+void BackupSummaryWidget::setOnlineInfoVisible(bool visible)
+{
+    m_ui->onlineStatusText->setVisible(visible);
+    m_ui->onlineStatusLabel->setVisible(visible);
+}
+
+void BackupSummaryWidget::onlineStatusChanged(bool active)
+{
+    m_ui->onlineStatusLabel->setText(
+        translate(active ? "QT_BACKUP_BCKP_ONLINE_STATUS_ACTIVATED" : "QT_BACKUP_BCKP_ONLINE_STATUS_DEACTIVATED"));
+}
+
+void BackupSummaryWidget::slot_onlineStatusClicked() { emit signal_onlineStatusClicked(); }
+
+void BackupSummaryWidget::slot_localize()
+{
+    m_ui->lastBackupText->setText(translate("QT_BACKUP_BCKP_PROFILE_LAST_BACKUP_TEXT"));
+    m_ui->numberOfFilesText->setText(translate("QT_BACKUP_BCKP_PROFILE_FILE_NUMBER"));
+    m_ui->sizeText->setText(translate("QT_BACKUP_BCKP_PROFILE_SIZE"));
+    m_ui->onlineStatusText->setText(translate("QT_BACKUP_BCKP_ONLINE_BACKUP_STATUS"));
+}
+
+void BackupSummaryWidget::slot_selectedProfileChanged(QSharedPointer<vl::model::ProfileModel> model)
+{
+    if (!model)
+        return;
+    // A date that does not parse (never backed up) writes as an empty text.
+    const QDateTime date = QDateTime::fromString(model->getLastBackupDate(), QStringLiteral("yyyyMMddThhmmss"));
+    m_ui->lastBackupValue->setText(vl::core::LanguageUtils::convertDateInLanguage(
+        date, vl::core::AppActionController::getInstance()->getLanguage()));
+    m_ui->numberOfFilesValue->setText(model->getNumberOfFile());
+    m_ui->sizeValue->setText(model->getSize());
+}
+
+} // namespace vl::view

@@ -1,0 +1,206 @@
+#include "view/backup/ChooseProfileCarouselWidget.h"
+
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/AppActionController.h"
+#include "engine/IActionController.h"
+#include "model/LoginProfileModel.h"
+#include "model/ProfileModel.h"
+#include "view/backup/BackupSummaryWidget.h"
+#include "view/backup/CarouselPassword.h"
+#include "view/backup/CarouselWidget.h"
+#include "view/backup/ChangePasswordWidget.h"
+#include "view/backup/DeleteProfileWidget.h"
+#include "view/shell/PleaseWaitDialog.h"
+
+#include "ui_ChooseProfileCarouselWidget.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace vl::view {
+
+namespace {
+
+QString translate(const char* key)
+{
+    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
+}
+
+QString htmlTip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
+
+} // namespace
+
+ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
+    QSharedPointer<vl::model::LoginProfileModel> model, QWidget* parent)
+    : AbstractChooseProfileWidget(std::move(model), parent)
+    , m_ui(std::make_unique<Ui::ChooseProfileCarouselWidget>())
+{
+    m_ui->setupUi(this);
+    m_summary = QSharedPointer<BackupSummaryWidget>::create(false, nullptr);
+    m_password = QSharedPointer<CarouselPassword>::create(nullptr);
+    m_carousel = QSharedPointer<CarouselWidget>::create(m_loginProfileModel, nullptr);
+
+    auto* summaryLayout = new QVBoxLayout(m_ui->frameSummary);
+    summaryLayout->setAlignment(Qt::AlignVCenter);
+    summaryLayout->setContentsMargins(4, 20, 4, 20);
+    summaryLayout->addWidget(m_summary.data());
+    auto* passwordLayout = new QVBoxLayout(m_ui->framePassword);
+    // The default margins leave the error line no room in the fixed frame.
+    passwordLayout->setContentsMargins(4, 4, 4, 4);
+    passwordLayout->addWidget(m_password.data());
+    auto* carouselLayout = new QVBoxLayout(m_ui->frameChangeProfile);
+    carouselLayout->setContentsMargins(0, 0, 0, 0);
+    carouselLayout->addWidget(m_carousel.data());
+
+    connect(m_ui->newProfileButton, &QPushButton::clicked, this, &ChooseProfileCarouselWidget::slot_newButton);
+    connect(m_ui->deleteProfileButton, &QPushButton::clicked, this, &ChooseProfileCarouselWidget::slot_deleteButton);
+    connect(m_carousel.data(), &CarouselWidget::signal_buttonclicked, this,
+        &ChooseProfileCarouselWidget::signal_openProfile);
+    connect(m_password.data(), &CarouselPassword::signal_enterKeyPressed, this,
+        &ChooseProfileCarouselWidget::signal_openProfile);
+    connect(m_carousel.data(), &CarouselWidget::signal_selectedProfileChanged, this,
+        &ChooseProfileCarouselWidget::slot_selectedProfileChanged);
+    connect(m_password.data(), &CarouselPassword::signal_changePassword, this,
+        &ChooseProfileCarouselWidget::slot_changePassword);
+
+    m_deletionTimeout.setSingleShot(true);
+    m_deletionTimeout.setInterval(kDeletionTimeoutMs);
+    // No report from the engine: show what it has now rather than leave
+    // the window locked.
+    connect(&m_deletionTimeout, &QTimer::timeout, this, &ChooseProfileCarouselWidget::slot_profileDeletedUpdate);
+
+    m_actionController
+        = vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT);
+    m_actionController->listProfiles(m_profileList);
+    // The model may still hold a profile from before (a change of profile).
+    m_loginProfileModel->setProfile({});
+    m_carousel->setProfileList(m_profileList);
+    if (!m_loginProfileModel->getProfile())
+        showEmptyState();
+
+    m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
+    m_pleaseWait->setWindowModality(Qt::ApplicationModal);
+}
+
+ChooseProfileCarouselWidget::~ChooseProfileCarouselWidget()
+{
+    m_ui.reset();
+    m_pleaseWait.reset();
+    m_carousel.reset();
+    m_password.reset();
+    m_summary.reset();
+}
+
+void ChooseProfileCarouselWidget::showEmptyState()
+{
+    // The panels would only show their placeholders.
+    m_ui->deleteProfileButton->setEnabled(false);
+    m_password->setEnabled(false);
+    m_password->hide();
+    m_summary->hide();
+    slot_localize();
+}
+
+void ChooseProfileCarouselWidget::slot_selectedProfileChanged()
+{
+    const auto profile = m_loginProfileModel->getProfile();
+    if (!profile)
+        return;
+    m_ui->deleteProfileButton->setEnabled(true);
+    m_password->setEnabled(true);
+    m_password->show();
+    m_summary->show();
+    vl::core::AppActionController::getInstance()->setLanguage(profile->getProfileLanguageBackup());
+    m_summary->slot_selectedProfileChanged(profile);
+    m_password->slot_selectedProfileChanged(profile);
+    slot_localize();
+}
+
+void ChooseProfileCarouselWidget::slot_localize()
+{
+    m_ui->chooseYourProfile->setText(translate("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
+    m_ui->deleteLabel->setText(translate("QT_SYNC_MENU_EDIT_DELETE"));
+    m_ui->newLabel->setText(translate("QT_SYNC_MENU_EDIT_NEW"));
+    m_ui->newProfileButton->setToolTip(htmlTip("QT_BACKUP_BCKP_PROFILE_NEW_PROFILE_HELP"));
+    m_ui->deleteProfileButton->setToolTip(htmlTip("QT_BACKUP_BCKP_PROFILE_DELETE_HELP"));
+    m_summary->slot_localize();
+    m_password->slot_localize();
+    emit signal_languageChanged();
+}
+
+void ChooseProfileCarouselWidget::slot_newButton()
+{
+    disconnect(m_ui->newProfileButton, &QPushButton::clicked, this, &ChooseProfileCarouselWidget::slot_newButton);
+    // Last step: the receivers may close the login window and this chooser with it.
+    emit signal_newProfile();
+}
+
+void ChooseProfileCarouselWidget::slot_deleteButton()
+{
+    const auto profile = m_loginProfileModel->getProfile();
+    if (!profile)
+        return;
+    // On the heap: should the chooser go while a run is open, the dialog
+    // goes with it and must not be deleted a second time.
+    const QPointer<ChooseProfileCarouselWidget> self(this);
+    const QPointer<DeleteProfileWidget> dialog(new DeleteProfileWidget(profile, this));
+    const auto release = qScopeGuard([&dialog] { delete dialog.data(); });
+    if (dialog->exec() == 0 || !self || !dialog)
+        return;
+    dialog->translateDeleteDialog();
+    if (dialog->exec() == 0 || !self || !dialog)
+        return;
+    m_pleaseWait->setParentGeometry(this);
+    m_pleaseWait->setVisible(true);
+    m_deletionTimeout.start();
+    m_actionController->deleteProfile(profile);
+}
+
+void ChooseProfileCarouselWidget::hideDeletionOverlay()
+{
+    m_deletionTimeout.stop();
+    m_pleaseWait->setVisible(false);
+}
+
+void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
+{
+    m_profileList.clear();
+    m_actionController->listProfiles(m_profileList);
+    if (m_profileList.isEmpty()) {
+        hideDeletionOverlay();
+        m_loginProfileModel->setProfile({});
+        m_loginProfileModel->setTypedPassword(QString());
+        // Last step: the receivers close the login window and this chooser with it.
+        emit signal_profileListEmpty();
+        return;
+    }
+    m_loginProfileModel->setProfile({});
+    m_carousel->setProfileList(m_profileList);
+    if (!m_loginProfileModel->getProfile())
+        showEmptyState();
+    hideDeletionOverlay();
+}
+
+void ChooseProfileCarouselWidget::slot_profileOpenError()
+{
+    // With nothing selected there was no password to refuse.
+    if (m_loginProfileModel->getProfile())
+        m_password->showMessageProfileError();
+}
+
+void ChooseProfileCarouselWidget::slot_changePassword()
+{
+    if (!m_loginProfileModel->getProfile())
+        return;
+    const QPointer<ChooseProfileCarouselWidget> self(this);
+    const QPointer<ChangePasswordWidget> dialog(new ChangePasswordWidget(m_loginProfileModel, this));
+    const auto release = qScopeGuard([&dialog] { delete dialog.data(); });
+    const int answer = dialog->exec();
+    if (!self || answer == 0)
+        return;
+    if (const auto profile = m_loginProfileModel->getProfile())
+        m_password->updateNewHint(profile->getProfileHint());
+}
+
+} // namespace vl::view
