@@ -3,6 +3,7 @@
 
 #include "ViewFixture.h"
 
+#include "engine/AppActionController.h"
 #include "view/backup/BackupManagerLoginDialog.h"
 
 #include <QLabel>
@@ -30,8 +31,13 @@ TEST_F(TrayAgentPromptTest, OkHandsBackTheNameAndTypedPasswordAndForgetsIt)
     BackupManagerLoginDialog dialog(QStringLiteral("Home"), nullptr);
     QSignalSpy login(&dialog, &BackupManagerLoginDialog::signal_login);
     dialog.setProfileManager(QStringLiteral("Home"), QString());
+    const auto translated = [](const char* key) {
+        return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
+    };
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("managerLabel"))->text(),
-        QStringLiteral("Password hint : \n\nProfile: Home\n\nEnter your password:"));
+        translated("QT_BACKUP_BCKP_PROFILE_PASSWORD_HINT") + QStringLiteral(" : \n\n")
+            + translated("QT_BACKUP_BCKP_PROFILE_CREATE_NAME_TEXT") + QStringLiteral(" Home\n\n")
+            + translated("QT_SYNC_IHM_PASSWD_ENTER"));
     struct Case {
         const char* name;
         QString typed;
