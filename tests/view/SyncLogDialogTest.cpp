@@ -205,8 +205,10 @@ TEST_F(SyncLogDialogRunTest, BurstOfPollsRepaintsAtMostTenTimesASecondAndEndsOnT
     const qint64 elapsed = burst.elapsed();
     const int paintsInBurst = counter->paints;
 
-    // One paint may come at once, then one per tenth of a second.
-    EXPECT_LE(paintsInBurst, int(elapsed / 100) + 2) << elapsed << " ms";
+    // One paint may come at once, then one per tenth of a second; one more
+    // for a window that straddles the start or end of the measured time.
+    // Unthrottled, every poll paints.
+    EXPECT_LE(paintsInBurst, int(elapsed / 100) + 3) << elapsed << " ms";
     // The latest poll is painted without any further change.
     EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 2000));
     EXPECT_EQ(log.rowCount(), polls * perPoll);

@@ -1,19 +1,11 @@
 #include "view/backup/BackupManagerLoginDialog.h"
 
 #include "engine/AppActionController.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_BackupManagerLoginDialog.h"
 
 namespace vl::view {
-
-namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-
-} // namespace
 
 BackupManagerLoginDialog::BackupManagerLoginDialog(const QString&, QWidget* parent)
     : VlWindow(parent, true, false, NO_BUTTON, false)

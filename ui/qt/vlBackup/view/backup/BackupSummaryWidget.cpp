@@ -3,21 +3,13 @@
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
 #include "model/ProfileModel.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_BackupSummaryWidget.h"
 
 #include <QDateTime>
 
 namespace vl::view {
-
-namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-
-} // namespace
 
 BackupSummaryWidget::BackupSummaryWidget(bool flag, QWidget* parent)
     : QWidget(parent)

@@ -4,21 +4,13 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_CarouselPassword.h"
 
 #include <QKeyEvent>
 
 namespace vl::view {
-
-namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-
-} // namespace
 
 CarouselPassword::CarouselPassword(QWidget* parent)
     : QWidget(parent)

@@ -6,21 +6,13 @@
 #include "engine/IActionController.h"
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_ChangePasswordWidget.h"
 
 #include <QCloseEvent>
 
 namespace vl::view {
-
-namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-
-} // namespace
 
 ChangePasswordWidget::ChangePasswordWidget(
     QSharedPointer<vl::model::LoginProfileModel> loginProfileModel, QWidget* parent)
@@ -43,15 +35,16 @@ ChangePasswordWidget::ChangePasswordWidget(
     activateOkButton(false);
     m_ui->errorLabel->hide();
 
-    if (const auto profile = qSharedPointerObjectCast<vl::model::BackupProfileModel>(m_loginProfileModel->getProfile())) {
+    if (const auto profile
+        = qSharedPointerObjectCast<vl::model::BackupProfileModel>(m_loginProfileModel->getProfile())) {
         m_validator = QSharedPointer<vl::core::BackupProfileValidator>::create(profile);
         connect(m_validator.data(), &vl::core::BackupProfileValidator::signal_ChangePasswordValidation, this,
             &ChangePasswordWidget::slot_passwordValidation);
     }
     m_answerTimeout.setSingleShot(true);
     m_answerTimeout.setInterval(kAnswerTimeoutMs);
-    connect(&m_answerTimeout, &QTimer::timeout, this,
-        [this] { slot_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR")); });
+    connect(
+        &m_answerTimeout, &QTimer::timeout, this, [this] { slot_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR")); });
     slot_localize();
 }
 
@@ -142,8 +135,8 @@ void ChangePasswordWidget::slot_pwdChangeResult(const QString& result)
         done(1);
         return;
     }
-    showError(translate(
-        result == QLatin1String("WRONG_PWD") ? "QT_SYNC_IHM_PASSWORD_CHANGE_ERROR" : "QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
+    showError(translate(result == QLatin1String("WRONG_PWD") ? "QT_SYNC_IHM_PASSWORD_CHANGE_ERROR"
+                                                             : "QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
     activateOkButton(m_valid);
 }
 

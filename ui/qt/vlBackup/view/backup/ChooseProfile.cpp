@@ -8,6 +8,7 @@
 #include "model/ProfileModel.h"
 #include "view/backup/DeleteProfileWidget.h"
 #include "view/shell/MessageDialog.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_ChooseProfile.h"
 
@@ -18,11 +19,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 const char kArrowClosed[] = "border-image: url(:/res/images/fleche.bmp)";
 const char kArrowOpen[] = "border-image: url(:/res/images/flecheLeft.bmp)";
@@ -197,7 +193,8 @@ void ChooseProfile::slot_profileDeletedUpdate()
     const auto deleted = m_selectedProfile;
     if (!deleted)
         return;
-    const int index = m_ui->selectProfil->findText(deleted->getProfileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index
+        = m_ui->selectProfil->findText(deleted->getProfileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     m_profileList.removeAll(deleted);
     if (index >= 0)
         m_ui->selectProfil->removeItem(index);

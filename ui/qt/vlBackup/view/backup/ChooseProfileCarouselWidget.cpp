@@ -11,6 +11,7 @@
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
 #include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_ChooseProfileCarouselWidget.h"
 
@@ -21,11 +22,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 QString htmlTip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
 

@@ -2,21 +2,13 @@
 
 #include "engine/AppActionController.h"
 #include "model/ProfileModel.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_DeleteProfileWidget.h"
 
 #include <QCloseEvent>
 
 namespace vl::view {
-
-namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-
-} // namespace
 
 DeleteProfileWidget::DeleteProfileWidget(QSharedPointer<vl::model::ProfileModel>, QWidget* parent)
     : VlWindow(parent, true, false, NO_BUTTON, false)

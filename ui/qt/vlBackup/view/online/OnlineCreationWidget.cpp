@@ -4,19 +4,13 @@
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
 #include "view/online/OnlineFormWidget.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_OnlineCreationWidget.h"
 
 #include <QDesktopServices>
 
 namespace vl::view {
-
-namespace {
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-} // namespace
 
 OnlineCreationWidget::OnlineCreationWidget(QWidget* parent)
     : QWidget(parent)

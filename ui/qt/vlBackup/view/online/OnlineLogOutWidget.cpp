@@ -10,6 +10,7 @@
 #include "model/ModelLazyFactory.h"
 #include "view/online/IOnlineOptionsPopup.h"
 #include "view/online/OnlineLink.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_OnlineLogOutWidget.h"
 
@@ -18,11 +19,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 QString htmlTip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
 

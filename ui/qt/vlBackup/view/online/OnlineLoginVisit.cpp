@@ -7,19 +7,13 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "view/online/OnlineLink.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_OnlineLoginVisit.h"
 
 #include <QDesktopServices>
 
 namespace vl::view {
-
-namespace {
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-} // namespace
 
 OnlineLoginVisit::OnlineLoginVisit(QWidget* parent)
     : QWidget(parent)

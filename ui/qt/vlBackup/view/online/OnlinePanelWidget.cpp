@@ -6,17 +6,11 @@
 #include "view/online/OnlineCreationWidget.h"
 #include "view/online/OnlineLoggedWidget.h"
 #include "view/online/OnlineLoginVisit.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_OnlinePanelWidget.h"
 
 namespace vl::view {
-
-namespace {
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-} // namespace
 
 OnlinePanelWidget::OnlinePanelWidget(
     QSharedPointer<vl::model::BackupProfileModel> profile, WidgetLocation location, QWidget* parent)

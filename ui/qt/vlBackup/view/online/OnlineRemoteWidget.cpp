@@ -4,6 +4,7 @@
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
 #include "view/shell/ProgressAnimWidget.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_OnlineRemoteWidget.h"
 
@@ -12,11 +13,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 // Counts beyond an int are scaled down together, so the bar keeps its proportion.
 QPair<int, int> barRange(qint64 maximum, qint64 value)

@@ -4,6 +4,7 @@
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
 #include "view/online/OnlineLink.h"
+#include "view/shell/ViewText.h"
 
 #include "ui_OnlineSpaceWidget.h"
 
@@ -13,11 +14,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 QString amount(qint64 bytes) { return vl::core::FileUtils::getConvertedSizeWithUnit(QString::number(bytes), true); }
 

@@ -1,6 +1,7 @@
 #include "view/shell/DownloadProgressDialog.h"
 
 #include "ui_DownloadProgressDialog.h"
+#include "view/shell/ViewText.h"
 
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
@@ -9,15 +10,6 @@
 #include <QPointer>
 
 namespace vl::view {
-
-namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
-
-} // namespace
 
 DownloadProgressDialog::DownloadProgressDialog(QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent)
     : VlWindow(parent, true, false, NO_BUTTON, false)

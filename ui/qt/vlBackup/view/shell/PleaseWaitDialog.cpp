@@ -2,6 +2,7 @@
 
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
+#include "view/shell/ViewText.h"
 
 #include <QBitmap>
 #include <QCoreApplication>
@@ -13,11 +14,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 QString pleaseWaitPicture()
 {

@@ -1,6 +1,7 @@
 #include "view/shell/SizeEstimatorWidget.h"
 
 #include "ui_SizeEstimatorWidget.h"
+#include "view/shell/ViewText.h"
 
 #include "core/InstallPathSingleton.h"
 #include "engine/AppActionController.h"
@@ -8,11 +9,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 // Bytes to whole megabytes, truncated, as every size view counts them.
 quint64 toMegabytes(quint64 bytes) { return static_cast<quint64>(static_cast<double>(bytes) * 0x1p-20); }

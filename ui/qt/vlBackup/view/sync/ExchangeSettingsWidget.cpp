@@ -1,6 +1,7 @@
 #include "view/sync/ExchangeSettingsWidget.h"
 
 #include "ui_ExchangeSettingsWidget.h"
+#include "view/shell/ViewText.h"
 
 #include "engine/AppActionController.h"
 #include "model/SyncMailOptionsModel.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr int kDefaultPort = 443;
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "view/sync/ServicesInstallWidget.h"
 
 #include "ui_ServicesInstallWidget.h"
+#include "view/shell/ViewText.h"
 
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
@@ -10,11 +11,6 @@
 namespace vl::view {
 
 namespace {
-
-QString translate(const char* key)
-{
-    return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key));
-}
 
 // A box counts while it is ticked and still offered.
 bool wanted(const QCheckBox& box) { return box.isChecked() && box.isEnabled(); }
@@ -33,7 +29,8 @@ ServicesInstallWidget::ServicesInstallWidget(QWidget* parent)
     , m_ui(std::make_unique<Ui::ServicesInstallWidget>())
 {
     m_ui->setupUi(this);
-    for (QCheckBox* box : { m_ui->installSkypeCheckbox, m_ui->installCorelCheckbox, m_ui->createOnlineAccountCheckbox }) {
+    for (QCheckBox* box :
+        { m_ui->installSkypeCheckbox, m_ui->installCorelCheckbox, m_ui->createOnlineAccountCheckbox }) {
         box->setChecked(true);
         connect(box, &QCheckBox::clicked, this, &ServicesInstallWidget::slot_installServices);
     }
@@ -92,8 +89,8 @@ void ServicesInstallWidget::slot_localize()
         const QString address = branding
             ? branding->getRedirectWebPage(QString::fromLatin1(link.page), app->getLanguage()).toString()
             : QString();
-        link.label->setText(QStringLiteral("<a href='") + address + QStringLiteral("'>") + caption
-            + QStringLiteral("</a>"));
+        link.label->setText(
+            QStringLiteral("<a href='") + address + QStringLiteral("'>") + caption + QStringLiteral("</a>"));
     }
 }
 
