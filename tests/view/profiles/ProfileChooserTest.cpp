@@ -43,7 +43,7 @@ using vl::model::ProfileModel;
 using vl::view::ChooseProfileCarouselWidget;
 using ProfileList = QList<QSharedPointer<ProfileModel>>;
 
-struct Spec {
+struct ProfileCase {
     const char* name;
     bool isDefault;
     bool available;
@@ -51,15 +51,15 @@ struct Spec {
     bool encrypted;
 };
 
-QSharedPointer<ProfileModel> makeProfile(const Spec& spec)
+QSharedPointer<ProfileModel> makeProfile(const ProfileCase& wanted)
 {
     // The plain model keeps the backup language it is given.
     auto profile = QSharedPointer<ProfileModel>::create();
-    profile->setProfileName(QString::fromUtf8(spec.name));
-    profile->setDefaultProfile(spec.isDefault);
-    profile->setAvailable(spec.available);
-    profile->setProfileLanguageBackup(QLatin1String(spec.language));
-    profile->setEncrypted(spec.encrypted);
+    profile->setProfileName(QString::fromUtf8(wanted.name));
+    profile->setDefaultProfile(wanted.isDefault);
+    profile->setAvailable(wanted.available);
+    profile->setProfileLanguageBackup(QLatin1String(wanted.language));
+    profile->setEncrypted(wanted.encrypted);
     profile->setProfileHint(QStringLiteral("hint of ") + profile->getProfileName());
     return profile;
 }
@@ -130,7 +130,7 @@ TEST_F(ProfileChooserTest, DefaultSelectionAppliesTheProfilesLanguage)
 {
     struct Case {
         const char* name;
-        QList<Spec> profiles;
+        QList<ProfileCase> profiles;
         QList<int> supported;
         const char* selected;
         const char* language;
@@ -158,8 +158,8 @@ TEST_F(ProfileChooserTest, DefaultSelectionAppliesTheProfilesLanguage)
         ChooseProfileCarouselWidget chooser(loginModel(), nullptr);
         QSignalSpy retranslated(&chooser, SIGNAL(signal_languageChanged()));
         ProfileList profiles;
-        for (const auto& spec : c.profiles)
-            profiles.append(makeProfile(spec));
+        for (const auto& wanted : c.profiles)
+            profiles.append(makeProfile(wanted));
         chooser.findChild<vl::view::CarouselWidget*>()->setProfileList(profiles);
         ASSERT_TRUE(loginModel()->getProfile());
         EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QLatin1String(c.selected));
@@ -202,8 +202,8 @@ TEST_F(ProfileChooserTest, CarouselElidesLongNamesAndEmptiesItsWholeLayout)
     ASSERT_NE(layout, nullptr);
     layout->addItem(new QSpacerItem(10, 10));
     carousel.setProfileList({ makeProfile({ "short", false, true, "EN", false }) });
-    Spec longSpec { "", false, true, "EN", true };
-    auto profile = makeProfile(longSpec);
+    ProfileCase longProfile { "", false, true, "EN", true };
+    auto profile = makeProfile(longProfile);
     profile->setProfileName(longName);
     carousel.setProfileList({ profile });
     ASSERT_EQ(layout->count(), 1);
