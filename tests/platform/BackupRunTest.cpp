@@ -72,23 +72,6 @@ protected:
         return xml + QStringLiteral("</targets><filters>") + filters + QStringLiteral("</filters></syncRule>");
     }
 
-    // Events until one of type `last` (included), or until the time-out.
-    std::vector<std::wstring> eventsUntil(const std::wstring& last, int timeoutMs = 20000)
-    {
-        std::vector<std::wstring> all;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (auto& event : backupEvents()) {
-                all.push_back(event);
-                if (typeOf(event) == last)
-                    return all;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ADD_FAILURE() << "no " << std::string(last.begin(), last.end());
-        return all;
-    }
-
     static std::wstring element(const std::wstring& event, const std::wstring& name)
     {
         const std::wstring open = L"<" + name + L">";

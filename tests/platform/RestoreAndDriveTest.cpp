@@ -62,22 +62,6 @@ protected:
         write(backup(profile) + QStringLiteral("/files") + original, content);
     }
 
-    std::vector<std::wstring> eventsUntil(const std::wstring& last)
-    {
-        std::vector<std::wstring> all;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (auto& event : backupEvents()) {
-                all.push_back(event);
-                if (typeOf(event) == last)
-                    return all;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ADD_FAILURE() << "no " << std::string(last.begin(), last.end());
-        return all;
-    }
-
     static bool holds(const std::wstring& text, const std::wstring& part)
     {
         return text.find(part) != std::wstring::npos;

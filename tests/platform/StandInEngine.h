@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl::test {
@@ -42,6 +44,23 @@ protected:
         for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
             events.push_back(answer.substr(at, answer.find(L"<event ", at + 1) - at));
         return events;
+    }
+
+    // Backup events until one of type `last` (included), or until the time-out.
+    std::vector<std::wstring> eventsUntil(const std::wstring& last, int timeoutMs = 20000)
+    {
+        std::vector<std::wstring> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& event : backupEvents()) {
+                all.push_back(event);
+                if (typeOf(event) == last)
+                    return all;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no " << std::string(last.begin(), last.end());
+        return all;
     }
 
     static std::wstring typeOf(const std::wstring& event)
