@@ -27,6 +27,9 @@ QList<Scene> widgetScenes();
 // The sync setup wizard on each of its steps, on the sync line.
 QList<Scene> syncSetupScenes();
 
+// The sync wizard's owner form and file options dialog, filled.
+QList<Scene> syncOptionScenes();
+
 // The backup options editor, its popup for both rule locations, and its date field.
 QList<Scene> backupOptionsScenes();
 

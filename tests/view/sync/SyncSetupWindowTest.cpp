@@ -98,7 +98,7 @@ protected:
     {
         QStringList checked;
         for (auto* button : window->findChildren<QRadioButton*>())
-            if (button->isChecked())
+            if (button->isChecked() && button->group())
                 checked << button->objectName();
         checked.sort();
         return checked;
@@ -133,7 +133,9 @@ TEST_F(SyncSetupWindowTest, OpensOnTheWelcomeStepTranslated)
             EXPECT_NE(child(&window, QStringLiteral("image_step_") + c.steps.at(i)), nullptr);
             EXPECT_NE(child(&window, QStringLiteral("index_step%1").arg(i + 1)), nullptr);
         }
-        EXPECT_EQ(window.findChildren<QRadioButton*>().size(), 2 * c.steps.size());
+        EXPECT_EQ(window.findChild<QButtonGroup*>(QStringLiteral("buttonGroupImage"))->buttons().size()
+                + window.findChild<QButtonGroup*>(QStringLiteral("buttonGroupIndex"))->buttons().size(),
+            2 * c.steps.size());
 
         window.show();
         EXPECT_EQ(currentPage(&window), QLatin1String("welcomePage"));

@@ -52,6 +52,10 @@ PICTURES = [
     ("common", "res/images/Outlook.png", (35, 35), (0, 114, 198)),
     ("common", "res/images/emailWin.png", (35, 35), (0, 150, 136)),
     ("common", "res/images/express.png", (35, 35), (255, 143, 0)),
+    # Browsers and further options of the sync line's options page.
+    ("common", "res/images/firefox.png", (35, 35), (255, 112, 0)),
+    ("common", "res/images/ie.png", (35, 35), (30, 136, 229)),
+    ("common", "res/images/desktop.png", (25, 25), (96, 125, 139)),
     ("common", "res/images/contact.png", ICON, (121, 85, 72)),
     ("common", "res/images/calendar.png", ICON, RED),
     ("common", "res/images/note.png", ICON, (255, 193, 7)),

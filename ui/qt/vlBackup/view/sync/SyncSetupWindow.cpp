@@ -15,7 +15,10 @@
 #include "view/shell/WindowMover.h"
 #include "view/sync/EmailOptionsWidget.h"
 #include "view/sync/ExchangeSettingsWidget.h"
+#include "view/sync/FileOptionsWidget.h"
+#include "view/sync/LostAndFoundWidget.h"
 #include "view/sync/ServicesInstallWidget.h"
+#include "view/sync/SyncOptionsWidget.h"
 
 #include <QButtonGroup>
 #include <QPointer>
@@ -55,17 +58,23 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
 
     const auto sizeEstimator = vl::model::ModelLazyFactory::getSizeEstimatorModel();
     QStackedWidget* stack = ui->layoutWidget_;
+    syncOptionsWidget = QSharedPointer<SyncOptionsWidget>::create(setupController->getMailOptionModel(),
+        setupController->getFileOptionModel(), setupController->getOtherOptionsModel(), sizeEstimator, stack);
+    syncOptionsWidget->connectMailer();
     servicesInstallWidget = QSharedPointer<ServicesInstallWidget>::create(stack);
     messageDialog = QSharedPointer<MessageDialog>::create(this);
+    lostAndFoundWidget = QSharedPointer<LostAndFoundWidget>::create(this);
     emailOptionsWidget = QSharedPointer<EmailOptionsWidget>::create(
         setupController->getMailOptionModel(), sizeEstimator, this);
     emailOptionsWidget->connectMailer();
+    fileOptionsWidget
+        = QSharedPointer<FileOptionsWidget>::create(setupController->getFileOptionModel(), sizeEstimator, this);
     exchangeSettingsWidget = QSharedPointer<ExchangeSettingsWidget>::create(setupController->getMailOptionModel(), this);
 
     welcomePage = addPageSlot(QStringLiteral("welcomePage"));
     installPage = addPageSlot(QStringLiteral("installPage"));
     profilePage = addPageSlot(QStringLiteral("profilePage"));
-    optionsPage = addPageSlot(QStringLiteral("optionsPage"));
+    stack->addWidget(syncOptionsWidget.data());
     stack->addWidget(servicesInstallWidget.data());
     runPage = addPageSlot(QStringLiteral("runPage"));
 
@@ -73,6 +82,7 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
     // Every text is in place before anyone can see the window.
     slot_localize();
     connectNavigation();
+    connectOptionDialogs();
 
     setupController->start();
     sizeEstimator->setOthersEstimation(kOthersEstimate, kOthersEstimate);
@@ -99,7 +109,7 @@ QWidget* SyncSetupWindow::pageOf(setupState_t state) const
     case SETUP_INSTALL: return installPage;
     case SETUP_PROFILE: return profilePage;
     case SETUP_ONLINE_OR_SERVICES: return servicesInstallWidget.data();
-    case SETUP_OPTIONS: return optionsPage;
+    case SETUP_OPTIONS: return syncOptionsWidget.data();
     case SETUP_RUN: return runPage;
     }
     return nullptr;
@@ -107,8 +117,14 @@ QWidget* SyncSetupWindow::pageOf(setupState_t state) const
 
 void SyncSetupWindow::connectLanguage()
 {
+    connect(this, &SyncSetupWindow::signal_languageChanged, syncOptionsWidget.data(),
+        &SyncOptionsWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, lostAndFoundWidget.data(),
+        &LostAndFoundWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, emailOptionsWidget.data(),
         &EmailOptionsWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, fileOptionsWidget.data(),
+        &FileOptionsWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
     // The quit question's re-translation is not public; reach it by name.
     connect(this, SIGNAL(signal_languageChanged()), messageDialog.data(), SLOT(slot_localize()));
@@ -149,6 +165,37 @@ void SyncSetupWindow::connectNavigation()
         &SyncSetupWindow::slot_installService);
 }
 
+// The owner form and the options page's dialogs.
+void SyncSetupWindow::connectOptionDialogs()
+{
+    using vl::controller::SyncSetupController;
+    connect(this, &SyncSetupWindow::signal_LostAndFoundToLoad, lostAndFoundWidget.data(),
+        &LostAndFoundWidget::on_loadButton_clicked);
+    connect(setupController.data(), &SyncSetupController::signal_lostAndFoundLoaded, lostAndFoundWidget.data(),
+        &LostAndFoundWidget::slot_lostAndFoundLoaded);
+    connect(setupController.data(), &SyncSetupController::signal_lostAndFoundSaved, lostAndFoundWidget.data(),
+        &LostAndFoundWidget::slot_lostAndFoundSaved);
+    connect(syncOptionsWidget.data(), &SyncOptionsWidget::signal_openEmailOptions, this,
+        &SyncSetupWindow::slot_loadEmailOptions);
+    connect(syncOptionsWidget.data(), &SyncOptionsWidget::signal_openFileOptions, this,
+        &SyncSetupWindow::slot_loadFileOptions);
+}
+
+void SyncSetupWindow::connectSubWidget()
+{
+    // Made on every visit of the options page, but only once each.
+    constexpr auto once = Qt::UniqueConnection;
+    SyncOptionsWidget* page = syncOptionsWidget.data();
+    connect(emailOptionsWidget.data(), &EmailOptionsWidget::signal_actionStarted, page,
+        &SyncOptionsWidget::slot_showPleaseWait, once);
+    connect(emailOptionsWidget.data(), &EmailOptionsWidget::signal_actionEnded, page,
+        &SyncOptionsWidget::slot_hidePleaseWait, once);
+    connect(fileOptionsWidget.data(), &FileOptionsWidget::signal_actionStarted, page,
+        &SyncOptionsWidget::slot_showPleaseWait, once);
+    connect(fileOptionsWidget.data(), &FileOptionsWidget::signal_actionEnded, page,
+        &SyncOptionsWidget::slot_hidePleaseWait, once);
+}
+
 // ---- Step indicator and pages ---------------------------------------------------
 
 void SyncSetupWindow::createStepIndicator(QStringList steps)
@@ -185,6 +232,8 @@ void SyncSetupWindow::slot_changeWidget(setupState_t state)
 {
     if (QWidget* page = pageOf(state))
         ui->layoutWidget_->setCurrentWidget(page);
+    if (state == SETUP_OPTIONS)
+        connectSubWidget();
 }
 
 void SyncSetupWindow::slot_enableNext(bool enabled) { ui->nextButton->setEnabled(enabled); }
@@ -256,11 +305,19 @@ void SyncSetupWindow::slot_loadEmailOptions()
     emailOptionsWidget->setDefaultData();
 }
 
-// The file options dialog and the owner-details form come with their own
-// views; until then there is nothing to open.
-void SyncSetupWindow::slot_loadFileOptions() { }
+void SyncSetupWindow::slot_loadFileOptions()
+{
+    fileOptionsWidget->centerInParentWindow();
+    fileOptionsWidget->show();
+}
 
-void SyncSetupWindow::slot_openLostAndFound() { emit signal_LostAndFoundToLoad(); }
+void SyncSetupWindow::slot_openLostAndFound()
+{
+    // The form is filled before anyone sees it.
+    emit signal_LostAndFoundToLoad();
+    lostAndFoundWidget->centerInParentWindow();
+    lostAndFoundWidget->show();
+}
 
 void SyncSetupWindow::slot_loadExchangeOptions()
 {

@@ -20,8 +20,11 @@ namespace vl::view {
 
 class EmailOptionsWidget;
 class ExchangeSettingsWidget;
+class FileOptionsWidget;
+class LostAndFoundWidget;
 class MessageDialog;
 class ServicesInstallWidget;
+class SyncOptionsWidget;
 
 // The sync line's setup wizard: header with the close button, the step
 // indicator on the side bar, one page at a time and Next/Back in the footer.
@@ -73,20 +76,25 @@ private:
     [[nodiscard]] QWidget* pageOf(vl::view::setupState_t state) const;
     void connectLanguage();
     void connectNavigation();
+    void connectOptionDialogs();
+    // The option dialogs' busy signals to the options page's overlay.
+    void connectSubWidget();
 
     std::unique_ptr<Ui::SyncSetupWindow> ui;
     QSharedPointer<QButtonGroup> buttonGroupImage;
     QSharedPointer<QButtonGroup> buttonGroupIndex;
     QSharedPointer<vl::controller::SyncSetupController> setupController;
     QSharedPointer<MessageDialog> messageDialog;
+    QSharedPointer<LostAndFoundWidget> lostAndFoundWidget;
+    QSharedPointer<SyncOptionsWidget> syncOptionsWidget;
     QSharedPointer<EmailOptionsWidget> emailOptionsWidget;
+    QSharedPointer<FileOptionsWidget> fileOptionsWidget;
     QSharedPointer<ExchangeSettingsWidget> exchangeSettingsWidget;
     QSharedPointer<ServicesInstallWidget> servicesInstallWidget;
     // Owned by the page area.
     QWidget* welcomePage = nullptr;
     QWidget* installPage = nullptr;
     QWidget* profilePage = nullptr;
-    QWidget* optionsPage = nullptr;
     QWidget* runPage = nullptr;
 };
 
