@@ -91,7 +91,6 @@ const std::set<QString> kAwaitingTheirWindows = {
     "highlight",
     "linkButton",
     "linkLabel",
-    "lostAndFoundFrameLine",
     "mainPanel",
     "onlineStatusFrame",
     "optionBookmark",
