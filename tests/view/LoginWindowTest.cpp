@@ -11,7 +11,7 @@
 #include "model/ModelLazyFactory.h"
 #include "view/shell/LoginWindow.h"
 #include "view/shell/PleaseWaitDialog.h"
-#include "view/startup/PinCodeDialog.h"
+#include "view/sync/PinCodeDialog.h"
 #include "vlBackup.h"
 
 #include <QComboBox>
