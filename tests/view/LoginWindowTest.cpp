@@ -120,7 +120,7 @@ TEST_F(LoginWindowTest, SyncKeypadOpensWithTheWindowFollowsItAndToggles)
     // Its keys already type into the chooser's password field.
     auto* password = child<QLineEdit>(window, "password");
     ASSERT_NE(password, nullptr);
-    auto* key = keypad->findChild<QPushButton*>(QStringLiteral("key_1"));
+    auto* key = keypad->findChild<QPushButton*>(QStringLiteral("pinButton_1"));
     ASSERT_NE(key, nullptr);
     key->click();
     EXPECT_EQ(password->text(), key->text());

@@ -116,7 +116,6 @@ const std::set<QString> kAwaitingTheirWindows = {
     "summaryPanel",
     "syncPanel",
     "title",
-    "widgetDriveInformationHeader",
     "windowTitle",
 };
 

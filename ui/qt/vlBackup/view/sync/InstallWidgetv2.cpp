@@ -21,19 +21,28 @@ vl::branding::IBranding::ProductLine productLine()
     return branding ? branding->getProductLine() : vl::branding::IBranding::PRODUCT_LINE_CURRENT;
 }
 
-struct DriveLook {
-    const char* objectName;
-    const char* tooltipKey;
-};
+QString tooltip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
 
-DriveLook lookOf(int kind)
+// The kind of drive decides the picture (through the style sheet) and the tooltip.
+void dressAs(QPushButton* button, int kind)
 {
     switch (kind) {
     case ConnectedDrivesModelv2::DRIVE_FIXED:
-        return { "hardButtonv3", "QT_BACKUP_BCKP_INSTALL_PANEL_EXTERNAL_HARD_DRIVE" };
-    case ConnectedDrivesModelv2::DRIVE_REMOTE: return { "networkButtonv3", "QT_SYNC_NETWORKDRIVE" };
-    case ConnectedDrivesModelv2::DRIVE_MP3: return { "mp3Buttonv3", "QT_BACKUP_BCKP_INSTALL_PANEL_MP3_PLAYER" };
-    default: return { "usbButtonv3", "QT_BACKUP_BCKP_INSTALL_PANEL_USB_DRIVE" };
+        button->setObjectName(QStringLiteral("hardButtonv3"));
+        button->setToolTip(tooltip("QT_BACKUP_BCKP_INSTALL_PANEL_EXTERNAL_HARD_DRIVE"));
+        break;
+    case ConnectedDrivesModelv2::DRIVE_REMOTE:
+        button->setObjectName(QStringLiteral("networkButtonv3"));
+        button->setToolTip(tooltip("QT_SYNC_NETWORKDRIVE"));
+        break;
+    case ConnectedDrivesModelv2::DRIVE_MP3:
+        button->setObjectName(QStringLiteral("mp3Buttonv3"));
+        button->setToolTip(tooltip("QT_BACKUP_BCKP_INSTALL_PANEL_MP3_PLAYER"));
+        break;
+    default:
+        button->setObjectName(QStringLiteral("usbButtonv3"));
+        button->setToolTip(tooltip("QT_BACKUP_BCKP_INSTALL_PANEL_USB_DRIVE"));
+        break;
     }
 }
 
@@ -84,9 +93,7 @@ void InstallWidgetv2::slot_dataChanged()
     for (int i = 0; i < m_drives.count(); ++i) {
         const ConnectedDrivesModelv2::DeviceItem drive = m_drives.getDeviceItem(static_cast<unsigned int>(i));
         auto* button = new widget::PushButton(buttonText(drive.name));
-        const DriveLook look = lookOf(drive.kind);
-        button->setObjectName(QString::fromLatin1(look.objectName));
-        button->setToolTip(QStringLiteral("<html>") + translate(look.tooltipKey) + QStringLiteral("</html>"));
+        dressAs(button, drive.kind);
         button->setProperty(kDriveIndex, i);
         button->setFixedSize(buttonSize);
         connect(button, &QPushButton::clicked, this, &InstallWidgetv2::slot_indexChanged);

@@ -1,32 +1,55 @@
-#include "PinCodeDialog.h"
+#include "view/sync/PinCodeDialog.h"
 
-#include <QGridLayout>
+#include "ui_PinCodeDialog.h"
+
 #include <QPushButton>
 #include <QRandomGenerator>
-
-#include <algorithm>
 
 namespace vl::view {
 
 PinCodeDialog::PinCodeDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, Qt::WindowFlags())
+    , ui(new Ui::PinCodeDialog)
 {
-    setObjectName(QStringLiteral("PinCodeDialog"));
-    QStringList keys{ QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-        QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
-        QStringLiteral("9"), QStringLiteral("*"), QStringLiteral("#") };
-    // A shuffled keypad shows no fixed pattern of clicks to someone looking on.
-    std::shuffle(keys.begin(), keys.end(), *QRandomGenerator::global());
-    auto* layout = new QGridLayout(this);
-    for (int i = 0; i < keys.size(); ++i) {
-        auto* key = new QPushButton(keys.at(i), this);
-        key->setObjectName(QStringLiteral("key_%1").arg(i + 1));
-        key->setMinimumSize(40, 36);
-        layout->addWidget(key, i / 3, i % 3);
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    randomPinCode();
+    for (QPushButton* key : { ui->pinButton_1, ui->pinButton_2, ui->pinButton_3, ui->pinButton_4, ui->pinButton_5,
+             ui->pinButton_6, ui->pinButton_7, ui->pinButton_8, ui->pinButton_9, ui->pinButton_10, ui->pinButton_11,
+             ui->pinButton_12 })
         connect(key, &QPushButton::clicked, this, &PinCodeDialog::slot_sendPinCode);
-    }
-    adjustSize();
 }
+
+PinCodeDialog::~PinCodeDialog() { delete ui; }
+
+void PinCodeDialog::randomPinCode()
+{
+    QStringList labels;
+    for (int digit = 0; digit <= 9; ++digit)
+        labels << QString::number(digit);
+    labels << QStringLiteral("*") << QStringLiteral("#");
+    // The arrangement hides the code from someone watching the clicks, so it
+    // comes from the system's generator: a clock-seeded one would repeat the
+    // same keypad for every keypad made within a second, and be guessable.
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int i = 1; i < labels.size(); ++i)
+        labels.swapItemsAt(i, int(random->bounded(i + 1)));
+    QPushButton* const keys[] = { ui->pinButton_1, ui->pinButton_2, ui->pinButton_3, ui->pinButton_4,
+        ui->pinButton_5, ui->pinButton_6, ui->pinButton_7, ui->pinButton_8, ui->pinButton_9, ui->pinButton_10,
+        ui->pinButton_11, ui->pinButton_12 };
+    for (int k = 0; k < labels.size(); ++k)
+        keys[k]->setText(labels.at(k));
+}
+
+void PinCodeDialog::hideLineBorder()
+{
+    ui->line_1->hide();
+    ui->line_2->hide();
+    ui->line_3->hide();
+    ui->line_4->hide();
+}
+
+void PinCodeDialog::retranslatePinCode() { ui->retranslateUi(this); }
 
 void PinCodeDialog::slot_sendPinCode()
 {
