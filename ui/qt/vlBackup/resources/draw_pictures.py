@@ -120,7 +120,7 @@ PICTURES.append(("backup", "res/images/Backup/online.png", (357, 289), BLUE))
 # plain and picked, and the profile page's information mark.
 DEVICE = (80, 80)
 PICTURES += [
-    ("common", "res/images/install-bg.png", (960, 170), DARK),
+    ("common", "res/images/install-bg.png", (2, 170), DARK),
     ("common", "res/images/instal-device-hd.png", DEVICE, GREY),
     ("common", "res/images/instal-device-hd-a.png", DEVICE, BLUE),
     ("common", "res/images/instal-device-nw-hd.png", DEVICE, GREY, "dots"),
