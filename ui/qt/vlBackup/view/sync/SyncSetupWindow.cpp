@@ -19,6 +19,10 @@
 #include "view/sync/LostAndFoundWidget.h"
 #include "view/sync/ServicesInstallWidget.h"
 #include "view/sync/SyncOptionsWidget.h"
+#include "view/sync/InstallWidgetv2.h"
+#include "view/sync/ProfileWidget.h"
+#include "view/sync/WelcomeTopSync.h"
+#include "view/sync/WelcomeWidget.h"
 
 #include <QButtonGroup>
 #include <QPointer>
@@ -58,6 +62,10 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
 
     const auto sizeEstimator = vl::model::ModelLazyFactory::getSizeEstimatorModel();
     QStackedWidget* stack = ui->layoutWidget_;
+    welcomeTopSync = QSharedPointer<WelcomeTopSync>::create(nullptr);
+    welcomeWidget = QSharedPointer<WelcomeWidget>::create(welcomeTopSync.data(), stack);
+    profileWidget = QSharedPointer<ProfileWidget>::create(setupController->getProfileModel(), stack);
+    installWidget = QSharedPointer<InstallWidgetv2>::create(stack);
     syncOptionsWidget = QSharedPointer<SyncOptionsWidget>::create(setupController->getMailOptionModel(),
         setupController->getFileOptionModel(), setupController->getOtherOptionsModel(), sizeEstimator, stack);
     syncOptionsWidget->connectMailer();
@@ -71,9 +79,9 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
         = QSharedPointer<FileOptionsWidget>::create(setupController->getFileOptionModel(), sizeEstimator, this);
     exchangeSettingsWidget = QSharedPointer<ExchangeSettingsWidget>::create(setupController->getMailOptionModel(), this);
 
-    welcomePage = addPageSlot(QStringLiteral("welcomePage"));
-    installPage = addPageSlot(QStringLiteral("installPage"));
-    profilePage = addPageSlot(QStringLiteral("profilePage"));
+    stack->addWidget(welcomeWidget.data());
+    stack->addWidget(installWidget.data());
+    stack->addWidget(profileWidget.data());
     stack->addWidget(syncOptionsWidget.data());
     stack->addWidget(servicesInstallWidget.data());
     runPage = addPageSlot(QStringLiteral("runPage"));
@@ -83,6 +91,7 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
     slot_localize();
     connectNavigation();
     connectOptionDialogs();
+    connectPages();
 
     setupController->start();
     sizeEstimator->setOthersEstimation(kOthersEstimate, kOthersEstimate);
@@ -105,9 +114,9 @@ QWidget* SyncSetupWindow::addPageSlot(const QString& name)
 QWidget* SyncSetupWindow::pageOf(setupState_t state) const
 {
     switch (state) {
-    case SETUP_WELCOME: return welcomePage;
-    case SETUP_INSTALL: return installPage;
-    case SETUP_PROFILE: return profilePage;
+    case SETUP_WELCOME: return welcomeWidget.data();
+    case SETUP_INSTALL: return installWidget.data();
+    case SETUP_PROFILE: return profileWidget.data();
     case SETUP_ONLINE_OR_SERVICES: return servicesInstallWidget.data();
     case SETUP_OPTIONS: return syncOptionsWidget.data();
     case SETUP_RUN: return runPage;
@@ -121,6 +130,9 @@ void SyncSetupWindow::connectLanguage()
         &SyncOptionsWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, lostAndFoundWidget.data(),
         &LostAndFoundWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, welcomeWidget.data(), &WelcomeWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, installWidget.data(), &InstallWidgetv2::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, profileWidget.data(), &ProfileWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, emailOptionsWidget.data(),
         &EmailOptionsWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, fileOptionsWidget.data(),
@@ -132,6 +144,7 @@ void SyncSetupWindow::connectLanguage()
         &ExchangeSettingsWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, servicesInstallWidget.data(),
         &ServicesInstallWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, welcomeTopSync.data(), &WelcomeTopSync::slot_localize);
 }
 
 void SyncSetupWindow::connectNavigation()
@@ -194,6 +207,31 @@ void SyncSetupWindow::connectSubWidget()
         &SyncOptionsWidget::slot_showPleaseWait, once);
     connect(fileOptionsWidget.data(), &FileOptionsWidget::signal_actionEnded, page,
         &SyncOptionsWidget::slot_hidePleaseWait, once);
+}
+
+void SyncSetupWindow::connectPages()
+{
+    using vl::controller::SyncSetupController;
+    auto* controller = setupController.data();
+    connect(welcomeWidget.data(), &WelcomeWidget::signal_checkEula, controller,
+        &SyncSetupController::slot_checkEulaWelcome);
+    connect(welcomeWidget.data(), &WelcomeWidget::signal_languageChanged, this, &SyncSetupWindow::slot_setNewlanguage);
+    connect(installWidget.data(), &InstallWidgetv2::signal_dirSelected, controller,
+        &SyncSetupController::slot_dirSelected);
+    connect(controller, &SyncSetupController::signal_installDriveSelected, installWidget.data(),
+        &InstallWidgetv2::slot_installDriveSelected);
+    connect(installWidget.data(), &InstallWidgetv2::signal_dirCommited, controller,
+        &SyncSetupController::slot_dirCommited);
+    // The drive picked is gone with every other: nothing is left to install on.
+    connect(installWidget.data(), &InstallWidgetv2::signal_dirCleared, this, [this] { slot_enableNext(false); });
+    connect(profileWidget.data(), &ProfileWidget::signal_profileValidated, controller,
+        &SyncSetupController::slot_validateProfile);
+    connect(profileWidget.data(), &ProfileWidget::signal_replaceProfile, controller,
+        &SyncSetupController::slot_replaceProfile);
+    connect(controller, &SyncSetupController::signal_profileCreationError, profileWidget.data(),
+        &ProfileWidget::slot_profileCreationError);
+    connect(profileWidget.data(), &ProfileWidget::signal_openLostAndFound, this,
+        &SyncSetupWindow::slot_openLostAndFound);
 }
 
 // ---- Step indicator and pages ---------------------------------------------------

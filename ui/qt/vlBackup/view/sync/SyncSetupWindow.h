@@ -22,9 +22,13 @@ class EmailOptionsWidget;
 class ExchangeSettingsWidget;
 class FileOptionsWidget;
 class LostAndFoundWidget;
+class InstallWidgetv2;
 class MessageDialog;
+class ProfileWidget;
 class ServicesInstallWidget;
 class SyncOptionsWidget;
+class WelcomeTopSync;
+class WelcomeWidget;
 
 // The sync line's setup wizard: header with the close button, the step
 // indicator on the side bar, one page at a time and Next/Back in the footer.
@@ -79,6 +83,7 @@ private:
     void connectOptionDialogs();
     // The option dialogs' busy signals to the options page's overlay.
     void connectSubWidget();
+    void connectPages();
 
     std::unique_ptr<Ui::SyncSetupWindow> ui;
     QSharedPointer<QButtonGroup> buttonGroupImage;
@@ -87,14 +92,15 @@ private:
     QSharedPointer<MessageDialog> messageDialog;
     QSharedPointer<LostAndFoundWidget> lostAndFoundWidget;
     QSharedPointer<SyncOptionsWidget> syncOptionsWidget;
+    QSharedPointer<WelcomeWidget> welcomeWidget;
+    QSharedPointer<WelcomeTopSync> welcomeTopSync;
+    QSharedPointer<ProfileWidget> profileWidget;
+    QSharedPointer<InstallWidgetv2> installWidget;
     QSharedPointer<EmailOptionsWidget> emailOptionsWidget;
     QSharedPointer<FileOptionsWidget> fileOptionsWidget;
     QSharedPointer<ExchangeSettingsWidget> exchangeSettingsWidget;
     QSharedPointer<ServicesInstallWidget> servicesInstallWidget;
     // Owned by the page area.
-    QWidget* welcomePage = nullptr;
-    QWidget* installPage = nullptr;
-    QWidget* profilePage = nullptr;
     QWidget* runPage = nullptr;
 };
 
