@@ -3,7 +3,9 @@
 
 #include "StandInEngine.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QFile>
 
 namespace {
@@ -34,7 +36,7 @@ TEST_F(ProfileStore, CreateThenListAndRead_GivesTheProfileBack)
     EXPECT_NE(profile.find(L"recovery=\"my cat\""), std::wstring::npos);
     EXPECT_NE(profile.find(L"<options"), std::wstring::npos);
     EXPECT_STREQ(vlBackup_ListProfilesExt(L""),
-        L"<profiles><profile name=\"Home\" recovery=\"my cat\" isDefault=\"false\" doCrypt=\"false\"/></profiles>");
+        L"<profiles><profile name=\"Home\" recovery=\"my cat\" isDefault=\"false\" doCrypt=\"true\"/></profiles>");
     EXPECT_STREQ(vlBackupDesktop_ListProfiles(), L"<profiles><name available=\"true\">Home</name></profiles>");
 }
 
@@ -159,6 +161,44 @@ TEST_F(ProfileStore, LogOff_ClosesTheProfileWithBeginAndEndEvents)
     EXPECT_EQ(typeOf(events[0]), L"logoff_begin_event");
     EXPECT_EQ(typeOf(events[1]), L"logoff_end_event");
     EXPECT_EQ(std::wstring(vlBackup_UpdateCurrentProfile(L"<profile/>")).rfind(L"<error ", 0), 0u);
+}
+
+// A password makes the profile an encrypted one: the login window asks for it.
+TEST_F(ProfileStore, PasswordMarksTheProfileEncrypted)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Open", L"", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_ListProfilesExt(L""),
+        L"<profiles><profile name=\"Home\" recovery=\"\" isDefault=\"false\" doCrypt=\"true\"/>"
+        L"<profile name=\"Open\" recovery=\"\" isDefault=\"false\" doCrypt=\"false\"/></profiles>");
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"doCrypt=\"true\""), std::wstring::npos);
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Open")).find(L"doCrypt=\"false\""), std::wstring::npos);
+}
+
+// A new profile covers the user's home folder, so that its first backup has files to copy.
+TEST_F(ProfileStore, NewProfileCoversTheHomeFolder)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    const QString profile = QString::fromStdWString(vlBackup_ReadProfile(L"Home"));
+    EXPECT_TRUE(profile.contains(QStringLiteral("type=\"FILE\"")) && profile.contains(QStringLiteral("location=\"LOCAL\"")))
+        << profile.toStdString();
+    EXPECT_TRUE(profile.contains(QStringLiteral("<target>") + QDir::cleanPath(QDir::homePath()) + QStringLiteral("</target>")))
+        << profile.toStdString();
+}
+
+// A drive that holds the backup folder of one of the engine's profiles is a
+// configured one: the next start opens the login window.
+TEST_F(ProfileStore, DriveWithAProfilesBackupFolderIsConfigured)
+{
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const std::wstring path = drive.path().toStdWString();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"My Home", L"secret", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"false");
+    ASSERT_TRUE(QDir().mkpath(drive.filePath(QStringLiteral("profiles/Someone"))));
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"false");
+    ASSERT_TRUE(QDir().mkpath(drive.filePath(QStringLiteral("profiles/My%20Home"))));
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"true");
 }
 
 TEST_F(ProfileStore, EmptyFolder_HoldsNoConfiguration)

@@ -34,7 +34,8 @@ std::wstring computerList()
     for (const auto& name : store.names()) {
         const auto* profile = store.find(name);
         xml += L"<profile" + nameAttribute(name) + L" recovery=\"" + xmlEscape(profile->hint) + L"\" isDefault=\""
-            + (profile->isDefault ? L"true" : L"false") + L"\" doCrypt=\"false\"/>";
+            + (profile->isDefault ? L"true" : L"false") + L"\" doCrypt=\""
+            + (store.checkPassword(name, {}) ? L"false" : L"true") + L"\"/>";
     }
     return xml + L"</profiles>";
 }
@@ -146,7 +147,18 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
 {
     return Engine::instance().call("vlBackup_IsConfigFound", { text(folderPath) }, [&](Emitter&) {
         const std::string folder = vl::scripting::utf8FromWide(wide(folderPath));
-        return std::wstring(!folder.empty() && ProfileStore::holdsProfiles(folder) ? L"true" : L"false");
+        // The stand-in keeps its profiles in its own data folder: a drive that
+        // holds the backup folder of one of them is configured too, so that
+        // the next start opens the login window instead of the setup wizard.
+        bool found = !folder.empty() && ProfileStore::holdsProfiles(folder);
+        for (const auto& name : Engine::instance().profiles().names()) {
+            std::error_code error;
+            if (found || folder.empty())
+                break;
+            found = std::filesystem::is_directory(
+                std::filesystem::path(folder) / "profiles" / ProfileStore::folderName(name), error);
+        }
+        return std::wstring(found ? L"true" : L"false");
     });
 }
 

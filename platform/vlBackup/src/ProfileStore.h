@@ -62,7 +62,8 @@ public:
     // True when `folder` (or its "profiles" sub-folder) holds stored profiles.
     static bool holdsProfiles(const std::filesystem::path& folder);
     // A new profile's XML.
-    static std::wstring newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId);
+    static std::wstring newProfileXml(
+        const std::wstring& name, const std::wstring& hint, const std::wstring& hostId, bool encrypted);
 
 private:
     std::filesystem::path profileFolder(const std::wstring& name) const;

@@ -1,0 +1,33 @@
+// The desktop personality: its setup wizard from the licence through the
+// profile to the drive step. (Its profile list, the move to a drive and the
+// first backup from there wait for the desktop windows.)
+
+#include "Acceptance.h"
+
+namespace {
+
+using namespace vl::acceptance;
+
+using Desktop = Acceptance;
+
+TEST_F(Desktop, WizardCreatesTheProfileAndGoesOnToTheDriveStep)
+{
+    putFiles();
+    // The engine names this installation the desktop one.
+    vlBackupControl_QueueAnswer(
+        "vlAPP_GetAppInfo", L"<appInfo name=\"VelmoraBackup.app\" alias=\"DESKTOP\" branding=\"VELMORAONLINE\"/>");
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        ASSERT_NE(waitForWindow("vl::view::BackupSetupWindow"), nullptr);
+        ASSERT_TRUE(click("checkContrat"));
+        ASSERT_TRUE(click("nextButton"));
+        ASSERT_TRUE(type("profileNameValue", QStringLiteral("Desk")));
+        ASSERT_TRUE(click("nextButton"));
+        // The profile exists, the wizard moves on to the drive it goes to.
+        EXPECT_NE(waitForWidget("installPage"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(findFile(engineFolder(), QStringLiteral("profile.xml")).isEmpty());
+        EXPECT_FALSE(shown(visibleWidget(QStringLiteral("errorTxt"))));
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
