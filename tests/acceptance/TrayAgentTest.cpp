@@ -37,7 +37,9 @@ protected:
     // A drive holding a copy of the program, as the installer leaves it.
     static bool prepareDrive(const QString& drive)
     {
-        return writeFile(drive + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup"), "#!/bin/sh\n");
+        const QString program = drive + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup");
+        return writeFile(program, "#!/bin/sh\n")
+            && QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     }
 
     QList<Launch> launches;
@@ -47,19 +49,25 @@ TEST_F(TrayAgent, PreparedDriveAppearsItsCopyIsLaunchedAndTheAgentWaitsAgainWhen
 {
     const QString drives = path("drives");
     ASSERT_TRUE(QDir().mkpath(drives));
-    vlBackupControl_WatchDrives(drives.toStdWString().c_str(), 100);
+    // The engine looks at the drives when told to: a drive that goes and comes
+    // back between two looks would never have gone.
+    vlBackupControl_WatchDrives(drives.toStdWString().c_str(), 0);
     const QString key = drives + QStringLiteral("/KEY");
     bundle = QStringLiteral("VelmoraBackupManager.app");
     const int code = runProgram({}, [&] {
         ASSERT_TRUE(prepareDrive(key));
-        ASSERT_TRUE(waitFor([&] { return !launches.isEmpty(); })) << "the copy on the drive was not launched";
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        ASSERT_TRUE(waitFor([&] { return !launches.isEmpty(); })) << "the copy on the drive was not launched\n"
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
         EXPECT_EQ(QFileInfo(launches.first().program).canonicalFilePath(),
             QFileInfo(key + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup")).canonicalFilePath());
 
         // The drive goes; the agent stays and takes the next one.
         ASSERT_TRUE(QDir(key).removeRecursively());
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
         EXPECT_FALSE(vl::core::VlApplication::isQuitRequested());
         ASSERT_TRUE(prepareDrive(key));
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
         EXPECT_TRUE(waitFor([&] { return launches.size() >= 2; })) << "the drive plugged in again was not handled";
     });
     EXPECT_EQ(code, 0);

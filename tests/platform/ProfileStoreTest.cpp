@@ -175,14 +175,21 @@ TEST_F(ProfileStore, PasswordMarksTheProfileEncrypted)
     EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Open")).find(L"doCrypt=\"false\""), std::wstring::npos);
 }
 
-// A new profile covers the user's home folder, so that its first backup has files to copy.
-TEST_F(ProfileStore, NewProfileCoversTheHomeFolder)
+// A new profile covers the local disk the engine was given, so that its
+// first backup has files to copy; without one it covers nothing.
+TEST_F(ProfileStore, NewProfileCoversTheLocalDisk)
 {
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Bare", L"", L""), L"SUCCESS");
+    EXPECT_EQ(std::wstring(vlBackup_ReadProfile(L"Bare")).find(L"<syncRule"), std::wstring::npos);
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    vlBackupControl_SetTreeFolders(home.path().toStdWString().c_str(), nullptr);
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
     const QString profile = QString::fromStdWString(vlBackup_ReadProfile(L"Home"));
     EXPECT_TRUE(profile.contains(QStringLiteral("type=\"FILE\"")) && profile.contains(QStringLiteral("location=\"LOCAL\"")))
         << profile.toStdString();
-    EXPECT_TRUE(profile.contains(QStringLiteral("<target>") + QDir::cleanPath(QDir::homePath()) + QStringLiteral("</target>")))
+    EXPECT_TRUE(profile.contains(QStringLiteral("<target>") + QDir::cleanPath(home.path()) + QStringLiteral("</target>")))
         << profile.toStdString();
 }
 

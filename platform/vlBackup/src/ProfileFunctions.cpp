@@ -74,7 +74,9 @@ const wchar_t* vlBackup_CreateProfile(const wchar_t* profileName, const wchar_t*
 {
     return Engine::instance().call(
         "vlBackup_CreateProfile", { text(profileName), secret(password), text(hint) }, [&](Emitter&) {
-            switch (Engine::instance().profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId())) {
+            Engine& engine = Engine::instance();
+            const std::wstring localRoot = QString::fromStdString(engine.treeLocalRoot.string()).toStdWString();
+            switch (engine.profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId(), localRoot)) {
             case ProfileStore::CreateResult::Created: return std::wstring(L"SUCCESS");
             case ProfileStore::CreateResult::Existing: return std::wstring(L"EXISTING");
             case ProfileStore::CreateResult::Invalid: return std::wstring(L"INVALID_NAME");
