@@ -42,7 +42,8 @@ TEST_F(FirstStart, DISABLED_SecondStartAsksForThePassword)
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), QStringLiteral("Home"));
 
-        // Without the password, or with another, the profile stays shut.
+        // Three wrong passwords (none, another case, one short): the profile
+        // stays shut, the window says so each time and stays usable.
         auto* error = visibleWidget<QLabel>(QStringLiteral("labelPasswordError"));
         EXPECT_EQ(error, nullptr);
         for (const QString& wrong : { QString(), QStringLiteral("secret12"), QStringLiteral("Secret1") }) {

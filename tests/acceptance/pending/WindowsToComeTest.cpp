@@ -1,8 +1,11 @@
 // Scenarios on windows that are still being built: the backup main window
 // with its run, item log, event log and restore panels; the online account
 // and online backup; the sync wizard to its hand-over. Written against the
-// object names of those windows' forms; not yet in the build (add this file
-// to tests/acceptance/CMakeLists.txt, with OpenSSL::Crypto, once they land).
+// object names of those windows' forms; not yet in the build. To enable: add
+// pending/WindowsToComeTest.cpp to test_acceptance's sources, link it with
+// vlSync_scripted (instead of vlSync) and OpenSSL::Crypto, and add this
+// folder's parent to its include directories. Checked to compile that way;
+// today the main window and the sync wizard's welcome page are missing.
 
 #include "Acceptance.h"
 
@@ -59,7 +62,7 @@ protected:
             for (QWidget* window : windows())
                 if (auto* dialog = qobject_cast<QFileDialog*>(window)) {
                     dialog->selectFile(folder);
-                    dialog->accept();
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                     timer->deleteLater();
                     return;
                 }
@@ -73,10 +76,10 @@ protected:
 TEST_F(WindowsToCome, MainWindowBackupRestoreAndExport)
 {
     firstBackup();
-    runAgainInChild("WindowsToCome.DISABLED_MainWindowBackupRestoreAndExport");
+    runAgainInChild("WindowsToCome.DISABLED_InTheMainWindowBackupRestoreAndExport");
 }
 
-TEST_F(WindowsToCome, DISABLED_MainWindowBackupRestoreAndExport)
+TEST_F(WindowsToCome, DISABLED_InTheMainWindowBackupRestoreAndExport)
 {
     inTheMainWindow([&] {
         const QByteArray changed = someBytes(200 * 1024, 7);
@@ -132,10 +135,10 @@ TEST_F(WindowsToCome, DISABLED_MainWindowBackupRestoreAndExport)
 TEST_F(WindowsToCome, OnlineAccountBackupSpaceBarAndLogOut)
 {
     firstBackup();
-    runAgainInChild("WindowsToCome.DISABLED_OnlineAccountBackupSpaceBarAndLogOut");
+    runAgainInChild("WindowsToCome.DISABLED_InTheMainWindowOnlineAccount");
 }
 
-TEST_F(WindowsToCome, DISABLED_OnlineAccountBackupSpaceBarAndLogOut)
+TEST_F(WindowsToCome, DISABLED_InTheMainWindowOnlineAccount)
 {
     vlBackupControl_SetOnlineSupported(1);
     inTheMainWindow([&] {
@@ -190,6 +193,8 @@ QString decryptHandOver(const QString& hex)
 TEST_F(WindowsToCome, SyncWizardToTheHandOver)
 {
     vlSyncControl_Reset();
+    // A fresh drive: no sync configuration on it.
+    vlSyncControl_QueueApiResult("vlSync_IsConfigFound", L"", 0, 0);
     QStringList handedOver;
     vl::core::DetachedProcess::setStarter([&](const QString&, const QStringList& arguments, const QString&) {
         handedOver = arguments;
