@@ -147,7 +147,7 @@ inline bool type(const char* name, const QString& text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
-    return field->text() == text || field->echoMode() != QLineEdit::Normal;
+    return field->text() == text;
 }
 
 // Steps through the closed list with the arrow keys to the entry that holds `data`.
@@ -161,13 +161,6 @@ inline bool choose(const char* name, const QVariant& data)
     for (int guard = list->count(); list->currentIndex() != row && guard >= 0; --guard)
         QTest::keyClick(list, list->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
     return list->currentIndex() == row;
-}
-
-inline void pressEnter(const char* name)
-{
-    if (auto* field = waitForWidget<QLineEdit>(name))
-        QTimer::singleShot(0, field, [field] { QTest::keyClick(field, Qt::Key_Return); });
-    QTest::qWait(50);
 }
 
 inline QByteArray contents(const QString& path)

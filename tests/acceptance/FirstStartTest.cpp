@@ -17,6 +17,11 @@ TEST_F(FirstStart, WizardToTheFirstBackupThenTheLoginWindowOpensTheProfileWithIt
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
         walkTheWizard(QStringLiteral("Secret12"));
         expectFilesOnTheDrive();
+        // The person closes the wizard: the program ends.
+        QWidget* wizard = windowNamed("vl::view::BackupSetupWindow");
+        ASSERT_NE(wizard, nullptr);
+        wizard->close();
+        EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
     });
     EXPECT_EQ(code, 0);
     // The update check's answer is the only message of a first start.
@@ -63,6 +68,9 @@ TEST_F(FirstStart, DISABLED_SecondStartAsksForThePassword)
         auto* summary = waitForWidget<QLabel>("backupSummaryTitle");
         ASSERT_NE(summary, nullptr);
         EXPECT_TRUE(summary->text().endsWith(QStringLiteral(" Home"))) << summary->text().toStdString();
+        // Closing the main window ends the program.
+        waitForWindow("MainWindowBackup")->close();
+        EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
     });
     EXPECT_EQ(code, 0);
 }
