@@ -208,6 +208,25 @@ TEST_F(ProfileStore, DriveWithAProfilesBackupFolderIsConfigured)
     EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"true");
 }
 
+// The program's own drive (its install path) is configured once the engine's
+// drive folder, where the stand-in copies when none was chosen, holds a
+// profile's backup folder.
+TEST_F(ProfileStore, InstallPathCountsTheEnginesDriveFolder)
+{
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const std::wstring path = drive.path().toStdWString();
+    vlAPP_Setup(path.c_str(), L"VelmoraBackup.app", 0, nullptr, L"VELMORAONLINE");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"false");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdWString(dataFolder()) + QStringLiteral("/device/profiles/Home")));
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"true");
+    // Another folder is not the program's drive.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    EXPECT_STREQ(vlBackup_IsConfigFound(other.path().toStdWString().c_str()), L"false");
+}
+
 TEST_F(ProfileStore, EmptyFolder_HoldsNoConfiguration)
 {
     EXPECT_STREQ(vlBackup_IsConfigFound(dataFolder().c_str()), L"false");

@@ -6,6 +6,8 @@
 
 #include "DesktopProfiles.h"
 
+#include <QDir>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -149,16 +151,24 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
 {
     return Engine::instance().call("vlBackup_IsConfigFound", { text(folderPath) }, [&](Emitter&) {
         const std::string folder = vl::scripting::utf8FromWide(wide(folderPath));
+        Engine& engine = Engine::instance();
         // The stand-in keeps its profiles in its own data folder: a drive that
         // holds the backup folder of one of them is configured too, so that
         // the next start opens the login window instead of the setup wizard.
+        // The program's own drive (its install path) counts the engine's
+        // drive folder, where the stand-in copies when none was chosen.
+        std::vector<std::filesystem::path> drives;
+        if (!folder.empty())
+            drives.emplace_back(folder);
+        if (!folder.empty() && !engine.installPath.empty()
+            && QDir::cleanPath(QString::fromStdString(folder)) == QDir::cleanPath(QString::fromStdWString(engine.installPath)))
+            drives.emplace_back(desktop::driveFolder(engine).toStdString());
         bool found = !folder.empty() && ProfileStore::holdsProfiles(folder);
-        for (const auto& name : Engine::instance().profiles().names()) {
-            std::error_code error;
-            if (found || folder.empty())
-                break;
-            found = std::filesystem::is_directory(
-                std::filesystem::path(folder) / "profiles" / ProfileStore::folderName(name), error);
+        for (const auto& name : engine.profiles().names()) {
+            for (const auto& drive : drives) {
+                std::error_code error;
+                found = found || std::filesystem::is_directory(drive / "profiles" / ProfileStore::folderName(name), error);
+            }
         }
         return std::wstring(found ? L"true" : L"false");
     });
