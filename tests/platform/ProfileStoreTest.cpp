@@ -3,7 +3,9 @@
 
 #include "StandInEngine.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QFile>
 
 namespace {
@@ -34,7 +36,7 @@ TEST_F(ProfileStore, CreateThenListAndRead_GivesTheProfileBack)
     EXPECT_NE(profile.find(L"recovery=\"my cat\""), std::wstring::npos);
     EXPECT_NE(profile.find(L"<options"), std::wstring::npos);
     EXPECT_STREQ(vlBackup_ListProfilesExt(L""),
-        L"<profiles><profile name=\"Home\" recovery=\"my cat\" isDefault=\"false\" doCrypt=\"false\"/></profiles>");
+        L"<profiles><profile name=\"Home\" recovery=\"my cat\" isDefault=\"false\" doCrypt=\"true\"/></profiles>");
     EXPECT_STREQ(vlBackupDesktop_ListProfiles(), L"<profiles><name available=\"true\">Home</name></profiles>");
 }
 
@@ -159,6 +161,70 @@ TEST_F(ProfileStore, LogOff_ClosesTheProfileWithBeginAndEndEvents)
     EXPECT_EQ(typeOf(events[0]), L"logoff_begin_event");
     EXPECT_EQ(typeOf(events[1]), L"logoff_end_event");
     EXPECT_EQ(std::wstring(vlBackup_UpdateCurrentProfile(L"<profile/>")).rfind(L"<error ", 0), 0u);
+}
+
+// A password makes the profile an encrypted one: the login window asks for it.
+TEST_F(ProfileStore, PasswordMarksTheProfileEncrypted)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Open", L"", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_ListProfilesExt(L""),
+        L"<profiles><profile name=\"Home\" recovery=\"\" isDefault=\"false\" doCrypt=\"true\"/>"
+        L"<profile name=\"Open\" recovery=\"\" isDefault=\"false\" doCrypt=\"false\"/></profiles>");
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"doCrypt=\"true\""), std::wstring::npos);
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Open")).find(L"doCrypt=\"false\""), std::wstring::npos);
+}
+
+// A new profile covers the local disk the engine was given, so that its
+// first backup has files to copy; without one it covers nothing.
+TEST_F(ProfileStore, NewProfileCoversTheLocalDisk)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Bare", L"", L""), L"SUCCESS");
+    EXPECT_EQ(std::wstring(vlBackup_ReadProfile(L"Bare")).find(L"<syncRule"), std::wstring::npos);
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    vlBackupControl_SetTreeFolders(home.path().toStdWString().c_str(), nullptr);
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    const QString profile = QString::fromStdWString(vlBackup_ReadProfile(L"Home"));
+    EXPECT_TRUE(profile.contains(QStringLiteral("type=\"FILE\"")) && profile.contains(QStringLiteral("location=\"LOCAL\"")))
+        << profile.toStdString();
+    EXPECT_TRUE(profile.contains(QStringLiteral("<target>") + QDir::cleanPath(home.path()) + QStringLiteral("</target>")))
+        << profile.toStdString();
+}
+
+// A drive that holds the backup folder of one of the engine's profiles is a
+// configured one: the next start opens the login window.
+TEST_F(ProfileStore, DriveWithAProfilesBackupFolderIsConfigured)
+{
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const std::wstring path = drive.path().toStdWString();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"My Home", L"secret", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"false");
+    ASSERT_TRUE(QDir().mkpath(drive.filePath(QStringLiteral("profiles/Someone"))));
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"false");
+    ASSERT_TRUE(QDir().mkpath(drive.filePath(QStringLiteral("profiles/My%20Home"))));
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"true");
+}
+
+// The program's own drive (its install path) is configured once the engine's
+// drive folder, where the stand-in copies when none was chosen, holds a
+// profile's backup folder.
+TEST_F(ProfileStore, InstallPathCountsTheEnginesDriveFolder)
+{
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const std::wstring path = drive.path().toStdWString();
+    vlAPP_Setup(path.c_str(), L"VelmoraBackup.app", 0, nullptr, L"VELMORAONLINE");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"false");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdWString(dataFolder()) + QStringLiteral("/device/profiles/Home")));
+    EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"true");
+    // Another folder is not the program's drive.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    EXPECT_STREQ(vlBackup_IsConfigFound(other.path().toStdWString().c_str()), L"false");
 }
 
 TEST_F(ProfileStore, EmptyFolder_HoldsNoConfiguration)

@@ -6,6 +6,8 @@
 
 #include "DesktopProfiles.h"
 
+#include <QDir>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -34,7 +36,8 @@ std::wstring computerList()
     for (const auto& name : store.names()) {
         const auto* profile = store.find(name);
         xml += L"<profile" + nameAttribute(name) + L" recovery=\"" + xmlEscape(profile->hint) + L"\" isDefault=\""
-            + (profile->isDefault ? L"true" : L"false") + L"\" doCrypt=\"false\"/>";
+            + (profile->isDefault ? L"true" : L"false") + L"\" doCrypt=\""
+            + (store.checkPassword(name, {}) ? L"false" : L"true") + L"\"/>";
     }
     return xml + L"</profiles>";
 }
@@ -73,7 +76,9 @@ const wchar_t* vlBackup_CreateProfile(const wchar_t* profileName, const wchar_t*
 {
     return Engine::instance().call(
         "vlBackup_CreateProfile", { text(profileName), secret(password), text(hint) }, [&](Emitter&) {
-            switch (Engine::instance().profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId())) {
+            Engine& engine = Engine::instance();
+            const std::wstring localRoot = QString::fromStdString(engine.treeLocalRoot.string()).toStdWString();
+            switch (engine.profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId(), localRoot)) {
             case ProfileStore::CreateResult::Created: return std::wstring(L"SUCCESS");
             case ProfileStore::CreateResult::Existing: return std::wstring(L"EXISTING");
             case ProfileStore::CreateResult::Invalid: return std::wstring(L"INVALID_NAME");
@@ -146,7 +151,26 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
 {
     return Engine::instance().call("vlBackup_IsConfigFound", { text(folderPath) }, [&](Emitter&) {
         const std::string folder = vl::scripting::utf8FromWide(wide(folderPath));
-        return std::wstring(!folder.empty() && ProfileStore::holdsProfiles(folder) ? L"true" : L"false");
+        Engine& engine = Engine::instance();
+        // The stand-in keeps its profiles in its own data folder: a drive that
+        // holds the backup folder of one of them is configured too, so that
+        // the next start opens the login window instead of the setup wizard.
+        // The program's own drive (its install path) counts the engine's
+        // drive folder, where the stand-in copies when none was chosen.
+        std::vector<std::filesystem::path> drives;
+        if (!folder.empty())
+            drives.emplace_back(folder);
+        if (!folder.empty() && !engine.installPath.empty()
+            && QDir::cleanPath(QString::fromStdString(folder)) == QDir::cleanPath(QString::fromStdWString(engine.installPath)))
+            drives.emplace_back(desktop::driveFolder(engine).toStdString());
+        bool found = !folder.empty() && ProfileStore::holdsProfiles(folder);
+        for (const auto& name : engine.profiles().names()) {
+            for (const auto& drive : drives) {
+                std::error_code error;
+                found = found || std::filesystem::is_directory(drive / "profiles" / ProfileStore::folderName(name), error);
+            }
+        }
+        return std::wstring(found ? L"true" : L"false");
     });
 }
 

@@ -104,8 +104,8 @@ const ProfileStore::Profile* ProfileStore::find(const std::wstring& name) const
     return it == m_profiles.end() ? nullptr : &it->second;
 }
 
-ProfileStore::CreateResult ProfileStore::create(
-    const std::wstring& name, const std::wstring& password, const std::wstring& hint, const std::wstring& hostId)
+ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const std::wstring& password,
+    const std::wstring& hint, const std::wstring& hostId, const std::wstring& localRoot)
 {
     if (qt(name).trimmed().isEmpty())
         return CreateResult::Invalid;
@@ -117,7 +117,7 @@ ProfileStore::CreateResult ProfileStore::create(
     profile.iterations = kIterations;
     profile.salt = newSalt();
     profile.hash = hashPassword(password, profile.salt, profile.iterations);
-    profile.xml = newProfileXml(name, hint, hostId);
+    profile.xml = newProfileXml(name, hint, hostId, !password.empty(), localRoot);
     if (profile.salt.empty() || profile.hash.empty() || !save(profile))
         return CreateResult::Failed;
     m_profiles[name] = std::move(profile);
@@ -193,7 +193,7 @@ bool ProfileStore::recordBackup(
         return false;
     QDomDocument document;
     if (!document.setContent(qt(it->second.xml)))
-        document.setContent(qt(newProfileXml(name, it->second.hint, {})));
+        document.setContent(qt(newProfileXml(name, it->second.hint, {}, !checkPassword(name, {}), {})));
     QDomElement stats = child(child(profileElement(document), QStringLiteral("profileinfo")), QStringLiteral("stats"));
     stats.setAttribute(QStringLiteral("lastBackupDate"), qt(date));
     stats.setAttribute(QStringLiteral("fileCount"), QString::number(fileCount));
@@ -224,7 +224,7 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
         return {};
     QDomDocument document;
     if (!document.setContent(qt(stored->xml)))
-        document.setContent(qt(newProfileXml(stored->name, stored->hint, {})));
+        document.setContent(qt(newProfileXml(stored->name, stored->hint, {}, !checkPassword(stored->name, {}), {})));
     QDomElement profile = profileElement(document);
     QDomElement info = child(profile, QStringLiteral("profileinfo"));
     QDomElement login = child(info, QStringLiteral("login"));
@@ -249,7 +249,8 @@ bool ProfileStore::holdsProfiles(const std::filesystem::path& folder)
     return false;
 }
 
-std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId)
+std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::wstring& hint,
+    const std::wstring& hostId, bool encrypted, const std::wstring& localRoot)
 {
     QDomDocument document;
     QDomElement profile = document.createElement(QStringLiteral("profile"));
@@ -266,11 +267,25 @@ std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::ws
     stats.setAttribute(QStringLiteral("lastMailerBackupDate"), QString());
     stats.setAttribute(QStringLiteral("mailerType"), QString());
     QDomElement encryption = info.appendChild(document.createElement(QStringLiteral("encryption"))).toElement();
-    encryption.setAttribute(QStringLiteral("doCrypt"), QStringLiteral("false"));
+    // A profile with a password is an encrypted one.
+    encryption.setAttribute(QStringLiteral("doCrypt"), encrypted ? QStringLiteral("true") : QStringLiteral("false"));
     encryption.setAttribute(QStringLiteral("control"), QString());
     encryption.setAttribute(QStringLiteral("controlTest"), QString());
     encryption.setAttribute(QStringLiteral("recovery"), qt(hint));
-    profile.appendChild(document.createElement(QStringLiteral("options")));
+    // Like the real engine's, a new profile covers the person's files (here
+    // the local disk the engine was given); the application's automatic mode
+    // then picks the kinds of files in it.
+    QDomElement options = profile.appendChild(document.createElement(QStringLiteral("options"))).toElement();
+    if (!localRoot.empty()) {
+        QDomElement rules = options.appendChild(document.createElement(QStringLiteral("syncRules"))).toElement();
+        QDomElement rule = rules.appendChild(document.createElement(QStringLiteral("syncRule"))).toElement();
+        rule.setAttribute(QStringLiteral("type"), QStringLiteral("FILE"));
+        rule.setAttribute(QStringLiteral("location"), QStringLiteral("LOCAL"));
+        QDomElement targets = rule.appendChild(document.createElement(QStringLiteral("targets"))).toElement();
+        targets.appendChild(document.createElement(QStringLiteral("target")))
+            .appendChild(document.createTextNode(QDir::cleanPath(qt(localRoot))));
+        rule.appendChild(document.createElement(QStringLiteral("filters")));
+    }
     return wide(serialized(profile));
 }
 

@@ -38,8 +38,9 @@ public:
     [[nodiscard]] std::vector<std::wstring> names() const;
     [[nodiscard]] const Profile* find(const std::wstring& name) const;
 
+    // `localRoot`, when given, is the folder the new profile's local rule covers.
     CreateResult create(const std::wstring& name, const std::wstring& password, const std::wstring& hint,
-        const std::wstring& hostId);
+        const std::wstring& hostId, const std::wstring& localRoot = {});
     bool remove(const std::wstring& name);
     [[nodiscard]] bool checkPassword(const std::wstring& name, const std::wstring& password) const;
     bool changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint);
@@ -62,7 +63,8 @@ public:
     // True when `folder` (or its "profiles" sub-folder) holds stored profiles.
     static bool holdsProfiles(const std::filesystem::path& folder);
     // A new profile's XML.
-    static std::wstring newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId);
+    static std::wstring newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId,
+        bool encrypted, const std::wstring& localRoot);
 
 private:
     std::filesystem::path profileFolder(const std::wstring& name) const;

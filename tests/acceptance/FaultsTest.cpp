@@ -1,0 +1,96 @@
+// Faults a person meets on the backup line: the drive full or removed during
+// a backup, and a damaged profile file in the engine's data folder. Each time
+// the program says so or ends cleanly, stays usable on the next start, and
+// what was already backed up stays on the drive. (A wrong password three
+// times is part of the first start's second start.)
+
+#include "Acceptance.h"
+
+namespace {
+
+using namespace vl::acceptance;
+
+using Faults = Acceptance;
+
+// The drive takes the small file and refuses the large one: the wizard
+// stays, the copy that fitted is whole, the one that did not is not there
+// half-written.
+TEST_F(Faults, DriveFullKeepsWhatFitsAndTheProgramGoesOn)
+{
+    putFiles();
+    vlBackupControl_SetDriveFreeSpace(100 * 1024);
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        walkTheWizard(QStringLiteral("Secret12"));
+        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("holiday clip.avi"), clip).isEmpty());
+        // The large file never fits the room left.
+        EXPECT_TRUE(findFile(drive(), QStringLiteral("song.mp3")).isEmpty()) << "a file that did not fit is on the drive";
+        EXPECT_NE(windowNamed("vl::view::BackupSetupWindow"), nullptr);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("holiday clip.avi"))), clip);
+}
+
+// The drive goes away in the middle of the first backup: the program, which
+// runs from it, ends by itself; the files copied before stay on it, and the
+// next start with the drive back opens the login window.
+TEST_F(Faults, DriveRemovedDuringABackupEndsTheProgramAndKeepsTheCopies)
+{
+    putFiles();
+    for (int n = 0; n < 20; ++n)
+        ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/track %1.mp3").arg(n, 2, 10, QLatin1Char('0')),
+            someBytes(1024, quint32(100 + n))));
+    vlBackupControl_SetItemDelay(150);
+    const QString away = path("drive-away");
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        walkTheWizard(QStringLiteral("Secret12"));
+        ASSERT_FALSE(waitForFile(drive(), QStringLiteral("track 00.mp3"), someBytes(1024, 100)).isEmpty());
+        // Unplugged: the folder leaves its place.
+        ASSERT_TRUE(QDir().rename(drive(), away));
+        vlBackupControl_CheckDrive();
+        EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }))
+            << "the program did not notice its drive going";
+    });
+    EXPECT_EQ(code, 0);
+    vlBackupControl_SetItemDelay(0);
+    vlBackupControl_WaitForWork(kWait);
+    // Plugged in again: what was copied is there, byte for byte.
+    ASSERT_TRUE(QDir().rename(away, drive()));
+    EXPECT_FALSE(findFile(drive(), QStringLiteral("track 00.mp3")).isEmpty());
+    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("track 00.mp3"))), someBytes(1024, 100));
+
+    runAgainInChild("Faults.DISABLED_NextStartOpensTheProfile");
+}
+
+// A damaged profile file in the engine's data folder.
+TEST_F(Faults, DamagedProfileFileStillOpensTheProfileAndKeepsTheBackup)
+{
+    putFiles();
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        walkTheWizard(QStringLiteral("Secret12"));
+        expectFilesOnTheDrive();
+    });
+    EXPECT_EQ(code, 0);
+    const QString profileFile = findFile(engineFolder(), QStringLiteral("profile.xml"));
+    ASSERT_FALSE(profileFile.isEmpty());
+    ASSERT_TRUE(writeFile(profileFile, QByteArrayLiteral("<profile><profileinfo><login name=\"Ho\x01")));
+
+    runAgainInChild("Faults.DISABLED_NextStartOpensTheProfile");
+    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("song.mp3"))), song);
+    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("holiday clip.avi"))), clip);
+}
+
+// The next start after a fault, in a program of its own on the same folders:
+// the login window opens the profile with its password.
+TEST_F(Faults, DISABLED_NextStartOpensTheProfile)
+{
+    ASSERT_TRUE(inChild());
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        ASSERT_NE(waitForWindow("LoginWindow"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(type("passwordField", QStringLiteral("Secret12")));
+        ASSERT_TRUE(click("okButton"));
+        ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace

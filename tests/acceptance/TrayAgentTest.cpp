@@ -1,0 +1,136 @@
+// The tray agent (the program installed as "...Manager.app"): a prepared
+// drive folder appears and the copy of the program on it is launched, after
+// the password prompt when its default profile is encrypted; the drive goes
+// away and the agent waits for the next one. Program starts are recorded
+// instead of done.
+
+#include "Acceptance.h"
+
+#include "core/DetachedProcess.h"
+
+namespace {
+
+using namespace vl::acceptance;
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+};
+
+class TrayAgent : public Acceptance
+{
+protected:
+    void SetUp() override
+    {
+        Acceptance::SetUp();
+        vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
+                                                  const QString&) {
+            launches.append({ program, arguments });
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        vl::core::DetachedProcess::setStarter({});
+        Acceptance::TearDown();
+    }
+
+    // A drive holding a copy of the program, as the installer leaves it.
+    static bool prepareDrive(const QString& drive)
+    {
+        const QString program = drive + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup");
+        return writeFile(program, "#!/bin/sh\n")
+            && QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    }
+
+    QList<Launch> launches;
+};
+
+TEST_F(TrayAgent, PreparedDriveAppearsItsCopyIsLaunchedAndTheAgentWaitsAgainWhenItGoes)
+{
+    const QString drives = path("drives");
+    ASSERT_TRUE(QDir().mkpath(drives));
+    // The engine looks at the drives when told to: a drive that goes and comes
+    // back between two looks would never have gone.
+    vlBackupControl_WatchDrives(drives.toStdWString().c_str(), 0);
+    const QString key = drives + QStringLiteral("/KEY");
+    bundle = QStringLiteral("VelmoraBackupManager.app");
+    const int code = runProgram({}, [&] {
+        ASSERT_TRUE(prepareDrive(key));
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        ASSERT_TRUE(waitFor([&] { return !launches.isEmpty(); })) << "the copy on the drive was not launched\n"
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        EXPECT_EQ(QFileInfo(launches.first().program).canonicalFilePath(),
+            QFileInfo(key + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup")).canonicalFilePath());
+
+        // The drive goes; the agent stays and takes the next one.
+        ASSERT_TRUE(QDir(key).removeRecursively());
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        EXPECT_FALSE(vl::core::VlApplication::isQuitRequested());
+        ASSERT_TRUE(prepareDrive(key));
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        EXPECT_TRUE(waitFor([&] { return launches.size() >= 2; })) << "the drive plugged in again was not handled";
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The drive's default profile is encrypted: the agent asks for its password
+// and launches the copy on that profile only with the right one.
+TEST_F(TrayAgent, PasswordPromptOpensTheDrivesDefaultProfile)
+{
+    putFiles();
+    ASSERT_EQ(runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        walkTheWizard(QStringLiteral("Secret12"));
+        expectFilesOnTheDrive();
+    }),
+        0);
+    runAgainInChild("TrayAgent.DISABLED_AgentAsksForTheDefaultProfilesPassword");
+}
+
+TEST_F(TrayAgent, DISABLED_AgentAsksForTheDefaultProfilesPassword)
+{
+    ASSERT_TRUE(inChild());
+    const QString drives = path("drives");
+    ASSERT_TRUE(QDir().mkpath(drives));
+    vlBackupControl_WatchDrives(drives.toStdWString().c_str(), 0);
+    // The agent's installation panel (still to come) makes "Home" the
+    // drive's default profile; the engine says so here.
+    vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt",
+        L"<profiles><profile name=\"Home\" recovery=\"the usual one\" isDefault=\"true\" doCrypt=\"true\"/></profiles>");
+    bundle = QStringLiteral("VelmoraBackupManager.app");
+    const QString key = drives + QStringLiteral("/KEY");
+    const int code = runProgram({}, [&] {
+        ASSERT_TRUE(prepareDrive(key));
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        QWidget* prompt = waitForWindow("vl::view::BackupManagerLoginDialog");
+        ASSERT_NE(prompt, nullptr) << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        auto* about = prompt->findChild<QLabel*>(QStringLiteral("managerLabel"));
+        ASSERT_NE(about, nullptr);
+        EXPECT_TRUE(about->text().contains(QStringLiteral("Home"))) << about->text().toStdString();
+        EXPECT_TRUE(about->text().contains(QStringLiteral("the usual one"))) << about->text().toStdString();
+
+        // A wrong password: the prompt comes back and says so.
+        ASSERT_TRUE(type("lineEdit", QStringLiteral("Secret13")));
+        ASSERT_TRUE(click("okButton"));
+        auto* bad = waitForWidget<QLabel>("badPassword");
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(bad->text(), engineText("QT_BACKUP_BCKP_PROFILE_LOGIN_PASSWORD_ERROR"));
+        EXPECT_TRUE(launches.isEmpty());
+
+        ASSERT_TRUE(type("lineEdit", QStringLiteral("Secret12")));
+        ASSERT_TRUE(click("okButton"));
+        ASSERT_TRUE(waitFor([&] { return !launches.isEmpty(); })) << "the copy was not launched";
+        EXPECT_EQ(launches.first().arguments,
+            (QStringList { QStringLiteral("--force-backup"), QStringLiteral("--profile=Home"),
+                QStringLiteral("--pwd=Secret12") }));
+        EXPECT_FALSE(shown(prompt));
+
+        // The drive goes: the agent stays.
+        ASSERT_TRUE(QDir(key).removeRecursively());
+        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        EXPECT_FALSE(vl::core::VlApplication::isQuitRequested());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+} // namespace
