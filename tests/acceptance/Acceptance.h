@@ -417,9 +417,9 @@ protected:
         ASSERT_NE(wizard, nullptr) << "the setup wizard did not open";
 
         // The language list follows the choice at once: French, then back to English.
-        ASSERT_TRUE(choose("languageComboBox", int(vl::core::LANG_FR)));
+        ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_FR)));
         EXPECT_TRUE(waitFor([] { return QString::fromWCharArray(vlBackupControl_GetLanguage()) == QLatin1String("FR"); }));
-        ASSERT_TRUE(choose("languageComboBox", int(vl::core::LANG_EN)));
+        ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_EN)));
         EXPECT_TRUE(waitFor([] { return QString::fromWCharArray(vlBackupControl_GetLanguage()) == QLatin1String("EN"); }));
 
         // Next waits for the licence.
