@@ -32,3 +32,6 @@ QList<Scene> backupOptionsScenes();
 
 // The profile choosers in the login window and the profile dialogs.
 QList<Scene> profileScenes();
+
+// The backup main window on each tab, and with its run and restore dialogs.
+QList<Scene> mainWindowScenes();
