@@ -481,6 +481,56 @@ TEST_F(MainWindowTest, RefusedLogOffHidesTheOverlayAndSaysSo)
     EXPECT_EQ(changed.count(), 0);
 }
 
+// A backup started while the options popup is open ends the popup as cancelled.
+TEST_F(MainWindowTest, BackupStartedFromTheToolBarEndsAnOpenOptionsPopup)
+{
+    open();
+    window->show();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    vlBackupControl_ClearJournal();
+    bool popupWasOpen = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* popup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        popupWasOpen = popup && popup->inherits("vl::view::AdvancedOptionsWidgetWindow");
+        action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    });
+    modalCloser.stop();
+    action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->trigger();
+    EXPECT_TRUE(popupWasOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(calls("vlBackup_StartSync"), 1u);
+    // Cancelled: nothing was stored.
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
+// Going to the tray hides the window; hiding it from the tray ends an open popup as cancelled.
+TEST_F(MainWindowTest, TrayHidesTheWindowAndEndsAnOpenPopup)
+{
+    open();
+    window->show();
+    QSignalSpy toTray(window.get(), &MainWindowBackup::signal_hideSystemTray);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_hideSystemTray"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(toTray.count(), 1);
+    window->show();
+    // With nothing open, coming back from the tray shows nothing more.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_showActiveWindow"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    vlBackupControl_ClearJournal();
+    bool popupWasOpen = false;
+    modalCloser.stop();
+    QTimer::singleShot(0, window.get(), [&] {
+        popupWasOpen = QApplication::activeModalWidget() != nullptr;
+        window->hide();
+        QMetaObject::invokeMethod(window.get(), "slot_hideChildrenWindows");
+    });
+    action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->trigger();
+    EXPECT_TRUE(popupWasOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowTellsItsOwner)
 {
     open();
