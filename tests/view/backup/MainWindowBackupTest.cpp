@@ -7,9 +7,11 @@
 
 #include "controller/IWindowFactory.h"
 #include "controller/OnlineBackupController.h"
+#include "model/SyncStartModel.h"
 #include "view/backup/MainWindowBackup.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/SyncLogDialog.h"
 #include "vlBackup.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -115,6 +118,36 @@ protected:
     {
         modalCloser.start();
         window = std::make_unique<MainWindowBackup>(noAutoBackup);
+    }
+
+    // The profile's stored selection: the user's folder.
+    void storeSelection()
+    {
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" doLiveSync=\"false\" doSyncInStart=\"false\" "
+                                           "nbRevisionToKeep=\"0\"/><syncRules><syncRule type=\"FILE\" "
+                                           "location=\"LOCAL\"><targets><target>%1</target></targets><filters/>"
+                                           "</syncRule></syncRules></options></profile>")
+                                .arg(local.toHtmlEscaped());
+        vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+        vlBackup_GetEvents(250);
+    }
+
+    // The run progress dialogs that are open.
+    static QList<vl::view::SyncLogDialog*> runDialogs()
+    {
+        QList<vl::view::SyncLogDialog*> shown;
+        for (auto* dialog : topLevels<vl::view::SyncLogDialog>())
+            if (dialog->isVisible())
+                shown << dialog;
+        return shown;
+    }
+    static bool showsText(const QWidget& widget, const QString& wanted, bool visibleNow = true)
+    {
+        for (const QLabel* label : widget.findChildren<QLabel*>())
+            if ((!visibleNow || label->isVisibleTo(&widget)) && label->text() == wanted)
+                return true;
+        return false;
     }
 
     QTabWidget* tabs() const { return child<QTabWidget>(*window, "tabWidget"); }
@@ -529,6 +562,94 @@ TEST_F(MainWindowTest, TrayHidesTheWindowAndEndsAnOpenPopup)
     EXPECT_TRUE(popupWasOpen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
+// Back up from the tool bar: the stand-in engine copies the user's files and
+// the run progress dialog follows the run to its end; OK closes it without
+// stopping anything and View Files is rebuilt.
+TEST_F(MainWindowTest, BackupFromTheToolBarIsFollowedToItsEndInTheRunDialog)
+{
+    storeSelection();
+    open();
+    window->show();
+    pollEngine();
+    vlBackupControl_ClearJournal();
+    action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    ASSERT_EQ(runDialogs().size(), 1);
+    vl::view::SyncLogDialog* dialog = runDialogs().front();
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_TRUE(dialog->isWindow());
+    ASSERT_TRUE(waitUntil([&] { return showsText(*dialog, text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END")); }));
+    EXPECT_TRUE(QFile::exists(drive + QStringLiteral("/profiles/Home/files") + local + QStringLiteral("/report.txt")));
+
+    const size_t treeReads = calls("vlBackup_GetChildren");
+    const QPointer<vl::view::SyncLogDialog> gone(dialog);
+    auto* ok = child<QPushButton>(*dialog, "closeSetupButton");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), text("QT_SYNC_IHM_DIALOG_OK"));
+    ok->click();
+    EXPECT_TRUE(runDialogs().isEmpty());
+    EXPECT_GT(calls("vlBackup_GetChildren"), treeReads);
+    EXPECT_EQ(calls("vlBackup_StopSync"), 0u);
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+// Only kind 1 is a restore; any other kind shows a backup.
+TEST_F(MainWindowTest, RunKindChoosesTheDialogsPresentation)
+{
+    open();
+    window->show();
+    const std::pair<int, bool> kinds[] = { { 0, false }, { 5, false }, { 1, true } };
+    QPointer<vl::view::SyncLogDialog> previous;
+    for (const auto& [kind, restore] : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_openSyncLogWidget", Q_ARG(int, kind)));
+        // A second run replaces the first dialog: only one is shown, the earlier one goes.
+        ASSERT_EQ(runDialogs().size(), 1);
+        // The engine announces the run's file part.
+        vl::model::ModelLazyFactory::getSyncStartModel()->startSync(4);
+        EXPECT_EQ(showsText(*runDialogs().front(), text("QT_BACKUP_BCKP_RESTORE_PANEL_STATUS_RESTORING"), false), restore);
+        // The window stays usable while a run is followed.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (previous)
+            ASSERT_TRUE(waitUntil([&] { return previous.isNull(); }));
+        previous = runDialogs().front();
+    }
+}
+
+// Closing the dialog's window stops the run first, then drops the dialog.
+TEST_F(MainWindowTest, ClosingTheRunDialogStopsTheRun)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_openSyncLogWidget", Q_ARG(int, 0)));
+    ASSERT_EQ(runDialogs().size(), 1);
+    vlBackupControl_ClearJournal();
+    runDialogs().front()->close();
+    EXPECT_EQ(calls("vlBackup_StopSync"), 1u);
+    EXPECT_EQ(calls("vlBackup_StopRestore"), 1u);
+    EXPECT_TRUE(runDialogs().isEmpty());
+}
+
+// The run dialog goes to the tray with the window and comes back with it.
+TEST_F(MainWindowTest, RunDialogFollowsTheWindowToTheTrayAndBack)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_openSyncLogWidget", Q_ARG(int, 0)));
+    const QPointer<vl::view::SyncLogDialog> dialog(runDialogs().front());
+    QSignalSpy toTray(window.get(), &MainWindowBackup::signal_hideSystemTray);
+    auto* tray = child<QPushButton>(*dialog, "trayButton");
+    ASSERT_TRUE(tray);
+    tray->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(toTray.count(), 1);
+    window->show();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_showActiveWindow"));
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_hideChildrenWindows"));
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowTellsItsOwner)

@@ -20,6 +20,7 @@
 #include "view/backup/AdvancedOptionsWidgetWindow.h"
 #include "view/backup/BackupSummaryWidget.h"
 #include "view/backup/OptionsPopupLauncher.h"
+#include "view/backup/SyncLogWidget.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/AboutWidget.h"
 #include "view/shell/ActionFactory.h"
@@ -330,7 +331,32 @@ void MainWindowBackup::slot_openSyncLogWidget(int kind)
 {
     // A run ends an options popup that is still open, as if cancelled.
     m_optionsLauncher->slot_runStarted();
-    Q_UNUSED(kind);
+
+    // Both are released from inside their own signals: deleted once back in the event loop.
+    const QSharedPointer<SyncLogWidget> panel(
+        new SyncLogWidget(vl::model::ModelLazyFactory::getSyncStartModel(), nullptr), &QObject::deleteLater);
+    connect(panel.data(), &SyncLogWidget::signal_syncLogclose, this, &MainWindowBackup::slot_syncLogclose);
+    connect(panel.data(), &SyncLogWidget::signal_stopAction, m_controller.data(),
+        &vl::controller::MainControllerBackup::slot_stopAction);
+    connect(this, &MainWindowBackup::signal_languageChanged, panel.data(), &SyncLogWidget::slot_localize);
+    if (kind == LOG_RESTORE)
+        panel->initialize(LOG_RESTORE, true);
+    panel->transformButton();
+
+    // The dialog of an earlier run goes at once, though its deletion waits for the event loop.
+    if (m_syncLogDialog)
+        m_syncLogDialog->hide();
+    m_syncLogDialog = QSharedPointer<SyncLogDialog>(new SyncLogDialog(panel, this), &QObject::deleteLater);
+    connect(m_syncLogDialog.data(), &SyncLogDialog::signal_syncLogclose, this, &MainWindowBackup::slot_syncLogclose);
+    connect(m_syncLogDialog.data(), &SyncLogDialog::signal_stopAction, m_controller.data(),
+        &vl::controller::MainControllerBackup::slot_stopAction);
+    connect(panel.data(), &SyncLogWidget::signal_systemTray, this, &MainWindowBackup::slot_hideSystemTray);
+
+    // A window of its own over this one, which stays usable during the run
+    // (a sub-window flag would embed it in this window).
+    m_syncLogDialog->setWindowModality(Qt::NonModal);
+    centerInMainScreen(m_syncLogDialog);
+    m_syncLogDialog->show();
 }
 
 void MainWindowBackup::slot_syncLogclose(bool)
@@ -472,7 +498,6 @@ void MainWindowBackup::slot_actionOpenTwitter() { openHelpLink(QStringLiteral("t
 
 void MainWindowBackup::slot_actionAbout()
 {
-    m_about->setWindowFlags(Qt::SubWindow);
     centerInMainScreen(m_about);
     m_about->exec();
 }
