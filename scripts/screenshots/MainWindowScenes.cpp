@@ -16,10 +16,22 @@
 #include "view/shell/AppWindowFactory.h"
 #include "vlBackupControl.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <list>
 
 namespace {
 
@@ -94,6 +106,111 @@ std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount)
     return window;
 }
 
+// A user's folder of sixty documents, made once, for the runs.
+const QTemporaryDir& runFolder()
+{
+    static QTemporaryDir folder;
+    static bool made = false;
+    if (!made) {
+        const char* kinds[] = { "Invoices", "Letters", "Photos", "Recipes" };
+        for (int i = 0; i < 60; ++i) {
+            const QString path = folder.filePath(
+                QStringLiteral("%1/document-%2.txt").arg(QLatin1String(kinds[i % 4])).arg(i, 2, 10, QLatin1Char('0')));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(1500, 'x'));
+        }
+        made = true;
+    }
+    return folder;
+}
+
+// The profile's stored selection: the run's folder.
+void storeSelection()
+{
+    const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Office\"/></profileinfo><options>"
+                                       "<engine isSetupDone=\"true\" doLiveSync=\"false\" doSyncInStart=\"false\" "
+                                       "nbRevisionToKeep=\"0\"/><syncRules><syncRule type=\"FILE\" location=\"LOCAL\">"
+                                       "<targets><target>%1</target></targets><filters/></syncRule></syncRules>"
+                                       "</options></profile>")
+                            .arg(runFolder().path().toHtmlEscaped());
+    vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+    vlBackup_GetEvents(250);
+}
+
+// What the user sees: the main window with the dialog standing over it.
+std::unique_ptr<QWidget> withDialogOver(QWidget& window, QWidget& dialog)
+{
+    QPixmap shot = window.grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(dialog.pos() - window.pos(), dialog.grab());
+    }
+    auto picture = std::make_unique<QLabel>();
+    picture->setObjectName(QStringLiteral("dialogOverMainWindow"));
+    picture->setPixmap(shot);
+    picture->resize(shot.size());
+    return picture;
+}
+
+// A backup started from the tool bar and polled until `done` holds; modal
+// boxes the run raises (the full drive) are answered as a person would.
+std::unique_ptr<QWidget> backupRun(const std::function<bool(QWidget&)>& done, long long driveRoom)
+{
+    auto window = mainWindow(0, false);
+    // A drive of its own for each run: every file is copied anew.
+    static std::list<QTemporaryDir> drives;
+    drives.emplace_back();
+    vlBackupControl_SetTreeFolders(wide(runFolder().path()).c_str(), wide(drives.back().path()).c_str());
+    storeSelection();
+    vlBackupControl_SetDriveFreeSpace(driveRoom);
+    vlBackupControl_SetItemDelay(driveRoom < 0 ? 25 : 0);
+    window->show();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->done(0);
+    });
+    answer.start(20);
+    window->findChild<QAction*>(QStringLiteral("actionBackup"))->trigger();
+    QWidget* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("vl::view::SyncLogDialog") && top->isVisible())
+            dialog = top;
+    const auto engine = vl::core::BackupActionController::getInstance();
+    const QDeadlineTimer deadline(30000);
+    while (dialog && !done(*dialog) && !deadline.hasExpired()) {
+        engine->slot_pollerTimer();
+        QTest::qWait(20);
+    }
+    answer.stop();
+    // The item table repaints a few times a second only.
+    QTest::qWait(250);
+    auto picture = dialog ? withDialogOver(*window, *dialog) : std::unique_ptr<QWidget>(std::move(window));
+    engine->stopSync();
+    vlBackupControl_WaitForWork(10000);
+    engine->slot_pollerTimer();
+    vlBackupControl_SetDriveFreeSpace(-1);
+    vlBackupControl_SetItemDelay(0);
+    return picture;
+}
+
+int itemRows(QWidget& dialog)
+{
+    for (const QTableView* table : dialog.findChildren<QTableView*>())
+        return table->model() ? table->model()->rowCount() : 0;
+    return 0;
+}
+
+bool ended(QWidget& dialog)
+{
+    for (const QWidget* finish : dialog.findChildren<QWidget*>(QStringLiteral("onFinishButtonWidget")))
+        if (finish->isVisibleTo(&dialog))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QList<Scene> mainWindowScenes()
@@ -103,5 +220,10 @@ QList<Scene> mainWindowScenes()
         { "MainWindowBackup", "files", [] { return mainWindow(1, false); }, {}, "backup" },
         { "MainWindowBackup", "online-new-account", [] { return mainWindow(2, false); }, {}, "backup" },
         { "MainWindowBackup", "online-logged-in", [] { return mainWindow(2, true); }, {}, "backup" },
+        { "MainWindowBackup", "run-in-progress",
+            [] { return backupRun([](QWidget& dialog) { return itemRows(dialog) >= 12; }, -1); }, {}, "backup",
+            true },
+        // Room on the drive for a few of the files: the others fail.
+        { "MainWindowBackup", "run-with-errors", [] { return backupRun(ended, 9000); }, {}, "backup", true },
     };
 }
