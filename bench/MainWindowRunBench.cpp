@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -112,7 +113,17 @@ double runWithoutWindow(const Data& data)
     return seconds;
 }
 
-double runInMainWindow(const Data& data)
+// The rows of the open run dialog's item log; -1 when no run dialog shows.
+int itemsShown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("vl::view::SyncLogDialog") && top->isVisible())
+            for (const QTableView* table : top->findChildren<QTableView*>())
+                return table->model() ? table->model()->rowCount() : 0;
+    return -1;
+}
+
+double runInMainWindow(const Data& data, int& shown)
 {
     prepareEngine(data);
     auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
@@ -127,6 +138,7 @@ double runInMainWindow(const Data& data)
     window->show();
     QAction* backup = window->findChild<QAction*>(QStringLiteral("actionBackup"));
     const double seconds = followUntilEnded([&] { backup->trigger(); });
+    shown = itemsShown();
     controller->stopEngine();
     window.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -139,13 +151,19 @@ void BM_RunFollowedInMainWindow_20000SmallFiles(benchmark::State& state)
     const Data& data = smallData();
     double windowTotal = 0;
     double bareTotal = 0;
+    int shown = 0;
     for (auto _ : state) {
         const double bare = runWithoutWindow(data);
-        const double inWindow = runInMainWindow(data);
+        const double inWindow = runInMainWindow(data, shown);
+        if (shown <= 0) {
+            state.SkipWithError("the run was not followed in a run dialog");
+            break;
+        }
         state.SetIterationTime(inWindow);
         windowTotal += inWindow;
         bareTotal += bare;
     }
+    state.counters["items_in_log"] = benchmark::Counter(shown);
     state.counters["no_window_ms"] = benchmark::Counter(bareTotal * 1000 / double(state.iterations()));
     state.counters["window_over_no_window"] = benchmark::Counter(bareTotal > 0 ? windowTotal / bareTotal : 0);
 }
