@@ -8,7 +8,11 @@
 #include "controller/IWindowFactory.h"
 #include "controller/OnlineBackupController.h"
 #include "model/SyncStartModel.h"
+#include "model/OptionFolderTreeModelBackup.h"
+#include "model/TreeItem.h"
+#include "view/backup/EventLogger.h"
 #include "view/backup/MainWindowBackup.h"
+#include "view/backup/RestoreWidget.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/SyncLogDialog.h"
@@ -16,6 +20,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -148,6 +153,60 @@ protected:
             if ((!visibleNow || label->isVisibleTo(&widget)) && label->text() == wanted)
                 return true;
         return false;
+    }
+
+    // The restore dialog, opened from the tool bar.
+    vl::view::RestoreWidget* openRestore()
+    {
+        action("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE")->trigger();
+        for (auto* dialog : topLevels<vl::view::RestoreWidget>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // Ticks or unticks a backed-up item of the restore tree, its folders opened
+    // on the way; an empty path toggles every top-level item.
+    static bool toggle(vl::view::RestoreWidget& dialog, const QString& original)
+    {
+        auto* view = dialog.findChild<QTreeView*>();
+        auto* tree = view ? dynamic_cast<vl::model::OptionFolderTreeModelBackup*>(view->model()) : nullptr;
+        if (!tree)
+            return false;
+        if (original.isEmpty()) {
+            for (int i = 0; i < tree->getRootItem()->rowCount(); ++i)
+                tree->setData(tree->indexFromItem(tree->getRootItem()->child(i)), QVariant(), Qt::CheckStateRole);
+            return tree->getRootItem()->rowCount() > 0;
+        }
+        const QString id = QStringLiteral("device:") + original;
+        QStandardItem* level = tree->getRootItem();
+        while (level) {
+            vl::model::TreeItem* next = nullptr;
+            for (int i = 0; i < level->rowCount() && !next; ++i) {
+                auto* item = static_cast<vl::model::TreeItem*>(level->child(i));
+                if (item->isPlaceholder())
+                    continue;
+                if (item->getId() == id) {
+                    tree->setData(tree->indexFromItem(item), QVariant(), Qt::CheckStateRole);
+                    return true;
+                }
+                if (id.startsWith(item->getId() + QLatin1Char('/')))
+                    next = item;
+            }
+            if (next)
+                tree->slot_expanded(tree->indexFromItem(next));
+            level = next;
+        }
+        return false;
+    }
+    // Restores into `destination` what the dialog has ticked; the targets the engine was given.
+    QString restoreTo(vl::view::RestoreWidget& dialog, const QString& destination)
+    {
+        child<QAbstractButton>(dialog, "selectRadioButton")->click();
+        child<QLineEdit>(dialog, "destinationLineEdit")->setText(destination);
+        vlBackupControl_ClearJournal();
+        child<QPushButton>(dialog, "okButton")->click();
+        const auto calls = vl::engine::control::callsOf("vlBackup_StartRestoreFromIdList");
+        return calls.empty() ? QString() : QString::fromStdWString(calls.back().arguments.front());
     }
 
     QTabWidget* tabs() const { return child<QTabWidget>(*window, "tabWidget"); }
@@ -650,6 +709,86 @@ TEST_F(MainWindowTest, RunDialogFollowsTheWindowToTheTrayAndBack)
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_hideChildrenWindows"));
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// What was ticked for one restore is not restored again by the next one: each
+// restore starts from what the tree offers by itself.
+TEST_F(MainWindowTest, RestoreChoicesDoNotJoinTheNextRestore)
+{
+    open();
+    window->show();
+    const QString destination = folder.filePath(QStringLiteral("restored"));
+    QDir().mkpath(destination);
+
+    vl::view::RestoreWidget* dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    const QString offered = restoreTo(*dialog, destination);
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_FALSE(offered.contains(QStringLiteral("report.txt")));
+
+    // Everything but the letters this time.
+    dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(toggle(*dialog, local + QStringLiteral("/Letters")));
+    const QString chosen = restoreTo(*dialog, destination);
+    EXPECT_TRUE(chosen.contains(local + QStringLiteral("/Letters"))) << chosen.toStdString();
+    EXPECT_NE(chosen, offered);
+
+    dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    const QString third = restoreTo(*dialog, destination);
+    EXPECT_EQ(third, offered);
+}
+
+// A restore the engine starts is followed in a restore dialog and the choice
+// dialog goes; a refused one says so and leaves the choice open.
+TEST_F(MainWindowTest, RestoreStartedOrRefused)
+{
+    open();
+    window->show();
+    const QString destination = folder.filePath(QStringLiteral("restored"));
+    QDir().mkpath(destination);
+
+    vl::view::RestoreWidget* dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    vlBackupControl_QueueAnswer(
+        "vlBackup_StartRestoreFromIdList", L"<error code=\"3\" criticity=\"HIGH\">no room</error>");
+    modals.clear();
+    restoreTo(*dialog, destination);
+    EXPECT_EQ(modals, QStringList{ QStringLiteral("vl::view::MessageDialog") });
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(runDialogs().isEmpty());
+
+    // Slow enough to be seen while it runs.
+    vlBackupControl_SetItemDelay(300);
+    restoreTo(*dialog, destination);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(runDialogs().size(), 1);
+    // The engine's restore, polled, is shown as a restore.
+    pollEngine();
+    vl::view::SyncLogDialog* run = runDialogs().front();
+    EXPECT_TRUE(waitUntil([&] { return showsText(*run, text("QT_BACKUP_BCKP_RESTORE_PANEL_STATUS_RESTORING"), false); }));
+    vlBackupControl_WaitForWork(10000);
+}
+
+// The Summary tab shows the drive's event log; the online one only on the online side.
+TEST_F(MainWindowTest, EventLogsFollowTheSummarySide)
+{
+    logIn();
+    open();
+    window->show();
+    const auto logs = child<QWidget>(*window, "eventLogContainer")->findChildren<vl::view::EventLogger*>(
+        QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_TRUE(logs[0]->isVisible());
+    EXPECT_FALSE(logs[1]->isVisible());
+    child<QPushButton>(*window, "onlineBackupBtn")->click();
+    EXPECT_FALSE(logs[0]->isVisible());
+    EXPECT_TRUE(logs[1]->isVisible());
+    child<QPushButton>(*window, "localBackupImg")->click();
+    EXPECT_TRUE(logs[0]->isVisible());
+    EXPECT_FALSE(logs[1]->isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowTellsItsOwner)

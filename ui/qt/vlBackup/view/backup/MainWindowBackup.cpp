@@ -19,7 +19,9 @@
 #include "model/TreeItem.h"
 #include "view/backup/AdvancedOptionsWidgetWindow.h"
 #include "view/backup/BackupSummaryWidget.h"
+#include "view/backup/EventLogger.h"
 #include "view/backup/OptionsPopupLauncher.h"
+#include "view/backup/RestoreWidget.h"
 #include "view/backup/SyncLogWidget.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/AboutWidget.h"
@@ -116,6 +118,8 @@ MainWindowBackup::MainWindowBackup(bool noAutoBackup)
     m_restoreOptions = QSharedPointer<vl::model::BackupOptionsModel>::create();
     m_restoreTree = QSharedPointer<vl::model::OptionFolderTreeModelBackup>::create(
         vl::model::ETREE_SRC_DEVICE, m_restoreOptions, true, false);
+    m_restoreWidget = new RestoreWidget(m_restoreTree, this);
+    connect(m_restoreWidget, &RestoreWidget::signal_restore, this, &MainWindowBackup::slot_doRestore);
 
     createMenu();
     createToolBar();
@@ -179,6 +183,14 @@ void MainWindowBackup::buildSummaryTab()
     m_summary = QSharedPointer<BackupSummaryWidget>(new BackupSummaryWidget(m_profile, false, nullptr));
     m_summary->setOnlineInfoVisible(true);
     m_ui->verticalLayout_8->insertWidget(0, m_summary.data());
+
+    m_localEventLog = QSharedPointer<EventLogger>(
+        new EventLogger(vl::model::ModelLazyFactory::getLocalEventLoggerModel(), nullptr));
+    m_onlineEventLog = QSharedPointer<EventLogger>(
+        new EventLogger(vl::model::ModelLazyFactory::getOnlineEventLoggerModel(), nullptr));
+    m_ui->verticalLayout_4->addWidget(m_localEventLog.data());
+    m_ui->verticalLayout_4->addWidget(m_onlineEventLog.data());
+    m_onlineEventLog->hide();
 
     connect(m_ui->localBackupBtn, &QPushButton::clicked, this, &MainWindowBackup::slot_localBtnClicked);
     connect(m_ui->onlineBackupBtn, &QPushButton::clicked, this, &MainWindowBackup::slot_onlineBtnClicked);
@@ -381,6 +393,11 @@ void MainWindowBackup::slot_openRestoreWidget()
     // Each restore starts from nothing ticked: earlier choices must not be restored again unseen.
     m_restoreOptions->setTargets(QDomNodeList());
     m_restoreTree->InitAllFolderDisplay();
+    m_restoreWidget->expandTree(3);
+    m_restoreWidget->initRestorePopup();
+    // Not modal: the window stays usable while the user picks what to restore.
+    m_restoreWidget->setWindowModality(Qt::NonModal);
+    m_restoreWidget->show();
 }
 
 void MainWindowBackup::slot_doRestore(QSharedPointer<vl::model::RestoreModel> restore)
@@ -395,6 +412,7 @@ void MainWindowBackup::slot_doRestore(QSharedPointer<vl::model::RestoreModel> re
     QString text;
     QTextStream stream(&text);
     targets.save(stream, 2);
+    stream.flush();
     restore->setTargets(text);
 
     if (!m_actionController->restoreFromIdList(vl::model::ModelLazyFactory::getSyncStartModel(), restore)) {
@@ -402,6 +420,7 @@ void MainWindowBackup::slot_doRestore(QSharedPointer<vl::model::RestoreModel> re
         return;
     }
     slot_openSyncLogWidget(1);
+    m_restoreWidget->hide();
 }
 
 void MainWindowBackup::slot_showPopupMenu()

@@ -114,8 +114,8 @@ private:
     std::unique_ptr<Ui::MainWindowBackup> m_ui;
     QSharedPointer<vl::controller::MainControllerBackup> m_controller;
     QSharedPointer<vl::core::BackupActionController> m_actionController;
-    QSharedPointer<QWidget> m_localEventLog;
-    QSharedPointer<QWidget> m_onlineEventLog;
+    QSharedPointer<EventLogger> m_localEventLog;
+    QSharedPointer<EventLogger> m_onlineEventLog;
     QSharedPointer<AboutWidget> m_about;
     QSharedPointer<SyncLogDialog> m_syncLogDialog;
     // Runs the options popup and keeps its popup and editor between edits.
