@@ -172,6 +172,30 @@ TEST_F(EventLoggerTest, ClearingOnePanelLeavesTheOtherLog)
     EXPECT_EQ(online->rowCount(), 4);
 }
 
+// The panel's owner may go while the file choice waits.
+TEST_F(EventLoggerTest, PanelReleasedWhileTheFileChoiceWaits)
+{
+    for (const int confirmation : { -1, 1 }) {
+        SCOPED_TRACE(confirmation < 0 ? "export" : "clear after saving");
+        auto model = QSharedPointer<EventLoggerModel>::create();
+        fill(*model, 2);
+        auto* panel = new EventLogger(model, nullptr);
+        const QString target = folder.filePath(QStringLiteral("saved-%1.txt").arg(confirmation));
+        FileDialogs::setSaveFileName([&panel, target](QWidget*, const QString&, const QString&, const QString&) {
+            delete panel;
+            panel = nullptr;
+            return target;
+        });
+        vl::test::MessageWatcher watcher;
+        if (confirmation >= 0)
+            watcher.results << confirmation;
+        click(*panel, confirmation < 0 ? "eventLoggerExport" : "eventLoggerClear");
+        EXPECT_EQ(panel, nullptr);
+        EXPECT_EQ(read(target).count('\n'), 2);
+        EXPECT_EQ(model->rowCount(), confirmation < 0 ? 2 : 0);
+    }
+}
+
 TEST_F(EventLoggerTest, ReadOnlyTableAndTexts)
 {
     setText("QT_BACKUP_BCKP_LH_EVENT_LOGGER_SAVE", QStringLiteral("Save <b>now</b>"));

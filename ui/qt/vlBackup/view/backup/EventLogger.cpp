@@ -54,12 +54,15 @@ void EventLogger::slot_localize()
 
 EventLogger::Export EventLogger::exportLog()
 {
+    // The file choice runs the event loop, where the panel may go: nothing
+    // of it is touched afterwards, the shared log is still written.
+    const QSharedPointer<vl::model::EventLoggerModel> model = m_model;
     const QString path = FileDialogs::getSaveFileName(parentWidget(),
         translate("BCKP_EVENTLOGGER_MSGCONFIRMTITLESAVE"), translate("QT_BACKUP_BCKP_EVENTLOGGER_UNTITLED"),
         QStringLiteral("*.txt"));
     if (path.isEmpty())
         return Export::Cancelled;
-    return m_model && m_model->writeTofile(path) ? Export::Saved : Export::Failed;
+    return model && model->writeTofile(path) ? Export::Saved : Export::Failed;
 }
 
 void EventLogger::slot_exportButtonClicked()
