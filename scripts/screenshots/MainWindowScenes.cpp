@@ -5,9 +5,12 @@
 
 #include "controller/IWindowFactory.h"
 #include "controller/OnlineBackupController.h"
+#include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
+#include "model/EventLoggerItemModel.h"
+#include "model/EventLoggerModel.h"
 #include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
@@ -18,11 +21,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTableView>
 #include <QTabWidget>
@@ -66,6 +71,33 @@ const Places& places()
     return made;
 }
 
+// A few lines in the drive's event log, as the engine's events leave them.
+void fillEventLog()
+{
+    const auto log = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    if (log->rowCount() > 0)
+        return;
+    using Line = vl::model::EventLoggerItemModel;
+    const struct {
+        Line::level_t level;
+        const char* message;
+        const char* data;
+    } lines[] = {
+        { Line::LEVEL_INFO, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN", "" },
+        { Line::LEVEL_INFO, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM", "/Users/ann/Documents/report.txt" },
+        { Line::LEVEL_ERROR, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED", "/Users/ann/Music/take-five.mp3" },
+        { Line::LEVEL_INFO, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "" },
+    };
+    const auto app = vl::core::AppActionController::getInstance();
+    int minute = 0;
+    for (const auto& line : lines) {
+        auto entry = QSharedPointer<Line>::create(line.level, Line::TYPE_LOCAL,
+            app->translate(QLatin1String(line.message)), QString::fromLatin1(line.data));
+        entry->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(18, 30 + minute++, 4)));
+        log->add(entry);
+    }
+}
+
 // The main window of the profile "Office", logged into its online account or not.
 std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount)
 {
@@ -92,6 +124,7 @@ std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount)
     profile->getOptionModel()->addSyncRule(
         QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
     vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+    fillEventLog();
 
     auto window = std::make_unique<vl::view::MainWindowBackup>(true);
     window->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(tab);
@@ -196,6 +229,24 @@ std::unique_ptr<QWidget> backupRun(const std::function<bool(QWidget&)>& done, lo
     return picture;
 }
 
+// The restore dialog as Restore opens it, a folder of the user's chosen as destination.
+std::unique_ptr<QWidget> restoreDialog()
+{
+    auto window = mainWindow(1, false);
+    window->show();
+    window->findChild<QAction*>(QStringLiteral("actionRestoreFile"))->trigger();
+    QWidget* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("vl::view::RestoreWidget") && top->isVisible())
+            dialog = top;
+    if (!dialog)
+        return window;
+    if (auto* destination = dialog->findChild<QLineEdit*>(QStringLiteral("destinationLineEdit")))
+        destination->setText(places().home.path() + QStringLiteral("/Documents"));
+    QTest::qWait(50);
+    return withDialogOver(*window, *dialog);
+}
+
 int itemRows(QWidget& dialog)
 {
     for (const QTableView* table : dialog.findChildren<QTableView*>())
@@ -225,5 +276,6 @@ QList<Scene> mainWindowScenes()
             true },
         // Room on the drive for a few of the files: the others fail.
         { "MainWindowBackup", "run-with-errors", [] { return backupRun(ended, 9000); }, {}, "backup", true },
+        { "MainWindowBackup", "restore", [] { return restoreDialog(); }, {}, "backup", true },
     };
 }
