@@ -35,3 +35,9 @@ QList<Scene> backupOptionsScenes();
 
 // The profile choosers in the login window and the profile dialogs.
 QList<Scene> profileScenes();
+
+// The backup main window on each tab, and with its run and restore dialogs.
+QList<Scene> mainWindowScenes();
+
+// The run progress panel in its run log dialog, the event log panel and the restore dialog.
+QList<Scene> logScenes();

@@ -577,7 +577,7 @@ QStringList faultsOf(const QWidget& window)
     // The header's buttons, the date field's calendar button and the choosers' picture buttons carry no text.
     static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton"),
         QStringLiteral("openCalButton"), QStringLiteral("newProfileButton"), QStringLiteral("deleteProfileButton"),
-        QStringLiteral("flecheButton") };
+        QStringLiteral("flecheButton"), QStringLiteral("localBackupImg"), QStringLiteral("onlineBackupImg") };
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (!button->isVisibleTo(&window) || pictureButtons.contains(button->objectName()))
             continue;
@@ -623,7 +623,8 @@ int render(const QString& folder, const QString& screenTag, const QString& onlyL
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
         for (const Scene& scene :
-            scenes() + widgetScenes() + syncSetupScenes() + syncOptionScenes() + backupOptionsScenes() + profileScenes()) {
+            scenes() + widgetScenes() + syncSetupScenes() + syncOptionScenes() + backupOptionsScenes() + profileScenes()
+                + logScenes() + mainWindowScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file

@@ -65,6 +65,7 @@ TEST_F(RunsTest, OnePollGivesTheRunLogItsItemsInOneInsertion)
     vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
     controller->startSync(QSharedPointer<vl::model::SyncStartModel>::create());
     QSignalSpy inserted(log.data(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy logged(events.data(), &QAbstractItemModel::rowsInserted);
     vlBackupControl_ClearJournal();
     vlBackupControl_QueueEvent(L"<event type=\"sync_item\"><id>1</id><uri>/a</uri><status>BACKEDUP</status></event>"
                                L"<event type=\"sync_item\"><id>2</id><uri>/b</uri><status>UPDATED</status></event>"
@@ -78,6 +79,7 @@ TEST_F(RunsTest, OnePollGivesTheRunLogItsItemsInOneInsertion)
     EXPECT_EQ(log->getAt(2)->getDiplayName(), "/a");
     EXPECT_TRUE(log->isError());
     ASSERT_EQ(events->rowCount(), 3); // each event logged too, read once for both
+    EXPECT_EQ(logged.count(), 1);
     EXPECT_EQ(events->getAt(0)->data(), "/c");
     EXPECT_EQ(events->getAt(0)->getLevel(), vl::model::EventLoggerItemModel::LEVEL_ERROR);
     log->clear();

@@ -4,6 +4,11 @@
 #include "EngineFixture.h"
 #include "TestBranding.h"
 #include "controller/ILoginWindow.h"
+#include "controller/IWindowFactory.h"
+#include "model/BackupProfileModel.h"
+#include "model/HostInfoModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
 #include "controller/IMessageDialog.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/MessageDialog.h"
@@ -11,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +72,15 @@ TEST_F(StartupWindows, EachLineGetsItsWizardWithRealTexts)
 
 TEST_F(StartupWindows, MainWindowOnlyOnTheBackupLine)
 {
+    // The main window needs a logged-in backup profile of this computer and the controllers' window factory.
+    vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
+    const auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+    const auto loggedOut = qScopeGuard([] {
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        vl::controller::IWindowFactory::setInstance({});
+    });
     EXPECT_TRUE(factory.createMainWindow(false));
     branding->line = IBranding::PRODUCT_LINE_SYNC;
     EXPECT_FALSE(factory.createMainWindow(false));

@@ -4,14 +4,20 @@
 #include "ViewFixture.h"
 
 #include "controller/IDownloadProgressDialog.h"
+#include "controller/IWindowFactory.h"
+#include "model/BackupProfileModel.h"
+#include "model/HostInfoModel.h"
+#include "model/LoginProfileModel.h"
 #include "engine/AppActionController.h"
 #include "model/ModelLazyFactory.h"
+#include "view/shell/AppWindowFactory.h"
 #include "view/shell/DownloadProgressDialog.h"
 #include "view/shell/LoginWindow.h"
 #include "view/shell/QtWidgetFactory.h"
 #include "view/shell/WindowFactory.h"
 
 #include <QMainWindow>
+#include <QScopeGuard>
 
 namespace {
 
@@ -32,6 +38,15 @@ TEST_F(FactoriesTest, EachLineGetsItsWindows)
         { "backup", IBranding::PRODUCT_LINE_BACKUP, "vl::view::MainWindowBackup", "vl::view::BackupSetupWindow" },
         { "sync", IBranding::PRODUCT_LINE_SYNC, nullptr, "vl::view::SyncSetupWindow" },
     };
+    // The main window needs a logged-in backup profile of this computer and the controllers' window factory.
+    vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
+    const auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+    const auto loggedOut = qScopeGuard([] {
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        vl::controller::IWindowFactory::setInstance({});
+    });
     // One factory for every case: the line is read at each call, not kept.
     vl::view::WindowFactory windows;
     vl::view::QtWidgetFactory widgets;

@@ -84,7 +84,6 @@ std::set<QString> createdNames()
 const std::set<QString> kAwaitingTheirWindows = {
     "backupButton",
     "bmErrorLabel",
-    "centralWidget",
     "decryptButton",
     "driveButton",
     "encryptButton",

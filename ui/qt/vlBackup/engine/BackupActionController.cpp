@@ -10,6 +10,8 @@
 #include "model/BackupProfileModel.h"
 #include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
+#include "model/EventLoggerItemModel.h"
+#include "model/EventLoggerModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SyncStartModel.h"
 #include "parser/BackupStartEventParser.h"
@@ -19,6 +21,8 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+
+#include <utility>
 #include <QStringMatcher>
 
 namespace vl::core {
@@ -155,7 +159,15 @@ void BackupActionController::slot_pollerTimer()
     const QSharedPointer<vl::model::SyncStartModel> run = m_syncStartModel;
     if (run)
         run->holdItems();
-    const auto release = qScopeGuard([&run] {
+    // The event logs too take a poll's lines in one insertion: a log on screen
+    // would otherwise relay out once per line of a 20,000-file run.
+    m_holdingLogLines = true;
+    const auto release = qScopeGuard([this, &run] {
+        m_holdingLogLines = false;
+        if (!m_heldLocalLines.isEmpty())
+            vl::model::ModelLazyFactory::getLocalEventLoggerModel()->addAll(std::exchange(m_heldLocalLines, {}));
+        if (!m_heldOnlineLines.isEmpty())
+            vl::model::ModelLazyFactory::getOnlineEventLoggerModel()->addAll(std::exchange(m_heldOnlineLines, {}));
         if (run)
             run->releaseItems();
     });

@@ -3,6 +3,7 @@
 #include "engine/IActionController.h"
 #include "engine/ProfileTupple.h"
 #include "model/ConnectedDrivesModelv2.h"
+#include "model/EventLoggerItemModel.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -10,6 +11,7 @@
 namespace vl::model {
 class BackupOptionsModel;
 class BackupProfileModel;
+class EventLoggerItemModel;
 } // namespace vl::model
 
 namespace vl::parser {
@@ -210,6 +212,10 @@ private:
     void dispatchEvents(const QString& answer);
 
     bool m_polling = false;
+    // Event-log lines of the poll being dispatched, handed to the logs at its end.
+    bool m_holdingLogLines = false;
+    QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldLocalLines;
+    QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldOnlineLines;
 };
 
 } // namespace vl::core

@@ -40,8 +40,13 @@ void BackupActionController::processEventLog(const vl::parser::EventElement& eve
     const auto entry = vl::parser::EventParser::parse(event);
     if (!entry)
         return;
-    const auto log = entry->getType() == 0 ? vl::model::ModelLazyFactory::getOnlineEventLoggerModel()
-                                           : vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    const bool online = entry->getType() == 0;
+    if (m_holdingLogLines) {
+        (online ? m_heldOnlineLines : m_heldLocalLines).append(entry);
+        return;
+    }
+    const auto log = online ? vl::model::ModelLazyFactory::getOnlineEventLoggerModel()
+                            : vl::model::ModelLazyFactory::getLocalEventLoggerModel();
     log->add(entry);
 }
 

@@ -3,7 +3,7 @@
 #include "core/BrandingSingleton.h"
 #include "view/backup/BackupSetupWindow.h"
 #include "view/shell/LoginWindow.h"
-#include "view/startup/MainWindowBackup.h"
+#include "view/backup/MainWindowBackup.h"
 #include "view/sync/SyncSetupWindow.h"
 
 namespace vl::view {

@@ -1,0 +1,193 @@
+// A backup run of 20,000 small files through the stand-in engine, started
+// from the main window's Back up button and followed there (run progress
+// dialog and its item log open), against the same run started through the
+// engine bridge with no window at all. Each repetition alternates the two;
+// the window's run is the iteration time, the bare run's time and the ratio
+// (goal: at most 1.3) are counters.
+#include "controller/IWindowFactory.h"
+#include "core/BrandingSingleton.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/BackupActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "model/HostInfoModel.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "model/SyncRule.h"
+#include "model/SyncLogModel.h"
+#include "model/SyncStartModel.h"
+#include "view/backup/MainWindowBackup.h"
+#include "view/shell/AppWindowFactory.h"
+
+#include "vlBackup.h"
+#include "vlBackupControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+struct Data {
+    QTemporaryDir root;
+    QString source() const { return root.path() + "/source"; }
+};
+
+Data& smallData()
+{
+    static Data data;
+    static const bool made = [] {
+        const QByteArray content(2048, 'x');
+        for (int i = 0; i < 20000; ++i) {
+            const QString dir = data.source() + QStringLiteral("/d%1").arg(i / 500);
+            QDir().mkpath(dir);
+            QFile file(dir + QStringLiteral("/f%1.txt").arg(i));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(content);
+        }
+        return true;
+    }();
+    (void)made;
+    return data;
+}
+
+// A fresh engine with the profile "Bench" open and its drive emptied.
+void prepareEngine(const Data& data)
+{
+    const QString drive = data.root.path() + "/drive";
+    QDir(drive).removeRecursively();
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(wide(data.root.path() + "/engine").c_str());
+    vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(drive).c_str());
+    vlBackup_CreateProfile(L"Bench", L"", L"");
+    vlBackup_SetCurrentProfile(L"Bench", L"");
+    const QString xml = "<profile><options><syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
+        + data.source() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
+    vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+    vlBackup_GetEvents(250);
+    vl::model::ModelLazyFactory::getSyncLogModel()->clear();
+    ::sync();
+}
+
+// Runs the event loop until the process-wide run model reports the end.
+double followUntilEnded(const std::function<void()>& start)
+{
+    const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+    QEventLoop loop;
+    const auto ended
+        = QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit); // a run that never ends must not hang the bench
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(ended);
+    return seconds;
+}
+
+double runWithoutWindow(const Data& data)
+{
+    prepareEngine(data);
+    const auto controller = vl::core::BackupActionController::getInstance();
+    const double seconds = followUntilEnded([&] {
+        controller->setupEngine(); // the 20 ms poll
+        controller->startSync(vl::model::ModelLazyFactory::getSyncStartModel());
+    });
+    controller->stopEngine();
+    return seconds;
+}
+
+// The rows of the open run dialog's item log; -1 when no run dialog shows.
+int itemsShown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("vl::view::SyncLogDialog") && top->isVisible())
+            for (const QTableView* table : top->findChildren<QTableView*>())
+                return table->model() ? table->model()->rowCount() : 0;
+    return -1;
+}
+
+double runInMainWindow(const Data& data, int& shown)
+{
+    prepareEngine(data);
+    auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    profile->setProfileName(QStringLiteral("Bench"));
+    profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
+    profile->getOptionModel()->addSyncRule(
+        QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
+    const auto controller = vl::core::BackupActionController::getInstance();
+    controller->setupEngine();
+    auto window = std::make_unique<vl::view::MainWindowBackup>(true);
+    window->show();
+    QAction* backup = window->findChild<QAction*>(QStringLiteral("actionBackup"));
+    const double seconds = followUntilEnded([&] { backup->trigger(); });
+    shown = itemsShown();
+    controller->stopEngine();
+    window.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+    return seconds;
+}
+
+void BM_RunFollowedInMainWindow_20000SmallFiles(benchmark::State& state)
+{
+    const Data& data = smallData();
+    double windowTotal = 0;
+    double bareTotal = 0;
+    int shown = 0;
+    for (auto _ : state) {
+        const double bare = runWithoutWindow(data);
+        const double inWindow = runInMainWindow(data, shown);
+        if (shown <= 0) {
+            state.SkipWithError("the run was not followed in a run dialog");
+            break;
+        }
+        state.SetIterationTime(inWindow);
+        windowTotal += inWindow;
+        bareTotal += bare;
+    }
+    state.counters["items_in_log"] = benchmark::Counter(shown);
+    state.counters["no_window_ms"] = benchmark::Counter(bareTotal * 1000 / double(state.iterations()));
+    state.counters["window_over_no_window"] = benchmark::Counter(bareTotal > 0 ? windowTotal / bareTotal : 0);
+}
+
+// One pair of runs per repetition; the median of the repetitions' ratios is the figure.
+BENCHMARK(BM_RunFollowedInMainWindow_20000SmallFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    vl::branding::BrandingSingleton::init(QStringLiteral("VELMORAONLINE"), QStringLiteral("/Applications/VelmoraBackup.app"));
+    vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vl::controller::IWindowFactory::setInstance({});
+    vl::core::ActionControllerLazyFactory::release();
+    return 0;
+}

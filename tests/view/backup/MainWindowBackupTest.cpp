@@ -1,0 +1,805 @@
+// The backup main window on the stand-in engine, driven as a person would:
+// what it shows for a profile of this or another computer, its menus, the
+// right-click menu of View Files, help links, the update check, the profile
+// change and the summary's two sides.
+
+#include "online/OnlineFixture.h"
+
+#include "controller/IWindowFactory.h"
+#include "controller/OnlineBackupController.h"
+#include "model/SyncStartModel.h"
+#include "model/OptionFolderTreeModelBackup.h"
+#include "model/TreeItem.h"
+#include "view/backup/EventLogger.h"
+#include "view/backup/MainWindowBackup.h"
+#include "view/backup/RestoreWidget.h"
+#include "view/shell/AppWindowFactory.h"
+#include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/SyncLogDialog.h"
+#include "vlBackup.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrlQuery>
+
+namespace vl::test {
+namespace {
+
+using vl::view::MainWindowBackup;
+
+// A branding whose help page address a test chooses.
+class LinkBranding : public ViewBranding
+{
+public:
+    QUrl redirect;
+    int defaultTab = 0;
+    bool online = true;
+    bool video = true;
+    QUrl getRedirectWebPage(QString origin, const QString& language) const override
+    {
+        if (redirect.isEmpty())
+            return ViewBranding::getRedirectWebPage(origin, language);
+        return redirect;
+    }
+    int getMainWindowDefaultTab() const override { return defaultTab; }
+    bool isOnlineSupported() override { return online; }
+    bool showVideo() const override { return video; }
+};
+
+class MainWindowTest : public OnlineViewTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineViewTest::SetUp();
+        linkBranding = QSharedPointer<LinkBranding>::create();
+        linkBranding->line = vl::branding::IBranding::PRODUCT_LINE_BACKUP;
+        linkBranding->windowPolicy = Qt::Window;
+        linkBranding->popupPolicy = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+        vl::branding::BrandingSingleton::setBranding(linkBranding);
+        vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
+        MainWindowBackup::setDesktopHeightReader([] { return 1024; });
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+        vlBackup_SetCurrentProfile(L"Home", L"");
+        local = folder.filePath(QStringLiteral("home"));
+        drive = folder.filePath(QStringLiteral("drive"));
+        QDir().mkpath(local + QStringLiteral("/Letters"));
+        QDir().mkpath(drive + QStringLiteral("/files"));
+        vlBackupControl_SetTreeFolders(wide(folder.path()).c_str(), wide(drive).c_str());
+        // Backed-up copies: a file and a folder in the same folder.
+        backedUp(QStringLiteral("/report.txt"));
+        backedUp(QStringLiteral("/Letters/june.txt"));
+        modalCloser.setInterval(10);
+        QObject::connect(&modalCloser, &QTimer::timeout, &modalCloser, [this] { closeModal(); });
+    }
+
+    void TearDown() override
+    {
+        modalCloser.stop();
+        window.reset();
+        QTest::qWait(1);
+        MainWindowBackup::setDesktopHeightReader({});
+        vl::controller::IWindowFactory::setInstance({});
+        linkBranding.reset();
+        OnlineViewTest::TearDown();
+    }
+
+    void backedUp(const QString& relative)
+    {
+        // The open profile's own folder on the drive holds its copies.
+        const QString copy = drive + QStringLiteral("/profiles/Home/files") + local + relative;
+        QDir().mkpath(QFileInfo(copy).path());
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("copy");
+    }
+
+    // A modal box is answered as a person would close it; its class is kept.
+    void closeModal()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || qobject_cast<vl::view::PleaseWaitDialog*>(modal))
+            return;
+        modals << QString::fromLatin1(modal->metaObject()->className());
+        windowShownUnderModal = windowShownUnderModal || (window && window->isVisible());
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(0);
+        else
+            modal->close();
+    }
+
+    void open(bool noAutoBackup = false)
+    {
+        modalCloser.start();
+        window = std::make_unique<MainWindowBackup>(noAutoBackup);
+    }
+
+    // The profile's stored selection: the user's folder.
+    void storeSelection()
+    {
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" doLiveSync=\"false\" doSyncInStart=\"false\" "
+                                           "nbRevisionToKeep=\"0\"/><syncRules><syncRule type=\"FILE\" "
+                                           "location=\"LOCAL\"><targets><target>%1</target></targets><filters/>"
+                                           "</syncRule></syncRules></options></profile>")
+                                .arg(local.toHtmlEscaped());
+        vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+        vlBackup_GetEvents(250);
+    }
+
+    // The run progress dialogs that are open.
+    static QList<vl::view::SyncLogDialog*> runDialogs()
+    {
+        QList<vl::view::SyncLogDialog*> shown;
+        for (auto* dialog : topLevels<vl::view::SyncLogDialog>())
+            if (dialog->isVisible())
+                shown << dialog;
+        return shown;
+    }
+    static bool showsText(const QWidget& widget, const QString& wanted, bool visibleNow = true)
+    {
+        for (const QLabel* label : widget.findChildren<QLabel*>())
+            if ((!visibleNow || label->isVisibleTo(&widget)) && label->text() == wanted)
+                return true;
+        return false;
+    }
+
+    // The restore dialog, opened from the tool bar.
+    vl::view::RestoreWidget* openRestore()
+    {
+        action("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE")->trigger();
+        for (auto* dialog : topLevels<vl::view::RestoreWidget>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // Ticks or unticks a backed-up item of the restore tree, its folders opened
+    // on the way; an empty path toggles every top-level item.
+    static bool toggle(vl::view::RestoreWidget& dialog, const QString& original)
+    {
+        auto* view = dialog.findChild<QTreeView*>();
+        auto* tree = view ? dynamic_cast<vl::model::OptionFolderTreeModelBackup*>(view->model()) : nullptr;
+        if (!tree)
+            return false;
+        if (original.isEmpty()) {
+            for (int i = 0; i < tree->getRootItem()->rowCount(); ++i)
+                tree->setData(tree->indexFromItem(tree->getRootItem()->child(i)), QVariant(), Qt::CheckStateRole);
+            return tree->getRootItem()->rowCount() > 0;
+        }
+        const QString id = QStringLiteral("device:") + original;
+        QStandardItem* level = tree->getRootItem();
+        while (level) {
+            vl::model::TreeItem* next = nullptr;
+            for (int i = 0; i < level->rowCount() && !next; ++i) {
+                auto* item = static_cast<vl::model::TreeItem*>(level->child(i));
+                if (item->isPlaceholder())
+                    continue;
+                if (item->getId() == id) {
+                    tree->setData(tree->indexFromItem(item), QVariant(), Qt::CheckStateRole);
+                    return true;
+                }
+                if (id.startsWith(item->getId() + QLatin1Char('/')))
+                    next = item;
+            }
+            if (next)
+                tree->slot_expanded(tree->indexFromItem(next));
+            level = next;
+        }
+        return false;
+    }
+    // Restores into `destination` what the dialog has ticked; the targets the engine was given.
+    QString restoreTo(vl::view::RestoreWidget& dialog, const QString& destination)
+    {
+        child<QAbstractButton>(dialog, "selectRadioButton")->click();
+        child<QLineEdit>(dialog, "destinationLineEdit")->setText(destination);
+        vlBackupControl_ClearJournal();
+        child<QPushButton>(dialog, "okButton")->click();
+        const auto calls = vl::engine::control::callsOf("vlBackup_StartRestoreFromIdList");
+        return calls.empty() ? QString() : QString::fromStdWString(calls.back().arguments.front());
+    }
+
+    QTabWidget* tabs() const { return child<QTabWidget>(*window, "tabWidget"); }
+    QStringList tabNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < tabs()->count(); ++i)
+            names << tabs()->widget(i)->objectName();
+        return names;
+    }
+    QAction* action(const char* key) const
+    {
+        for (QAction* candidate : window->findChildren<QAction*>())
+            if (candidate->text() == text(key) && !candidate->text().isEmpty())
+                return candidate;
+        return nullptr;
+    }
+    QWidget* toolButton(QAction* forAction) const
+    {
+        return window->findChild<QToolBar*>(QStringLiteral("toolBar"))->widgetForAction(forAction);
+    }
+
+    QSharedPointer<LinkBranding> linkBranding;
+    QString local;
+    QString drive;
+    QTimer modalCloser;
+    QStringList modals;
+    bool windowShownUnderModal = false;
+    std::unique_ptr<MainWindowBackup> window;
+};
+
+TEST_F(MainWindowTest, FormSizesAndOrderOfMenus)
+{
+    open();
+    EXPECT_EQ(window->objectName(), QStringLiteral("MainWindowBackup"));
+    EXPECT_EQ(window->size(), QSize(960, 700));
+    EXPECT_EQ(window->windowTitle(), text("PRODUCTNAME"));
+    EXPECT_EQ(tabNames(), (QStringList{ "tabSummary", "tabFileView", "tabOnline" }));
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+    EXPECT_EQ(child<QWidget>(*window, "menuBar")->height(), 32);
+    QStringList menus;
+    for (QAction* entry : window->menuBar()->actions())
+        menus << entry->menu()->objectName();
+    EXPECT_EQ(menus, (QStringList{ "menuFile", "menuSettings", "menuAbout" }));
+    for (const char* name : { "localBackupImg", "onlineBackupImg" }) {
+        SCOPED_TRACE(name);
+        auto* picture = child<QPushButton>(*window, name);
+        EXPECT_TRUE(picture->isCheckable());
+        EXPECT_TRUE(picture->isFlat());
+        EXPECT_TRUE(picture->text().isEmpty());
+        EXPECT_EQ(picture->height(), 95);
+    }
+    QStringList help;
+    for (QAction* entry : child<QMenu>(*window, "menuAbout")->actions())
+        help << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    EXPECT_EQ(help,
+        (QStringList{ text("QT_BACKUP_BCKP_MAIN_INTERFACE_ABOUT_BTN"), text("QT_BACKUP_BCKP_MAIN_INTERFACE_UPDATE_BTN"),
+            "-", text("QT_SYNC_MENU_FAQ"), text("QT_MENU_VIDEO") }));
+    EXPECT_EQ(child<QLabel>(*window, "backupSummaryTitle")->text(),
+        text("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_SUMMARY") + QStringLiteral(" Home"));
+}
+
+TEST_F(MainWindowTest, ScreenHeightChoosesTheWindowSize)
+{
+    struct Case {
+        int height;
+        QSize size;
+    };
+    for (const Case& c : { Case{ 767, QSize(955, 550) }, Case{ 768, QSize(960, 700) } }) {
+        SCOPED_TRACE(c.height);
+        MainWindowBackup::setDesktopHeightReader([height = c.height] { return height; });
+        open();
+        EXPECT_EQ(window->size(), c.size);
+        window.reset();
+    }
+}
+
+// This computer or another one, with or without an online account: the tabs,
+// the tool bar and the options entries the user can reach.
+TEST_F(MainWindowTest, ComputerAndOnlineAccountDecideTabsAndActions)
+{
+    struct Case {
+        const char* name;
+        bool anotherComputer;
+        bool onlineAccount;
+        QStringList tabs;
+        bool backupButton;
+        bool localOptions;
+        bool onlineOptions;
+        bool warned;
+    };
+    const QStringList three{ "tabSummary", "tabFileView", "tabOnline" };
+    const Case cases[] = {
+        { "this computer, no account", false, false, three, true, true, false, false },
+        { "this computer, account", false, true, three, true, true, true, false },
+        { "another computer, no account", true, false, { "tabSummary", "tabFileView" }, false, false, false, true },
+        { "another computer, account", true, true, three, false, false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newProfile();
+        if (c.anotherComputer)
+            makeVisiting();
+        if (c.onlineAccount)
+            logIn();
+        modals.clear();
+        windowShownUnderModal = false;
+        open();
+        EXPECT_EQ(tabNames(), c.tabs);
+        QAction* backup = action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN");
+        ASSERT_TRUE(backup);
+        EXPECT_TRUE(backup->isEnabled());
+        EXPECT_EQ(toolButton(backup)->isEnabled(), c.backupButton);
+        EXPECT_EQ(toolButton(backup)->objectName() == QStringLiteral("BackupDisableVisit"), c.anotherComputer);
+        EXPECT_EQ(action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->isEnabled(), c.localOptions);
+        EXPECT_EQ(action("QT_BACKUP_BCKP_ONLINE_ONLINE_SETTINGS_BUTTON")->isEnabled(), c.onlineOptions);
+        EXPECT_TRUE(action("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE")->isEnabled());
+        const QString backupTip = backup->toolTip();
+        EXPECT_EQ(backupTip,
+            QStringLiteral("<html>")
+                + text(c.anotherComputer ? "QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN_VISIT"
+                                         : "QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN")
+                + QStringLiteral("</html>"));
+        if (c.anotherComputer)
+            EXPECT_EQ(action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->toolTip(),
+                QStringLiteral("<html>") + text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_OPTION_BTN_VISIT")
+                    + QStringLiteral("</html>"));
+        // The warning about another computer comes before the window is shown.
+        EXPECT_EQ(modals.contains(QStringLiteral("vl::view::MessageDialog")), c.warned);
+        EXPECT_FALSE(windowShownUnderModal);
+        // The online picture follows the account on this computer only.
+        EXPECT_EQ(child<QPushButton>(*window, "onlineBackupImg")->isEnabled(), c.anotherComputer || c.onlineAccount);
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, BrandingWithoutOnlineOrVideoLeavesTheirEntriesOut)
+{
+    linkBranding->online = false;
+    linkBranding->video = false;
+    open();
+    EXPECT_EQ(child<QMenu>(*window, "menuSettings")->actions().size(), 1);
+    EXPECT_EQ(child<QMenu>(*window, "menuAbout")->actions().size(), 4);
+    // Online state changes touch only what exists.
+    emit vl::controller::OnlineBackupController::getInstance()->signal_switchOnlineState(true);
+    EXPECT_TRUE(child<QPushButton>(*window, "onlineBackupImg")->isEnabled());
+}
+
+TEST_F(MainWindowTest, BrandingChoosesTheFirstTabBeforeTheOnlineTabMayGo)
+{
+    linkBranding->defaultTab = 2;
+    open();
+    EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tabOnline"));
+}
+
+TEST_F(MainWindowTest, SummarySidesFollowTheOnlineAccount)
+{
+    open();
+    auto* localImg = child<QPushButton>(*window, "localBackupImg");
+    auto* onlineImg = child<QPushButton>(*window, "onlineBackupImg");
+    auto* localBtn = child<QPushButton>(*window, "localBackupBtn");
+    auto* onlineBtn = child<QPushButton>(*window, "onlineBackupBtn");
+    const auto side = [&] {
+        return QList<bool>{ localImg->isChecked(), localBtn->isChecked(), onlineImg->isChecked(),
+            onlineBtn->isChecked() };
+    };
+    EXPECT_EQ(side(), (QList<bool>{ true, true, false, false }));
+    EXPECT_FALSE(onlineImg->isEnabled());
+
+    // Logged out: the online side leads to the Online tab and the drive side stays chosen.
+    onlineBtn->click();
+    EXPECT_EQ(tabs()->currentWidget()->objectName(), QStringLiteral("tabOnline"));
+    EXPECT_EQ(side(), (QList<bool>{ true, true, false, false }));
+
+    tabs()->setCurrentIndex(0);
+    logIn();
+    emit vl::controller::OnlineBackupController::getInstance()->signal_switchOnlineState(true);
+    EXPECT_TRUE(onlineImg->isEnabled());
+    onlineImg->click();
+    EXPECT_EQ(tabs()->currentIndex(), 0);
+    EXPECT_EQ(side(), (QList<bool>{ false, false, true, true }));
+    localBtn->click();
+    EXPECT_EQ(side(), (QList<bool>{ true, true, false, false }));
+}
+
+// What the right-click menu of View Files offers, top to bottom.
+TEST_F(MainWindowTest, RightClickMenuFollowsSelectionEncryptionAndComputer)
+{
+    struct Case {
+        const char* name;
+        bool file;
+        bool encrypted;
+        bool anotherComputer;
+        QStringList entries;
+    };
+    const QString fileDevice = text("QT_BACKUP_BCKP_RIGHTCLICK_OPEN_FILE_DEVICE");
+    const QString folderDevice = text("QT_BACKUP_BCKP_RIGHTCLICK_OPEN_FOLDER_DEVICE");
+    const QString filePc = text("QT_BACKUP_BCKP_RIGHTCLICK_OPEN_FILE_PC");
+    const QString folderPc = text("QT_BACKUP_BCKP_RIGHTCLICK_OPEN_FOLDER_PC");
+    const QString restore = text("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE");
+    const QString line = QStringLiteral("-");
+    const Case cases[] = {
+        { "file", true, false, false, { fileDevice, folderDevice, line, filePc, folderPc, line, restore } },
+        { "folder", false, false, false, { folderDevice, line, folderPc, line, restore } },
+        { "encrypted file", true, true, false, { filePc, folderPc, line, restore } },
+        { "encrypted folder", false, true, false, { folderPc, line, restore } },
+        { "file of another computer", true, false, true, { fileDevice, folderDevice, line, restore } },
+        { "folder of another computer", false, false, true, { folderDevice, line, restore } },
+        { "encrypted file of another computer", true, true, true, { line, restore } },
+        { "encrypted folder of another computer", false, true, true, { line, restore } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newProfile();
+        profile->setEncrypted(c.encrypted);
+        if (c.anotherComputer)
+            makeVisiting();
+        open();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        tabs()->setCurrentIndex(1);
+        auto* list = child<QTreeView>(*window, "fileListWidget");
+        // Down the folders until the backed-up file and folder show.
+        const auto rowNamed = [&](const QString& name) {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (list->model()->index(row, 0).data().toString() == name)
+                    return list->model()->index(row, 0);
+            return QModelIndex();
+        };
+        for (int depth = 0; depth < 30 && !rowNamed(QStringLiteral("report.txt")).isValid(); ++depth) {
+            ASSERT_EQ(list->model()->rowCount(), 1);
+            const QModelIndex only = list->model()->index(0, 0);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(only).center());
+        }
+        const QModelIndex target = rowNamed(c.file ? QStringLiteral("report.txt") : QStringLiteral("Letters"));
+        ASSERT_TRUE(target.isValid());
+
+        // A left press only selects.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());
+        EXPECT_FALSE(QApplication::activePopupWidget());
+
+        QStringList shown;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* entry : menu->actions())
+                shown << (entry->isSeparator() ? line : entry->text());
+            menu->close();
+        });
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+        EXPECT_EQ(shown, c.entries);
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, HelpLinksCarryTheirKeyAndTheLanguage)
+{
+    open();
+    const std::pair<const char*, const char*> links[] = { { "slot_actionFAQ", "faq" },
+        { "slot_actionWatchVideo", "demolink" }, { "slot_actionOpenYouTube", "youtubelink" },
+        { "slot_actionOpenFacebook", "facebooklink" }, { "slot_actionOpenTwitter", "twitterlink" } };
+    for (const auto& [slot, key] : links) {
+        SCOPED_TRACE(key);
+        browser.opened.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), slot));
+        ASSERT_EQ(browser.opened.size(), 1);
+        const QUrlQuery query(browser.opened.front());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("origine")), QString::fromLatin1(key));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("language")),
+            vl::core::AppActionController::getInstance()->getLanguage());
+    }
+}
+
+// Only web pages leave the program, whatever address the branding gives.
+TEST_F(MainWindowTest, HelpLinksOpenOnlyWebPages)
+{
+    open();
+    const std::pair<const char*, bool> addresses[]
+        = { { "https://help.example/faq", true }, { "http://help.example/faq", true },
+              { "file:///etc/passwd", false }, { "javascript:alert(1)", false }, { "ftp://help.example/", false } };
+    for (const auto& [address, opened] : addresses) {
+        SCOPED_TRACE(address);
+        browser.opened.clear();
+        linkBranding->redirect = QUrl(QString::fromLatin1(address));
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionFAQ"));
+        EXPECT_EQ(browser.opened.size(), opened ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindowTest, ProfileNameIsShownAsPlainText)
+{
+    profile->setProfileName(QStringLiteral("<b>Anna</b> <a href=\"https://x.example\">x</a>"));
+    open();
+    auto* title = child<QLabel>(*window, "backupSummaryTitle");
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(title->text().endsWith(profile->getProfileName()));
+}
+
+TEST_F(MainWindowTest, UpdateCheckIsManualIntoTheInstallFolder)
+{
+    open();
+    vlBackupControl_ClearJournal();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionUpdate"));
+    const auto calls = vl::engine::control::callsOf("vlAPP_CheckForUpdate");
+    ASSERT_EQ(calls.size(), 1u);
+    const auto& arguments = calls.front().arguments;
+    ASSERT_EQ(arguments.size(), 10u);
+    EXPECT_EQ(arguments[5], L"0");
+    EXPECT_EQ(arguments[6], L"0");
+    EXPECT_EQ(arguments[7], L"");
+    const QString folder = QString::fromStdWString(arguments[8]);
+    EXPECT_TRUE(folder.endsWith(QDir::separator() + QStringLiteral(".tmp"))) << folder.toStdString();
+    EXPECT_EQ(arguments[9], L"MANUALUPDATE");
+}
+
+// Change of profile: saved, then logged off behind an overlay that blocks the
+// window until the engine reports the end.
+TEST_F(MainWindowTest, ChangeProfileLogsOffBehindABlockingOverlay)
+{
+    open();
+    window->show();
+    QSignalSpy changed(window.get(), &MainWindowBackup::signal_changeProfile);
+    vlBackupControl_ClearJournal();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
+
+    std::vector<std::string> order;
+    for (const auto& call : vl::engine::control::journal())
+        if (call.function == "vlBackup_UpdateCurrentProfile" || call.function == "vlBackup_LogOffCurrentProfile")
+            order.push_back(call.function);
+    EXPECT_EQ(order, (std::vector<std::string>{ "vlBackup_UpdateCurrentProfile", "vlBackup_LogOffCurrentProfile" }));
+
+    QList<vl::view::PleaseWaitDialog*> overlays;
+    for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        if (overlay->isVisible())
+            overlays << overlay;
+    ASSERT_EQ(overlays.size(), 1);
+    EXPECT_TRUE(overlays.front()->isVisible());
+    // Nothing else takes input while the log-off runs.
+    EXPECT_EQ(QApplication::activeModalWidget(), overlays.front());
+    EXPECT_EQ(changed.count(), 0);
+
+    pollEngine();
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+    EXPECT_FALSE(overlays.front()->isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(MainWindowTest, RefusedLogOffHidesTheOverlayAndSaysSo)
+{
+    open();
+    window->show();
+    QSignalSpy changed(window.get(), &MainWindowBackup::signal_changeProfile);
+    vlBackupControl_QueueAnswer(
+        "vlBackup_LogOffCurrentProfile", L"<error code=\"12\" criticity=\"HIGH\">busy</error>");
+    modals.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
+    EXPECT_EQ(modals, QStringList{ QStringLiteral("vl::view::MessageDialog") });
+    for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+// A backup started while the options popup is open ends the popup as cancelled.
+TEST_F(MainWindowTest, BackupStartedFromTheToolBarEndsAnOpenOptionsPopup)
+{
+    open();
+    window->show();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    vlBackupControl_ClearJournal();
+    bool popupWasOpen = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* popup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        popupWasOpen = popup && popup->inherits("vl::view::AdvancedOptionsWidgetWindow");
+        action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    });
+    modalCloser.stop();
+    action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->trigger();
+    EXPECT_TRUE(popupWasOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(calls("vlBackup_StartSync"), 1u);
+    // Cancelled: nothing was stored.
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
+// Going to the tray hides the window; hiding it from the tray ends an open popup as cancelled.
+TEST_F(MainWindowTest, TrayHidesTheWindowAndEndsAnOpenPopup)
+{
+    open();
+    window->show();
+    QSignalSpy toTray(window.get(), &MainWindowBackup::signal_hideSystemTray);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_hideSystemTray"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(toTray.count(), 1);
+    window->show();
+    // With nothing open, coming back from the tray shows nothing more.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_showActiveWindow"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    vlBackupControl_ClearJournal();
+    bool popupWasOpen = false;
+    modalCloser.stop();
+    QTimer::singleShot(0, window.get(), [&] {
+        popupWasOpen = QApplication::activeModalWidget() != nullptr;
+        window->hide();
+        QMetaObject::invokeMethod(window.get(), "slot_hideChildrenWindows");
+    });
+    action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->trigger();
+    EXPECT_TRUE(popupWasOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
+// Back up from the tool bar: the stand-in engine copies the user's files and
+// the run progress dialog follows the run to its end; OK closes it without
+// stopping anything and View Files is rebuilt.
+TEST_F(MainWindowTest, BackupFromTheToolBarIsFollowedToItsEndInTheRunDialog)
+{
+    storeSelection();
+    open();
+    window->show();
+    pollEngine();
+    vlBackupControl_ClearJournal();
+    action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    ASSERT_EQ(runDialogs().size(), 1);
+    vl::view::SyncLogDialog* dialog = runDialogs().front();
+    EXPECT_EQ(dialog->parentWidget(), window.get());
+    EXPECT_TRUE(dialog->isWindow());
+    ASSERT_TRUE(waitUntil([&] { return showsText(*dialog, text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END")); }));
+    EXPECT_TRUE(QFile::exists(drive + QStringLiteral("/profiles/Home/files") + local + QStringLiteral("/report.txt")));
+
+    const size_t treeReads = calls("vlBackup_GetChildren");
+    const QPointer<vl::view::SyncLogDialog> gone(dialog);
+    auto* ok = child<QPushButton>(*dialog, "closeSetupButton");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), text("QT_SYNC_IHM_DIALOG_OK"));
+    ok->click();
+    EXPECT_TRUE(runDialogs().isEmpty());
+    EXPECT_GT(calls("vlBackup_GetChildren"), treeReads);
+    EXPECT_EQ(calls("vlBackup_StopSync"), 0u);
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+// Only kind 1 is a restore; any other kind shows a backup.
+TEST_F(MainWindowTest, RunKindChoosesTheDialogsPresentation)
+{
+    open();
+    window->show();
+    const std::pair<int, bool> kinds[] = { { 0, false }, { 5, false }, { 1, true } };
+    QPointer<vl::view::SyncLogDialog> previous;
+    for (const auto& [kind, restore] : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_openSyncLogWidget", Q_ARG(int, kind)));
+        // A second run replaces the first dialog: only one is shown, the earlier one goes.
+        ASSERT_EQ(runDialogs().size(), 1);
+        // The engine announces the run's file part.
+        vl::model::ModelLazyFactory::getSyncStartModel()->startSync(4);
+        EXPECT_EQ(showsText(*runDialogs().front(), text("QT_BACKUP_BCKP_RESTORE_PANEL_STATUS_RESTORING"), false), restore);
+        // The window stays usable while a run is followed.
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (previous)
+            ASSERT_TRUE(waitUntil([&] { return previous.isNull(); }));
+        previous = runDialogs().front();
+    }
+}
+
+// Closing the dialog's window stops the run first, then drops the dialog.
+TEST_F(MainWindowTest, ClosingTheRunDialogStopsTheRun)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_openSyncLogWidget", Q_ARG(int, 0)));
+    ASSERT_EQ(runDialogs().size(), 1);
+    vlBackupControl_ClearJournal();
+    runDialogs().front()->close();
+    EXPECT_EQ(calls("vlBackup_StopSync"), 1u);
+    EXPECT_EQ(calls("vlBackup_StopRestore"), 1u);
+    EXPECT_TRUE(runDialogs().isEmpty());
+}
+
+// The run dialog goes to the tray with the window and comes back with it.
+TEST_F(MainWindowTest, RunDialogFollowsTheWindowToTheTrayAndBack)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_openSyncLogWidget", Q_ARG(int, 0)));
+    const QPointer<vl::view::SyncLogDialog> dialog(runDialogs().front());
+    QSignalSpy toTray(window.get(), &MainWindowBackup::signal_hideSystemTray);
+    auto* tray = child<QPushButton>(*dialog, "trayButton");
+    ASSERT_TRUE(tray);
+    tray->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(toTray.count(), 1);
+    window->show();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_showActiveWindow"));
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_hideChildrenWindows"));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// What was ticked for one restore is not restored again by the next one: each
+// restore starts from what the tree offers by itself.
+TEST_F(MainWindowTest, RestoreChoicesDoNotJoinTheNextRestore)
+{
+    open();
+    window->show();
+    const QString destination = folder.filePath(QStringLiteral("restored"));
+    QDir().mkpath(destination);
+
+    vl::view::RestoreWidget* dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    const QString offered = restoreTo(*dialog, destination);
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_FALSE(offered.contains(QStringLiteral("report.txt")));
+
+    // Everything but the letters this time.
+    dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(toggle(*dialog, local + QStringLiteral("/Letters")));
+    const QString chosen = restoreTo(*dialog, destination);
+    EXPECT_TRUE(chosen.contains(local + QStringLiteral("/Letters"))) << chosen.toStdString();
+    EXPECT_NE(chosen, offered);
+
+    dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    const QString third = restoreTo(*dialog, destination);
+    EXPECT_EQ(third, offered);
+}
+
+// A restore the engine starts is followed in a restore dialog and the choice
+// dialog goes; a refused one says so and leaves the choice open.
+TEST_F(MainWindowTest, RestoreStartedOrRefused)
+{
+    open();
+    window->show();
+    const QString destination = folder.filePath(QStringLiteral("restored"));
+    QDir().mkpath(destination);
+
+    vl::view::RestoreWidget* dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    vlBackupControl_QueueAnswer(
+        "vlBackup_StartRestoreFromIdList", L"<error code=\"3\" criticity=\"HIGH\">no room</error>");
+    modals.clear();
+    restoreTo(*dialog, destination);
+    EXPECT_EQ(modals, QStringList{ QStringLiteral("vl::view::MessageDialog") });
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(runDialogs().isEmpty());
+
+    // Slow enough to be seen while it runs.
+    vlBackupControl_SetItemDelay(300);
+    restoreTo(*dialog, destination);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(runDialogs().size(), 1);
+    // The engine's restore, polled, is shown as a restore.
+    pollEngine();
+    vl::view::SyncLogDialog* run = runDialogs().front();
+    EXPECT_TRUE(waitUntil([&] { return showsText(*run, text("QT_BACKUP_BCKP_RESTORE_PANEL_STATUS_RESTORING"), false); }));
+    vlBackupControl_WaitForWork(10000);
+}
+
+// The Summary tab shows the drive's event log; the online one only on the online side.
+TEST_F(MainWindowTest, EventLogsFollowTheSummarySide)
+{
+    logIn();
+    open();
+    window->show();
+    const auto logs = child<QWidget>(*window, "eventLogContainer")->findChildren<vl::view::EventLogger*>(
+        QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_TRUE(logs[0]->isVisible());
+    EXPECT_FALSE(logs[1]->isVisible());
+    child<QPushButton>(*window, "onlineBackupBtn")->click();
+    EXPECT_FALSE(logs[0]->isVisible());
+    EXPECT_TRUE(logs[1]->isVisible());
+    child<QPushButton>(*window, "localBackupImg")->click();
+    EXPECT_TRUE(logs[0]->isVisible());
+    EXPECT_FALSE(logs[1]->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowTellsItsOwner)
+{
+    open();
+    window->show();
+    QSignalSpy closed(window.get(), &MainWindowBackup::signal_windowClosed);
+    window->close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
+} // namespace vl::test
