@@ -10,8 +10,10 @@
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
+#include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/BackupProfileWidget.h"
 #include "view/backup/BackupSetupWindow.h"
+#include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/sync/EulaDialog.h"
 #include "view/sync/EulaWidget.h"
@@ -393,6 +395,13 @@ TEST_F(SetupWindow, StatesShowTheirPages)
         EXPECT_EQ(stack(&window)->currentIndex(), c.index);
     }
     EXPECT_EQ(stack(&window)->widget(2)->objectName(), QStringLiteral("BackupProfileWidget"));
+    // The options editor and the online panel are pages, not windows of their own.
+    auto* options = qobject_cast<vl::view::AdvancedSettingsWidget*>(stack(&window)->widget(3));
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->isWindow());
+    auto* online = qobject_cast<vl::view::OnlinePanelWidget*>(stack(&window)->widget(5));
+    ASSERT_NE(online, nullptr);
+    EXPECT_FALSE(online->isWindow());
 }
 
 TEST_F(SetupWindow, StepIndicatorHasThreeOrFourStepsAndMarksOne)
@@ -456,13 +465,17 @@ TEST_F(SetupWindow, OptionsVerdictCountsOnlyOnTheOptionsPage)
     auto* next = child<QPushButton>(&window, "nextButton");
     window.slot_changeWidget(vl::view::SETUP_WELCOME);
     window.slot_enableNext(false);
+    auto* options = window.findChild<vl::view::AdvancedSettingsWidget*>();
+    ASSERT_NE(options, nullptr);
     // A late estimate must not skip the licence.
-    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_optionsNextAllowed", Q_ARG(bool, true)));
+    emit options->signal_nextStepAllowed(true);
     EXPECT_FALSE(next->isEnabled());
     window.slot_changeWidget(vl::view::SETUP_OPTIONS);
     window.slot_enableNext(true);
-    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_optionsNextAllowed", Q_ARG(bool, false)));
+    emit options->signal_nextStepAllowed(false);
     EXPECT_FALSE(next->isEnabled());
+    emit options->signal_nextStepAllowed(true);
+    EXPECT_TRUE(next->isEnabled());
 }
 
 TEST_F(SetupWindow, DecliningTheQuitQuestionChangesNothing)
@@ -526,6 +539,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("some music");
     }
+    void walk(bool custom);
     QStringList copiedNames() const
     {
         QStringList names;
@@ -538,7 +552,9 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
+// Walks the wizard from the licence to the first backup. With `custom` the
+// user passes the options page and leaves the videos out of the backup.
+void SetupWalk::walk(bool custom)
 {
     write(source() + QStringLiteral("/Music/song.mp3"));
     write(source() + QStringLiteral("/Videos/clip.avi"));
@@ -556,6 +572,8 @@ TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
     auto* name = child<QLineEdit>(&window, "profileNameValue");
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Home"));
+    if (custom)
+        child<QRadioButton>(&window, "customRadio")->click();
     // The engine's new profile covers the user's home folder; the automatic
     // mode picks the kinds of files in it.
     const QString made = QStringLiteral(
@@ -568,7 +586,26 @@ TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
     validateNow(*profilePage);
     ASSERT_TRUE(next->isEnabled());
     click(next);
-    // The online account page follows the created profile.
+    if (custom) {
+        // The options editor is the page, inside the wizard, not a popup.
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 3; }, 10000));
+        auto* editor = window.findChild<vl::view::AdvancedSettingsWidget*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(pages->currentWidget(), editor);
+        EXPECT_TRUE(editor->isVisible());
+        // Kinds of files rather than every file, and no videos.
+        child<QRadioButton>(editor, "selectFileRadioButton")->click();
+        auto* videos = child<QCheckBox>(editor, "videoCheckBox");
+        ASSERT_TRUE(videos->isEnabled());
+        if (videos->isChecked())
+            videos->click();
+        ASSERT_TRUE(child<QCheckBox>(editor, "musicCheckBox")->isChecked());
+        ASSERT_FALSE(videos->isChecked());
+        // The music is still chosen: the editor's verdict lets the user on.
+        ASSERT_TRUE(next->isEnabled());
+        click(next);
+    }
+    // The online account page follows the created profile (and its options).
     ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 10000));
     EXPECT_FALSE(child<QLabel>(&window, "errorTxt")->isVisible());
     click(next);
@@ -577,8 +614,18 @@ TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
     ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 20000))
         << copiedNames().join(QLatin1Char(' ')).toStdString() << "\n"
         << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
-    EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
+    if (custom) {
+        // The run has ended before looking for what it left out.
+        vlBackupControl_WaitForWork(10000);
+        EXPECT_FALSE(copiedNames().contains(QStringLiteral("clip.avi")));
+    } else {
+        EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
+    }
     EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
 }
+
+TEST_F(SetupWalk, NewUserWalksToTheFirstBackup) { walk(false); }
+
+TEST_F(SetupWalk, NewUserChoosesTheOptionsOnTheWayToTheFirstBackup) { walk(true); }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpacerItem>
@@ -220,6 +221,21 @@ TEST_F(ProfileChooserTest, CarouselElidesLongNamesAndEmptiesItsWholeLayout)
     carousel.setProfileList({});
     EXPECT_EQ(layout->count(), 0);
     EXPECT_FALSE(loginModel()->getProfile());
+}
+
+TEST_F(ProfileChooserTest, EveryProfileLogoIsCompiledIn)
+{
+    vl::view::CarouselWidget carousel(loginModel(), nullptr);
+    for (const auto platform : { ProfileModel::PLATFORM_MAC, ProfileModel::PLATFORM_LINUX, ProfileModel::PLATFORM_WIN32 }) {
+        for (const bool encrypted : { false, true }) {
+            SCOPED_TRACE(int(platform) * 2 + int(encrypted));
+            auto profile = makeProfile({ "p", false, true, "EN", encrypted });
+            profile->setPlatform(platform);
+            carousel.setProfileList({ profile });
+            const QString picture = QStringLiteral(":/res/images/Backup/") + profile->getLogoName();
+            EXPECT_FALSE(QPixmap(picture).isNull()) << picture.toStdString();
+        }
+    }
 }
 
 TEST_F(ProfileChooserTest, PasswordPanelFollowsTheSelectionAndOpensOncePerKey)

@@ -5,6 +5,7 @@
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
 #include "ui_BackupSetupWindow.h"
+#include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/BackupProfileWidget.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
@@ -71,7 +72,8 @@ BackupSetupWindow::~BackupSetupWindow()
     // Pages going away show one another; nothing of that reaches the
     // controller or this half-destroyed window.
     disconnect(controller.data(), nullptr, this, nullptr);
-    for (QObject* page : { static_cast<QObject*>(welcomePage.data()), static_cast<QObject*>(profilePage.data()) })
+    for (QObject* page : { static_cast<QObject*>(welcomePage.data()), static_cast<QObject*>(profilePage.data()),
+             static_cast<QObject*>(optionsPage.data()) })
         disconnect(page, nullptr, nullptr, nullptr);
     delete form;
     form = nullptr;
@@ -97,10 +99,10 @@ void BackupSetupWindow::createPages()
     installPage = placeholderPage(QStringLiteral("installPage"), stack);
     runPage = placeholderPage(QStringLiteral("runPage"), stack);
     onlinePage = QSharedPointer<OnlinePanelWidget>::create(profile, WidgetLocation(1), stack);
-    optionsPage = placeholderPage(QStringLiteral("optionsPage"), stack);
+    optionsPage = QSharedPointer<AdvancedSettingsWidget>::create(profile, stack, false);
     quitDialog = QSharedPointer<MessageDialog>::create(this);
     for (QWidget* page : { static_cast<QWidget*>(welcomePage.data()), installPage.data(),
-             static_cast<QWidget*>(profilePage.data()), optionsPage.data(), runPage.data(),
+             static_cast<QWidget*>(profilePage.data()), static_cast<QWidget*>(optionsPage.data()), runPage.data(),
              static_cast<QWidget*>(onlinePage.data()) })
         stack->addWidget(page);
 }
@@ -113,6 +115,8 @@ void BackupSetupWindow::connectLanguage()
     connect(this, &AbstractSetupDialog::signal_languageChanged, profilePage.data(),
         &BackupProfileWidget::slot_localize);
     connect(this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, optionsPage.data(),
+        &AdvancedSettingsWidget::slot_localize);
     connect(this, &AbstractSetupDialog::signal_languageChanged, onlinePage.data(), &OnlinePanelWidget::slot_localize);
 }
 
@@ -129,9 +133,8 @@ void BackupSetupWindow::connectFlow()
     connect(wizard, &BackupSetupController::signal_showNext, this, &BackupSetupWindow::slot_showNext);
     connect(wizard, &BackupSetupController::signal_showBack, this, &BackupSetupWindow::slot_showBack);
     connect(wizard, &BackupSetupController::signal_changeNextName, this, &BackupSetupWindow::slot_changeNextName);
-    // The options editor reports its verdict through signal_nextStepAllowed(bool) once it lands here.
-    if (optionsPage->metaObject()->indexOfSignal("signal_nextStepAllowed(bool)") >= 0)
-        connect(optionsPage.data(), SIGNAL(signal_nextStepAllowed(bool)), this, SLOT(slot_optionsNextAllowed(bool)));
+    connect(optionsPage.data(), &AdvancedSettingsWidget::signal_nextStepAllowed, this,
+        &BackupSetupWindow::slot_optionsNextAllowed);
     connect(wizard, &BackupSetupController::signal_showPleaseWait, this,
         qOverload<>(&AbstractSetupDialog::slot_showPleaseWait));
     connect(wizard, &BackupSetupController::signal_hidePleaseWait, this, &AbstractSetupDialog::slot_hidePleaseWait);

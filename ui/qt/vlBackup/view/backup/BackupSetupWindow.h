@@ -17,6 +17,7 @@ class BackupSetupController;
 
 namespace vl::view {
 
+class AdvancedSettingsWidget;
 class BackupProfileWidget;
 class MessageDialog;
 class OnlinePanelWidget;
@@ -76,7 +77,7 @@ private:
     QSharedPointer<BackupProfileWidget> profilePage;
     // The pages that have not landed yet hold their place in the stack.
     QSharedPointer<QWidget> installPage;
-    QSharedPointer<QWidget> optionsPage;
+    QSharedPointer<AdvancedSettingsWidget> optionsPage;
     QSharedPointer<OnlinePanelWidget> onlinePage;
     QSharedPointer<QWidget> runPage;
     QMap<QString, QString> stepTexts;
