@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "TestBranding.h"
 #include "controller/BackupSetupController.h"
+#include "core/VelmoraBackupBranding.h"
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
 #include "model/BackupOptionsModel.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -41,6 +43,7 @@ static void registerPictures()
 {
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
+    Q_INIT_RESOURCE(styleSheets);
 }
 
 namespace {
@@ -442,6 +445,41 @@ TEST_F(SetupWindow, LanguageChangeRenamesNextAgainAndLocalisesThePages)
     window.slot_setNewlanguage(vl::core::LANG_EN);
     EXPECT_EQ(next->text(), translated("QT_SYNC_BUTTON_NEXT"));
     EXPECT_EQ(child<QPushButton>(&window, "backButton")->text(), translated("QT_SYNC_BUTTON_BACK"));
+}
+
+TEST_F(SetupWindow, LowWindowKeepsTheWholeLicenceInSight)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    // The window of a screen lower than 768 pixels, and the usual one.
+    const Case cases[] = { { "low", QSize(955, 525) }, { "usual", QSize(955, 665) } };
+    // The backup line's own look, whose fonts and spacing decide the heights.
+    qApp->setStyleSheet(vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupSetupWindow window(true, true, false);
+        window.setFixedSize(c.size);
+        window.show();
+        QApplication::processEvents();
+        const QRect page(stack(&window)->mapTo(&window, QPoint(0, 0)), stack(&window)->size());
+        int above = page.top();
+        // Top to bottom, each below the one before and inside the page.
+        for (const char* name : { "topWelcome", "SelectLanguage", "labelContrat", "scrollAreaWelcome", "installVL",
+                 "checkContrat" }) {
+            SCOPED_TRACE(name);
+            auto* widget = child<QWidget>(&window, name);
+            ASSERT_NE(widget, nullptr);
+            ASSERT_TRUE(widget->isVisible());
+            const QRect seen(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            EXPECT_GE(seen.top(), above);
+            EXPECT_LE(seen.bottom(), page.bottom());
+            EXPECT_GE(seen.height(), widget->minimumSizeHint().height());
+            above = seen.bottom() + 1;
+        }
+    }
 }
 
 TEST_F(SetupWindow, AcceptingTheLicenceEnablesNext)
