@@ -439,6 +439,7 @@ TEST_F(SetupWindow, LanguageChangeRenamesNextAgainAndLocalisesThePages)
     // Localised once before it is shown: no page keeps a form placeholder.
     EXPECT_EQ(child<QCheckBox>(&window, "checkContrat")->text(), translated("QT_SYNC_VL_CHECK_EULA"));
     EXPECT_EQ(child<QLabel>(&window, "createTitle")->text(), translated("QT_BACKUP_BCKP_PROFILE_CREATE_PROFILE"));
+    EXPECT_EQ(child<QLabel>(&window, "backupManagerLabel")->text(), translated("QT_BCKP_OPTIONS_BACKUPMANAGER_TITLE"));
     auto* next = child<QPushButton>(&window, "nextButton");
     window.slot_changeNextName(QStringLiteral("QT_BACKUP_AND_INSTALL"));
     EXPECT_EQ(next->text(), translated("QT_BACKUP_AND_INSTALL"));
