@@ -44,8 +44,9 @@ int textPadding(QPushButton& button)
 {
     // A probe wide enough that the style's minimum button width plays no part.
     const QString probe(20, QLatin1Char('x'));
+    const int probeWidth = QFontMetrics(button.font()).horizontalAdvance(probe);
     button.setText(probe);
-    return std::max(0, button.sizeHint().width() - QFontMetrics(button.font()).horizontalAdvance(probe));
+    return std::max(0, button.sizeHint().width() - probeWidth);
 }
 
 // The name as far as it fits in `room`, with an ellipsis when cut. Only a
