@@ -11,6 +11,8 @@ DefaultView::DefaultView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // The panels' own controls take the focus, not the empty view around them.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 DefaultView::~DefaultView() = default;
