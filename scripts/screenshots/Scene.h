@@ -32,3 +32,6 @@ QList<Scene> backupOptionsScenes();
 
 // The profile choosers in the login window and the profile dialogs.
 QList<Scene> profileScenes();
+
+// The run progress panel in its run log dialog, the event log panel and the restore dialog.
+QList<Scene> logScenes();

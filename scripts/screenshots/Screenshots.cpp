@@ -644,7 +644,7 @@ int render(const QString& folder, const QString& screenTag, const QString& onlyL
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
         for (const Scene& scene :
-            scenes() + widgetScenes() + syncSetupScenes() + backupOptionsScenes() + profileScenes()) {
+            scenes() + widgetScenes() + syncSetupScenes() + backupOptionsScenes() + profileScenes() + logScenes()) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file

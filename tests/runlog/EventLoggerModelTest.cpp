@@ -125,7 +125,7 @@ TEST_F(EventLoggerModelTest, ExportWritesTabbedRecordsNewestFirst)
 
     ASSERT_TRUE(model.writeTofile(path));
     EXPECT_EQ(contentOf(path),
-        QByteArray("Information\t03/05/2024 - 02:07:09 pm\tOnline\ttwo\tparts\tx\t\n"
+        QByteArray("Information\t03/05/2024 - 02:07:09 pm\tOnline\ttwo\\tparts\tx\t\n"
                    "Error\t01/02/2024 - 09:30:15 pm\tSystem\tNot copied\t/d/\xc3\xa9t\xc3\xa9.txt\t\n"
                    "Information\t01/02/2024 - 09:05:00 am\tLocal\tBackup started\t\t\n"));
 
@@ -134,6 +134,40 @@ TEST_F(EventLoggerModelTest, ExportWritesTabbedRecordsNewestFirst)
     model.add(line(1, 5, QStringLiteral("m"), QStringLiteral("d")));
     ASSERT_TRUE(model.writeTofile(path));
     EXPECT_EQ(contentOf(path), QByteArray("Warning\t05/03/2024 - 14:07:09\t\tm\td\t\n"));
+}
+
+// Engine texts may hold tabs and line breaks; each record stays one line of
+// five fields, and the marks read back to the original text.
+TEST_F(EventLoggerModelTest, ExportEscapesTabsLineBreaksAndBackslashes)
+{
+    struct Case {
+        const char* name;
+        QString message;
+        QString data;
+        QByteArray fields; // message and data as written
+    };
+    const Case cases[] = {
+        { "line break", QStringLiteral("one\ntwo"), QStringLiteral("x"), "one\\ntwo\tx" },
+        { "windows line break", QStringLiteral("a\r\nb"), QString(), "a\\r\\nb\t" },
+        { "tab in the details", QStringLiteral("m"), QStringLiteral("C:\\dir\tname"), "m\tC:\\\\dir\\tname" },
+        { "beyond ASCII", QStringLiteral("\u00e9t\u00e9\tou\nhiver"), QStringLiteral("\u00fc"),
+            "\xc3\xa9t\xc3\xa9\\tou\\nhiver\t\xc3\xbc" },
+        { "nothing to escape", QStringLiteral("plain"), QStringLiteral("text"), "plain\ttext" },
+    };
+    const QString path = folder.filePath(QStringLiteral("log.txt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.clear();
+        model.add(line(2, 1, c.message, c.data));
+        ASSERT_TRUE(model.writeTofile(path));
+        EXPECT_EQ(contentOf(path), "Information\t03/05/2024 - 02:07:09 pm\tLocal\t" + c.fields + "\t\n");
+    }
+    // The engine's own words too.
+    vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_INFO_LEVEL", L"Info\tnote");
+    model.clear();
+    model.add(line(2, 1, QStringLiteral("m"), QStringLiteral("d")));
+    ASSERT_TRUE(model.writeTofile(path));
+    EXPECT_EQ(contentOf(path), QByteArray("Info\\tnote\t03/05/2024 - 02:07:09 pm\tLocal\tm\td\t\n"));
 }
 
 TEST_F(EventLoggerModelTest, ExportOfAnEmptyTableEmptiesTheFile)

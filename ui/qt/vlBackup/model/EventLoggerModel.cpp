@@ -27,6 +27,43 @@ QString dateText(const QDateTime& dateTime, const QString& language)
     return vl::core::LanguageUtils::convertDateInLanguage(dateTime, language);
 }
 
+// Tabs end fields and line breaks end records: inside a field they, and the
+// backslash that marks them, are written as \t, \n, \r and \\.
+bool needsEscape(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r' || u == u'\\')
+            return true;
+    }
+    return false;
+}
+
+QString escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The text as a field of the export: itself when nothing needs escaping.
+const QString& fieldText(const QString& text, QString& scratch)
+{
+    if (!needsEscape(text))
+        return text;
+    scratch = escaped(text);
+    return scratch;
+}
+
 } // namespace
 
 EventLoggerModel::EventLoggerModel(QObject* parent)
@@ -78,7 +115,8 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         auto found = cache.find(value);
         if (found == cache.end()) {
             const QString key = keyOf();
-            found = cache.emplace(value, key.isEmpty() ? QByteArray() : controller->translate(key).toUtf8()).first;
+            found = cache.emplace(value, key.isEmpty() ? QByteArray() : escaped(controller->translate(key)).toUtf8())
+                        .first;
         }
         return found->second;
     };
@@ -93,7 +131,7 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         const QTime time = stamp.time();
         const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
         if (!haveDate || date != lastDate || second != lastSecond) {
-            lastDateText = dateText(stamp, language).toUtf8();
+            lastDateText = escaped(dateText(stamp, language)).toUtf8();
             lastDate = date;
             lastSecond = second;
             haveDate = true;
@@ -138,15 +176,19 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         std::memcpy(out, bytes.constData(), size_t(bytes.size()));
         out += bytes.size();
     };
+    QString messageScratch;
+    QString dataScratch;
     for (int row = 0; row < rowCount(); ++row) {
         const EventLoggerItemModel* line = entryAt(row).get();
+        const QString& message = fieldText(line->message(), messageScratch);
+        const QString& data = fieldText(line->data(), dataScratch);
         const QByteArray& level
             = translated(levels, line->getLevel(), [line] { return EventLoggerItemModel::levelKey(line->getLevel()); });
         const QByteArray& date = dateOf(line->dateTime());
         const QByteArray& type
             = translated(types, line->getType(), [line] { return EventLoggerItemModel::typeKey(line->getType()); });
         const qsizetype room = level.size() + date.size() + type.size()
-            + encoder.requiredSpace(line->message().size() + line->data().size()) + 6;
+            + encoder.requiredSpace(message.size() + data.size()) + 6;
         if (!reserve(room)) {
             file.cancelWriting();
             return false;
@@ -157,9 +199,9 @@ bool EventLoggerModel::writeTofile(const QString& path) const
         *out++ = '\t';
         put(type);
         *out++ = '\t';
-        putText(line->message());
+        putText(message);
         *out++ = '\t';
-        putText(line->data());
+        putText(data);
         *out++ = '\t';
         *out++ = '\n';
     }

@@ -28,6 +28,8 @@ public:
     ~OptionFolderTreeModelBackup() override;
 
     [[nodiscard]] QStandardItem* getRootItem() const { return m_rootItem; }
+    // The selection the tree's ticks stand for.
+    [[nodiscard]] QSharedPointer<BackupOptionsModel> getOptionsModel() const { return m_options; }
 
     void itemClicked(TreeItem* item) override;
     void itemChecked(TreeItem* item, bool included) override;

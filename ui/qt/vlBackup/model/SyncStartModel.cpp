@@ -27,7 +27,13 @@ void SyncStartModel::setNewProgession(int increment, SSEP_syncType_t part)
     emit signal_syncProgressed(m_progress, part);
 }
 
-void SyncStartModel::endSync(QString status) { emit signal_syncEnded(status); }
+void SyncStartModel::endSync(QString status)
+{
+    // The items of the poll that brings the end belong to the run that ends:
+    // its result is read from them.
+    flushHeldItems();
+    emit signal_syncEnded(status);
+}
 
 void SyncStartModel::addItemSynced(SyncedItem item, SSEP_syncType_t)
 {
@@ -53,7 +59,14 @@ void SyncStartModel::holdItems() { ++m_holds; }
 
 void SyncStartModel::releaseItems()
 {
-    if (m_holds == 0 || --m_holds > 0 || m_heldItems.isEmpty())
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    flushHeldItems();
+}
+
+void SyncStartModel::flushHeldItems()
+{
+    if (m_heldItems.isEmpty())
         return;
     const qsizetype added = m_heldItems.size();
     ModelLazyFactory::getSyncLogModel()->addAll(std::exchange(m_heldItems, {}));

@@ -51,6 +51,9 @@ signals:
     void signal_itemAdded();
 
 private:
+    // Hands the held items to the run log now, in one batch.
+    void flushHeldItems();
+
     int m_progress = 0;
     int m_total = 0;
     int m_holds = 0;

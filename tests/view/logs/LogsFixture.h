@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ViewFixture.h"
+
+#include "model/ModelLazyFactory.h"
+#include "model/SyncLogModel.h"
+#include "view/shell/MessageDialog.h"
+#include "view/shell/ViewText.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace vl::test {
+
+// A branding that minimises and goes on to the main application by itself, or not.
+class RunBranding : public ViewBranding
+{
+public:
+    bool minimise = false;
+    bool mainScreen = false;
+
+    bool autoMinimise() const override { return minimise; }
+    bool autoMainScreen() const override { return mainScreen; }
+};
+
+// Answers every message box that comes up while it lives, from the event
+// loop, and remembers what each said. The answer may do more than close it.
+class MessageWatcher : public QObject
+{
+public:
+    using Answer = std::function<void(vl::view::MessageDialog&)>;
+
+    explicit MessageWatcher(Answer answer = {})
+        : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &MessageWatcher::look);
+        m_timer.start();
+    }
+
+    // The texts of the messages seen, in order.
+    QStringList texts;
+    // Answers of the next messages, first come first used; then OK.
+    QList<int> results;
+
+private:
+    // One message a turn: an answer may close other windows, or run the event loop.
+    void look()
+    {
+        if (m_answering)
+            return;
+        vl::view::MessageDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<vl::view::MessageDialog*>(widget);
+            if (candidate && candidate->isVisible() && !m_seen.contains(candidate)) {
+                dialog = candidate;
+                break;
+            }
+        }
+        if (!dialog)
+            return;
+        m_seen.append(dialog);
+        const auto* info = dialog->findChild<QLabel*>(QStringLiteral("info"));
+        texts << (info ? info->text() : QString());
+        const QPointer<vl::view::MessageDialog> watch(dialog);
+        m_answering = true;
+        if (m_answer)
+            m_answer(*dialog);
+        m_answering = false;
+        if (watch && watch->isVisible())
+            watch->done(results.isEmpty() ? 1 : results.takeFirst());
+    }
+
+    Answer m_answer;
+    QTimer m_timer;
+    QList<QPointer<vl::view::MessageDialog>> m_seen;
+    bool m_answering = false;
+};
+
+// The view tests of the run and event logs: a backup-line branding of the
+// test's choice and an empty process-wide run log without its error flag.
+class LogsTest : public ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        runBranding = QSharedPointer<RunBranding>::create();
+        branding = runBranding;
+        vl::branding::BrandingSingleton::setBranding(runBranding);
+        useBackupLine();
+        log = vl::model::ModelLazyFactory::getSyncLogModel();
+        log->clear();
+        log->setError(false);
+    }
+    void TearDown() override
+    {
+        log->clear();
+        log->setError(false);
+        ViewTest::TearDown();
+    }
+
+    void useSyncLine() { runBranding->line = vl::branding::IBranding::PRODUCT_LINE_SYNC; }
+
+    static QString text(const char* key) { return vl::view::translate(key); }
+
+    template <class Widget> static Widget* child(const QObject& parent, const char* name)
+    {
+        auto* found = parent.findChild<Widget*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        return done();
+    }
+
+    QSharedPointer<RunBranding> runBranding;
+    QSharedPointer<vl::model::SyncLogModel> log;
+};
+
+} // namespace vl::test

@@ -1,0 +1,353 @@
+// The restore dialog: the location choices and their messages, the folder
+// sent as its canonical path, a folder gone since it was chosen refused,
+// earlier choices kept out of the next restore, and real restores of chosen
+// files through the stand-in engine, compared byte for byte.
+
+#include "LogsFixture.h"
+
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/BackupActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/OptionFolderTreeModelBackup.h"
+#include "model/RestoreModel.h"
+#include "model/SyncRule.h"
+#include "model/SyncStartModel.h"
+#include "model/TreeItem.h"
+#include "view/backup/RestoreWidget.h"
+#include "view/shell/FileDialogs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+using vl::model::OptionFolderTreeModelBackup;
+using vl::model::RestoreModel;
+using vl::model::TreeItem;
+using vl::view::FileDialogs;
+using vl::view::RestoreWidget;
+
+class RestoreWidgetTest : public vl::test::LogsTest
+{
+protected:
+    void SetUp() override
+    {
+        LogsTest::SetUp();
+        ASSERT_TRUE(temp.isValid());
+        vlBackupControl_SetDataFolder(wide(temp.filePath(QStringLiteral("engine"))).c_str());
+        local = temp.filePath(QStringLiteral("local"));
+        drive = temp.filePath(QStringLiteral("drive"));
+        home = local + QStringLiteral("/home");
+        QDir().mkpath(local);
+        QDir().mkpath(drive + QStringLiteral("/files"));
+        vlBackupControl_SetTreeFolders(wide(local).c_str(), wide(drive).c_str());
+        vl::core::ActionControllerLazyFactory::release();
+        options = QSharedPointer<vl::model::BackupOptionsModel>::create();
+        options->addSyncRule(QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
+        options->selectSyncRuleLocation(vl::model::LOCAL);
+        tree = QSharedPointer<OptionFolderTreeModelBackup>::create(vl::model::ETREE_SRC_DEVICE, options, true, false);
+        FileDialogs::setExistingDirectory([this](QWidget*) {
+            ++foldersAsked;
+            return folderAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        tree.reset();
+        FileDialogs::setExistingDirectory({});
+        vl::core::ActionControllerLazyFactory::release();
+        LogsTest::TearDown();
+    }
+
+    // As the main window shows it for each restore.
+    RestoreWidget& open()
+    {
+        if (!dialog) {
+            dialog = std::make_unique<RestoreWidget>(tree, nullptr);
+            QObject::connect(dialog.get(), &RestoreWidget::signal_restore, dialog.get(),
+                [this](QSharedPointer<RestoreModel> request) { requests << request; });
+        }
+        tree->InitAllFolderDisplay();
+        dialog->expandTree(3);
+        dialog->initRestorePopup();
+        dialog->show();
+        return *dialog;
+    }
+
+    template <class Widget> Widget* part(const char* name) const { return child<Widget>(*dialog, name); }
+    void pressOk() const { QTest::mouseClick(part<QPushButton>("okButton"), Qt::LeftButton); }
+    void browse(const QString& folder)
+    {
+        folderAnswer = folder;
+        QTest::mouseClick(part<QPushButton>("browseButton"), Qt::LeftButton);
+    }
+
+    // A backed-up copy of a file of the user's home folder.
+    QByteArray backedUp(const QString& name, int size)
+    {
+        QByteArray content;
+        for (int i = 0; i < size; ++i)
+            content.append(char((i * 31 + name.size()) & 0xff));
+        const QString path = drive + QStringLiteral("/files") + home + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return content;
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // The tree item of a backed-up original path, its folders opened on the way.
+    TreeItem* itemOf(const QString& original)
+    {
+        const QString id = QStringLiteral("device:") + original;
+        QStandardItem* level = tree->getRootItem();
+        while (level) {
+            TreeItem* next = nullptr;
+            for (int i = 0; i < level->rowCount() && !next; ++i) {
+                auto* item = static_cast<TreeItem*>(level->child(i));
+                if (item->isPlaceholder())
+                    continue;
+                if (item->getId() == id)
+                    return item;
+                if (id.startsWith(item->getId() + QLatin1Char('/')))
+                    next = item;
+            }
+            if (next)
+                tree->slot_expanded(tree->indexFromItem(next));
+            level = next;
+        }
+        return nullptr;
+    }
+    void tick(TreeItem* item) { tree->setData(tree->indexFromItem(item), QVariant(), Qt::CheckStateRole); }
+    // Only the given files ticked.
+    void choose(const QStringList& names)
+    {
+        for (int i = 0; i < tree->getRootItem()->rowCount(); ++i)
+            tick(static_cast<TreeItem*>(tree->getRootItem()->child(i)));
+        for (const QString& name : names) {
+            TreeItem* item = itemOf(home + QLatin1Char('/') + name);
+            ASSERT_NE(item, nullptr) << name.toStdString();
+            tick(item);
+        }
+    }
+
+    // The ticked items as the main window writes them into a request.
+    QString targetsText() const
+    {
+        QDomDocument document;
+        QDomElement targets = document.createElement(QStringLiteral("targets"));
+        const QDomNodeList ticked = options->getTargets();
+        for (int i = 0; i < ticked.size(); ++i)
+            targets.appendChild(ticked.at(i).cloneNode(true));
+        QString text;
+        QTextStream stream(&text);
+        targets.save(stream, 2);
+        stream.flush();
+        return text;
+    }
+
+    // What the main window does with the request: the ticked items as its
+    // targets, then the restore through the bridge.
+    bool restore(const QSharedPointer<RestoreModel>& request)
+    {
+        request->setTargets(targetsText());
+        const auto controller = vl::core::BackupActionController::getInstance();
+        const bool started = controller->restoreFromIdList(QSharedPointer<vl::model::SyncStartModel>::create(), request);
+        return started && vlBackupControl_WaitForWork(20000) == 1;
+    }
+    static QStringList filesIn(const QString& folder)
+    {
+        QStringList found;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next().mid(folder.size() + 1);
+        found.sort();
+        return found;
+    }
+
+    QTemporaryDir temp;
+    QString local;
+    QString drive;
+    QString home;
+    QSharedPointer<vl::model::BackupOptionsModel> options;
+    QSharedPointer<OptionFolderTreeModelBackup> tree;
+    std::unique_ptr<RestoreWidget> dialog;
+    // What the dialog sent, in order.
+    QList<QSharedPointer<RestoreModel>> requests;
+    QString folderAnswer;
+    int foldersAsked = 0;
+};
+
+TEST_F(RestoreWidgetTest, RestoresTheChosenFilesToAnotherFolderByteForByte)
+{
+    const QByteArray a = backedUp(QStringLiteral("a.bin"), 70000);
+    const QByteArray b = backedUp(QStringLiteral("b.bin"), 1234);
+    backedUp(QStringLiteral("c.bin"), 99);
+    backedUp(QStringLiteral("sub/d.bin"), 10);
+    open();
+    choose({ QStringLiteral("a.bin"), QStringLiteral("b.bin") });
+    const QString target = temp.filePath(QStringLiteral("restored"));
+    QDir().mkpath(target);
+    browse(target);
+    pressOk();
+
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.at(0)->getPath(), QDir(target).canonicalPath());
+    ASSERT_TRUE(restore(requests.at(0)));
+    EXPECT_EQ(filesIn(target), QStringList({ "a.bin", "b.bin" }));
+    EXPECT_EQ(read(target + QStringLiteral("/a.bin")), a);
+    EXPECT_EQ(read(target + QStringLiteral("/b.bin")), b);
+    EXPECT_TRUE(dialog->isVisible()); // the owner hides it
+}
+
+TEST_F(RestoreWidgetTest, EarlierChoicesDoNotJoinTheNextRestore)
+{
+    backedUp(QStringLiteral("a.bin"), 10);
+    backedUp(QStringLiteral("b.bin"), 20);
+    const QByteArray c = backedUp(QStringLiteral("c.bin"), 30);
+    open();
+    const QString fresh = targetsText();
+
+    const QString first = temp.filePath(QStringLiteral("first"));
+    QDir().mkpath(first);
+    choose({ QStringLiteral("a.bin"), QStringLiteral("b.bin") });
+    browse(first);
+    pressOk();
+    ASSERT_EQ(requests.size(), 1);
+    ASSERT_TRUE(restore(requests.last()));
+    dialog->hide();
+
+    // The next restore starts from the tree's own selection, as the first
+    // did, not from a.bin and b.bin; then c.bin alone is chosen.
+    const QString second = temp.filePath(QStringLiteral("second"));
+    QDir().mkpath(second);
+    open();
+    EXPECT_EQ(targetsText(), fresh);
+    EXPECT_TRUE(part<QLineEdit>("destinationLineEdit")->text().isEmpty());
+    choose({ QStringLiteral("c.bin") });
+    browse(second);
+    pressOk();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests.at(0), requests.at(1)); // one request object, reused
+    ASSERT_TRUE(restore(requests.last()));
+    EXPECT_EQ(filesIn(second), QStringList({ "c.bin" }));
+    EXPECT_EQ(read(second + QStringLiteral("/c.bin")), c);
+}
+
+TEST_F(RestoreWidgetTest, FolderGoneSinceItWasChosenIsRefused)
+{
+    backedUp(QStringLiteral("a.bin"), 10);
+    open();
+    const QString gone = temp.filePath(QStringLiteral("gone"));
+    QDir().mkpath(gone);
+    browse(gone);
+    QDir(gone).removeRecursively();
+    vl::test::MessageWatcher watcher;
+    pressOk();
+    EXPECT_EQ(watcher.texts, QStringList({ text("QT_BACKUP_BCKP_RESTORE_DESTINATION_ERROR") }));
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(part<QLineEdit>("destinationLineEdit")->text(), gone); // the user may browse again
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartRestoreFromIdList"), 0u);
+}
+
+TEST_F(RestoreWidgetTest, LocationChoicesAndTheirMessages)
+{
+    open();
+    auto* original = part<QRadioButton>("originalRadioButton");
+    auto* other = part<QRadioButton>("selectRadioButton");
+    auto* destination = part<QLineEdit>("destinationLineEdit");
+    auto* otherWidgets = part<QWidget>("otherLocationWidget");
+    EXPECT_TRUE(other->isChecked());
+    EXPECT_TRUE(destination->text().isEmpty());
+    EXPECT_TRUE(otherWidgets->isEnabled());
+    EXPECT_TRUE(destination->isReadOnly());
+
+    // No folder yet.
+    {
+        vl::test::MessageWatcher watcher;
+        pressOk();
+        EXPECT_EQ(watcher.texts, QStringList({ text("QT_SYNC_EXPORT_SELECT_FOLDER") }));
+        EXPECT_TRUE(requests.isEmpty());
+    }
+    // The original location warns, empties and disables the folder; OK sends an empty path.
+    browse(temp.path());
+    {
+        vl::test::MessageWatcher watcher;
+        original->click();
+        EXPECT_EQ(watcher.texts, QStringList({ text("QT_BCKP_RESTORE_OVER_WRITE_WARNING") }));
+    }
+    EXPECT_TRUE(destination->text().isEmpty());
+    EXPECT_FALSE(otherWidgets->isEnabled());
+    pressOk();
+    pressOk();
+    ASSERT_EQ(requests.size(), 2);
+    const auto request = requests.at(0);
+    EXPECT_EQ(requests.at(1), request);
+    EXPECT_TRUE(request->getPath().isEmpty());
+    EXPECT_FALSE(request->getPath().isNull());
+
+    // Back to another folder: no warning, the folder must be chosen again.
+    {
+        vl::test::MessageWatcher watcher;
+        other->click();
+        QTest::qWait(20);
+        EXPECT_TRUE(watcher.texts.isEmpty());
+    }
+    EXPECT_TRUE(otherWidgets->isEnabled());
+    EXPECT_TRUE(destination->text().isEmpty());
+
+    // A folder reached through a symbolic link is sent without it; a cancelled choice keeps the folder.
+    const QString real = temp.filePath(QStringLiteral("real"));
+    QDir().mkpath(real);
+    const QString link = temp.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(real, link));
+    browse(link + QStringLiteral("/../link/."));
+    browse(QString());
+    EXPECT_EQ(foldersAsked, 3);
+    pressOk();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(request->getPath(), QDir(real).canonicalPath());
+}
+
+TEST_F(RestoreWidgetTest, ClosingHidesWithoutQuittingAndTextsFollowTheLanguage)
+{
+    open();
+    QSignalSpy closed(dialog.get(), &vl::view::VlWindow::signal_windowClosed);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(closed.count(), 0);
+
+    EXPECT_EQ(part<QPushButton>("okButton")->text(), text("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE"));
+    EXPECT_EQ(part<QPushButton>("rejectButton")->text(), text("BCKP_G_CANCEL"));
+    setText("QT_BCKP_RESTORE_ADVANCED_LOCATION", QStringLiteral("Vers un autre dossier"));
+    setText("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE", QStringLiteral("Restaurer"));
+    QMetaObject::invokeMethod(dialog.get(), "slot_localize");
+    EXPECT_EQ(part<QRadioButton>("selectRadioButton")->text(), "Vers un autre dossier");
+    EXPECT_NE(part<QPushButton>("okButton")->text(), "Restaurer");
+
+    // Cancel hides and sends nothing.
+    open();
+    QTest::mouseClick(part<QPushButton>("rejectButton"), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(requests.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// A real backup of the stand-in engine, driven through the engine bridge as
+// the main window drives it, shown in the run progress panel and its item
+// table: one row per file with the picture of its result, the full drive
+// reported once, the tray reached once.
+
+#include "LogsFixture.h"
+
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/BackupActionController.h"
+#include "model/SyncStartModel.h"
+#include "view/backup/SyncLogView.h"
+#include "view/backup/SyncLogWidget.h"
+#include "vlBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+using vl::view::SyncLogWidget;
+
+class SyncLogRunTest : public vl::test::LogsTest
+{
+protected:
+    void SetUp() override
+    {
+        LogsTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        home = folder.filePath(QStringLiteral("home"));
+        drive = folder.filePath(QStringLiteral("drive"));
+        QDir().mkpath(home);
+        QDir().mkpath(drive);
+        vlBackupControl_SetTreeFolders(wide(home).c_str(), wide(drive).c_str());
+        vl::core::ActionControllerLazyFactory::release();
+        controller = vl::core::BackupActionController::getInstance();
+        ASSERT_TRUE(controller);
+        run = vl::model::ModelLazyFactory::getSyncStartModel();
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        controller.reset();
+        vl::core::ActionControllerLazyFactory::release();
+        LogsTest::TearDown();
+    }
+
+    void writeFiles(int count, int size)
+    {
+        for (int i = 0; i < count; ++i) {
+            QFile file(home + QStringLiteral("/doc-%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(size, 'a' + char(i % 26)));
+        }
+    }
+
+    void openProfile()
+    {
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Run", L"", L""), L"SUCCESS");
+        vlBackup_SetCurrentProfile(L"Run", L"");
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Run\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" doLiveSync=\"false\" doSyncInStart=\"false\" "
+                                           "nbRevisionToKeep=\"0\"/><syncRules><syncRule type=\"FILE\" "
+                                           "location=\"LOCAL\"><targets><target>%1</target></targets><filters/>"
+                                           "</syncRule></syncRules></options></profile>")
+                                .arg(home.toHtmlEscaped());
+        vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+        vlBackup_GetEvents(250);
+    }
+
+    // Starts the backup as the main window does (run asked for, then the
+    // panel made) and polls the engine until the run has ended.
+    bool backUp()
+    {
+        controller->startSync(run);
+        panel = std::make_unique<SyncLogWidget>(run, nullptr);
+        panel->transformButton();
+        panel->resize(746, 480);
+        panel->show();
+        QObject::connect(panel.get(), &SyncLogWidget::signal_systemTray, panel.get(), [this] { ++trayRequests; });
+        QObject::connect(panel.get(), &SyncLogWidget::signal_stopAction, panel.get(), [this] { ++stopRequests; });
+        bool ended = false;
+        QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
+        return waitUntil(
+            [&] {
+                controller->slot_pollerTimer();
+                return ended;
+            },
+            30000);
+    }
+
+    static QImage picture(const char* path) { return QPixmap(QLatin1String(path)).scaled(20, 20).toImage(); }
+
+    // The table's rows as "name|picture" with ok or error.
+    QStringList rows() const
+    {
+        auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
+        QStringList out;
+        if (!view)
+            return out;
+        const QImage ok = picture(":/res/images/backup-valid.png");
+        const QImage error = picture(":/res/images/error.png");
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QImage shown = view->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+            const QString name = view->model()->index(row, 2).data().toString().section(QLatin1Char('/'), -1);
+            out << name + (shown == ok ? QStringLiteral("|ok") : shown == error ? QStringLiteral("|error") : "|?");
+        }
+        return out;
+    }
+    QString shown(const char* name) const
+    {
+        auto* label = panel->findChild<QLabel*>(QLatin1String(name));
+        return label && label->isVisibleTo(panel.get()) ? label->text() : QStringLiteral("<hidden>");
+    }
+
+    QTemporaryDir folder;
+    QString home;
+    QString drive;
+    QSharedPointer<vl::core::BackupActionController> controller;
+    QSharedPointer<vl::model::SyncStartModel> run;
+    std::unique_ptr<SyncLogWidget> panel;
+    int trayRequests = 0;
+    int stopRequests = 0;
+};
+
+TEST_F(SyncLogRunTest, BackupShowsEveryFileAndGoesToTheTrayOnce)
+{
+    runBranding->minimise = true;
+    writeFiles(12, 300);
+    openProfile();
+    vl::test::MessageWatcher watcher;
+    ASSERT_TRUE(backUp());
+
+    QStringList expected;
+    for (int i = 11; i >= 0; --i)
+        expected << QStringLiteral("doc-%1.txt|ok").arg(i, 2, 10, QLatin1Char('0'));
+    QStringList got = rows();
+    std::sort(got.begin(), got.end(), std::greater<QString>());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(trayRequests, 1);
+    EXPECT_TRUE(watcher.texts.isEmpty());
+    EXPECT_EQ(shown("ErrorLabel"), QStringLiteral("<hidden>"));
+    EXPECT_EQ(shown("backupFileProgressLabel"), text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"));
+    EXPECT_EQ(QDir(drive + QStringLiteral("/profiles/Run")).exists(), true);
+}
+
+TEST_F(SyncLogRunTest, FullDriveShowsFailedFilesAndWarnsOnce)
+{
+    writeFiles(10, 1000);
+    openProfile();
+    // Room for three files.
+    vlBackupControl_SetDriveFreeSpace(3500);
+    vl::test::MessageWatcher watcher;
+    ASSERT_TRUE(backUp());
+
+    const QStringList all = rows();
+    EXPECT_EQ(all.size(), 10);
+    EXPECT_EQ(all.filter(QStringLiteral("|ok")).size(), 3);
+    EXPECT_EQ(all.filter(QStringLiteral("|error")).size(), 7);
+    EXPECT_EQ(watcher.texts, QStringList({ text("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_WITH_ERROR_DISK_FULL") }));
+    EXPECT_EQ(stopRequests, 1);
+    EXPECT_EQ(shown("ErrorLabel"), text("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR"));
+    EXPECT_FALSE(log->isError());
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSharedPointer>
+#include <QTableView>
+
+namespace vl::model {
+class SyncLogModel;
+}
+
+namespace vl::view {
+
+// The items a run handled, newest on top: the action with its success or
+// error picture and the item's name. It only shows the process-wide run log;
+// nothing in it can be selected, sorted, edited or focused.
+class SyncLogView : public QTableView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(SyncLogView)
+
+public:
+    explicit SyncLogView(QWidget* parent = nullptr);
+    ~SyncLogView() override;
+
+    // Empties the run log, for every view of it.
+    void initializeLog();
+
+private slots:
+    virtual void slot_doubleClicked(const QModelIndex& index);
+
+private:
+    QSharedPointer<vl::model::SyncLogModel> m_model;
+};
+
+} // namespace vl::view

@@ -1,0 +1,419 @@
+#include "view/backup/SyncLogWidget.h"
+
+#include "core/BrandingSingleton.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "model/ModelLazyFactory.h"
+#include "model/SyncLogModel.h"
+#include "view/backup/SyncLogView.h"
+#include "view/shell/MessageDialog.h"
+#include "view/shell/PreSyncAnimWidget.h"
+#include "view/shell/ProgressAnimWidget.h"
+#include "view/shell/ViewText.h"
+
+#include "ui_SyncLogWidget.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace vl::view {
+
+namespace {
+
+using vl::model::SSEP_syncType_t;
+
+constexpr int kBarHeight = 14;
+constexpr int kBackupFileBarHeight = 16;
+constexpr int kCaptionHeight = 15;
+// Rows in the run log at which a branding that minimises by itself goes to the tray.
+constexpr int kItemsBeforeTray = 5;
+
+const QLatin1String kComplete("COMPLETE");
+const QLatin1String kInterrupted("INTERRUPTED");
+const QLatin1String kNotSync("notSync");
+
+QSharedPointer<vl::branding::IBranding> branding() { return vl::branding::BrandingSingleton::getBranding(); }
+
+bool isBackupLine()
+{
+    const auto current = branding();
+    return current && current->getProductLine() == vl::branding::IBranding::PRODUCT_LINE_BACKUP;
+}
+
+QProgressBar* newBar(int maximumHeight)
+{
+    auto* bar = new QProgressBar(nullptr);
+    bar->setMaximumHeight(maximumHeight);
+    bar->setTextVisible(true);
+    return bar;
+}
+
+} // namespace
+
+SyncLogWidget::SyncLogWidget(QSharedPointer<vl::model::SyncStartModel> model, QWidget* parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::SyncLogWidget>())
+    , m_model(std::move(model))
+{
+    m_ui->setupUi(this);
+    // Texts here come from the engine and from items' names: never markup.
+    for (QLabel* label : { m_ui->ErrorLabel, m_ui->progressLabel, m_ui->filesNumberLabel })
+        label->setTextFormat(Qt::PlainText);
+
+    m_syncLogView = new SyncLogView(nullptr);
+    m_ui->verticalLayout_3->addWidget(m_syncLogView);
+    m_preSyncAnim = new PreSyncAnimWidget(nullptr);
+    m_ui->horizontalLayout_3->addWidget(m_preSyncAnim);
+    m_progressAnim = new ProgressAnimWidget(m_ui->animatedSync);
+
+    m_ui->inRunButtonWidget->show();
+    m_ui->onFinishButtonWidget->hide();
+
+    m_fileCaption = new QLabel(nullptr);
+    m_fileCaption->setObjectName(QStringLiteral("backupFileProgressLabel"));
+    m_fileCaption->setTextFormat(Qt::PlainText);
+    setFileCaption("QT_BACKUP_BCKP_BACKUP_IN_PROGRESS");
+
+    m_ui->ErrorLabel->hide();
+    m_ui->preSyncWidget->show();
+    m_preSyncAnim->start();
+    m_ui->progressWidget->hide();
+    m_syncLogView->hide();
+    m_ui->progessTextWidget->hide();
+
+    // The text row (progress caption and counter) exists on the sync line only.
+    if (isBackupLine()) {
+        m_ui->verticalLayout_2->removeWidget(m_ui->progessTextWidget);
+        delete m_ui->progessTextWidget;
+        m_ui->progessTextWidget = nullptr;
+        m_ui->progressLabel = nullptr;
+        m_ui->filesNumberLabel = nullptr;
+        m_ui->horizontalLayout_5 = nullptr;
+    }
+
+    m_actionController = vl::core::ActionControllerLazyFactory::getActionController(
+        vl::branding::IBranding::PRODUCT_LINE_CURRENT);
+
+    using Run = vl::model::SyncStartModel;
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    connect(log.data(), &vl::model::SyncLogModel::signal_fistItemAdded, this, &SyncLogWidget::slot_animateMovie);
+    connect(log.data(), &vl::model::SyncLogModel::signal_diskFull, this, &SyncLogWidget::slot_diskFull);
+    if (m_model) {
+        connect(m_model.data(), &Run::signal_syncStarted, this, &SyncLogWidget::slot_startSyncing);
+        connect(m_model.data(), &Run::signal_syncMaxItemSetted, this, &SyncLogWidget::slot_rescaleProgress);
+        connect(m_model.data(), &Run::signal_syncProgressed, this, &SyncLogWidget::slot_refreshProgress);
+        connect(m_model.data(), &Run::signal_itemAdded, this, &SyncLogWidget::slot_showSyncLog);
+        connect(m_model.data(), &Run::signal_syncEnded, this, &SyncLogWidget::slot_endSyncing);
+        connect(m_model.data(), &Run::signal_preSyncEnded, this, &SyncLogWidget::slot_showSyncLog);
+        connect(m_model.data(), &Run::signal_itemAdded, this, &SyncLogWidget::slot_minimiseAfterFiveItems);
+    }
+    connect(m_ui->stopButton, &QPushButton::clicked, this, &SyncLogWidget::slot_stopAction);
+    connect(m_ui->trayButton, &QPushButton::clicked, this, &SyncLogWidget::slot_systemTray);
+    connect(m_ui->closeSetupButton, &QPushButton::clicked, this, &SyncLogWidget::slot_closeSetup);
+    connect(m_ui->openButton, &QPushButton::clicked, this, &SyncLogWidget::slot_launchApplication);
+    connect(this, &SyncLogWidget::signal_languageChanged, m_preSyncAnim, &PreSyncAnimWidget::slot_localize);
+
+    initialize(LOG_BACKUP, false);
+    slot_localize();
+}
+
+SyncLogWidget::~SyncLogWidget()
+{
+    if (m_model)
+        disconnect(m_model.data(), nullptr, this, nullptr);
+    // Never placed (sync line, or no file part yet): nobody else owns it.
+    if (m_fileCaption && !m_fileCaption->parent())
+        delete m_fileCaption.data();
+    m_actionController.reset();
+    m_model.reset();
+}
+
+void SyncLogWidget::initialize(vl::view::logType_t type, bool setType)
+{
+    if (setType)
+        m_runKind = type;
+    m_syncLogView->initializeLog();
+    // A run starts afresh: an earlier run that never reached its end must
+    // not colour this one's result.
+    vl::model::ModelLazyFactory::getSyncLogModel()->setError(false);
+    m_diskFullReported = false;
+    m_ui->inRunButtonWidget->show();
+    m_ui->onFinishButtonWidget->hide();
+    for (QProgressBar* bar : { m_mailBar, m_favoritesBar, m_fileBar })
+        if (bar)
+            bar->reset();
+    if (m_runKind == LOG_BACKUP) {
+        setFileCaption("QT_BACKUP_BCKP_BACKUP_IN_PROGRESS");
+    } else {
+        setFileCaption("QT_BACKUP_BCKP_RESTORE_PANEL_STATUS_RESTORING");
+        m_ui->ErrorLabel->hide();
+    }
+}
+
+void SyncLogWidget::transformButton()
+{
+    m_ui->openButton->hide();
+    m_ui->closeSetupButton->setText(translate("QT_SYNC_IHM_DIALOG_OK"));
+}
+
+void SyncLogWidget::slot_localize()
+{
+    if (m_ui->progressLabel && !isBackupLine())
+        m_ui->progressLabel->setText(translate("QT_BACKUP_BCKP_BACKUP_PANEL_PROGRESS"));
+    m_ui->trayButton->setText(translate("QT_SYNC_IHM_SYSTEM_TRAY"));
+    m_ui->stopButton->setText(translate("QT_SYNC_IHM_DIALOG_STOP"));
+    m_ui->closeSetupButton->setText(translate("QT_SYNC_IHM_DIALOG_CLOSE"));
+    emit signal_languageChanged();
+}
+
+void SyncLogWidget::slot_systemTray() { emit signal_systemTray(); }
+
+void SyncLogWidget::slot_stopAction() { emit signal_stopAction(); }
+
+void SyncLogWidget::slot_closeSetup() { emit signal_syncLogclose(false); }
+
+void SyncLogWidget::slot_launchApplication()
+{
+    // Before the signal: the host may release the panel in answer.
+    m_ui->openButton->setEnabled(false);
+    emit signal_syncLogclose(true);
+}
+
+void SyncLogWidget::slot_startSyncing(int parts)
+{
+    if (parts != 0) {
+        initialize(LOG_BACKUP, false);
+        m_progressAnim->start();
+        ConstructProgressLayout(parts);
+    }
+    if (m_ui->progessTextWidget && !isBackupLine())
+        m_ui->progessTextWidget->show();
+}
+
+void SyncLogWidget::dropProgressLayout()
+{
+    if (!m_progressGrid)
+        return;
+    // The file caption outlives the grid: it is the panel's own.
+    if (m_fileCaption && m_fileCaption->parent()) {
+        m_progressGrid->removeWidget(m_fileCaption);
+        m_fileCaption->setParent(nullptr);
+    }
+    qDeleteAll(m_barCaptions);
+    m_barCaptions.clear();
+    delete m_mailBar;
+    delete m_favoritesBar;
+    delete m_fileBar;
+    m_mailBar = m_favoritesBar = m_fileBar = nullptr;
+    delete m_progressGrid;
+    m_progressGrid = nullptr;
+}
+
+QLabel* SyncLogWidget::newCaption(const char* key)
+{
+    auto* caption = new QLabel(translate(key), nullptr);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setMaximumHeight(kCaptionHeight);
+    m_barCaptions.append(caption);
+    return caption;
+}
+
+void SyncLogWidget::ConstructProgressLayout(int parts)
+{
+    // A later run in the same panel gets a grid of its own.
+    dropProgressLayout();
+    m_progressGrid = new QGridLayout;
+    m_progressGrid->setSizeConstraint(QLayout::SetMaximumSize);
+    m_progressGrid->setVerticalSpacing(6);
+    int column = 0;
+    if (parts & vl::model::SSEP_MAILER) {
+        m_mailBar = newBar(kBarHeight);
+        m_progressGrid->addWidget(newCaption("QT_ITEM_MAIL"), 0, column);
+        m_progressGrid->addWidget(m_mailBar, 1, column);
+        ++column;
+    }
+    if (parts & vl::model::SSEP_FAVORITES) {
+        m_favoritesBar = newBar(kBarHeight);
+        m_progressGrid->addWidget(newCaption("QT_ITEM_BOOKMARK"), 0, column);
+        m_progressGrid->addWidget(m_favoritesBar, 1, column);
+        ++column;
+    }
+    if (parts & vl::model::SSEP_FILES) {
+        QLabel* caption = nullptr;
+        if (isBackupLine()) {
+            m_fileBar = newBar(kBackupFileBarHeight);
+            caption = m_fileCaption;
+            caption->setMaximumHeight(kCaptionHeight);
+        } else {
+            m_fileBar = newBar(kBarHeight);
+            caption = newCaption("QT_ITEM_FILE");
+        }
+        m_progressGrid->addWidget(caption, 0, column);
+        m_progressGrid->addWidget(m_fileBar, 1, column);
+    }
+    m_ui->frameLayout->setLayout(m_progressGrid);
+    // A caption taken out of an earlier grid was hidden with it.
+    if (m_fileCaption && m_fileCaption->parent() == m_ui->frameLayout)
+        m_fileCaption->setVisible(true);
+}
+
+QProgressBar* SyncLogWidget::barOf(SSEP_syncType_t part) const
+{
+    switch (part) {
+    case vl::model::SSEP_MAILER: return m_mailBar;
+    case vl::model::SSEP_FAVORITES: return m_favoritesBar;
+    case vl::model::SSEP_FILES: return m_fileBar;
+    }
+    return nullptr;
+}
+
+void SyncLogWidget::slot_rescaleProgress(int maximum, SSEP_syncType_t part)
+{
+    if (QProgressBar* bar = barOf(part))
+        bar->setRange(0, maximum);
+    m_itemMaximum = maximum;
+    if (m_ui->filesNumberLabel && !isBackupLine())
+        m_ui->filesNumberLabel->setText(QStringLiteral("0/%1").arg(maximum));
+}
+
+void SyncLogWidget::slot_refreshProgress(int value, SSEP_syncType_t part)
+{
+    if (QProgressBar* bar = barOf(part))
+        bar->setValue(value);
+    if (m_ui->filesNumberLabel && !isBackupLine())
+        m_ui->filesNumberLabel->setText(QStringLiteral("%1/%2").arg(value).arg(m_itemMaximum));
+}
+
+void SyncLogWidget::slot_showSyncLog()
+{
+    m_ui->openButton->setEnabled(true);
+    if (m_ui->preSyncWidget) {
+        m_ui->verticalLayout_4->removeWidget(m_ui->preSyncWidget);
+        delete m_ui->preSyncWidget;
+        m_ui->preSyncWidget = nullptr;
+        m_ui->horizontalLayout_3 = nullptr;
+        m_preSyncAnim = nullptr;
+    }
+    m_ui->progressWidget->show();
+    m_syncLogView->show();
+}
+
+void SyncLogWidget::slot_animateMovie() { m_progressAnim->start(); }
+
+void SyncLogWidget::slot_minimiseAfterFiveItems()
+{
+    const auto current = branding();
+    if (m_trayRequested || !current || !current->autoMinimise())
+        return;
+    // A poll's items arrive together, so the log may pass five without
+    // ever holding exactly five.
+    if (vl::model::ModelLazyFactory::getSyncLogModel()->rowCount() < kItemsBeforeTray)
+        return;
+    m_trayRequested = true;
+    if (m_model)
+        disconnect(m_model.data(), &vl::model::SyncStartModel::signal_itemAdded, this,
+            &SyncLogWidget::slot_minimiseAfterFiveItems);
+    slot_systemTray();
+}
+
+void SyncLogWidget::slot_diskFull()
+{
+    // Every item that did not fit says so; the user hears it once a run.
+    if (m_diskFullReported)
+        return;
+    m_diskFullReported = true;
+    const QPointer<SyncLogWidget> self(this);
+    const bool backup = m_runKind == LOG_BACKUP;
+    // The stop goes out before the message.
+    if (backup)
+        slot_stopAction();
+    else if (m_actionController)
+        m_actionController->stopRestore();
+    if (!self)
+        return;
+    // The message waits in its own event loop, where the host may release
+    // the panel and the message with it.
+    const QPointer<MessageDialog> message = new MessageDialog(this);
+    message->setOKCancelButton(VlWindow::OK_BUTTON);
+    message->setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
+    message->setInfo(QString::fromLatin1(backup ? "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_WITH_ERROR_DISK_FULL"
+                                                : "BCKP_BACKUP_PANEL_STATUS_ERROR_DISK_FULL"));
+    message->exec();
+    if (message)
+        message->deleteLater();
+}
+
+void SyncLogWidget::setFileCaption(const char* key)
+{
+    if (m_fileCaption)
+        m_fileCaption->setText(translate(key));
+}
+
+void SyncLogWidget::showError(const char* key)
+{
+    m_ui->ErrorLabel->setText(translate(key));
+    m_ui->ErrorLabel->show();
+}
+
+void SyncLogWidget::slot_endSyncing(QString status)
+{
+    m_ui->inRunButtonWidget->hide();
+    m_ui->onFinishButtonWidget->show();
+
+    const bool backupLine = isBackupLine();
+    const bool complete = status == kComplete;
+    const bool interrupted = status == kInterrupted;
+    // Sync runs end with no status, or "notSync" when there was nothing to do.
+    const bool syncEnd = !backupLine && (status.isEmpty() || status == kNotSync);
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    const bool failedItems = log->isError();
+
+    if (backupLine) {
+        m_ui->ErrorLabel->hide();
+        m_ui->openButton->setText(translate("BCKP_BACKUP_PANEL_BACKUP_COMPLETE"));
+    } else {
+        if (m_ui->progressLabel)
+            m_ui->progressLabel->setText(translate(status == kNotSync ? "QT_SYNC_NOT_SYNC_OVER" : "QT_SYNC_SYNC_OVER"));
+        m_ui->openButton->setText(translate("QT_SYNC_MENU_FILE_OPEN"));
+    }
+
+    if (complete && failedItems) {
+        // A restore that missed files is no success either.
+        const char* key = m_runKind == LOG_BACKUP ? "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR"
+                                                  : "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR";
+        showError(key);
+        setFileCaption(key);
+    } else if (complete) {
+        m_ui->ErrorLabel->hide();
+        if (backupLine) {
+            if (m_runKind == LOG_BACKUP) {
+                setFileCaption("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END");
+                m_ui->openButton->setText(translate("BCKP_BACKUP_PANEL_BACKUP_COMPLETE"));
+            } else {
+                setFileCaption("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END");
+                m_ui->openButton->setText(translate("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE"));
+            }
+        }
+    } else if (interrupted) {
+        setFileCaption("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED");
+        m_ui->openButton->setText(translate("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"));
+    } else if (!syncEnd) {
+        // A status the panel does not know is not a success: the running
+        // caption must not stay as if the run went on.
+        showError("QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED");
+        setFileCaption("QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED");
+        if (m_ui->progressLabel && !backupLine)
+            m_ui->progressLabel->setText(translate("QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
+    }
+
+    m_progressAnim->stop();
+
+    const auto current = branding();
+    if (current && current->autoMainScreen()) {
+        // The host may release the panel in answer; only the shared log is touched after.
+        emit signal_syncLogclose(true);
+    }
+    log->setError(false);
+}
+
+} // namespace vl::view

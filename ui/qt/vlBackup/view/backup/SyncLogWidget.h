@@ -1,0 +1,112 @@
+#pragma once
+
+#include "model/SyncStartModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+
+namespace Ui {
+class SyncLogWidget;
+}
+
+namespace vl::core {
+class IActionController;
+}
+
+namespace vl::view {
+
+class PreSyncAnimWidget;
+class ProgressAnimWidget;
+class SyncLogView;
+
+// What a run progress panel follows: 0 a backup, any other value a restore.
+enum logType_t : int {
+    LOG_BACKUP = 0,
+    LOG_RESTORE = 1,
+};
+
+// Follows one backup, restore or sync run from its request to its end
+// status: a please-wait strip while the engine prepares, then a busy
+// indicator, one bar per part of the run and the items handled, then the
+// result with the end buttons. It is driven by the run model's and the run
+// log's notices only; stopping, closing and hiding are asked of the host.
+class SyncLogWidget : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(SyncLogWidget)
+
+public:
+    SyncLogWidget(QSharedPointer<vl::model::SyncStartModel> model, QWidget* parent);
+    ~SyncLogWidget() override;
+
+    // Prepares the panel for a run; `type` becomes the run kind only when
+    // `setType` is true. Empties the run log for every holder of it.
+    void initialize(vl::view::logType_t type, bool setType);
+    // The main window's presentation: no open button, the close button reads OK.
+    void transformButton();
+    void ConstructProgressLayout(int parts);
+
+signals:
+    void signal_systemTray();
+    void signal_languageChanged();
+    // True: go on to the main application; false: close.
+    void signal_syncLogclose(bool pOpenApplication);
+    void signal_stopAction();
+
+public slots:
+    void slot_systemTray();
+    void slot_localize();
+
+protected slots:
+    void slot_startSyncing(int parts);
+    void slot_rescaleProgress(int maximum, vl::model::SSEP_syncType_t part);
+    void slot_refreshProgress(int value, vl::model::SSEP_syncType_t part);
+    void slot_endSyncing(QString status);
+    void slot_stopAction();
+    void slot_closeSetup();
+    void slot_launchApplication();
+    void slot_showSyncLog();
+    void slot_minimiseAfterFiveItems();
+    void slot_animateMovie();
+    void slot_diskFull();
+
+private:
+    [[nodiscard]] QProgressBar* barOf(vl::model::SSEP_syncType_t part) const;
+    // Takes a progress grid of an earlier run out of the frame.
+    void dropProgressLayout();
+    QLabel* newCaption(const char* key);
+    void setFileCaption(const char* key);
+    void showError(const char* key);
+
+    std::unique_ptr<Ui::SyncLogWidget> m_ui;
+    PreSyncAnimWidget* m_preSyncAnim = nullptr;
+    ProgressAnimWidget* m_progressAnim = nullptr;
+    SyncLogView* m_syncLogView = nullptr;
+    QSharedPointer<vl::model::SyncStartModel> m_model;
+    QSharedPointer<vl::core::IActionController> m_actionController;
+    QGridLayout* m_progressGrid = nullptr;
+    QProgressBar* m_mailBar = nullptr;
+    QProgressBar* m_fileBar = nullptr;
+    QProgressBar* m_favoritesBar = nullptr;
+    // Placed above the file bar on the backup line only; unplaced, it has no parent.
+    QPointer<QLabel> m_fileCaption;
+    QList<QLabel*> m_barCaptions;
+    int m_itemMaximum = 0;
+    logType_t m_runKind = LOG_BACKUP;
+    // One full-drive warning and one stop request per run, however many
+    // items report the full drive.
+    bool m_diskFullReported = false;
+    bool m_trayRequested = false;
+};
+
+} // namespace vl::view
+
+Q_DECLARE_METATYPE(vl::view::logType_t)
