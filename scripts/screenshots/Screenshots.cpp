@@ -36,7 +36,7 @@
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/SplashScreen.h"
 #include "view/shell/VlWindow.h"
-#include "view/startup/PinCodeDialog.h"
+#include "view/sync/PinCodeDialog.h"
 #include "view/sync/EmailOptionsWidget.h"
 #include "view/sync/EulaDialog.h"
 #include "view/sync/ExchangeSettingsWidget.h"

@@ -11,7 +11,7 @@
 #include "model/ModelLazyFactory.h"
 #include "view/shell/LoginWindow.h"
 #include "view/shell/PleaseWaitDialog.h"
-#include "view/startup/PinCodeDialog.h"
+#include "view/sync/PinCodeDialog.h"
 #include "vlBackup.h"
 
 #include <QComboBox>
@@ -120,7 +120,7 @@ TEST_F(LoginWindowTest, SyncKeypadOpensWithTheWindowFollowsItAndToggles)
     // Its keys already type into the chooser's password field.
     auto* password = child<QLineEdit>(window, "password");
     ASSERT_NE(password, nullptr);
-    auto* key = keypad->findChild<QPushButton*>(QStringLiteral("key_1"));
+    auto* key = keypad->findChild<QPushButton*>(QStringLiteral("pinButton_1"));
     ASSERT_NE(key, nullptr);
     key->click();
     EXPECT_EQ(password->text(), key->text());

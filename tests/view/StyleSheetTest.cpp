@@ -115,7 +115,6 @@ const std::set<QString> kAwaitingTheirWindows = {
     "summaryPanel",
     "syncPanel",
     "title",
-    "widgetDriveInformationHeader",
     "windowTitle",
 };
 

@@ -1,3 +1,4 @@
+#include "StandInDrives.h"
 #include "SyncViewFixture.h"
 
 #include "controller/SyncSetupController.h"
@@ -136,7 +137,7 @@ TEST_F(SyncSetupWindowTest, OpensOnTheWelcomeStepTranslated)
         EXPECT_EQ(window.findChildren<QRadioButton*>().size(), 2 * c.steps.size());
 
         window.show();
-        EXPECT_EQ(currentPage(&window), QLatin1String("welcomePage"));
+        EXPECT_EQ(currentPage(&window), QLatin1String("WelcomeWidget"));
         EXPECT_EQ(checkedSteps(&window), QStringList({ "image_step_welcome", "index_step1" }));
         EXPECT_TRUE(next(&window)->isVisible());
         EXPECT_FALSE(next(&window)->isEnabled());
@@ -177,18 +178,20 @@ TEST_F(SyncSetupWindowTest, NextAndBackDriveTheControllerAndEachSignalArrivesOnc
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         window.calls.clear();
+        // No drive: the drive page leaves Next as the controller set it.
+        vl::test::StandInDrives::queueNone();
         window.controller()->slot_checkEulaWelcome(true);
         EXPECT_EQ(window.calls["enableNext"], 1);
         ASSERT_TRUE(next(&window)->isEnabled());
         QTest::mouseClick(next(&window), Qt::LeftButton);
-        EXPECT_EQ(currentPage(&window), QLatin1String("installPage"));
+        EXPECT_EQ(currentPage(&window), QLatin1String("InstallWidgetv2"));
         EXPECT_EQ(checkedSteps(&window), QStringList({ "image_step_install", "index_step2" }));
         EXPECT_TRUE(back(&window)->isVisible());
         EXPECT_TRUE(back(&window)->isEnabled());
         EXPECT_FALSE(next(&window)->isEnabled());
 
         QTest::mouseClick(back(&window), Qt::LeftButton);
-        EXPECT_EQ(currentPage(&window), QLatin1String("welcomePage"));
+        EXPECT_EQ(currentPage(&window), QLatin1String("WelcomeWidget"));
         EXPECT_EQ(checkedSteps(&window), QStringList({ "image_step_welcome", "index_step1" }));
         // Two page changes: each controller signal reached its slot once per change.
         for (const char* slot : { "page", "step", "showNext", "showBack", "enableBack" })
@@ -197,7 +200,7 @@ TEST_F(SyncSetupWindowTest, NextAndBackDriveTheControllerAndEachSignalArrivesOnc
     }
     // A state without a page leaves the current one.
     window.controller()->changeStep(static_cast<setupState_t>(3));
-    EXPECT_EQ(currentPage(&window), QLatin1String("welcomePage"));
+    EXPECT_EQ(currentPage(&window), QLatin1String("WelcomeWidget"));
 }
 
 TEST_F(SyncSetupWindowTest, ServicesChoicesReachTheControllerInsideTheClick)
@@ -266,7 +269,7 @@ TEST_F(SyncSetupWindowTest, QuitQuestionCancelledKeepsTheWizardAsItWas)
     QTest::mouseClick(child<QPushButton>(&window, QStringLiteral("closeButton")), Qt::LeftButton);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(currentPage(&window), QLatin1String("welcomePage"));
+    EXPECT_EQ(currentPage(&window), QLatin1String("WelcomeWidget"));
     EXPECT_EQ(checkedSteps(&window), QStringList({ "image_step_welcome", "index_step1" }));
 }
 

@@ -123,6 +123,20 @@ PICTURES.append(("backup", "res/images/Tovenk/online.png", (357, 289), TOVENK))
 # The online account panel's illustration on the backup line.
 PICTURES.append(("backup", "res/images/Backup/online.png", (357, 289), BLUE))
 
+# The drive choice of the setup wizards: the row's band, each kind of drive
+# plain and picked, and the profile page's information mark.
+DEVICE = (80, 80)
+PICTURES += [
+    ("common", "res/images/install-bg.png", (2, 170), DARK),
+    ("common", "res/images/instal-device-hd.png", DEVICE, GREY),
+    ("common", "res/images/instal-device-hd-a.png", DEVICE, BLUE),
+    ("common", "res/images/instal-device-nw-hd.png", DEVICE, GREY, "dots"),
+    ("common", "res/images/instal-device-nw-hd-a.png", DEVICE, BLUE, "dots"),
+    ("common", "res/images/instal-device-usb.png", DEVICE, GREY, "dash"),
+    ("common", "res/images/instal-device-usb-a.png", DEVICE, BLUE, "dash"),
+    ("common", "res/images/info.png", (35, 35), BLUE, "bang"),
+]
+
 # Main-window menu and tool-bar icons, and the about box's pictures.
 MENU_ICON = (16, 16)
 PICTURES += [

@@ -7,7 +7,7 @@
 #include "engine/IActionController.h"
 #include "model/ModelLazyFactory.h"
 #include "view/shell/QtWidgetFactory.h"
-#include "view/startup/PinCodeDialog.h"
+#include "view/sync/PinCodeDialog.h"
 
 #include <QMoveEvent>
 

@@ -1,54 +1,64 @@
 #include "view/sync/SelectLanguage.h"
 
+#include "ui_SelectLanguageWidget.h"
+
 #include "core/BrandingSingleton.h"
 #include "core/LanguageUtils.h"
-#include "engine/AppActionController.h"
+#include "view/shell/ViewText.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QCoreApplication>
+#include <iterator>
 
 namespace vl::view {
 
 using vl::core::LanguageUtils;
 
-SelectLanguage::SelectLanguage(QWidget* parent)
-    : QWidget(parent)
-    , m_caption(new QLabel(QStringLiteral("PLEASE_SELECT_LANG"), this))
-    , m_languages(new QComboBox(this))
-{
-    setObjectName(QStringLiteral("SelectLanguage"));
-    m_caption->setObjectName(QStringLiteral("selectLangLabel"));
-    m_languages->setObjectName(QStringLiteral("languageComboBox"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_caption);
-    layout->addWidget(m_languages);
-    layout->addStretch(1);
+namespace {
 
+// No translator holds the names: each stays as the table spells it.
+const char* const kNamesContext = "WelcomeWidget";
+
+} // namespace
+
+SelectLanguage::SelectLanguage(QWidget* parent)
+    : QWidget(parent, Qt::WindowFlags())
+    , ui(new Ui::SelectLanguageWidget)
+{
+    ui->setupUi(this);
+    ui->choixLangCB->clear();
+
+    // An empty map allows every language.
     const auto branding = vl::branding::BrandingSingleton::getBranding();
     const QMap<int, QString> supported = branding ? branding->supportedLanguage() : QMap<int, QString>();
-    const int current = LanguageUtils::stringToLangue(vl::core::AppActionController::getInstance()->getLanguage());
-    for (const auto& entry : vl::core::static_language_mapping) {
-        if (!supported.isEmpty() && !supported.contains(entry.language))
+    const int rows = int(std::size(vl::core::static_language_mapping));
+    for (int i = 0; i < rows; ++i) {
+        if (!supported.isEmpty() && !supported.contains(i))
             continue;
-        m_languages->addItem(QString::fromUtf8(entry.name), static_cast<int>(entry.language));
-        if (entry.language == current)
-            m_languages->setCurrentIndex(m_languages->count() - 1);
+        const auto& row = vl::core::static_language_mapping[i];
+        // Each language keeps its own name whatever the interface language.
+        ui->choixLangCB->addItem(QCoreApplication::translate(kNamesContext, row.name), static_cast<int>(row.language));
     }
+
+    const int current = LanguageUtils::stringToLangue(vl::core::AppActionController::getInstance()->getLanguage());
+    ui->choixLangCB->setCurrentIndex(ui->choixLangCB->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
+
     // Connected after the preselection: building the list tells nobody.
-    connect(m_languages, &QComboBox::currentIndexChanged, this, &SelectLanguage::languagePicked);
+    connect(ui->choixLangCB, &QComboBox::currentIndexChanged, this, &SelectLanguage::slot_handleNewSelectedLanguage);
 }
 
-void SelectLanguage::languagePicked(int index)
+SelectLanguage::~SelectLanguage() { delete ui; }
+
+void SelectLanguage::slot_handleNewSelectedLanguage(int index)
 {
-    if (index >= 0)
-        emit signal_languageChanged(m_languages->itemData(index).toInt());
+    // The list emptied or no entry current: there is no language to report.
+    if (index < 0)
+        return;
+    emit signal_languageChanged(ui->choixLangCB->itemData(index, Qt::UserRole).toInt());
 }
 
 void SelectLanguage::slot_localize()
 {
-    m_caption->setText(vl::core::AppActionController::getInstance()->translate(QStringLiteral("QT_SYNC_PLEASE_SELECT_LANG")));
+    ui->labelLang->setText(translate("QT_SYNC_PLEASE_SELECT_LANG"));
     emit signal_languageChanged();
 }
 

@@ -2,13 +2,14 @@
 
 #include <QWidget>
 
-class QComboBox;
-class QLabel;
+namespace Ui {
+class SelectLanguageWidget;
+}
 
 namespace vl::view {
 
-// A caption and the list of the branding's interface languages; tells which
-// one the user picks.
+// A caption and the list of the branding's interface languages, each under
+// its own name; tells which one the user picks.
 class SelectLanguage : public QWidget
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ class SelectLanguage : public QWidget
 
 public:
     explicit SelectLanguage(QWidget* parent);
+    ~SelectLanguage() override;
 
 signals:
     // The vl::core::ELanguageDef number of the language just picked.
@@ -23,13 +25,11 @@ signals:
     void signal_languageChanged();
 
 public slots:
+    void slot_handleNewSelectedLanguage(int index);
     void slot_localize();
 
 private:
-    void languagePicked(int index);
-
-    QLabel* m_caption = nullptr;
-    QComboBox* m_languages = nullptr;
+    Ui::SelectLanguageWidget* ui = nullptr;
 };
 
 } // namespace vl::view

@@ -15,7 +15,11 @@
 #include "view/shell/WindowMover.h"
 #include "view/sync/EmailOptionsWidget.h"
 #include "view/sync/ExchangeSettingsWidget.h"
+#include "view/sync/InstallWidgetv2.h"
+#include "view/sync/ProfileWidget.h"
 #include "view/sync/ServicesInstallWidget.h"
+#include "view/sync/WelcomeTopSync.h"
+#include "view/sync/WelcomeWidget.h"
 
 #include <QButtonGroup>
 #include <QPointer>
@@ -55,6 +59,10 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
 
     const auto sizeEstimator = vl::model::ModelLazyFactory::getSizeEstimatorModel();
     QStackedWidget* stack = ui->layoutWidget_;
+    welcomeTopSync = QSharedPointer<WelcomeTopSync>::create(nullptr);
+    welcomeWidget = QSharedPointer<WelcomeWidget>::create(welcomeTopSync.data(), stack);
+    profileWidget = QSharedPointer<ProfileWidget>::create(setupController->getProfileModel(), stack);
+    installWidget = QSharedPointer<InstallWidgetv2>::create(stack);
     servicesInstallWidget = QSharedPointer<ServicesInstallWidget>::create(stack);
     messageDialog = QSharedPointer<MessageDialog>::create(this);
     emailOptionsWidget = QSharedPointer<EmailOptionsWidget>::create(
@@ -62,9 +70,9 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
     emailOptionsWidget->connectMailer();
     exchangeSettingsWidget = QSharedPointer<ExchangeSettingsWidget>::create(setupController->getMailOptionModel(), this);
 
-    welcomePage = addPageSlot(QStringLiteral("welcomePage"));
-    installPage = addPageSlot(QStringLiteral("installPage"));
-    profilePage = addPageSlot(QStringLiteral("profilePage"));
+    stack->addWidget(welcomeWidget.data());
+    stack->addWidget(installWidget.data());
+    stack->addWidget(profileWidget.data());
     optionsPage = addPageSlot(QStringLiteral("optionsPage"));
     stack->addWidget(servicesInstallWidget.data());
     runPage = addPageSlot(QStringLiteral("runPage"));
@@ -73,6 +81,7 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
     // Every text is in place before anyone can see the window.
     slot_localize();
     connectNavigation();
+    connectPages();
 
     setupController->start();
     sizeEstimator->setOthersEstimation(kOthersEstimate, kOthersEstimate);
@@ -95,9 +104,9 @@ QWidget* SyncSetupWindow::addPageSlot(const QString& name)
 QWidget* SyncSetupWindow::pageOf(setupState_t state) const
 {
     switch (state) {
-    case SETUP_WELCOME: return welcomePage;
-    case SETUP_INSTALL: return installPage;
-    case SETUP_PROFILE: return profilePage;
+    case SETUP_WELCOME: return welcomeWidget.data();
+    case SETUP_INSTALL: return installWidget.data();
+    case SETUP_PROFILE: return profileWidget.data();
     case SETUP_ONLINE_OR_SERVICES: return servicesInstallWidget.data();
     case SETUP_OPTIONS: return optionsPage;
     case SETUP_RUN: return runPage;
@@ -107,6 +116,9 @@ QWidget* SyncSetupWindow::pageOf(setupState_t state) const
 
 void SyncSetupWindow::connectLanguage()
 {
+    connect(this, &SyncSetupWindow::signal_languageChanged, welcomeWidget.data(), &WelcomeWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, installWidget.data(), &InstallWidgetv2::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, profileWidget.data(), &ProfileWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, emailOptionsWidget.data(),
         &EmailOptionsWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
@@ -116,6 +128,7 @@ void SyncSetupWindow::connectLanguage()
         &ExchangeSettingsWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, servicesInstallWidget.data(),
         &ServicesInstallWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, welcomeTopSync.data(), &WelcomeTopSync::slot_localize);
 }
 
 void SyncSetupWindow::connectNavigation()
@@ -147,6 +160,33 @@ void SyncSetupWindow::connectNavigation()
         &SyncSetupWindow::slot_loadExchangeOptions);
     connect(servicesInstallWidget.data(), &ServicesInstallWidget::signal_installServicesNeeded, this,
         &SyncSetupWindow::slot_installService);
+}
+
+void SyncSetupWindow::connectPages()
+{
+    using vl::controller::SyncSetupController;
+    auto* controller = setupController.data();
+    connect(welcomeWidget.data(), &WelcomeWidget::signal_checkEula, controller,
+        &SyncSetupController::slot_checkEulaWelcome);
+    connect(welcomeWidget.data(), &WelcomeWidget::signal_languageChanged, this, &SyncSetupWindow::slot_setNewlanguage);
+
+    connect(installWidget.data(), &InstallWidgetv2::signal_dirSelected, controller,
+        &SyncSetupController::slot_dirSelected);
+    connect(controller, &SyncSetupController::signal_installDriveSelected, installWidget.data(),
+        &InstallWidgetv2::slot_installDriveSelected);
+    connect(installWidget.data(), &InstallWidgetv2::signal_dirCommited, controller,
+        &SyncSetupController::slot_dirCommited);
+    // The drive picked is gone with every other: nothing is left to install on.
+    connect(installWidget.data(), &InstallWidgetv2::signal_dirCleared, this, [this] { slot_enableNext(false); });
+
+    connect(profileWidget.data(), &ProfileWidget::signal_profileValidated, controller,
+        &SyncSetupController::slot_validateProfile);
+    connect(profileWidget.data(), &ProfileWidget::signal_replaceProfile, controller,
+        &SyncSetupController::slot_replaceProfile);
+    connect(controller, &SyncSetupController::signal_profileCreationError, profileWidget.data(),
+        &ProfileWidget::slot_profileCreationError);
+    connect(profileWidget.data(), &ProfileWidget::signal_openLostAndFound, this,
+        &SyncSetupWindow::slot_openLostAndFound);
 }
 
 // ---- Step indicator and pages ---------------------------------------------------

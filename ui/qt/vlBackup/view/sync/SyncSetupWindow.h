@@ -20,8 +20,12 @@ namespace vl::view {
 
 class EmailOptionsWidget;
 class ExchangeSettingsWidget;
+class InstallWidgetv2;
 class MessageDialog;
+class ProfileWidget;
 class ServicesInstallWidget;
+class WelcomeTopSync;
+class WelcomeWidget;
 
 // The sync line's setup wizard: header with the close button, the step
 // indicator on the side bar, one page at a time and Next/Back in the footer.
@@ -73,19 +77,21 @@ private:
     [[nodiscard]] QWidget* pageOf(vl::view::setupState_t state) const;
     void connectLanguage();
     void connectNavigation();
+    void connectPages();
 
     std::unique_ptr<Ui::SyncSetupWindow> ui;
     QSharedPointer<QButtonGroup> buttonGroupImage;
     QSharedPointer<QButtonGroup> buttonGroupIndex;
     QSharedPointer<vl::controller::SyncSetupController> setupController;
     QSharedPointer<MessageDialog> messageDialog;
+    QSharedPointer<WelcomeWidget> welcomeWidget;
+    QSharedPointer<WelcomeTopSync> welcomeTopSync;
+    QSharedPointer<ProfileWidget> profileWidget;
+    QSharedPointer<InstallWidgetv2> installWidget;
     QSharedPointer<EmailOptionsWidget> emailOptionsWidget;
     QSharedPointer<ExchangeSettingsWidget> exchangeSettingsWidget;
     QSharedPointer<ServicesInstallWidget> servicesInstallWidget;
     // Owned by the page area.
-    QWidget* welcomePage = nullptr;
-    QWidget* installPage = nullptr;
-    QWidget* profilePage = nullptr;
     QWidget* optionsPage = nullptr;
     QWidget* runPage = nullptr;
 };

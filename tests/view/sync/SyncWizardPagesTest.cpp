@@ -1,0 +1,143 @@
+#include "StandInDrives.h"
+#include "SyncViewFixture.h"
+
+#include "controller/SyncSetupController.h"
+#include "core/LanguageUtils.h"
+#include "engine/AppActionController.h"
+#include "model/ProfileModel.h"
+#include "view/sync/SyncSetupWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+using namespace vl::view;
+using Drive = vl::test::StandInDrives::Drive;
+
+class Wizard : public SyncSetupWindow
+{
+public:
+    Wizard()
+        : SyncSetupWindow(false, true, nullptr)
+    {
+    }
+    using SyncSetupWindow::controller;
+};
+
+// The welcome, drive and profile pages inside the wizard, with the
+// controller deciding Next from what they report.
+class SyncWizardPagesTest : public vl::test::SyncViewTest
+{
+protected:
+    void TearDown() override
+    {
+        vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
+        SyncViewTest::TearDown();
+    }
+    template <class T = QWidget> static T* child(QWidget* window, const char* name)
+    {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    static QPushButton* next(QWidget* window) { return child<QPushButton>(window, "nextButton"); }
+    static QString currentPage(QWidget* window)
+    {
+        return child<QStackedWidget>(window, "layoutWidget_")->currentWidget()->objectName();
+    }
+
+    vl::test::StandInDrives drives;
+};
+
+TEST_F(SyncWizardPagesTest, PagesSitInTheStackInOrder)
+{
+    Wizard window;
+    auto* stack = child<QStackedWidget>(&window, "layoutWidget_");
+    EXPECT_EQ(stack->widget(0)->objectName(), QStringLiteral("WelcomeWidget"));
+    EXPECT_EQ(stack->widget(1)->objectName(), QStringLiteral("InstallWidgetv2"));
+    EXPECT_EQ(stack->widget(2)->objectName(), QStringLiteral("ProfileWidget"));
+}
+
+TEST_F(SyncWizardPagesTest, AgreementOnTheWelcomePageEnablesNext)
+{
+    Wizard window;
+    window.show();
+    auto* accept = child<QCheckBox>(&window, "checkContrat");
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(5, accept->height() / 2));
+    EXPECT_TRUE(next(&window)->isEnabled());
+    QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(5, accept->height() / 2));
+    EXPECT_FALSE(next(&window)->isEnabled());
+}
+
+TEST_F(SyncWizardPagesTest, DrivePageEnablesNextAndLosingEveryDriveDisablesIt)
+{
+    Wizard window;
+    window.show();
+    drives.queue({ { "DISK", "FIXED" }, { "KEY", "REMOVABLE" } });
+    window.controller()->slot_checkEulaWelcome(true);
+    QTest::mouseClick(next(&window), Qt::LeftButton);
+    ASSERT_EQ(currentPage(&window), QStringLiteral("InstallWidgetv2"));
+    // The default drive was picked as the page came up.
+    EXPECT_TRUE(next(&window)->isEnabled());
+
+    vl::test::StandInDrives::queueNone();
+    QTest::mouseClick(child<QPushButton>(&window, "refreshButton"), Qt::LeftButton);
+    EXPECT_FALSE(next(&window)->isEnabled());
+
+    drives.queue({ { "KEY", "REMOVABLE" } });
+    QTest::mouseClick(child<QPushButton>(&window, "refreshButton"), Qt::LeftButton);
+    EXPECT_TRUE(next(&window)->isEnabled());
+}
+
+TEST_F(SyncWizardPagesTest, ProfileChecksDecideNext)
+{
+    Wizard window;
+    window.show();
+    window.controller()->changeStep(SETUP_PROFILE);
+    ASSERT_EQ(currentPage(&window), QStringLiteral("ProfileWidget"));
+    EXPECT_FALSE(next(&window)->isEnabled());
+
+    auto* name = child<QLineEdit>(&window, "name");
+    auto* password = child<QLineEdit>(&window, "password_1");
+    auto* confirmation = child<QLineEdit>(&window, "password_2");
+    QTest::keyClicks(password, QStringLiteral("secret"));
+    EXPECT_FALSE(next(&window)->isEnabled());
+    QTest::keyClicks(confirmation, QStringLiteral("secret"));
+    // The default name was never copied: the first edit of the name does it.
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Travel"));
+    EXPECT_TRUE(next(&window)->isEnabled());
+    EXPECT_EQ(window.controller()->getProfileModel()->getProfileName(), QStringLiteral("Travel"));
+
+    QTest::keyClick(confirmation, Qt::Key_Backspace);
+    EXPECT_FALSE(next(&window)->isEnabled());
+}
+
+TEST_F(SyncWizardPagesTest, LanguagePickedOnTheWelcomePageReachesEveryPage)
+{
+    Wizard window;
+    window.show();
+    auto* name = child<QLineEdit>(&window, "name");
+    auto* question = child<QLabel>(&window, "labelInstall");
+    vlBackupControl_SetTranslation(L"QT_SYNC_INSTALL_QUESTION", L"Sur quel disque ?");
+    vlBackupControl_SetTranslation(L"QT_SYNC_DEFAULT_PROFILENAME", L"Mon profil");
+
+    auto* languages = child<QComboBox>(&window, "choixLangCB");
+    languages->setCurrentIndex(languages->findData(int(vl::core::LANG_FR)));
+    EXPECT_EQ(vl::core::AppActionController::getInstance()->getLanguage(), QStringLiteral("FR"));
+    EXPECT_EQ(question->text(), QStringLiteral("Sur quel disque ?"));
+    EXPECT_EQ(name->text(), QStringLiteral("Mon profil"));
+
+    // A name the user typed survives the next change.
+    window.controller()->changeStep(SETUP_PROFILE);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Travel"));
+    languages->setCurrentIndex(languages->findData(int(vl::core::LANG_EN)));
+    EXPECT_EQ(name->text(), QStringLiteral("Travel"));
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "view/sync/ProfileWidget.h"
+
+#include "ui_ProfileWidget.h"
+
+#include "core/ProfileValidator.h"
+#include "model/ProfileModel.h"
+#include "view/shell/MessageDialog.h"
+#include "view/shell/ViewText.h"
+#include "view/sync/PinCodeDialog.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QShowEvent>
+
+namespace vl::view {
+
+namespace {
+
+// Shown after the invalid-character message: what a password may not hold.
+const QString kForbiddenPasswordCharacters = QStringLiteral(" : / @ : ? \" <> .");
+
+} // namespace
+
+ProfileWidget::ProfileWidget(QSharedPointer<vl::model::ProfileModel> model, QWidget* parent)
+    : QWidget(parent, Qt::WindowFlags())
+    , ui(new Ui::ProfileWidget)
+    , placeholderLineEdit(std::make_unique<QLineEdit>())
+{
+    ui->setupUi(this);
+    ui->msmCharacProfil->hide();
+    ui->msmErrorPassword->hide();
+
+    profileModel = std::move(model);
+    profileValidator = QSharedPointer<vl::core::ProfileValidator>::create(profileModel);
+    currentLineEdit = placeholderLineEdit.get();
+
+    pinCodeDialog = QSharedPointer<PinCodeDialog>::create(nullptr);
+    pinCodeDialog->hideLineBorder();
+    pinCodeDialog->setParent(ui->framePin, Qt::WindowFlags());
+    pinCodeDialog->setGeometry(ui->framePin->frameRect());
+    pinCodeDialog->show();
+
+    connect(pinCodeDialog.data(), &PinCodeDialog::signal_pinCode, this, &ProfileWidget::slot_clickedPinCode);
+    connect(ui->objetbutton, &QPushButton::clicked, this, &ProfileWidget::slot_openLostAndFound);
+    for (QLineEdit* field : { ui->name, ui->password_1, ui->password_2, ui->hint })
+        connect(field, &QLineEdit::textEdited, this, &ProfileWidget::slot_setModel);
+    for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint })
+        connect(field, &QLineEdit::selectionChanged, this, &ProfileWidget::slot_currentSelectText);
+    for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint })
+        connect(field, &QLineEdit::editingFinished, this, &ProfileWidget::slot_currentLineEdit);
+    connect(this, &ProfileWidget::signal_isValidProfile, profileValidator.data(),
+        &vl::core::ProfileValidator::slot_validateProfile);
+    connect(profileValidator.data(), &vl::core::ProfileValidator::signal_profileValidated, this,
+        &ProfileWidget::slot_profileValidated);
+    connect(ui->name, &QLineEdit::textEdited, this, [this] { nameTyped = true; });
+}
+
+ProfileWidget::~ProfileWidget()
+{
+    // The keypad sits in the form's frame; the shared pointer releases it first.
+    pinCodeDialog.reset();
+    delete ui;
+}
+
+void ProfileWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ui->name->setFocus(Qt::OtherFocusReason);
+}
+
+void ProfileWidget::setModel()
+{
+    profileModel->setProfileName(ui->name->text().trimmed());
+    profileModel->setProfilePassword1(ui->password_1->text());
+    profileModel->setProfilePassword2(ui->password_2->text());
+    profileModel->setProfileHint(ui->hint->text());
+}
+
+void ProfileWidget::slot_setModel()
+{
+    setModel();
+    emit signal_isValidProfile();
+}
+
+void ProfileWidget::slot_profileValidated(int result)
+{
+    const bool passwordEmpty = ui->password_1->text().isEmpty();
+    const auto showPasswordError = [this](const QString& text) {
+        ui->msmErrorPassword->setText(text);
+        ui->msmErrorPassword->show();
+    };
+    if (result == 3)
+        ui->msmCharacProfil->show();
+    else if (result == 4 && !passwordEmpty)
+        showPasswordError(translate("QT_SYNC_MAIN_PASSWORD_INVALID_CHAR_ERROR") + kForbiddenPasswordCharacters);
+    else if (result == 5 && !passwordEmpty)
+        showPasswordError(translate("QT_SYNC_MAIN_PASSWORD_NOTLONGENOUGH"));
+    else if (result == 6 && !passwordEmpty)
+        showPasswordError(translate("QT_SYNC_MAIN_PASSWORD_TOLONGENOUGH"));
+    else if (result == 7 && !passwordEmpty)
+        showPasswordError(translate("QT_SYNC_MAIN_PASSWORD_WARNING"));
+    else if (result == 2)
+        ui->msmCharacProfil->hide();
+    else if (passwordEmpty || result == 1)
+        ui->msmErrorPassword->hide();
+    emit signal_profileValidated(result);
+}
+
+void ProfileWidget::slot_currentSelectText()
+{
+    auto* field = qobject_cast<QLineEdit*>(sender());
+    if (!field)
+        return;
+    if (field->hasSelectedText()) {
+        selection = { field, field->selectionStart(), int(field->selectedText().size()), field->text() };
+        return;
+    }
+    // Leaving the field for a key clears its selection too, and that one is
+    // what the key is for; only a selection the user dropped inside the
+    // field (a click, a typed character) is forgotten.
+    if (field->hasFocus() && selection.field == field)
+        selection = {};
+}
+
+void ProfileWidget::slot_currentLineEdit()
+{
+    if (auto* field = qobject_cast<QLineEdit*>(sender()))
+        currentLineEdit = field;
+}
+
+void ProfileWidget::slot_clickedPinCode(const QString& key)
+{
+    QLineEdit* field = currentLineEdit;
+    QString text = field->text();
+    int cursor = field->cursorPosition();
+    // Only the run that was selected in this very field, and only while the
+    // field still reads as it did then; anything else inserts at the cursor.
+    if (selection.field == field && selection.fieldText == text && selection.start >= 0
+        && selection.start + selection.length <= text.size()) {
+        text.replace(selection.start, selection.length, key);
+        cursor = selection.start;
+    } else {
+        text.insert(cursor, key);
+    }
+    selection = {};
+    field->setText(text);
+    field->setCursorPosition(cursor + int(key.size()));
+    // A key is an edit like a typed character: the model and the check follow.
+    slot_setModel();
+}
+
+void ProfileWidget::slot_openLostAndFound() { emit signal_openLostAndFound(); }
+
+void ProfileWidget::slot_localize()
+{
+    ui->msmCharacProfil->setText(translate("QT_SYNC_MAIN_PASSWORD_PROFILENAMEEMPTY"));
+    ui->nameLabel->setText(translate("QT_SYNC_IHM_PASSWD_PROFILENAME"));
+    // The default name follows the language; a name the user typed stays.
+    if (!nameTyped) {
+        ui->name->setText(translate("QT_SYNC_DEFAULT_PROFILENAME"));
+        ui->name->selectAll();
+    }
+    ui->titleProfileLabel->setText(translate("QT_SYNC_PASSWORD_HELP_PROFILE"));
+    ui->createPassLabel->setText(translate("QT_SYNC_IHM_PASSWD_CREATE"));
+    ui->passLabel->setText(translate("QT_SYNC_IHM_PASSWD_CREATE_SET"));
+    ui->repassLabel->setText(translate("QT_SYNC_IHM_PASSWD_CREATE_CONFIRM"));
+    ui->titlePassLabel->setText(translate("QT_SYNC_PASSWORD_HELP_ENTER_PWD"));
+    ui->indiceLabel->setText(translate("QT_SYNC_PASSWORD_HINT"));
+    ui->crypLabel->setText(translate("QT_SYNC_MENU_ABOUT_ENCRYPTION_MESSAGE"));
+    ui->objetbutton->setText(translate("QT_SYNC_IHM_LOST_AND_FOUND"));
+    emit signal_languageChanged();
+}
+
+void ProfileWidget::slot_profileCreationError(vl::core::RequestResult result)
+{
+    MessageDialog dialog(this);
+    if (result.getCode().toInt() == 12) {
+        dialog.setOKCancelButton(VlWindow::OK_CANCEL_BUTTON);
+        dialog.setInfo(QStringLiteral("QT_SYNC_PROFILE_DUPLICATE_WARNING"));
+        dialog.translateButton(QStringLiteral("QT_SYNC_IHM_DIALOG_YES"), QStringLiteral("QT_SYNC_IHM_DIALOG_NO"));
+        if (dialog.exec() == 1)
+            emit signal_replaceProfile();
+        return;
+    }
+    dialog.setOKCancelButton(VlWindow::OK_BUTTON);
+    dialog.setInfo(QStringLiteral("QT_SYNC_NOTENOUGHSPACE"));
+    dialog.translateButton(QStringLiteral("QT_SYNC_IHM_DIALOG_OK"), QStringLiteral("QT_SYNC_IHM_DIALOG_CANCEL"));
+    dialog.exec();
+}
+
+void ProfileWidget::slot_profileDeletionError(const QString& text)
+{
+    static const QRegularExpression leading(QStringLiteral("^(\\s+)"));
+    static const QRegularExpression trailing(QStringLiteral("(\\s+)$"));
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString line = lines.size() > 4 ? lines.at(4) : QString();
+    line.remove(leading);
+    line.remove(trailing);
+    MessageDialog dialog(this);
+    if (line == QLatin1String("Profile not deleted or corrupted"))
+        dialog.setInfo(QStringLiteral("QT_SYNC_GENERIC_ERROR"));
+    dialog.exec();
+}
+
+} // namespace vl::view
