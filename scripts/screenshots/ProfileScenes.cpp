@@ -17,6 +17,7 @@
 #include "view/shell/LoginWindow.h"
 #include "vlBackupControl.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -141,6 +142,24 @@ QList<Scene> profileScenes()
         { "ChangePasswordWidget", "invalid", [] { return changePassword(true); }, {}, "backup" },
         { "DeleteProfileWidget", "question", [] { return deletion(false); } },
         { "DeleteProfileWidget", "confirm", [] { return deletion(true); } },
+        { "BackupSetupWindow", "drive",
+            [] {
+                // One drive: a folder of the renderer's own data folder.
+                const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/KEY");
+                QDir().mkpath(folder);
+                vlBackupControl_QueueAnswer("vlBackup_RefreshLocalDrives",
+                    QStringLiteral("<drives><drive name=\"VELMORA KEY\" description=\"USB flash drive\" "
+                                   "capacity=\"15258\" free=\"700\" isSystemDisk=\"false\" fileSystem=\"vfat\" "
+                                   "path=\"%1\" driveType=\"REMOVABLE\"/></drives>")
+                        .arg(folder.toHtmlEscaped())
+                        .toStdWString()
+                        .c_str());
+                auto wizard = std::make_unique<vl::view::BackupSetupWindow>(false, true, false);
+                wizard->slot_changeWidget(vl::view::SETUP_INSTALL);
+                return std::unique_ptr<QWidget>(std::move(wizard));
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "online", [] { return wizardOn(vl::view::SETUP_ONLINE_OR_SERVICES); }, {}, "backup" },
         // The tray agent's panels follow one process-wide manager: these go last, in state order.
         { "BackupSetupWindow", "profile-agent-offer",
             [] {

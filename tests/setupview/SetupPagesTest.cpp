@@ -5,6 +5,7 @@
 #include "TestBranding.h"
 #include "controller/BackupSetupController.h"
 #include "core/VelmoraBackupBranding.h"
+#include "core/InstallPathSingleton.h"
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
 #include "model/BackupOptionsModel.h"
@@ -14,6 +15,8 @@
 #include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/BackupProfileWidget.h"
 #include "view/backup/BackupSetupWindow.h"
+#include "view/backup/SyncLogWidget.h"
+#include "view/sync/InstallWidgetv2.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/sync/EulaDialog.h"
@@ -405,6 +408,37 @@ TEST_F(SetupWindow, StatesShowTheirPages)
     auto* online = qobject_cast<vl::view::OnlinePanelWidget*>(stack(&window)->widget(5));
     ASSERT_NE(online, nullptr);
     EXPECT_FALSE(online->isWindow());
+    EXPECT_NE(qobject_cast<vl::view::InstallWidgetv2*>(stack(&window)->widget(1)), nullptr);
+    EXPECT_NE(qobject_cast<vl::view::SyncLogWidget*>(stack(&window)->widget(4)), nullptr);
+}
+
+TEST_F(SetupWindow, DriveAndRunPagesReachTheControllerAndTheWindow)
+{
+    BackupSetupWindow window(false, true, false);
+    window.show();
+    auto* next = child<QPushButton>(&window, "nextButton");
+    auto* drivePage = window.findChild<vl::view::InstallWidgetv2*>();
+    auto* runPage = window.findChild<vl::view::SyncLogWidget*>();
+    ASSERT_NE(drivePage, nullptr);
+    ASSERT_NE(runPage, nullptr);
+    // Both are localised with the window.
+    EXPECT_EQ(child<QPushButton>(runPage, "closeSetupButton")->text(), translated("QT_SYNC_IHM_DIALOG_CLOSE"));
+
+    window.slot_changeWidget(vl::view::SETUP_INSTALL);
+    window.slot_enableNext(false);
+    emit drivePage->signal_dirSelected();
+    EXPECT_TRUE(next->isEnabled());
+
+    QSignalSpy done(&window, &vl::view::AbstractSetupDialog::signal_setupDone);
+    QSignalSpy tray(&window, &vl::view::AbstractSetupDialog::signal_hideSystemTray);
+    vlBackupControl_ClearJournal();
+    emit runPage->signal_stopAction();
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StopSync"), 1u);
+    emit runPage->signal_syncLogclose(true);
+    EXPECT_EQ(done.count(), 1);
+    emit runPage->signal_systemTray();
+    EXPECT_EQ(tray.count(), 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(SetupWindow, StepIndicatorHasThreeOrFourStepsAndMarksOne)
@@ -468,7 +502,7 @@ TEST_F(SetupWindow, LowWindowKeepsTheWholeLicenceInSight)
         const QRect page(stack(&window)->mapTo(&window, QPoint(0, 0)), stack(&window)->size());
         int above = page.top();
         // Top to bottom, each below the one before and inside the page.
-        for (const char* name : { "topWelcome", "SelectLanguage", "labelContrat", "scrollAreaWelcome", "installVL",
+        for (const char* name : { "topWelcome", "SelectLanguageWidget", "labelContrat", "scrollAreaWelcome", "installVL",
                  "checkContrat" }) {
             SCOPED_TRACE(name);
             auto* widget = child<QWidget>(&window, name);
@@ -578,7 +612,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("some music");
     }
-    void walk(bool custom);
+    void walk(bool custom, bool onDrive = false);
     QStringList copiedNames() const
     {
         QStringList names;
@@ -593,11 +627,23 @@ protected:
 
 // Walks the wizard from the licence to the first backup. With `custom` the
 // user passes the options page and leaves the videos out of the backup.
-void SetupWalk::walk(bool custom)
+void SetupWalk::walk(bool custom, bool onDrive)
 {
     write(source() + QStringLiteral("/Music/song.mp3"));
     write(source() + QStringLiteral("/Videos/clip.avi"));
-    BackupSetupWindow window(true, false, false);
+    // The program that the drive step copies onto the drive.
+    const QString program = folder.filePath(QStringLiteral("Program.app"));
+    write(program + QStringLiteral("/Contents/MacOS/Program"));
+    vl::core::InstallPathSingleton::setCurrentExecutablePath(program);
+    const auto forget = qScopeGuard([] { vl::core::InstallPathSingleton::setCurrentExecutablePath(QString()); });
+    // The engine lists one drive: the demo drive folder.
+    vlBackupControl_QueueAnswer("vlBackup_RefreshLocalDrives",
+        wide(QStringLiteral("<drives><drive name=\"KEY\" description=\"\" capacity=\"15258\" free=\"700\" "
+                            "isSystemDisk=\"false\" fileSystem=\"vfat\" path=\"%1\" driveType=\"REMOVABLE\"/>"
+                            "</drives>")
+                .arg(drive().toHtmlEscaped()))
+            .c_str());
+    BackupSetupWindow window(!onDrive, false, false);
     window.show();
     auto* next = child<QPushButton>(&window, "nextButton");
     auto* pages = child<QStackedWidget>(&window, "layoutWidget_");
@@ -606,7 +652,17 @@ void SetupWalk::walk(bool custom)
     click(child<QCheckBox>(&window, "checkContrat"));
     ASSERT_TRUE(next->isEnabled());
     click(next);
-    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }));
+    if (onDrive) {
+        // The drive step: the listed drive is picked, Next copies the program onto it.
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 1; }));
+        ASSERT_TRUE(waitUntil([next] { return next->isEnabled(); }));
+        click(next);
+    }
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+    if (onDrive) {
+        EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/Program.app/Contents/MacOS/Program")))
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+    }
 
     auto* name = child<QLineEdit>(&window, "profileNameValue");
     name->selectAll();
@@ -661,10 +717,18 @@ void SetupWalk::walk(bool custom)
         EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
     }
     EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
+    // The run page ends the wizard: on to the program.
+    auto* open = child<QPushButton>(&window, "openButton");
+    ASSERT_TRUE(waitUntil([open] { return open->isVisible() && open->isEnabled(); }, 10000));
+    QSignalSpy done(&window, &vl::view::AbstractSetupDialog::signal_setupDone);
+    click(open);
+    EXPECT_EQ(done.count(), 1);
 }
 
 TEST_F(SetupWalk, NewUserWalksToTheFirstBackup) { walk(false); }
 
 TEST_F(SetupWalk, NewUserChoosesTheOptionsOnTheWayToTheFirstBackup) { walk(true); }
+
+TEST_F(SetupWalk, NewUserInstallsOnTheDriveThenChoosesTheOptions) { walk(true, true); }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include "controller/ControllerFactory.h"
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
+#include "model/ModelLazyFactory.h"
 #include "ui_BackupSetupWindow.h"
 #include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/BackupProfileWidget.h"
+#include "view/backup/SyncLogWidget.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/WindowMover.h"
+#include "view/sync/InstallWidgetv2.h"
 #include "view/sync/WelcomeTopBackup.h"
 #include "view/sync/WelcomeWidget.h"
 
@@ -36,13 +39,6 @@ int desktopHeight()
 
 // Index of each page in the stack.
 enum PageIndex { WELCOME_PAGE = 0, INSTALL_PAGE, PROFILE_PAGE, OPTIONS_PAGE, RUN_PAGE, ONLINE_PAGE };
-
-QSharedPointer<QWidget> placeholderPage(const QString& name, QWidget* stack)
-{
-    auto page = QSharedPointer<QWidget>::create(stack);
-    page->setObjectName(name);
-    return page;
-}
 
 } // namespace
 
@@ -72,8 +68,12 @@ BackupSetupWindow::~BackupSetupWindow()
     // Pages going away show one another; nothing of that reaches the
     // controller or this half-destroyed window.
     disconnect(controller.data(), nullptr, this, nullptr);
-    for (QObject* page : { static_cast<QObject*>(welcomePage.data()), static_cast<QObject*>(profilePage.data()),
-             static_cast<QObject*>(optionsPage.data()) })
+    if (runPage) {
+        disconnect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
+        disconnect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
+    }
+    for (QObject* page : std::initializer_list<QObject*> { welcomePage.data(), installPage.data(), profilePage.data(),
+             optionsPage.data(), runPage.data() })
         disconnect(page, nullptr, nullptr, nullptr);
     delete form;
     form = nullptr;
@@ -96,24 +96,25 @@ void BackupSetupWindow::createPages()
     welcomeTopPanel = QSharedPointer<WelcomeTopBackup>::create(nullptr);
     welcomePage = QSharedPointer<WelcomeWidget>::create(welcomeTopPanel.data(), stack);
     profilePage = QSharedPointer<BackupProfileWidget>::create(profile, stack);
-    installPage = placeholderPage(QStringLiteral("installPage"), stack);
-    runPage = placeholderPage(QStringLiteral("runPage"), stack);
+    installPage = QSharedPointer<InstallWidgetv2>::create(stack);
+    runPage = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), stack);
     onlinePage = QSharedPointer<OnlinePanelWidget>::create(profile, WidgetLocation(1), stack);
     optionsPage = QSharedPointer<AdvancedSettingsWidget>::create(profile, stack, false);
     quitDialog = QSharedPointer<MessageDialog>::create(this);
-    for (QWidget* page : { static_cast<QWidget*>(welcomePage.data()), installPage.data(),
-             static_cast<QWidget*>(profilePage.data()), static_cast<QWidget*>(optionsPage.data()), runPage.data(),
-             static_cast<QWidget*>(onlinePage.data()) })
+    for (QWidget* page : std::initializer_list<QWidget*> { welcomePage.data(), installPage.data(), profilePage.data(),
+             optionsPage.data(), runPage.data(), onlinePage.data() })
         stack->addWidget(page);
 }
 
 void BackupSetupWindow::connectLanguage()
 {
     connect(this, &AbstractSetupDialog::signal_languageChanged, welcomePage.data(), &WelcomeWidget::slot_localize);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, installPage.data(), &InstallWidgetv2::slot_localize);
     // The message box keeps its localisation among its protected slots.
     connect(this, SIGNAL(signal_languageChanged()), quitDialog.data(), SLOT(slot_localize()));
     connect(this, &AbstractSetupDialog::signal_languageChanged, profilePage.data(),
         &BackupProfileWidget::slot_localize);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, runPage.data(), &SyncLogWidget::slot_localize);
     connect(this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
     connect(this, &AbstractSetupDialog::signal_languageChanged, optionsPage.data(),
         &AdvancedSettingsWidget::slot_localize);
@@ -140,6 +141,10 @@ void BackupSetupWindow::connectFlow()
     connect(wizard, &BackupSetupController::signal_hidePleaseWait, this, &AbstractSetupDialog::slot_hidePleaseWait);
     connect(welcomePage.data(), &WelcomeWidget::signal_checkEula, wizard, &BackupSetupController::slot_checkEulaWelcome);
     connect(welcomePage.data(), &WelcomeWidget::signal_languageChanged, this, &BackupSetupWindow::slot_setNewlanguage);
+    connect(installPage.data(), &InstallWidgetv2::signal_dirSelected, wizard, &BackupSetupController::slot_dirSelected);
+    connect(wizard, &BackupSetupController::signal_installDriveSelected, installPage.data(),
+        &InstallWidgetv2::slot_installDriveSelected);
+    connect(installPage.data(), &InstallWidgetv2::signal_dirCommited, wizard, &BackupSetupController::slot_dirCommited);
     connect(profilePage.data(), &BackupProfileWidget::signal_profileValidated, wizard,
         &BackupSetupController::slot_validateProfile);
     connect(profilePage.data(), &BackupProfileWidget::signal_customModeSelected, wizard,
@@ -148,6 +153,9 @@ void BackupSetupWindow::connectFlow()
         &BackupProfileWidget::slot_updateProfileModel);
     connect(wizard, &BackupSetupController::signal_profileCreationError, profilePage.data(),
         &BackupProfileWidget::slot_displayProfileCreationMessage);
+    connect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
+    connect(runPage.data(), &SyncLogWidget::signal_stopAction, wizard, &BackupSetupController::slot_stopAction);
+    connect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
 }
 
 void BackupSetupWindow::slot_quitApplication()
