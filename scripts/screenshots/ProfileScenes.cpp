@@ -4,20 +4,27 @@
 
 #include "Scene.h"
 
+#include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
+#include "model/AbstractProfileManager.h"
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "view/backup/CarouselWidget.h"
+#include "view/backup/BackupSetupWindow.h"
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
 #include "view/shell/LoginWindow.h"
 #include "vlBackupControl.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QMetaObject>
 #include <QSharedPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 namespace {
 
@@ -89,6 +96,35 @@ std::unique_ptr<QWidget> deletion(bool confirm)
     return dialog;
 }
 
+// The engine tells the tray agent's state: installed or not, with this
+// computer's profiles; a failed installation follows a start without agent.
+// `refills` more answers serve the default-profile choices that read the list.
+void agentState(bool installed, bool failed, const QString& profiles, int refills = 0)
+{
+    for (int asked = 0; asked <= refills; ++asked)
+        vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt", profiles.toStdWString().c_str());
+    vlBackupControl_QueueAnswer(
+        "vlAPP_IsManagerInstalled", installed ? L"<manager installed=\"true\"/>" : L"<manager installed=\"false\"/>");
+    emit vl::core::BackupActionController::getInstance()->signal_engineStarted();
+    if (failed)
+        emit vl::core::AppActionController::getInstance()->signal_applicationInstallerEnd(false, QString());
+}
+
+const QString kOtherProfiles = QStringLiteral(
+    "<profiles><profile name=\"Home office\" isDefault=\"true\"/><profile name=\"Travel\" isDefault=\"false\"/>"
+    "<profile name=\"Family photo library of the whole house, kept on the blue disk in the study\" "
+    "isDefault=\"false\"/></profiles>");
+
+std::unique_ptr<QWidget> wizardOn(vl::view::setupState_t page)
+{
+    auto wizard = std::make_unique<vl::view::BackupSetupWindow>(true, true, false);
+    wizard->slot_changeWidget(page);
+    // The agent's panels sit on the options editor's settings tab.
+    if (auto* tabs = wizard->findChild<QTabWidget*>(QStringLiteral("tabWidget")); tabs && page == vl::view::SETUP_OPTIONS)
+        tabs->setCurrentIndex(1);
+    return wizard;
+}
+
 } // namespace
 
 QList<Scene> profileScenes()
@@ -106,5 +142,57 @@ QList<Scene> profileScenes()
         { "ChangePasswordWidget", "invalid", [] { return changePassword(true); }, {}, "backup" },
         { "DeleteProfileWidget", "question", [] { return deletion(false); } },
         { "DeleteProfileWidget", "confirm", [] { return deletion(true); } },
+        { "BackupSetupWindow", "drive",
+            [] {
+                // One drive: a folder of the renderer's own data folder.
+                const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/KEY");
+                QDir().mkpath(folder);
+                vlBackupControl_QueueAnswer("vlBackup_RefreshLocalDrives",
+                    QStringLiteral("<drives><drive name=\"VELMORA KEY\" description=\"USB flash drive\" "
+                                   "capacity=\"15258\" free=\"700\" isSystemDisk=\"false\" fileSystem=\"vfat\" "
+                                   "path=\"%1\" driveType=\"REMOVABLE\"/></drives>")
+                        .arg(folder.toHtmlEscaped())
+                        .toStdWString()
+                        .c_str());
+                auto wizard = std::make_unique<vl::view::BackupSetupWindow>(false, true, false);
+                wizard->slot_changeWidget(vl::view::SETUP_INSTALL);
+                return std::unique_ptr<QWidget>(std::move(wizard));
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "online", [] { return wizardOn(vl::view::SETUP_ONLINE_OR_SERVICES); }, {}, "backup" },
+        // The tray agent's panels follow one process-wide manager: these go last, in state order.
+        { "BackupSetupWindow", "profile-agent-offer",
+            [] {
+                agentState(false, false, QStringLiteral("<profiles/>"));
+                return wizardOn(vl::view::SETUP_PROFILE);
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "profile-agent-failed",
+            [] {
+                agentState(false, true, QStringLiteral("<profiles/>"));
+                return wizardOn(vl::view::SETUP_PROFILE);
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "options-agent-install", [] { return wizardOn(vl::view::SETUP_OPTIONS); }, {},
+            "backup" },
+        { "BackupSetupWindow", "profile-agent-installed",
+            [] {
+                agentState(true, false, QStringLiteral("<profiles/>"));
+                return wizardOn(vl::view::SETUP_PROFILE);
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "profile-agent-default",
+            [] {
+                agentState(true, false, kOtherProfiles);
+                return wizardOn(vl::view::SETUP_PROFILE);
+            },
+            {}, "backup" },
+        { "BackupSetupWindow", "options-agent-default",
+            [] {
+                // Read once more by the options page's default-profile choice.
+                vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt", kOtherProfiles.toStdWString().c_str());
+                return wizardOn(vl::view::SETUP_OPTIONS);
+            },
+            {}, "backup" },
     };
 }

@@ -45,6 +45,7 @@
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
@@ -584,6 +585,26 @@ QStringList faultsOf(const QWidget& window)
         checkText(*button, button->text());
         if (button->sizeHint().width() > button->width())
             faults << button->objectName() + QStringLiteral(": text cut off");
+    }
+    // Texts squeezed out of sight under a neighbour of the same layout, as
+    // when a window is lower than its pages need.
+    const auto hidden = [&window](const QWidget& widget) -> QString {
+        const QWidget* parent = widget.parentWidget();
+        if (!parent || !parent->layout() || parent->layout()->indexOf(const_cast<QWidget*>(&widget)) < 0)
+            return {};
+        for (const QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != &widget && other->isVisibleTo(&window) && parent->layout()->indexOf(const_cast<QWidget*>(other)) >= 0
+                && other->geometry().intersects(widget.geometry()))
+                return QStringLiteral(": overlaps ") + other->objectName();
+        return {};
+    };
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const bool text = (qobject_cast<const QLabel*>(widget) && !static_cast<const QLabel*>(widget)->text().isEmpty())
+            || qobject_cast<const QAbstractButton*>(widget);
+        if (!text || !widget->isVisibleTo(&window) || widget->objectName().isEmpty())
+            continue;
+        if (const QString fault = hidden(*widget); !fault.isEmpty())
+            faults << widget->objectName() + fault;
     }
     if (window.windowTitle().isEmpty() || placeholders.contains(window.windowTitle()))
         if (qobject_cast<const VlWindow*>(&window))

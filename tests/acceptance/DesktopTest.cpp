@@ -24,7 +24,7 @@ TEST_F(Desktop, WizardCreatesTheProfileAndGoesOnToTheDriveStep)
         ASSERT_NE(waitForWidget("OnlinePanelWidget"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(click("nextButton"));
         // The profile exists, the wizard moves on to the drive it goes to.
-        EXPECT_NE(waitForWidget("installPage"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(waitForWidget("InstallWidgetv2"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
         auto* next = waitForWidget<QPushButton>("nextButton");
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(next->text(), engineText("QT_BACKUP_AND_INSTALL"));

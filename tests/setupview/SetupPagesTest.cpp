@@ -4,14 +4,20 @@
 #include "EngineFixture.h"
 #include "TestBranding.h"
 #include "controller/BackupSetupController.h"
+#include "core/VelmoraBackupBranding.h"
+#include "core/InstallPathSingleton.h"
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
+#include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/BackupProfileWidget.h"
 #include "view/backup/BackupSetupWindow.h"
+#include "view/backup/SyncLogWidget.h"
+#include "view/sync/InstallWidgetv2.h"
+#include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/sync/EulaDialog.h"
 #include "view/sync/EulaWidget.h"
@@ -27,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -39,6 +46,7 @@ static void registerPictures()
 {
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
+    Q_INIT_RESOURCE(styleSheets);
 }
 
 namespace {
@@ -393,6 +401,44 @@ TEST_F(SetupWindow, StatesShowTheirPages)
         EXPECT_EQ(stack(&window)->currentIndex(), c.index);
     }
     EXPECT_EQ(stack(&window)->widget(2)->objectName(), QStringLiteral("BackupProfileWidget"));
+    // The options editor and the online panel are pages, not windows of their own.
+    auto* options = qobject_cast<vl::view::AdvancedSettingsWidget*>(stack(&window)->widget(3));
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->isWindow());
+    auto* online = qobject_cast<vl::view::OnlinePanelWidget*>(stack(&window)->widget(5));
+    ASSERT_NE(online, nullptr);
+    EXPECT_FALSE(online->isWindow());
+    EXPECT_NE(qobject_cast<vl::view::InstallWidgetv2*>(stack(&window)->widget(1)), nullptr);
+    EXPECT_NE(qobject_cast<vl::view::SyncLogWidget*>(stack(&window)->widget(4)), nullptr);
+}
+
+TEST_F(SetupWindow, DriveAndRunPagesReachTheControllerAndTheWindow)
+{
+    BackupSetupWindow window(false, true, false);
+    window.show();
+    auto* next = child<QPushButton>(&window, "nextButton");
+    auto* drivePage = window.findChild<vl::view::InstallWidgetv2*>();
+    auto* runPage = window.findChild<vl::view::SyncLogWidget*>();
+    ASSERT_NE(drivePage, nullptr);
+    ASSERT_NE(runPage, nullptr);
+    // Both are localised with the window.
+    EXPECT_EQ(child<QPushButton>(runPage, "closeSetupButton")->text(), translated("QT_SYNC_IHM_DIALOG_CLOSE"));
+
+    window.slot_changeWidget(vl::view::SETUP_INSTALL);
+    window.slot_enableNext(false);
+    emit drivePage->signal_dirSelected();
+    EXPECT_TRUE(next->isEnabled());
+
+    QSignalSpy done(&window, &vl::view::AbstractSetupDialog::signal_setupDone);
+    QSignalSpy tray(&window, &vl::view::AbstractSetupDialog::signal_hideSystemTray);
+    vlBackupControl_ClearJournal();
+    emit runPage->signal_stopAction();
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StopSync"), 1u);
+    emit runPage->signal_syncLogclose(true);
+    EXPECT_EQ(done.count(), 1);
+    emit runPage->signal_systemTray();
+    EXPECT_EQ(tray.count(), 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(SetupWindow, StepIndicatorHasThreeOrFourStepsAndMarksOne)
@@ -427,12 +473,48 @@ TEST_F(SetupWindow, LanguageChangeRenamesNextAgainAndLocalisesThePages)
     // Localised once before it is shown: no page keeps a form placeholder.
     EXPECT_EQ(child<QCheckBox>(&window, "checkContrat")->text(), translated("QT_SYNC_VL_CHECK_EULA"));
     EXPECT_EQ(child<QLabel>(&window, "createTitle")->text(), translated("QT_BACKUP_BCKP_PROFILE_CREATE_PROFILE"));
+    EXPECT_EQ(child<QLabel>(&window, "backupManagerLabel")->text(), translated("QT_BCKP_OPTIONS_BACKUPMANAGER_TITLE"));
     auto* next = child<QPushButton>(&window, "nextButton");
     window.slot_changeNextName(QStringLiteral("QT_BACKUP_AND_INSTALL"));
     EXPECT_EQ(next->text(), translated("QT_BACKUP_AND_INSTALL"));
     window.slot_setNewlanguage(vl::core::LANG_EN);
     EXPECT_EQ(next->text(), translated("QT_SYNC_BUTTON_NEXT"));
     EXPECT_EQ(child<QPushButton>(&window, "backButton")->text(), translated("QT_SYNC_BUTTON_BACK"));
+}
+
+TEST_F(SetupWindow, LowWindowKeepsTheWholeLicenceInSight)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    // The window of a screen lower than 768 pixels, and the usual one.
+    const Case cases[] = { { "low", QSize(955, 525) }, { "usual", QSize(955, 665) } };
+    // The backup line's own look, whose fonts and spacing decide the heights.
+    qApp->setStyleSheet(vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupSetupWindow window(true, true, false);
+        window.setFixedSize(c.size);
+        window.show();
+        QApplication::processEvents();
+        const QRect page(stack(&window)->mapTo(&window, QPoint(0, 0)), stack(&window)->size());
+        int above = page.top();
+        // Top to bottom, each below the one before and inside the page.
+        for (const char* name : { "topWelcome", "SelectLanguageWidget", "labelContrat", "scrollAreaWelcome", "installVL",
+                 "checkContrat" }) {
+            SCOPED_TRACE(name);
+            auto* widget = child<QWidget>(&window, name);
+            ASSERT_NE(widget, nullptr);
+            ASSERT_TRUE(widget->isVisible());
+            const QRect seen(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            EXPECT_GE(seen.top(), above);
+            EXPECT_LE(seen.bottom(), page.bottom());
+            EXPECT_GE(seen.height(), widget->minimumSizeHint().height());
+            above = seen.bottom() + 1;
+        }
+    }
 }
 
 TEST_F(SetupWindow, AcceptingTheLicenceEnablesNext)
@@ -456,13 +538,17 @@ TEST_F(SetupWindow, OptionsVerdictCountsOnlyOnTheOptionsPage)
     auto* next = child<QPushButton>(&window, "nextButton");
     window.slot_changeWidget(vl::view::SETUP_WELCOME);
     window.slot_enableNext(false);
+    auto* options = window.findChild<vl::view::AdvancedSettingsWidget*>();
+    ASSERT_NE(options, nullptr);
     // A late estimate must not skip the licence.
-    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_optionsNextAllowed", Q_ARG(bool, true)));
+    emit options->signal_nextStepAllowed(true);
     EXPECT_FALSE(next->isEnabled());
     window.slot_changeWidget(vl::view::SETUP_OPTIONS);
     window.slot_enableNext(true);
-    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_optionsNextAllowed", Q_ARG(bool, false)));
+    emit options->signal_nextStepAllowed(false);
     EXPECT_FALSE(next->isEnabled());
+    emit options->signal_nextStepAllowed(true);
+    EXPECT_TRUE(next->isEnabled());
 }
 
 TEST_F(SetupWindow, DecliningTheQuitQuestionChangesNothing)
@@ -526,6 +612,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("some music");
     }
+    void walk(bool custom, bool onDrive = false);
     QStringList copiedNames() const
     {
         QStringList names;
@@ -538,11 +625,25 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
+// Walks the wizard from the licence to the first backup. With `custom` the
+// user passes the options page and leaves the videos out of the backup.
+void SetupWalk::walk(bool custom, bool onDrive)
 {
     write(source() + QStringLiteral("/Music/song.mp3"));
     write(source() + QStringLiteral("/Videos/clip.avi"));
-    BackupSetupWindow window(true, false, false);
+    // The program that the drive step copies onto the drive.
+    const QString program = folder.filePath(QStringLiteral("Program.app"));
+    write(program + QStringLiteral("/Contents/MacOS/Program"));
+    vl::core::InstallPathSingleton::setCurrentExecutablePath(program);
+    const auto forget = qScopeGuard([] { vl::core::InstallPathSingleton::setCurrentExecutablePath(QString()); });
+    // The engine lists one drive: the demo drive folder.
+    vlBackupControl_QueueAnswer("vlBackup_RefreshLocalDrives",
+        wide(QStringLiteral("<drives><drive name=\"KEY\" description=\"\" capacity=\"15258\" free=\"700\" "
+                            "isSystemDisk=\"false\" fileSystem=\"vfat\" path=\"%1\" driveType=\"REMOVABLE\"/>"
+                            "</drives>")
+                .arg(drive().toHtmlEscaped()))
+            .c_str());
+    BackupSetupWindow window(!onDrive, false, false);
     window.show();
     auto* next = child<QPushButton>(&window, "nextButton");
     auto* pages = child<QStackedWidget>(&window, "layoutWidget_");
@@ -551,11 +652,23 @@ TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
     click(child<QCheckBox>(&window, "checkContrat"));
     ASSERT_TRUE(next->isEnabled());
     click(next);
-    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }));
+    if (onDrive) {
+        // The drive step: the listed drive is picked, Next copies the program onto it.
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 1; }));
+        ASSERT_TRUE(waitUntil([next] { return next->isEnabled(); }));
+        click(next);
+    }
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+    if (onDrive) {
+        EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/Program.app/Contents/MacOS/Program")))
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+    }
 
     auto* name = child<QLineEdit>(&window, "profileNameValue");
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Home"));
+    if (custom)
+        child<QRadioButton>(&window, "customRadio")->click();
     // The engine's new profile covers the user's home folder; the automatic
     // mode picks the kinds of files in it.
     const QString made = QStringLiteral(
@@ -568,7 +681,26 @@ TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
     validateNow(*profilePage);
     ASSERT_TRUE(next->isEnabled());
     click(next);
-    // The online account page follows the created profile.
+    if (custom) {
+        // The options editor is the page, inside the wizard, not a popup.
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 3; }, 10000));
+        auto* editor = window.findChild<vl::view::AdvancedSettingsWidget*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(pages->currentWidget(), editor);
+        EXPECT_TRUE(editor->isVisible());
+        // Kinds of files rather than every file, and no videos.
+        child<QRadioButton>(editor, "selectFileRadioButton")->click();
+        auto* videos = child<QCheckBox>(editor, "videoCheckBox");
+        ASSERT_TRUE(videos->isEnabled());
+        if (videos->isChecked())
+            videos->click();
+        ASSERT_TRUE(child<QCheckBox>(editor, "musicCheckBox")->isChecked());
+        ASSERT_FALSE(videos->isChecked());
+        // The music is still chosen: the editor's verdict lets the user on.
+        ASSERT_TRUE(next->isEnabled());
+        click(next);
+    }
+    // The online account page follows the created profile (and its options).
     ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 10000));
     EXPECT_FALSE(child<QLabel>(&window, "errorTxt")->isVisible());
     click(next);
@@ -577,8 +709,26 @@ TEST_F(SetupWalk, NewUserWalksToTheFirstBackup)
     ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 20000))
         << copiedNames().join(QLatin1Char(' ')).toStdString() << "\n"
         << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
-    EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
+    if (custom) {
+        // The run has ended before looking for what it left out.
+        vlBackupControl_WaitForWork(10000);
+        EXPECT_FALSE(copiedNames().contains(QStringLiteral("clip.avi")));
+    } else {
+        EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
+    }
     EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
+    // The run page ends the wizard: on to the program.
+    auto* open = child<QPushButton>(&window, "openButton");
+    ASSERT_TRUE(waitUntil([open] { return open->isVisible() && open->isEnabled(); }, 10000));
+    QSignalSpy done(&window, &vl::view::AbstractSetupDialog::signal_setupDone);
+    click(open);
+    EXPECT_EQ(done.count(), 1);
 }
+
+TEST_F(SetupWalk, NewUserWalksToTheFirstBackup) { walk(false); }
+
+TEST_F(SetupWalk, NewUserChoosesTheOptionsOnTheWayToTheFirstBackup) { walk(true); }
+
+TEST_F(SetupWalk, NewUserInstallsOnTheDriveThenChoosesTheOptions) { walk(true, true); }
 
 } // namespace

@@ -83,7 +83,6 @@ std::set<QString> createdNames()
 // name leaves this list with the form that creates it.
 const std::set<QString> kAwaitingTheirWindows = {
     "backupButton",
-    "bmErrorLabel",
     "decryptButton",
     "driveButton",
     "encryptButton",

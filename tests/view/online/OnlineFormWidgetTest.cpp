@@ -1,9 +1,11 @@
 #include "view/online/OnlineFormWidget.h"
 #include "OnlineFixture.h"
+#include "view/sync/EulaDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace vl::test {
 namespace {
@@ -272,6 +274,36 @@ TEST_F(OnlineFormWidgetTest, LoginTimeOutRestoresTheForm)
     ASSERT_TRUE(waitUntil([this] { return send()->isEnabled(); }, 2000));
     EXPECT_FALSE(info()->isVisible());
     EXPECT_EQ(error()->text(), text("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR"));
+}
+
+TEST_F(OnlineFormWidgetTest, AgreementOpensInTheLicenceDialogAndTicksNothing)
+{
+    form->slot_localize();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool seen = false;
+        QTimer::singleShot(0, form.get(), [&seen] {
+            vl::view::EulaDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* match = qobject_cast<vl::view::EulaDialog*>(widget); match && match->isVisible())
+                    dialog = match;
+            if (!dialog) {
+                ADD_FAILURE() << "no licence dialog";
+                if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    other->reject();
+                return;
+            }
+            seen = true;
+            EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("introContrat"))->text(), text("ONLINE_EULA"));
+            // Reading only: no acceptance box, one closing button.
+            EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("checkContrat"))->isVisible());
+            EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->isVisible());
+            dialog->findChild<QPushButton*>(QStringLiteral("rejectButton"))->click();
+        });
+        QTest::mouseClick(child<QPushButton>(*form, "eulaLink"), Qt::LeftButton);
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(eula()->isChecked());
+    }
 }
 
 TEST_F(OnlineFormWidgetTest, ModeSwitchEmptiesPasswordsAndKeepsTheEmail)

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QFontMetrics>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpacerItem>
@@ -220,6 +222,48 @@ TEST_F(ProfileChooserTest, CarouselElidesLongNamesAndEmptiesItsWholeLayout)
     carousel.setProfileList({});
     EXPECT_EQ(layout->count(), 0);
     EXPECT_FALSE(loginModel()->getProfile());
+}
+
+TEST_F(ProfileChooserTest, LongNamesOfNarrowAndWideLettersAreCutWhereTheyStopFitting)
+{
+    vl::view::CarouselWidget carousel(loginModel(), nullptr);
+    const QString arabic = QString::fromUtf8("\u0646\u0633\u062e\u0629 \u0627\u0644\u0645\u0646\u0632\u0644 ");
+    const QString names[] = { QString(200, QLatin1Char('W')), QString(200, QLatin1Char('i')),
+        QStringLiteral("Family photos ").repeated(15), arabic.repeated(20), QStringLiteral("Short") };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        auto profile = makeProfile({ "", false, true, "EN", false });
+        profile->setProfileName(name);
+        carousel.setProfileList({ profile });
+        auto* button = carousel.findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        const QString shown = button->text();
+        const QFontMetrics metrics(button->font());
+        EXPECT_LE(metrics.horizontalAdvance(shown), vl::view::CarouselWidget::kButtonWidth);
+        if (shown == name)
+            continue;
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+        // What is kept is the name's beginning (joining marks aside), and
+        // most of the face is used.
+        const QString kept = shown.chopped(1).remove(QChar(0x200D));
+        EXPECT_TRUE(name.startsWith(kept));
+        EXPECT_GT(metrics.horizontalAdvance(shown), vl::view::CarouselWidget::kButtonWidth / 2);
+    }
+}
+
+TEST_F(ProfileChooserTest, EveryProfileLogoIsCompiledIn)
+{
+    vl::view::CarouselWidget carousel(loginModel(), nullptr);
+    for (const auto platform : { ProfileModel::PLATFORM_MAC, ProfileModel::PLATFORM_LINUX, ProfileModel::PLATFORM_WIN32 }) {
+        for (const bool encrypted : { false, true }) {
+            SCOPED_TRACE(int(platform) * 2 + int(encrypted));
+            auto profile = makeProfile({ "p", false, true, "EN", encrypted });
+            profile->setPlatform(platform);
+            carousel.setProfileList({ profile });
+            const QString picture = QStringLiteral(":/res/images/Backup/") + profile->getLogoName();
+            EXPECT_FALSE(QPixmap(picture).isNull()) << picture.toStdString();
+        }
+    }
 }
 
 TEST_F(ProfileChooserTest, PasswordPanelFollowsTheSelectionAndOpensOncePerKey)

@@ -90,6 +90,13 @@ PICTURES = [
     ("backup", "res/images/Backup/ch-profile-add-over.png", (24, 24), ORANGE),
     ("backup", "res/images/Backup/ch-profile-delete.png", (24, 24), BLUE),
     ("backup", "res/images/Backup/ch-profile-delete-over.png", (24, 24), ORANGE),
+    # The carousel's small profile logos, by home system; a padlock marks an encrypted profile.
+    ("backup", "res/images/Backup/ch-profile-mac-mini.png", (50, 40), GREY),
+    ("backup", "res/images/Backup/ch-profile-mac-secure-mini.png", (50, 40), GREY, "padlock"),
+    ("backup", "res/images/Backup/ch-profile-linux-mini.png", (50, 40), GOLD),
+    ("backup", "res/images/Backup/ch-profile-linux-secure-mini.png", (50, 40), GOLD, "padlock"),
+    ("backup", "res/images/Backup/ch-profile-win-mini.png", (50, 40), BLUE),
+    ("backup", "res/images/Backup/ch-profile-win-secure-mini.png", (50, 40), BLUE, "padlock"),
     # The setup wizard: padlock open and shut, the two backup modes, the welcome illustration.
     ("backup", "res/images/Backup/create-profile-secure-open.png", (24, 32), GREY, "dash"),
     ("backup", "res/images/Backup/create-profile-secure.png", (24, 32), GREEN, "tick"),
@@ -186,6 +193,13 @@ def in_glyph(glyph, x, y, width, height):
     if glyph == "dots":
         # Three dots across the middle: the busy mark of the please-wait boxes.
         return any(((u - cx) * width) ** 2 + ((v - 0.55) * height) ** 2 < (height * 0.05) ** 2 for cx in (0.4, 0.5, 0.6))
+    if glyph == "padlock":
+        # A shackle (half ring) over a body.
+        ring = ((u - 0.5) * width) ** 2 + ((v - 0.42) * height) ** 2
+        radius = min(width, height) * 0.16
+        shackle = v < 0.42 and (radius * 0.65) ** 2 <= ring <= radius ** 2
+        body = 0.33 <= u <= 0.67 and 0.42 <= v <= 0.78
+        return shackle or body
     if glyph == "bang":
         return abs(u - 0.5) < stroke and (0.2 <= v <= 0.62 or 0.72 <= v <= 0.8)
     return False
@@ -197,6 +211,30 @@ def draw_glyph(rows, glyph):
         for x in range(width):
             if in_glyph(glyph, x, y, width, height):
                 rows[y][x] = (250, 250, 250)
+    return rows
+
+
+# The keypad's open and close arrows: a blue triangle on the dark panel colour,
+# pointing right (closed) or left (open).
+ARROWS = [
+    ("common", "res/images/fleche.bmp", "right"),
+    ("common", "res/images/flecheLeft.bmp", "left"),
+]
+
+
+# Filled length of each row of the 20 x 20 arrow, rows 2 to 17.
+ARROW_ROWS = (2, 3, 4, 6, 7, 8, 10, 11, 11, 10, 8, 7, 6, 4, 3, 2)
+
+
+def arrow(direction, size=20):
+    rows = []
+    for y in range(size):
+        reach = ARROW_ROWS[y - 2] if 2 <= y < 2 + len(ARROW_ROWS) else 0
+        row = []
+        for x in range(size):
+            offset = x - 4 if direction == "right" else size - 5 - x
+            row.append(BLUE if 0 <= offset < reach else DARK)
+        rows.append(row)
     return rows
 
 
@@ -223,9 +261,16 @@ def bmp(rows):
     return struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(body), 0, 0, 14 + len(info)) + info + body
 
 
+# Pictures known under a second name: (collection, alias, drawn file).
+ALIASES = [
+    ("common", "res/images/date.png", "res/images/calendar.png"),
+]
+
+
 def write_qrc(collection, files):
     lines = ["<!DOCTYPE RCC>", '<RCC version="1.0">', '<qresource prefix="/">']
     lines += ["    <file>%s</file>" % path for path in sorted(files)]
+    lines += ['    <file alias="%s">%s</file>' % (alias, path) for kind, alias, path in ALIASES if kind == collection]
     lines += ["</qresource>", "</RCC>", ""]
     with open(os.path.join(HERE, collection + ".qrc"), "w") as out:
         out.write("\n".join(lines))
@@ -241,6 +286,10 @@ def main():
             rows = draw_glyph(rows, glyph[0])
         with open(target, "wb") as out:
             out.write(bmp(rows) if path.endswith(".bmp") else png(rows))
+        collections.setdefault(collection, []).append(path)
+    for collection, path, direction in ARROWS:
+        with open(os.path.join(HERE, path), "wb") as out:
+            out.write(bmp(arrow(direction)))
         collections.setdefault(collection, []).append(path)
     draw_busy_pictures(collections)
     for collection, files in collections.items():

@@ -1,12 +1,14 @@
 #include "view/backup/AdvancedSettingsWidget.h"
 
 #include "controller/OnlineBackupController.h"
+#include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 #include "model/NeedSyncModel.h"
 #include "model/OptionFolderTreeModelBackup.h"
 #include "ui_AdvancedSettingsWidget.h"
+#include "view/backup/BackupManagerPanels.h"
 #include "view/backup/CalendarWidget.h"
 #include "view/online/OnlineLogOutWidget.h"
 #include "view/online/OnlineSpaceWidget.h"
@@ -110,11 +112,22 @@ AdvancedSettingsWidget::AdvancedSettingsWidget(
     m_ui->sizeFilterSelectedLabelOnline->setText(m_sizeFilterLabels.value(0));
     m_ui->dateFilterSelectedLabel->setText(m_dateFilterLabels.value(0));
 
-    // The install and default-profile panels of the tray agent are not part of
-    // this build yet, so the box is laid out as for a U3 drive, which has none.
-    m_ui->backupManagerFrame_2->hide();
-    m_ui->backupManagerFrame_2->setMaximumWidth(0);
-    m_ui->generalOptionsFrame->setMinimumWidth(701);
+    const auto branding = vl::branding::BrandingSingleton::getBranding();
+    if (branding && !branding->isU3()) {
+        auto* defaultProfile = new SelectDefaultProfileWidget(this);
+        m_ui->backupManagerFrame->layout()->addWidget(defaultProfile);
+        connect(this, &AdvancedSettingsWidget::signal_languageChanged, defaultProfile,
+            &SelectDefaultProfileWidget::slot_localize);
+        auto* install = new BackupManagerOptionInstall(this);
+        m_ui->backupManagerFrame->layout()->addWidget(install);
+        connect(this, &AdvancedSettingsWidget::signal_languageChanged, install,
+            &BackupManagerOptionInstall::slot_localize);
+    } else {
+        // A U3 drive carries no tray agent: the general options take the room.
+        m_ui->backupManagerFrame_2->hide();
+        m_ui->backupManagerFrame_2->setMaximumWidth(0);
+        m_ui->generalOptionsFrame->setMinimumWidth(701);
+    }
 
     uiConnect();
     slot_updateOnlineSpace();

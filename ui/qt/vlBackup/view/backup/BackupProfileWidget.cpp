@@ -5,6 +5,7 @@
 #include "engine/AppActionController.h"
 #include "model/BackupProfileModel.h"
 #include "ui_BackupProfileWidget.h"
+#include "view/backup/BackupManagerPanels.h"
 
 #include <QLabel>
 #include <QShowEvent>
@@ -65,7 +66,13 @@ BackupProfileWidget::~BackupProfileWidget()
 void BackupProfileWidget::initializeGraphic()
 {
     const auto branding = vl::branding::BrandingSingleton::getBranding();
-    // The tray agent's installation panel takes "backupManagerLayout" once it exists.
+    // A U3 drive carries no tray agent.
+    if (branding && !branding->isU3()) {
+        auto* panel = new BackupManagerInstallationPanel(nullptr);
+        ui->backupManagerLayout->layout()->addWidget(panel);
+        connect(this, &BackupProfileWidget::signal_languageChanged, panel,
+            &BackupManagerInstallationPanel::slot_localize);
+    }
     if (!branding || !withoutCustomMode(branding->getBrandingName()))
         return;
     ui->modeCenterWidget->layout()->removeWidget(ui->customWidget);

@@ -4,12 +4,16 @@
 #include "controller/ControllerFactory.h"
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
+#include "model/ModelLazyFactory.h"
 #include "ui_BackupSetupWindow.h"
+#include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/BackupProfileWidget.h"
+#include "view/backup/SyncLogWidget.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/WindowMover.h"
+#include "view/sync/InstallWidgetv2.h"
 #include "view/sync/WelcomeTopBackup.h"
 #include "view/sync/WelcomeWidget.h"
 
@@ -35,13 +39,6 @@ int desktopHeight()
 
 // Index of each page in the stack.
 enum PageIndex { WELCOME_PAGE = 0, INSTALL_PAGE, PROFILE_PAGE, OPTIONS_PAGE, RUN_PAGE, ONLINE_PAGE };
-
-QSharedPointer<QWidget> placeholderPage(const QString& name, QWidget* stack)
-{
-    auto page = QSharedPointer<QWidget>::create(stack);
-    page->setObjectName(name);
-    return page;
-}
 
 } // namespace
 
@@ -71,7 +68,12 @@ BackupSetupWindow::~BackupSetupWindow()
     // Pages going away show one another; nothing of that reaches the
     // controller or this half-destroyed window.
     disconnect(controller.data(), nullptr, this, nullptr);
-    for (QObject* page : { static_cast<QObject*>(welcomePage.data()), static_cast<QObject*>(profilePage.data()) })
+    if (runPage) {
+        disconnect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
+        disconnect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
+    }
+    for (QObject* page : std::initializer_list<QObject*> { welcomePage.data(), installPage.data(), profilePage.data(),
+             optionsPage.data(), runPage.data() })
         disconnect(page, nullptr, nullptr, nullptr);
     delete form;
     form = nullptr;
@@ -94,25 +96,28 @@ void BackupSetupWindow::createPages()
     welcomeTopPanel = QSharedPointer<WelcomeTopBackup>::create(nullptr);
     welcomePage = QSharedPointer<WelcomeWidget>::create(welcomeTopPanel.data(), stack);
     profilePage = QSharedPointer<BackupProfileWidget>::create(profile, stack);
-    installPage = placeholderPage(QStringLiteral("installPage"), stack);
-    runPage = placeholderPage(QStringLiteral("runPage"), stack);
+    installPage = QSharedPointer<InstallWidgetv2>::create(stack);
+    runPage = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), stack);
     onlinePage = QSharedPointer<OnlinePanelWidget>::create(profile, WidgetLocation(1), stack);
-    optionsPage = placeholderPage(QStringLiteral("optionsPage"), stack);
+    optionsPage = QSharedPointer<AdvancedSettingsWidget>::create(profile, stack, false);
     quitDialog = QSharedPointer<MessageDialog>::create(this);
-    for (QWidget* page : { static_cast<QWidget*>(welcomePage.data()), installPage.data(),
-             static_cast<QWidget*>(profilePage.data()), optionsPage.data(), runPage.data(),
-             static_cast<QWidget*>(onlinePage.data()) })
+    for (QWidget* page : std::initializer_list<QWidget*> { welcomePage.data(), installPage.data(), profilePage.data(),
+             optionsPage.data(), runPage.data(), onlinePage.data() })
         stack->addWidget(page);
 }
 
 void BackupSetupWindow::connectLanguage()
 {
     connect(this, &AbstractSetupDialog::signal_languageChanged, welcomePage.data(), &WelcomeWidget::slot_localize);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, installPage.data(), &InstallWidgetv2::slot_localize);
     // The message box keeps its localisation among its protected slots.
     connect(this, SIGNAL(signal_languageChanged()), quitDialog.data(), SLOT(slot_localize()));
     connect(this, &AbstractSetupDialog::signal_languageChanged, profilePage.data(),
         &BackupProfileWidget::slot_localize);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, runPage.data(), &SyncLogWidget::slot_localize);
     connect(this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, optionsPage.data(),
+        &AdvancedSettingsWidget::slot_localize);
     connect(this, &AbstractSetupDialog::signal_languageChanged, onlinePage.data(), &OnlinePanelWidget::slot_localize);
 }
 
@@ -129,14 +134,17 @@ void BackupSetupWindow::connectFlow()
     connect(wizard, &BackupSetupController::signal_showNext, this, &BackupSetupWindow::slot_showNext);
     connect(wizard, &BackupSetupController::signal_showBack, this, &BackupSetupWindow::slot_showBack);
     connect(wizard, &BackupSetupController::signal_changeNextName, this, &BackupSetupWindow::slot_changeNextName);
-    // The options editor reports its verdict through signal_nextStepAllowed(bool) once it lands here.
-    if (optionsPage->metaObject()->indexOfSignal("signal_nextStepAllowed(bool)") >= 0)
-        connect(optionsPage.data(), SIGNAL(signal_nextStepAllowed(bool)), this, SLOT(slot_optionsNextAllowed(bool)));
+    connect(optionsPage.data(), &AdvancedSettingsWidget::signal_nextStepAllowed, this,
+        &BackupSetupWindow::slot_optionsNextAllowed);
     connect(wizard, &BackupSetupController::signal_showPleaseWait, this,
         qOverload<>(&AbstractSetupDialog::slot_showPleaseWait));
     connect(wizard, &BackupSetupController::signal_hidePleaseWait, this, &AbstractSetupDialog::slot_hidePleaseWait);
     connect(welcomePage.data(), &WelcomeWidget::signal_checkEula, wizard, &BackupSetupController::slot_checkEulaWelcome);
     connect(welcomePage.data(), &WelcomeWidget::signal_languageChanged, this, &BackupSetupWindow::slot_setNewlanguage);
+    connect(installPage.data(), &InstallWidgetv2::signal_dirSelected, wizard, &BackupSetupController::slot_dirSelected);
+    connect(wizard, &BackupSetupController::signal_installDriveSelected, installPage.data(),
+        &InstallWidgetv2::slot_installDriveSelected);
+    connect(installPage.data(), &InstallWidgetv2::signal_dirCommited, wizard, &BackupSetupController::slot_dirCommited);
     connect(profilePage.data(), &BackupProfileWidget::signal_profileValidated, wizard,
         &BackupSetupController::slot_validateProfile);
     connect(profilePage.data(), &BackupProfileWidget::signal_customModeSelected, wizard,
@@ -145,6 +153,9 @@ void BackupSetupWindow::connectFlow()
         &BackupProfileWidget::slot_updateProfileModel);
     connect(wizard, &BackupSetupController::signal_profileCreationError, profilePage.data(),
         &BackupProfileWidget::slot_displayProfileCreationMessage);
+    connect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
+    connect(runPage.data(), &SyncLogWidget::signal_stopAction, wizard, &BackupSetupController::slot_stopAction);
+    connect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
 }
 
 void BackupSetupWindow::slot_quitApplication()

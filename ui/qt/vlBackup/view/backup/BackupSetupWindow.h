@@ -17,9 +17,12 @@ class BackupSetupController;
 
 namespace vl::view {
 
+class AdvancedSettingsWidget;
 class BackupProfileWidget;
+class InstallWidgetv2;
 class MessageDialog;
 class OnlinePanelWidget;
+class SyncLogWidget;
 class WelcomeTopBackup;
 class WelcomeWidget;
 
@@ -74,11 +77,10 @@ private:
     QSharedPointer<WelcomeWidget> welcomePage;
     QSharedPointer<WelcomeTopBackup> welcomeTopPanel;
     QSharedPointer<BackupProfileWidget> profilePage;
-    // The pages that have not landed yet hold their place in the stack.
-    QSharedPointer<QWidget> installPage;
-    QSharedPointer<QWidget> optionsPage;
+    QSharedPointer<InstallWidgetv2> installPage;
+    QSharedPointer<AdvancedSettingsWidget> optionsPage;
     QSharedPointer<OnlinePanelWidget> onlinePage;
-    QSharedPointer<QWidget> runPage;
+    QSharedPointer<SyncLogWidget> runPage;
     QMap<QString, QString> stepTexts;
 };
 

@@ -7,6 +7,7 @@
 #include "ui_CarouselWidget.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 
 #include <algorithm>
@@ -38,15 +39,30 @@ ButtonLook lookOf(const vl::model::ProfileModel& profile)
     }
 }
 
-// The name as far as it fits on the button's face, with an ellipsis when cut.
-QString fittedText(QPushButton& button, const QString& name)
+// The room a button's style leaves around its text; buttons of one look share it.
+int textPadding(QPushButton& button)
 {
     // A probe wide enough that the style's minimum button width plays no part.
     const QString probe(20, QLatin1Char('x'));
-    const QFontMetrics metrics(button.font());
+    const int probeWidth = QFontMetrics(button.font()).horizontalAdvance(probe);
     button.setText(probe);
-    const int padding = std::max(0, button.sizeHint().width() - metrics.horizontalAdvance(probe));
-    return metrics.elidedText(name, Qt::ElideRight, CarouselWidget::kButtonWidth - padding);
+    return std::max(0, button.sizeHint().width() - probeWidth);
+}
+
+// The name as far as it fits in `room`, with an ellipsis when cut. Only a
+// head of the name that surely overflows is measured: a long name costs no
+// more than a short one.
+QString fittedText(const QFontMetrics& metrics, const QString& name, int room)
+{
+    const qsizetype head = 2 * room / std::max(1, metrics.averageCharWidth()) + 4;
+    if (name.size() > head) {
+        // Cut within the head: the same cut as in the whole name.
+        const QString start = name.left(head);
+        const QString fitted = metrics.elidedText(start, Qt::ElideRight, room);
+        if (fitted != start)
+            return fitted;
+    }
+    return metrics.elidedText(name, Qt::ElideRight, room);
 }
 
 } // namespace
@@ -75,6 +91,12 @@ void CarouselWidget::setProfileList(const QList<QSharedPointer<vl::model::Profil
 
     m_profileList = list;
     const QString defaultName = getDefaultProfile();
+    // Buttons of one look share their font and the room around their text.
+    struct Face {
+        QFontMetrics metrics;
+        int room;
+    };
+    QHash<QString, Face> faces;
     for (const auto& profile : list) {
         if (!profile)
             continue;
@@ -86,7 +108,11 @@ void CarouselWidget::setProfileList(const QList<QSharedPointer<vl::model::Profil
         button->setProperty(kProfileIndex, name);
         // The full name stays in the property and the tool tip; the face
         // shows what fits.
-        button->setText(fittedText(*button, name));
+        auto face = faces.constFind(button->objectName());
+        if (face == faces.constEnd())
+            face = faces.insert(
+                button->objectName(), Face { QFontMetrics(button->font()), kButtonWidth - textPadding(*button) });
+        button->setText(fittedText(face->metrics, name, face->room));
         button->setToolTip(name.toHtmlEscaped());
         button->setFixedSize(kButtonWidth, kButtonHeight);
         button->setEnabled(profile->isAvailable());

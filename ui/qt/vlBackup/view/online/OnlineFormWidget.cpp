@@ -5,7 +5,7 @@
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
 #include "engine/IActionController.h"
-#include "view/shell/MessageDialog.h"
+#include "view/sync/EulaDialog.h"
 
 #include "ui_OnlineFormWidget.h"
 
@@ -53,10 +53,8 @@ void OnlineFormWidget::initGraphic()
     m_ui->errorMsgLabel->hide();
     m_ui->infoLabel->hide();
     m_ui->createPushButton->setEnabled(false);
-    // The licence text, shown as a message with its own OK button.
-    m_eulaDialog = std::make_unique<MessageDialog>(nullptr);
-    m_eulaDialog->setObjectName(QStringLiteral("onlineEulaDialog"));
-    m_eulaDialog->setOKCancelButton(VlWindow::OK_BUTTON);
+    // The online service's agreement, for reading: it ticks nothing.
+    m_eulaDialog = std::make_unique<EulaDialog>(QStringLiteral("ONLINE_EULA"), nullptr);
 }
 
 void OnlineFormWidget::initConnect()
@@ -81,8 +79,7 @@ void OnlineFormWidget::slot_localize()
     m_ui->confirmPassLabel->setText(translate("QT_BACKUP_BCKP_ONLINE_ACCOUNT_CREATION_PASSWORD_CONFIRM") + star);
     m_ui->acceptEulaCheck->setText(translate("QT_BACKUP_BCKP_EULA_ACCEPT"));
     m_ui->eulaLink->setText(translate("QT_SYNC_SETUP_STEP2"));
-    m_eulaDialog->setTitle(translate("QT_SYNC_SETUP_STEP2"));
-    m_eulaDialog->setInfo(QStringLiteral("ONLINE_EULA"));
+    m_eulaDialog->slot_localize();
 }
 
 void OnlineFormWidget::setModeTexts()

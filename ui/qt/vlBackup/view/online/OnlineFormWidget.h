@@ -19,7 +19,7 @@ class IActionController;
 
 namespace vl::view {
 
-class MessageDialog;
+class EulaDialog;
 
 // The online account form: e-mail and password, and in create mode the
 // confirmation and the licence box. It sends the request to the engine
@@ -70,7 +70,7 @@ private:
     bool m_loginMode;
     bool m_waitCursor = false;
     QTimer m_requestTimer;
-    std::unique_ptr<MessageDialog> m_eulaDialog;
+    std::unique_ptr<EulaDialog> m_eulaDialog;
 };
 
 } // namespace vl::view

@@ -32,11 +32,17 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // On a low page the header gives up height, never the licence.
+    void fitToHeight();
+
     Ui::WelcomeWidget* ui = nullptr;
     EulaWidget* eulaWidget = nullptr;
     SelectLanguage* selectLanguage = nullptr;
+    int headerHeight = 0;
+    int licenceHeight = 0;
 };
 
 } // namespace vl::view
