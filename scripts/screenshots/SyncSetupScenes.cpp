@@ -10,6 +10,8 @@
 #include "model/SyncFileOptionModel.h"
 #include "model/SyncMailOptionsModel.h"
 #include "model/SyncOtherOptionsModel.h"
+#include "model/SyncStartModel.h"
+#include "model/SyncedItem.h"
 #include "view/shell/SetupTypes.h"
 #include "view/sync/FileOptionsWidget.h"
 #include "view/sync/LostAndFoundWidget.h"
@@ -112,6 +114,26 @@ void loadOptions(vl::controller::SyncSetupController* controller)
     others->endUpdate();
 }
 
+// The first synchronisation half done, played into the run model that the
+// run page follows: the files part, its first items handled.
+void playFirstRun()
+{
+    const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+    const char* const files[] = { "Documents/Letters/landlord.odt", "Documents/Recipes/apple-pie.txt",
+        "Pictures/Holidays/Lisbon/tram.jpg", "Music/Jazz/take-five.mp3" };
+    run->startSync(vl::model::SSEP_FILES);
+    run->setMaxItem(10, vl::model::SSEP_FILES);
+    run->sendPreSyncEnd();
+    for (const char* file : files) {
+        vl::model::SyncedItem handled;
+        handled.setName(QStringLiteral("/Users/ann/") + QLatin1String(file));
+        handled.setActionType(0x1);
+        handled.setType(QStringLiteral("ITEM_FILE"));
+        run->addItemSynced(handled, vl::model::SSEP_FILES);
+        run->setNewProgession(1, vl::model::SSEP_FILES);
+    }
+}
+
 std::unique_ptr<QWidget> wizardOn(
     const Step& step, bool skypeOffered, const std::function<void(QWidget*)>& prepare = {}, bool drives = true)
 {
@@ -133,6 +155,8 @@ std::unique_ptr<QWidget> wizardOn(
     window->slot_changeWidget(step.state);
     if (prepare)
         prepare(window.get());
+    if (step.state == SETUP_RUN)
+        playFirstRun();
     return window;
 }
 

@@ -8,6 +8,8 @@
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
 #include "model/SizeEstimatorModel.h"
+#include "model/SyncStartModel.h"
+#include "core/VlApplication.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/sync/EmailOptionsWidget.h"
@@ -253,6 +255,7 @@ TEST_F(SyncSetupWindowTest, LanguageChangeReTranslatesPagesAndHiddenDialogs)
     EXPECT_EQ(skypeText->text(), translated("QT_SERVICE_SKYPE_MSG"));
     EXPECT_EQ(info->text(), translated("QT_SYNC_QUIT_APPLICATION"));
     EXPECT_EQ(next(&window)->text(), translated("QT_SYNC_BUTTON_NEXT"));
+    EXPECT_EQ(child<QPushButton>(&window, QStringLiteral("trayButton"))->text(), translated("QT_SYNC_IHM_SYSTEM_TRAY"));
     EXPECT_TRUE(child<QLabel>(&window, QStringLiteral("learnMoreSkypeLabel"))->text().contains(QLatin1String("language=FR")));
 }
 
@@ -378,6 +381,68 @@ TEST_F(SyncSetupWindowTest, PleaseWaitFollowsTheControllerAndNoOverlayOutlivesTh
     window->controller()->changeStep(SETUP_ONLINE_OR_SERVICES);
     window.reset();
     EXPECT_EQ(overlays().size(), before);
+}
+
+// The run page as the controller shows it after the services page: its
+// buttons stop the run, send it to the tray and hand over at its end.
+TEST_F(SyncSetupWindowTest, RunPageStopsSendsToTheTrayAndHandsOver)
+{
+    CountingWindow window(false);
+    window.show();
+    QSignalSpy done(&window, &SyncSetupWindow::signal_setupDone);
+    QSignalSpy tray(&window, &SyncSetupWindow::signal_hideSystemTray);
+    window.controller()->changeStep(SETUP_RUN);
+    EXPECT_EQ(currentPage(&window), QLatin1String("SyncLogWidget"));
+    EXPECT_EQ(checkedSteps(&window), QStringList({ "image_step_sync", "index_step6" }));
+    EXPECT_FALSE(next(&window)->isVisible());
+    EXPECT_FALSE(back(&window)->isVisible());
+    auto* stop = child<QPushButton>(&window, QStringLiteral("stopButton"));
+    auto* toTray = child<QPushButton>(&window, QStringLiteral("trayButton"));
+    auto* open = child<QPushButton>(&window, QStringLiteral("openButton"));
+    ASSERT_TRUE(stop && toTray && open);
+    // Translated with the window, not the form's placeholders.
+    EXPECT_EQ(stop->text(), translated("QT_SYNC_IHM_DIALOG_STOP"));
+    EXPECT_EQ(child<QPushButton>(&window, QStringLiteral("closeSetupButton"))->text(),
+        translated("QT_SYNC_IHM_DIALOG_CLOSE"));
+
+    vlSyncControl_ClearJournal();
+    ASSERT_TRUE(stop->isVisible());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(vlSyncControl_CallCount("vlSync_StopSync"), 1u);
+
+    QTest::mouseClick(toTray, Qt::LeftButton);
+    EXPECT_EQ(tray.count(), 1);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+
+    // The run ends: the open button leaves the wizard towards the application.
+    const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+    run->startSync(vl::model::SSEP_FILES);
+    run->sendPreSyncEnd();
+    run->endSync(QString());
+    ASSERT_TRUE(open->isVisible());
+    ASSERT_TRUE(open->isEnabled());
+    EXPECT_EQ(done.count(), 0);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_FALSE(vl::core::VlApplication::isQuitRequested());
+}
+
+// Last of the file: closing ends the program for the rest of this process.
+TEST_F(SyncSetupWindowTest, RunPageCloseEndsTheProgramWithoutHandOver)
+{
+    CountingWindow window(false);
+    window.show();
+    QSignalSpy done(&window, &SyncSetupWindow::signal_setupDone);
+    window.controller()->changeStep(SETUP_RUN);
+    const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+    run->startSync(vl::model::SSEP_FILES);
+    run->endSync(QString());
+    auto* close = child<QPushButton>(&window, QStringLiteral("closeSetupButton"));
+    ASSERT_TRUE(close && close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(vl::core::VlApplication::isQuitRequested());
 }
 
 } // namespace

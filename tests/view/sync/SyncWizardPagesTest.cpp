@@ -59,6 +59,10 @@ TEST_F(SyncWizardPagesTest, PagesSitInTheStackInOrder)
     EXPECT_EQ(stack->widget(0)->objectName(), QStringLiteral("WelcomeWidget"));
     EXPECT_EQ(stack->widget(1)->objectName(), QStringLiteral("InstallWidgetv2"));
     EXPECT_EQ(stack->widget(2)->objectName(), QStringLiteral("ProfileWidget"));
+    EXPECT_EQ(stack->widget(3)->objectName(), QStringLiteral("SyncOptionsWidget"));
+    EXPECT_EQ(stack->widget(4)->objectName(), QStringLiteral("ServicesInstallWidget"));
+    EXPECT_EQ(stack->widget(5)->objectName(), QStringLiteral("SyncLogWidget"));
+    EXPECT_EQ(stack->count(), 6);
 }
 
 TEST_F(SyncWizardPagesTest, AgreementOnTheWelcomePageEnablesNext)

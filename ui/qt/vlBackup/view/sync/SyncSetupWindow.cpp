@@ -10,6 +10,7 @@
 #include "model/ProfileModel.h"
 #include "model/SizeEstimatorModel.h"
 #include "model/SyncMailOptionsModel.h"
+#include "view/backup/SyncLogWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/WindowMover.h"
@@ -69,6 +70,7 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
     syncOptionsWidget = QSharedPointer<SyncOptionsWidget>::create(setupController->getMailOptionModel(),
         setupController->getFileOptionModel(), setupController->getOtherOptionsModel(), sizeEstimator, stack);
     syncOptionsWidget->connectMailer();
+    syncLogWidget = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), stack);
     servicesInstallWidget = QSharedPointer<ServicesInstallWidget>::create(stack);
     messageDialog = QSharedPointer<MessageDialog>::create(this);
     lostAndFoundWidget = QSharedPointer<LostAndFoundWidget>::create(this);
@@ -84,7 +86,7 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
     stack->addWidget(profileWidget.data());
     stack->addWidget(syncOptionsWidget.data());
     stack->addWidget(servicesInstallWidget.data());
-    runPage = addPageSlot(QStringLiteral("runPage"));
+    stack->addWidget(syncLogWidget.data());
 
     connectLanguage();
     // Every text is in place before anyone can see the window.
@@ -92,6 +94,7 @@ SyncSetupWindow::SyncSetupWindow(bool installed, bool engineStarted, QWidget*)
     connectNavigation();
     connectOptionDialogs();
     connectPages();
+    connectRunPage();
 
     setupController->start();
     sizeEstimator->setOthersEstimation(kOthersEstimate, kOthersEstimate);
@@ -103,14 +106,6 @@ SyncSetupWindow::~SyncSetupWindow()
     ui.reset();
 }
 
-QWidget* SyncSetupWindow::addPageSlot(const QString& name)
-{
-    auto* page = new QWidget(ui->layoutWidget_);
-    page->setObjectName(name);
-    ui->layoutWidget_->addWidget(page);
-    return page;
-}
-
 QWidget* SyncSetupWindow::pageOf(setupState_t state) const
 {
     switch (state) {
@@ -119,7 +114,7 @@ QWidget* SyncSetupWindow::pageOf(setupState_t state) const
     case SETUP_PROFILE: return profileWidget.data();
     case SETUP_ONLINE_OR_SERVICES: return servicesInstallWidget.data();
     case SETUP_OPTIONS: return syncOptionsWidget.data();
-    case SETUP_RUN: return runPage;
+    case SETUP_RUN: return syncLogWidget.data();
     }
     return nullptr;
 }
@@ -128,6 +123,7 @@ void SyncSetupWindow::connectLanguage()
 {
     connect(this, &SyncSetupWindow::signal_languageChanged, syncOptionsWidget.data(),
         &SyncOptionsWidget::slot_localize);
+    connect(this, &SyncSetupWindow::signal_languageChanged, syncLogWidget.data(), &SyncLogWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, lostAndFoundWidget.data(),
         &LostAndFoundWidget::slot_localize);
     connect(this, &SyncSetupWindow::signal_languageChanged, welcomeWidget.data(), &WelcomeWidget::slot_localize);
@@ -232,6 +228,16 @@ void SyncSetupWindow::connectPages()
         &ProfileWidget::slot_profileCreationError);
     connect(profileWidget.data(), &ProfileWidget::signal_openLostAndFound, this,
         &SyncSetupWindow::slot_openLostAndFound);
+}
+
+// The run page ends the wizard, stops the run and sends it to the tray.
+void SyncSetupWindow::connectRunPage()
+{
+    using vl::controller::SyncSetupController;
+    connect(syncLogWidget.data(), &SyncLogWidget::signal_syncLogclose, this, &SyncSetupWindow::slot_setupDone);
+    connect(syncLogWidget.data(), &SyncLogWidget::signal_stopAction, setupController.data(),
+        &SyncSetupController::slot_stopAction);
+    connect(syncLogWidget.data(), &SyncLogWidget::signal_systemTray, this, &SyncSetupWindow::slot_hideSystemTray);
 }
 
 // ---- Step indicator and pages ---------------------------------------------------

@@ -26,6 +26,7 @@ class InstallWidgetv2;
 class MessageDialog;
 class ProfileWidget;
 class ServicesInstallWidget;
+class SyncLogWidget;
 class SyncOptionsWidget;
 class WelcomeTopSync;
 class WelcomeWidget;
@@ -34,8 +35,7 @@ class WelcomeWidget;
 // indicator on the side bar, one page at a time and Next/Back in the footer.
 // Its controller decides every move; the window shows what it is told and
 // hands the buttons and the pages' signals back. It owns the controller,
-// the pages and the option dialogs. Pages whose views are not there yet keep
-// an empty place in the page area.
+// the pages and the option dialogs.
 class SyncSetupWindow : public AbstractSetupDialog
 {
     Q_OBJECT
@@ -75,8 +75,6 @@ private slots:
     void slot_initServicesToInstall(bool pDoInstallSkype, bool pdoInstallCorel, bool pCreateOnlineAccount);
 
 private:
-    // An empty place in the page area for a page still to come.
-    QWidget* addPageSlot(const QString& name);
     [[nodiscard]] QWidget* pageOf(vl::view::setupState_t state) const;
     void connectLanguage();
     void connectNavigation();
@@ -84,6 +82,7 @@ private:
     // The option dialogs' busy signals to the options page's overlay.
     void connectSubWidget();
     void connectPages();
+    void connectRunPage();
 
     std::unique_ptr<Ui::SyncSetupWindow> ui;
     QSharedPointer<QButtonGroup> buttonGroupImage;
@@ -100,8 +99,7 @@ private:
     QSharedPointer<FileOptionsWidget> fileOptionsWidget;
     QSharedPointer<ExchangeSettingsWidget> exchangeSettingsWidget;
     QSharedPointer<ServicesInstallWidget> servicesInstallWidget;
-    // Owned by the page area.
-    QWidget* runPage = nullptr;
+    QSharedPointer<SyncLogWidget> syncLogWidget;
 };
 
 } // namespace vl::view
