@@ -159,6 +159,24 @@ TEST_F(ProfileWidgetTest, KeypadClickTypesOneLabelThenValidates)
     EXPECT_EQ(results->count(), 2);
 }
 
+// A person clicks into an empty field and types the PIN on the keypad only,
+// then does the same in the confirmation.
+TEST_F(ProfileWidgetTest, KeypadTypesIntoTheEmptyFieldClickedLast)
+{
+    showActive();
+    for (const char* name : { "password_1", "password_2" }) {
+        SCOPED_TRACE(name);
+        auto* password = field(name);
+        QTest::mouseClick(password, Qt::LeftButton, {}, QPoint(4, password->height() / 2));
+        ASSERT_TRUE(password->hasFocus());
+        for (const char* label : { "4", "7", "1", "1" })
+            QTest::mouseClick(key(QLatin1String(label)), Qt::LeftButton);
+        EXPECT_EQ(password->text(), QStringLiteral("4711"));
+    }
+    EXPECT_EQ(model->getProfilePassword1(), QStringLiteral("4711"));
+    EXPECT_EQ(model->getProfilePassword2(), QStringLiteral("4711"));
+}
+
 TEST_F(ProfileWidgetTest, KeypadReplacesOnlyTheLiveSelection)
 {
     showActive();

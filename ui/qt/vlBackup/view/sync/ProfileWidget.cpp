@@ -8,6 +8,7 @@
 #include "view/shell/ViewText.h"
 #include "view/sync/PinCodeDialog.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QShowEvent>
@@ -46,8 +47,12 @@ ProfileWidget::ProfileWidget(QSharedPointer<vl::model::ProfileModel> model, QWid
         connect(field, &QLineEdit::textEdited, this, &ProfileWidget::slot_setModel);
     for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint })
         connect(field, &QLineEdit::selectionChanged, this, &ProfileWidget::slot_currentSelectText);
-    for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint })
+    for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint }) {
         connect(field, &QLineEdit::editingFinished, this, &ProfileWidget::slot_currentLineEdit);
+        // Leaving a field reports the end of an edit only when its text
+        // changed: an empty field clicked into would never become the target.
+        field->installEventFilter(this);
+    }
     connect(this, &ProfileWidget::signal_isValidProfile, profileValidator.data(),
         &vl::core::ProfileValidator::slot_validateProfile);
     connect(profileValidator.data(), &vl::core::ProfileValidator::signal_profileValidated, this,
@@ -66,6 +71,15 @@ void ProfileWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ui->name->setFocus(Qt::OtherFocusReason);
+}
+
+bool ProfileWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint })
+            if (watched == field)
+                currentLineEdit = field;
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProfileWidget::setModel()
