@@ -1,69 +1,24 @@
-// The sync wizard to its hand-over, not yet in the build (see the README of this folder).
+// The sync line's setup wizard as its user walks it: welcome (language,
+// licence), the drive, the profile typed on the keypad, the owner form, the
+// options, the services, the first synchronisation and the hand-over to the
+// sync program, whose arguments decrypt to the profile chosen.
 
 #include "Acceptance.h"
 
+#include "StandInDrives.h"
 #include "core/CryptoModule.h"
 #include "core/DetachedProcess.h"
 #include "vlSyncControl.h"
 
-#include <QFileDialog>
-#include <QProgressBar>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTreeView>
-
 #include <openssl/evp.h>
+
+#include <memory>
 
 namespace {
 
 using namespace vl::acceptance;
 
-class WindowsToCome : public Acceptance
-{
-protected:
-    // The wizard's first backup, in this program.
-    void firstBackup()
-    {
-        putFiles();
-        ASSERT_EQ(runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-            walkTheWizard(QStringLiteral("Secret12"));
-            expectFilesOnTheDrive();
-        }),
-            0);
-    }
-
-    // The next start (a child program, see runAgainInChild): the profile
-    // opened, the main window shows, and `inMainWindow` acts there.
-    void inTheMainWindow(const std::function<void()>& inMainWindow)
-    {
-        ASSERT_TRUE(inChild());
-        ASSERT_EQ(runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-            ASSERT_NE(waitForWindow("LoginWindow"), nullptr);
-            ASSERT_TRUE(type("passwordField", QStringLiteral("Secret12")));
-            ASSERT_TRUE(click("okButton"));
-            ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr);
-            inMainWindow();
-        }),
-            0);
-    }
-
-    // A file dialog the program opens is answered with `folder`.
-    static void answerFolderDialog(const QString& folder)
-    {
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, folder] {
-            for (QWidget* window : windows())
-                if (auto* dialog = qobject_cast<QFileDialog*>(window)) {
-                    dialog->selectFile(folder);
-                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-                    timer->deleteLater();
-                    return;
-                }
-        });
-        timer->start(20);
-    }
-};
-
+// The hand-over's argument, decrypted as the sync program reads it.
 QString decryptHandOver(const QString& hex)
 {
     const QByteArray key = vl::core::CryptoModule::handOverKey();
@@ -71,75 +26,175 @@ QString decryptHandOver(const QString& hex)
     QByteArray plain(cipher.size() + 16, '\0');
     int written = 0;
     int last = 0;
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EVP_DecryptInit_ex(context, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-        nullptr);
-    EVP_CIPHER_CTX_set_padding(context, 0);
-    EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &written,
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
+        EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    EVP_DecryptInit_ex(context.get(), EVP_aes_128_ecb(), nullptr,
+        reinterpret_cast<const unsigned char*>(key.constData()), nullptr);
+    EVP_CIPHER_CTX_set_padding(context.get(), 0);
+    EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
         reinterpret_cast<const unsigned char*>(cipher.constData()), int(cipher.size()));
-    EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(plain.data()) + written, &last);
-    EVP_CIPHER_CTX_free(context);
+    EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last);
     plain.truncate(written + last);
     while (plain.endsWith('\0'))
         plain.chop(1);
     return QString::fromUtf8(plain);
 }
 
-// Sync line: the wizard from welcome through drive, profile with the keypad,
-// owner form and options to the first synchronisation; the hand-over's
-// arguments decrypt to the profile chosen.
-TEST_F(WindowsToCome, SyncWizardToTheHandOver)
+// The key of the keypad that shows `digit` now (the keys move on every start).
+QAbstractButton* keypadKey(QChar digit)
 {
-    vlSyncControl_Reset();
-    // A fresh drive: no sync configuration on it.
-    vlSyncControl_QueueApiResult("vlSync_IsConfigFound", L"", 0, 0);
+    for (int n = 1; n <= 12; ++n)
+        if (auto* key = visibleWidget<QAbstractButton>(QStringLiteral("pinButton_%1").arg(n)); key && key->text() == digit)
+            return key;
+    return nullptr;
+}
+
+// A click into a field, with the window brought to the front first, as the
+// window system does on a click into a window that is not active.
+void clickInto(QWidget* field)
+{
+    QWidget* window = field->window();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        QTest::qWaitForWindowActive(window);
+    }
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+}
+
+class SyncWizard : public Acceptance
+{
+protected:
+    void SetUp() override
+    {
+        Acceptance::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        vlSyncControl_Reset();
+        // A fresh drive: no sync configuration on it yet.
+        vlSyncControl_QueueApiResult("vlSync_IsConfigFound", L"", 0, 0);
+        // The copy of the program onto the drive, and of its sync sibling.
+        for (int copy = 0; copy < 2; ++copy)
+            vlBackupControl_QueueAnswer("vlBackup_CopyFile", L"");
+        // The first synchronisation: the files, one item, the end.
+        vlSyncControl_QueueReaction("vlSync_StartSync",
+            L"<event caller=\"vlSync_StartSync\"><sync state=\"start\" files=\"true\"/></event>"
+            L"<event caller=\"vlSync_StartSync\"><progress max=\"1\" part=\"files\"/></event>"
+            L"<event caller=\"vlSync_StartSync\"><log><action code=\"1\"><item><itemtype>ITEM_FILE</itemtype>"
+            L"<name>/home/ada/notes.txt</name></item></action></log></event>"
+            L"<event caller=\"vlSync_StartSync\"><progress>1</progress></event>"
+            L"<event caller=\"vlSync_StartSync\"><sync state=\"end\"/></event>");
+        vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
+                                                  const QString&) {
+            handedOverTo = program;
+            handedOver = arguments;
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        vl::core::DetachedProcess::setStarter({});
+        vlSyncControl_Reset();
+        Acceptance::TearDown();
+    }
+
+    vl::test::StandInDrives drives;
+    QString handedOverTo;
     QStringList handedOver;
-    vl::core::DetachedProcess::setStarter([&](const QString&, const QStringList& arguments, const QString&) {
-        handedOver = arguments;
-        return true;
-    });
-    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-        ASSERT_NE(waitForWindow("vl::view::SyncSetupWindow"), nullptr);
+};
+
+TEST_F(SyncWizard, FromWelcomeToTheHandOver)
+{
+    // Every look at the drives finds the same key.
+    for (int look = 0; look < 4; ++look)
+        drives.queue({ { QStringLiteral("TRAVEL KEY"), QStringLiteral("REMOVABLE"), QStringLiteral("USB flash drive") } });
+
+    // Started from where it was unpacked, without a data path: the wizard
+    // asks for the drive to install on.
+    const int code = runProgram({}, [&] {
+        ASSERT_NE(waitForWindow("vl::view::SyncSetupWindow"), nullptr) << "the sync wizard did not open";
+
+        // The language follows the choice at once: French, then back to English.
+        const auto language = [] { return QString::fromWCharArray(vlBackupControl_GetLanguage()); };
+        ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_FR)));
+        EXPECT_TRUE(waitFor([&] { return language() == QLatin1String("FR"); }));
+        ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_EN)));
+        EXPECT_TRUE(waitFor([&] { return language() == QLatin1String("EN"); }));
+        auto* next = waitForWidget<QPushButton>("nextButton");
+        ASSERT_NE(next, nullptr);
+
+        // Next waits for the licence.
+        EXPECT_FALSE(next->isEnabled());
         ASSERT_TRUE(click("checkContrat"));
-        ASSERT_TRUE(click("nextButton"));
-        // Drive: the removable drive.
+        ASSERT_TRUE(click(next));
+
+        // The drive: the key, then Next installs there.
+        ASSERT_NE(waitForWidget("InstallWidgetv2"), nullptr);
         ASSERT_TRUE(click("usbButtonv3"));
-        ASSERT_TRUE(click("nextButton"));
-        // Profile: name, then the PIN typed on the keypad, whose keys move.
-        ASSERT_NE(waitForWidget("ProfileWidget"), nullptr);
+        ASSERT_TRUE(click(next));
+
+        // The profile: a name, then the PIN on the keypad, whose keys move.
+        ASSERT_NE(waitForWidget("ProfileWidget"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(type("name", QStringLiteral("Travel")));
-        ASSERT_NE(waitForWindow("PinCodeDialog"), nullptr);
-        for (const QString& field : { QStringLiteral("password_1"), QStringLiteral("password_2") }) {
-            auto* line = waitForWidget<QLineEdit>(field.toLatin1().constData());
-            ASSERT_NE(line, nullptr);
-            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(4, line->height() / 2));
+        for (const char* name : { "password_1", "password_2" }) {
+            auto* field = waitForWidget<QLineEdit>(name);
+            ASSERT_NE(field, nullptr);
+            clickInto(field);
             for (const QChar digit : QStringLiteral("4711")) {
-                QAbstractButton* key = nullptr;
-                for (int n = 1; n <= 12 && !key; ++n)
-                    if (auto* candidate = visibleWidget<QAbstractButton>(QStringLiteral("pinButton_%1").arg(n));
-                        candidate && candidate->text() == QString(digit))
-                        key = candidate;
+                QAbstractButton* key = keypadKey(digit);
                 ASSERT_NE(key, nullptr) << "no key " << digit.toLatin1();
                 ASSERT_TRUE(click(key));
             }
+            EXPECT_EQ(field->text(), QStringLiteral("4711")) << name;
         }
-        ASSERT_TRUE(click("nextButton"));
-        // Owner form.
-        ASSERT_NE(waitForWidget("LostAndFoundWidget"), nullptr);
+
+        // The owner form, from the profile page.
+        ASSERT_TRUE(click("objetbutton"));
+        auto* owner = waitForWidget("LostAndFoundWidget");
+        ASSERT_NE(owner, nullptr);
         ASSERT_TRUE(type("firstName", QStringLiteral("Ada")));
         ASSERT_TRUE(type("lastName", QStringLiteral("Person")));
         ASSERT_TRUE(type("email", QStringLiteral("ada@example.org")));
         ASSERT_TRUE(click("saveButton"));
-        // Options, then the first synchronisation and the hand-over.
-        ASSERT_TRUE(click("mediaCheckBox"));
-        ASSERT_TRUE(click("nextButton"));
-        EXPECT_TRUE(waitFor([&] { return !handedOver.isEmpty(); }));
+        EXPECT_TRUE(waitFor([owner] { return !owner->isVisible(); })) << "the owner form stayed open";
+
+        // Next creates the profile; the options follow.
+        ASSERT_TRUE(click(next));
+        auto* media = waitForWidget<QCheckBox>("mediaCheckBox");
+        ASSERT_NE(media, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        const bool mediaBefore = media->isChecked();
+        ASSERT_TRUE(click(media));
+        EXPECT_NE(media->isChecked(), mediaBefore);
+        ASSERT_TRUE(click(next));
+
+        // The services: no Skype download, then the first synchronisation.
+        ASSERT_NE(waitForWidget("ServicesInstallWidget"), nullptr);
+        auto* skype = visibleWidget<QCheckBox>(QStringLiteral("installSkypeCheckbox"));
+        if (skype && skype->isEnabled() && skype->isChecked())
+            ASSERT_TRUE(click(skype));
+        ASSERT_TRUE(click(next));
+
+        // The run page follows the run to its end; its open button hands over.
+        ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr);
+        EXPECT_TRUE(waitFor([next] { return next->isHidden(); }));
+        auto* open = waitForWidget<QPushButton>("openButton");
+        ASSERT_NE(open, nullptr) << "the run did not end";
+        ASSERT_TRUE(click(open));
+        EXPECT_TRUE(waitFor([&] { return !handedOver.isEmpty(); })) << "nothing was handed over";
     }, "VELMORASYNC");
-    vl::core::DetachedProcess::setStarter({});
+
     EXPECT_EQ(code, 0);
-    ASSERT_FALSE(handedOver.isEmpty());
-    const QString plain = decryptHandOver(handedOver.last());
-    EXPECT_TRUE(plain.contains(QStringLiteral("Travel"))) << plain.toStdString();
+    // The start-up update check's answer is the only message.
+    EXPECT_EQ(messages.texts(), QStringList { engineText("BCKP_UPDATE_LATEST_VERSION") });
+    ASSERT_EQ(handedOver.size(), 1) << handedOver.join(QLatin1Char(' ')).toStdString();
+    const QString prefix = QStringLiteral("--cryptedcmd=");
+    ASSERT_TRUE(handedOver.first().startsWith(prefix));
+    const QString plain = decryptHandOver(handedOver.first().mid(prefix.size()));
+    EXPECT_TRUE(plain.contains(QStringLiteral("--profile=\"Travel\""))) << plain.toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("--pwd=\"4711\""))) << plain.toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("--datapath=\"") + drives.pathOf(QStringLiteral("TRAVEL KEY"))))
+        << plain.toStdString();
+    EXPECT_TRUE(handedOverTo.startsWith(drives.pathOf(QStringLiteral("TRAVEL KEY")))) << handedOverTo.toStdString();
 }
 
 } // namespace
