@@ -72,7 +72,8 @@ protected:
         vlSyncControl_Reset();
         // A fresh drive: no sync configuration on it yet.
         vlSyncControl_QueueApiResult("vlSync_IsConfigFound", L"", 0, 0);
-        // The copy of the program onto the drive, and of its sync sibling.
+        // The running program is this test, which has no sync sibling: the
+        // engine answers the two copies onto the drive without copying.
         for (int copy = 0; copy < 2; ++copy)
             vlBackupControl_QueueAnswer("vlBackup_CopyFile", L"");
         // The first synchronisation: the files, one item, the end.
@@ -157,6 +158,13 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         ASSERT_TRUE(type("email", QStringLiteral("ada@example.org")));
         ASSERT_TRUE(click("saveButton"));
         EXPECT_TRUE(waitFor([owner] { return !owner->isVisible(); })) << "the owner form stayed open";
+        // What the engine was given to keep for a finder of the drive.
+        const auto stored = vl::sync::control::callsOf("vlSync_SetLostAnFoundInfo");
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_GE(stored.front().arguments.size(), 8u);
+        EXPECT_EQ(stored.front().arguments[0], L"Ada");
+        EXPECT_EQ(stored.front().arguments[1], L"Person");
+        EXPECT_EQ(stored.front().arguments[7], L"ada@example.org");
 
         // Next creates the profile; the options follow.
         ASSERT_TRUE(click(next));
