@@ -1,21 +1,50 @@
 // The desktop personality: its setup wizard, which opens on the profile,
-// through the online account offer to the drive step. (Its profile list, the move to a drive and the
-// first backup from there wait for the desktop windows.)
+// through the online account offer to the drive step; the profile's data
+// moved to the drive chosen there, where the first backup puts the files;
+// the next start lists the profile.
 
-#include "Acceptance.h"
+#include "MainWindow.h"
 
 namespace {
 
 using namespace vl::acceptance;
 
-using Desktop = Acceptance;
+class Desktop : public InTheMainWindow
+{
+protected:
+    // The engine names this installation the desktop one.
+    static void asDesktop()
+    {
+        vlBackupControl_QueueAnswer(
+            "vlAPP_GetAppInfo", L"<appInfo name=\"VelmoraBackup.app\" alias=\"DESKTOP\" branding=\"VELMORAONLINE\"/>");
+    }
 
-TEST_F(Desktop, WizardCreatesTheProfileAndGoesOnToTheDriveStep)
+    // The plugged drives the drive step offers: the system disk and a stick,
+    // each a folder of this test. Every look at the drives gets them.
+    void plugDrives()
+    {
+        ASSERT_TRUE(QDir().mkpath(stick()));
+        const QString xml = QStringLiteral(
+            "<drives><drive name=\"System\" description=\"Local disk\" capacity=\"100000\" free=\"50000\""
+            " isSystemDisk=\"true\" fileSystem=\"ext4\" path=\"%1\" vid=\"\" pid=\"\" serial=\"\" driveType=\"FIXED\"/>"
+            "<drive name=\"Stick\" description=\"USB stick\" capacity=\"16000\" free=\"15000\""
+            " isSystemDisk=\"false\" fileSystem=\"vfat\" path=\"%2\" vid=\"0951\" pid=\"1666\" serial=\"S1\""
+            " driveType=\"REMOVABLE\"/></drives>")
+                                .arg(home(), stick());
+        for (int look = 0; look < 20; ++look) {
+            vlBackupControl_QueueAnswer("vlBackup_GetLocalDrives", xml.toStdWString().c_str());
+            vlBackupControl_QueueAnswer("vlBackup_RefreshLocalDrives", xml.toStdWString().c_str());
+        }
+    }
+
+    QString stick() const { return path("stick"); }
+};
+
+TEST_F(Desktop, WizardMovesTheProfileToTheDriveAndBacksUpThere)
 {
     putFiles();
-    // The engine names this installation the desktop one.
-    vlBackupControl_QueueAnswer(
-        "vlAPP_GetAppInfo", L"<appInfo name=\"VelmoraBackup.app\" alias=\"DESKTOP\" branding=\"VELMORAONLINE\"/>");
+    asDesktop();
+    plugDrives();
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
         ASSERT_NE(waitForWindow("vl::view::BackupSetupWindow"), nullptr);
         // No licence page here: the installer showed it.
@@ -24,12 +53,59 @@ TEST_F(Desktop, WizardCreatesTheProfileAndGoesOnToTheDriveStep)
         ASSERT_NE(waitForWidget("OnlinePanelWidget"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
         ASSERT_TRUE(click("nextButton"));
         // The profile exists, the wizard moves on to the drive it goes to.
-        EXPECT_NE(waitForWidget("InstallWidgetv2"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        QWidget* drives = waitForWidget("InstallWidgetv2");
+        ASSERT_NE(drives, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
         auto* next = waitForWidget<QPushButton>("nextButton");
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(next->text(), engineText("QT_BACKUP_AND_INSTALL"));
         EXPECT_FALSE(findFile(engineFolder(), QStringLiteral("profile.xml")).isEmpty());
         EXPECT_FALSE(shown(visibleWidget(QStringLiteral("errorTxt"))));
+
+        // The stick, chosen by its button, takes the profile's data and its first backup.
+        const auto stickButton = [drives]() -> QPushButton* {
+            for (auto* button : drives->findChildren<QPushButton*>())
+                if (button->isVisible() && button->text() == QLatin1String("Stick"))
+                    return button;
+            return nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return stickButton() != nullptr; })) << onScreen();
+        ASSERT_TRUE(click(stickButton()));
+        // The drive's name and description show beside the buttons.
+        auto* chosen = drives->findChild<QLabel*>(QStringLiteral("labelName"));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(waitFor([chosen] { return chosen->text() == QLatin1String("Stick"); })) << onScreen();
+        ASSERT_TRUE(click(next));
+        EXPECT_TRUE(waitFor([next] { return next->isHidden(); })) << "the wizard did not reach its run page";
+        EXPECT_FALSE(waitForFile(stick(), QStringLiteral("song.mp3"), song).isEmpty())
+            << messages.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(waitForFile(stick(), QStringLiteral("holiday clip.avi"), clip).isEmpty());
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+
+        windowNamed("vl::view::BackupSetupWindow")->close();
+        EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
+    });
+    EXPECT_EQ(code, 0);
+
+    runAgainInChild("Desktop.DISABLED_NextStartListsTheProfile");
+}
+
+// The next start, in a program of its own: the profile list holds the
+// profile, which opens on its main window.
+TEST_F(Desktop, DISABLED_NextStartListsTheProfile)
+{
+    ASSERT_TRUE(inChild());
+    asDesktop();
+    plugDrives();
+    const int code = runProgram({ QStringLiteral("--datapath=") + stick() }, [&] {
+        ASSERT_NE(waitForWindow("LoginWindow"), nullptr) << onScreen();
+        auto* name = waitForWidget<QLabel>("nameProfile");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("Desk"));
+        ASSERT_TRUE(click("okButton"));
+        ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        waitForWindow("MainWindowBackup")->close();
+        EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
     });
     EXPECT_EQ(code, 0);
 }

@@ -24,8 +24,8 @@ TEST_F(FirstStart, WizardToTheFirstBackupThenTheLoginWindowOpensTheProfileWithIt
         EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
     });
     EXPECT_EQ(code, 0);
-    // The update check's answer is the only message of a first start.
-    EXPECT_EQ(messages.texts(), QStringList { engineText("BCKP_UPDATE_LATEST_VERSION") });
+    // A first start shows no message: the automatic update check found nothing to say.
+    EXPECT_EQ(messages.texts(), QStringList {});
     // The profile is the engine's, on the person's own disk.
     EXPECT_TRUE(QFileInfo::exists(engineFolder())) << engineFolder().toStdString();
 

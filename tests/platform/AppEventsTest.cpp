@@ -87,18 +87,35 @@ TEST_F(AppServices, LanguageAndMetaTags_AreRemembered)
     EXPECT_STREQ(vlBackupControl_GetMetaTag(L"ISU3"), L"");
 }
 
-TEST_F(AppServices, UpdateCheck_AnswersEmptyAndReportsNoUpdate)
+TEST_F(AppServices, UpdateCheck_ReportsNoUpdateOnlyToTheCheckThePersonAskedFor)
 {
-    EXPECT_STREQ(vlAPP_CheckForUpdate(L"1", L"3.1", L"", L"", L"", 0, 0, L"", L"/tmp/updates", L"FIRSTINSTALL"), L"");
-    ASSERT_EQ(appEvents.size(), 1u);
-    EXPECT_EQ(typeOf(appEvents[0]), L"update_noupdate");
+    // An automatic check without an update says nothing: a first start must
+    // not greet the person with "You already have the latest version.".
+    const struct {
+        const wchar_t* reason;
+        bool reported;
+    } cases[] = { { L"FIRSTINSTALL", false }, { L"", false }, { L"MANUALUPDATE", true } };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(check.reason).toStdString());
+        appEvents.clear();
+        EXPECT_STREQ(vlAPP_CheckForUpdate(L"1", L"3.1", L"", L"", L"", 0, 0, L"", L"/tmp/updates", check.reason), L"");
+        if (check.reported) {
+            ASSERT_EQ(appEvents.size(), 1u);
+            EXPECT_EQ(typeOf(appEvents[0]), L"update_noupdate");
+        } else {
+            EXPECT_TRUE(appEvents.empty());
+        }
+    }
+}
 
+TEST_F(AppServices, UpdateDownloadAndLaunch_FailAsWithoutAServer)
+{
     EXPECT_STREQ(vlAPP_StartUpdateDownload(L"/tmp/updates"), L"");
     EXPECT_STREQ(vlAPP_StopDownload(), L"");
     EXPECT_STREQ(vlAPP_LaunchUpdate(L"/install/App.app", L"/tmp/updates/App.app/Contents/MacOS/App", 1), L"");
-    ASSERT_EQ(appEvents.size(), 3u);
-    EXPECT_EQ(typeOf(appEvents[1]), L"update_download_error");
-    EXPECT_EQ(typeOf(appEvents[2]), L"update_launchfailed");
+    ASSERT_EQ(appEvents.size(), 2u);
+    EXPECT_EQ(typeOf(appEvents[0]), L"update_download_error");
+    EXPECT_EQ(typeOf(appEvents[1]), L"update_launchfailed");
     const auto launch = vl::engine::control::callsOf("vlAPP_LaunchUpdate");
     ASSERT_EQ(launch.size(), 1u);
     EXPECT_EQ(launch[0].arguments, (std::vector<std::wstring> { L"/install/App.app",

@@ -240,9 +240,14 @@ TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)
         vlBackup_ClearLastError();
     }
 
+    const std::wstring elsewhere = wide(target.path() + "/elsewhere");
+    EXPECT_STREQ(vlBackup_IsConfigFound(elsewhere.c_str()), L"false");
     EXPECT_STREQ(vlBackupDesktop_MoveCurrentProfile(wide(to).c_str()), L"<result><status>SUCCESS</status></result>");
     EXPECT_TRUE(QFileInfo::exists(to + "/files" + source() + "/docs/a.txt"));
     EXPECT_FALSE(QFileInfo::exists(backup() + "/files"));
+
+    // The data's new place keeps the installation configured.
+    EXPECT_STREQ(vlBackup_IsConfigFound(elsewhere.c_str()), L"true");
 
     write(QStringLiteral("docs/b.txt"), 10);
     vlBackup_StartSync(L"sync");

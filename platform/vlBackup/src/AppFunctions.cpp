@@ -168,9 +168,11 @@ const wchar_t* vlAPP_CheckForUpdate(const wchar_t* productId, const wchar_t* ver
     return Engine::instance().call("vlAPP_CheckForUpdate",
         { text(productId), text(version), text(vendorId), text(deviceProductId), text(serialNumber),
             unsignedNumber(first), unsignedNumber(second), text(extra), text(downloadFolder), text(reason) },
-        [](Emitter& events) {
-            // No update server here: the check always finds the running version current.
-            events.event(L"<event type=\"update_noupdate\"/>");
+        [&](Emitter& events) {
+            // No update server here: the running version is always current. Only a
+            // check the person asked for says so; an automatic one stays silent.
+            if (wide(reason) == L"MANUALUPDATE")
+                events.event(L"<event type=\"update_noupdate\"/>");
             return std::wstring();
         });
 }

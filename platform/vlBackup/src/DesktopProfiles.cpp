@@ -109,6 +109,12 @@ QString watchedFolder(const Engine& engine, const QString& profile)
     return moved.isEmpty() ? driveFolder(engine) : moved;
 }
 
+bool isMovedAndPresent(const Engine& engine, const QString& profile)
+{
+    const QString moved = recorded(engine, profile);
+    return !moved.isEmpty() && QFileInfo(moved).isDir();
+}
+
 bool isAvailable(const Engine& engine, const QString& profile)
 {
     const QString moved = recorded(engine, profile);

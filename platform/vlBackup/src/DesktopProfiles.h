@@ -24,6 +24,8 @@ QString driveFolder(const Engine& engine);
 QString backupFolder(const Engine& engine, const QString& profile);
 // The folder whose presence says that the profile's drive is plugged in.
 QString watchedFolder(const Engine& engine, const QString& profile);
+// True when the profile's data was moved to a folder that is there.
+bool isMovedAndPresent(const Engine& engine, const QString& profile);
 // False when the profile's data was moved to a folder that is gone.
 bool isAvailable(const Engine& engine, const QString& profile);
 

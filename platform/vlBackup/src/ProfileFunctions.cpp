@@ -165,6 +165,9 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
             drives.emplace_back(desktop::driveFolder(engine).toStdString());
         bool found = !folder.empty() && ProfileStore::holdsProfiles(folder);
         for (const auto& name : engine.profiles().names()) {
+            // A profile whose data was moved to a drive lives there now: the
+            // next start must open it, not set the program up again.
+            found = found || desktop::isMovedAndPresent(engine, QString::fromStdWString(name));
             for (const auto& drive : drives) {
                 std::error_code error;
                 found = found || std::filesystem::is_directory(drive / "profiles" / ProfileStore::folderName(name), error);
