@@ -192,8 +192,8 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
     }, "VELMORASYNC");
 
     EXPECT_EQ(code, 0);
-    // The start-up update check's answer is the only message.
-    EXPECT_EQ(messages.texts(), QStringList { engineText("BCKP_UPDATE_LATEST_VERSION") });
+    // Nothing went wrong on the way: no message at all.
+    EXPECT_EQ(messages.texts(), QStringList {});
     ASSERT_EQ(handedOver.size(), 1) << handedOver.join(QLatin1Char(' ')).toStdString();
     const QString prefix = QStringLiteral("--cryptedcmd=");
     ASSERT_TRUE(handedOver.first().startsWith(prefix));
