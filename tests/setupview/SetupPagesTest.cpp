@@ -172,6 +172,24 @@ TEST_F(SetupPages, ProfileForm_ValidationVerdictAndErrorText)
     }
 }
 
+// With encryption on, the form has five lines: each gets the height its
+// text needs, at the page's own size hint.
+TEST_F(SetupPages, ProfileForm_EncryptedFormKeepsEveryLineWhole)
+{
+    auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
+    BackupProfileWidget page(profile, nullptr);
+    page.show();
+    QTest::mouseClick(child<QCheckBox>(&page, "encryptCheckBox"), Qt::LeftButton, {}, QPoint(5, 5));
+    page.resize(page.sizeHint());
+    QApplication::processEvents();
+    for (const char* name : { "profileNameLbl", "passwordLbl", "passwordConfLbl", "hintLbl", "requiredLbl" }) {
+        SCOPED_TRACE(name);
+        auto* label = child<QLabel>(&page, name);
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_GE(label->height(), label->fontMetrics().height());
+    }
+}
+
 TEST_F(SetupPages, ProfileForm_TypingDefersTheCheckAndHidesTheError)
 {
     auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
