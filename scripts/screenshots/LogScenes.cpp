@@ -43,18 +43,18 @@ const char* const kDocuments[] = { "Documents/Invoices/2024/march.pdf", "Documen
 struct PlayedRun {
     QSharedPointer<vl::model::SyncStartModel> model = QSharedPointer<vl::model::SyncStartModel>::create();
 
-    void item(const QString& name, int errorCode) const
+    void item(const QString& name, int errorCode, int errorAction = 0x108) const
     {
         vl::model::SyncedItem handled;
         handled.setName(QStringLiteral("/Users/ann/") + name);
-        handled.setActionType(errorCode != 0 ? 0x108 : 0x101);
+        handled.setActionType(errorCode != 0 ? errorAction : 0x101);
         handled.setType(QStringLiteral("ITEM_FILE"));
         handled.setErrorCode(errorCode);
         model->addItemSynced(handled, vl::model::SSEP_FILES);
     }
 };
 
-std::unique_ptr<QWidget> runPanel(bool finished)
+std::unique_ptr<QWidget> runPanel(bool finished, int errorAction = 0x108)
 {
     static PlayedRun run;
     auto panel = QSharedPointer<vl::view::SyncLogWidget>::create(run.model, nullptr);
@@ -65,8 +65,7 @@ std::unique_ptr<QWidget> runPanel(bool finished)
     const int shown = finished ? int(std::size(kDocuments)) : 7;
     for (int i = 0; i < shown; ++i) {
         // Two files that could not be read, at the end of the run.
-        const int errorCode = finished && i >= shown - 2 ? 1 : 0;
-        run.item(QLatin1String(kDocuments[i]), errorCode);
+        run.item(QLatin1String(kDocuments[i]), finished && i >= shown - 2 ? 1 : 0, errorAction);
         run.model->setNewProgession(1, vl::model::SSEP_FILES);
     }
     if (finished)
@@ -159,6 +158,9 @@ QList<Scene> logScenes()
     return {
         { "SyncLogWidget", "in-progress", [] { return runPanel(false); }, {}, "backup" },
         { "SyncLogWidget", "finished-with-errors", [] { return runPanel(true); }, {}, "backup" },
+        // The longest action text, "destination full"; the full drive's own
+        // warning, a window of its own, is left out.
+        { "SyncLogWidget", "destination-full", [] { return runPanel(true, 0x109); }, {}, "backup" },
         { "EventLogger", "entries", [] { return eventLog(); }, {}, "backup" },
         { "RestoreWidget", "other-folder", [] { return restoreDialog(); }, {}, "backup" },
     };

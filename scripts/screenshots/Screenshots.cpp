@@ -46,6 +46,9 @@
 #include "vlBackupControl.h"
 
 #include <QAbstractScrollArea>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
@@ -574,6 +577,30 @@ QStringList faultsOf(const QWidget& window)
                                             : label->sizeHint().width() <= label->width();
         if (!fits)
             faults << label->objectName() + QStringLiteral(": text cut off");
+    }
+    // Tables: a row wider than the table, and cell texts shortened with an
+    // ellipsis outside the column that takes the rest of the width.
+    for (const QTableView* table : window.findChildren<QTableView*>()) {
+        // Qt's own tables, such as the calendar's, lay their cells out themselves.
+        if (!table->isVisibleTo(&window) || !table->model() || table->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QString name = table->objectName();
+        if (table->horizontalScrollBar()->isVisibleTo(&window))
+            faults << name + QStringLiteral(": scrolls sideways");
+        const QAbstractItemModel& model = *table->model();
+        const int lastColumn = model.columnCount() - 1;
+        for (int row = qMax(0, table->rowAt(0)); row < model.rowCount() && table->rowViewportPosition(row) < table->viewport()->height(); ++row) {
+            for (int column = 0; column <= lastColumn; ++column) {
+                if (table->isColumnHidden(column) || table->columnWidth(column) == 0
+                    || (column == lastColumn && table->horizontalHeader()->stretchLastSection()))
+                    continue;
+                const QModelIndex index = model.index(row, column);
+                const QString text = index.data().toString();
+                const int picture = index.data(Qt::DecorationRole).isValid() ? table->iconSize().width() + 4 : 0;
+                if (!text.isEmpty() && table->fontMetrics().horizontalAdvance(text) + picture + 8 > table->columnWidth(column))
+                    faults << name + QStringLiteral(": cell text cut off \"") + text + QLatin1Char('"');
+            }
+        }
     }
     // The header's buttons, the date field's calendar button and the choosers' picture buttons carry no text.
     static const QSet<QString> pictureButtons{ QStringLiteral("closeButton"), QStringLiteral("minimizeButton"),

@@ -16,6 +16,7 @@
 #include "model/SyncStartModel.h"
 #include "view/shell/DownloadProgressDialog.h"
 #include "view/shell/GraphicalCalendarDialog.h"
+#include "view/backup/SyncLogView.h"
 #include "view/shell/PreSyncAnimWidget.h"
 #include "view/shell/ProgressAnimWidget.h"
 #include "view/shell/SizeEstimatorWidget.h"
@@ -28,8 +29,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
@@ -189,18 +188,8 @@ QSharedPointer<QWidget> runPanel()
     auto* strip = new vl::view::PreSyncAnimWidget(nullptr);
     strip->slot_localize();
     layout->addWidget(strip);
-    auto* items = new QTableView;
-    items->setObjectName(QStringLiteral("syncView"));
-    items->setModel(vl::model::ModelLazyFactory::getSyncLogModel().data());
-    items->setColumnWidth(0, 130);
-    items->setColumnWidth(1, 0);
-    items->setColumnWidth(2, 650);
-    items->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    items->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    items->verticalHeader()->hide();
-    items->setSelectionMode(QAbstractItemView::NoSelection);
-    items->setShowGrid(false);
-    items->setFocusPolicy(Qt::NoFocus);
+    // The panel's own item table, which sizes its columns to the dialog.
+    auto* items = new vl::view::SyncLogView(nullptr);
     layout->addWidget(items);
     panel->resize(746, 480);
     return panel;

@@ -517,6 +517,38 @@ TEST_F(SetupWindow, LowWindowKeepsTheWholeLicenceInSight)
     }
 }
 
+// The profile page with encryption on has five lines in its form; in the
+// window of a low screen too, each gets the height its text needs and the
+// mode boxes below keep theirs.
+TEST_F(SetupWindow, LowWindowKeepsTheEncryptedProfileFormWhole)
+{
+    qApp->setStyleSheet(vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    for (const QSize size : { QSize(955, 525), QSize(955, 665) }) {
+        SCOPED_TRACE(size.height());
+        BackupSetupWindow window(true, true, false);
+        window.setFixedSize(size);
+        window.show();
+        window.slot_changeWidget(vl::view::SETUP_PROFILE);
+        QApplication::processEvents();
+        QTest::mouseClick(child<QCheckBox>(&window, "encryptCheckBox"), Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::processEvents();
+        for (const char* name : { "profileNameLbl", "passwordLbl", "passwordConfLbl", "hintLbl", "requiredLbl" }) {
+            SCOPED_TRACE(name);
+            auto* label = child<QLabel>(&window, name);
+            ASSERT_TRUE(label->isVisible());
+            EXPECT_GE(label->height(), label->fontMetrics().height());
+        }
+        for (const char* name : { "automaticWidget", "customWidget" }) {
+            SCOPED_TRACE(name);
+            auto* box = child<QWidget>(&window, name);
+            EXPECT_GE(box->height(), box->minimumHeight());
+            const QRect page(stack(&window)->mapTo(&window, QPoint(0, 0)), stack(&window)->size());
+            EXPECT_LE(box->mapTo(&window, QPoint(0, box->height() - 1)).y(), page.bottom());
+        }
+    }
+}
+
 TEST_F(SetupWindow, AcceptingTheLicenceEnablesNext)
 {
     BackupSetupWindow window(true, true, false);

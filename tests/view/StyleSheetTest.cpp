@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -172,6 +173,36 @@ TEST_F(StyleSheetTest, EveryPictureASheetOrAViewNamesIsCompiledIn)
     EXPECT_GT(pictures, 40);
     for (const char* picture : { "congrats.png", "warning.png", "error.png" })
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/res/images/") + QLatin1String(picture))) << picture;
+}
+
+} // namespace
+
+namespace {
+
+// A picture repeated across a band joins its copies edge to edge: any change
+// of colour along a row shows as stripes under the band's texts.
+TEST_F(StyleSheetTest, PicturesRepeatedAcrossHaveNoEdgeAcross)
+{
+    static const QRegularExpression rule(QStringLiteral("\\{([^}]*)\\}"));
+    static const QRegularExpression picture(QStringLiteral("background-image\\s*:\\s*url\\(([^)]+)\\)"));
+    int checked = 0;
+    for (const QString& path : compiledInSheets()) {
+        auto rules = rule.globalMatch(withoutComments(readAll(path)));
+        while (rules.hasNext()) {
+            const QString body = rules.next().captured(1);
+            const auto found = picture.match(body);
+            if (!found.hasMatch() || !body.contains(QLatin1String("repeat-x")))
+                continue;
+            const QImage image(found.captured(1).trimmed());
+            SCOPED_TRACE(found.captured(1).toStdString());
+            ASSERT_FALSE(image.isNull());
+            ++checked;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 1; x < image.width(); ++x)
+                    ASSERT_EQ(image.pixel(x, y), image.pixel(0, y)) << "row " << y << ", column " << x;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace

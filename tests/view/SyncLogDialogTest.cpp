@@ -6,9 +6,9 @@
 #include "ViewFixture.h"
 
 #include "model/SyncLogModel.h"
+#include "view/shell/RepaintThrottle.h"
 #include "view/shell/SyncLogDialog.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -19,6 +19,7 @@
 
 namespace {
 
+using vl::view::RepaintThrottle;
 using vl::view::SyncLogDialog;
 
 class SyncLogDialogTest : public vl::test::ViewTest
@@ -192,29 +193,36 @@ protected:
     QTableView* table = nullptr;
     std::unique_ptr<SyncLogDialog> dialog;
     std::unique_ptr<PaintCounter> counter;
+    // The throttle's clock in tests that move it themselves.
+    qint64 now = 0;
 };
 
 TEST_F(SyncLogDialogRunTest, BurstOfPollsRepaintsAtMostTenTimesASecondAndEndsOnTheLastPoll)
 {
+    // The dialog's own throttle on a clock the test moves, so that a slow
+    // machine cannot stretch the burst: 5 ms per poll, 300 ms in all.
+    auto* throttle = table->findChild<RepaintThrottle*>();
+    ASSERT_NE(throttle, nullptr) << "the run log's table is not throttled";
+    throttle->setClock([this] { return now; });
     constexpr int polls = 60;
     constexpr int perPoll = 50;
-    QElapsedTimer burst;
-    burst.start();
-    for (int p = 0; p < polls; ++p)
+    constexpr int pollMs = 5;
+    for (int p = 0; p < polls; ++p) {
+        now += pollMs;
         poll(p * perPoll, perPoll);
-    const qint64 elapsed = burst.elapsed();
-    const int paintsInBurst = counter->paints;
-
-    // One paint may come at once, then one per tenth of a second; one more
-    // for a window that straddles the start or end of the measured time.
+    }
+    // The first poll is painted at once, then one paint per 100 ms at most.
     // Unthrottled, every poll paints.
-    EXPECT_LE(paintsInBurst, int(elapsed / 100) + 3) << elapsed << " ms";
-    // The latest poll is painted without any further change.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 2000));
+    EXPECT_LE(counter->paints, 1 + polls * pollMs / RepaintThrottle::kDefaultInterval);
+    EXPECT_GE(counter->paints, 1);
+    // The latest poll is painted once its interval is over, without any further change.
+    now += RepaintThrottle::kDefaultInterval;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 5000));
     EXPECT_EQ(log.rowCount(), polls * perPoll);
     EXPECT_EQ(table->indexAt(QPoint(200, 2)).siblingAtColumn(2).data().toString(), itemName(polls * perPoll - 1));
     // And then the table rests.
     const int paintsAtRest = counter->paints;
+    now += 10 * RepaintThrottle::kDefaultInterval;
     QTest::qWait(250);
     EXPECT_EQ(counter->paints, paintsAtRest);
 }

@@ -7,6 +7,9 @@
 
 #include <QHeaderView>
 #include <QPixmap>
+#include <QScrollBar>
+
+#include <iterator>
 
 namespace {
 
@@ -68,9 +71,9 @@ TEST_F(SyncLogViewTest, ColumnsHeadersAndNothingToSelectOrSort)
     add(QStringLiteral("/a.txt"));
     add(QStringLiteral("/b.txt"));
     EXPECT_EQ(view.objectName(), "syncView");
-    EXPECT_EQ(view.columnWidth(0), 130);
+    EXPECT_GE(view.columnWidth(0), 130);
     EXPECT_EQ(view.columnWidth(1), 0);
-    EXPECT_EQ(view.columnWidth(2), 650);
+    EXPECT_EQ(view.columnWidth(0) + view.columnWidth(2), view.viewport()->width());
     EXPECT_FALSE(view.verticalHeader()->isVisible());
     EXPECT_FALSE(view.model()->headerData(0, Qt::Horizontal).isValid());
     EXPECT_EQ(view.focusPolicy(), Qt::NoFocus);
@@ -84,6 +87,36 @@ TEST_F(SyncLogViewTest, ColumnsHeadersAndNothingToSelectOrSort)
     EXPECT_EQ(nameAt(view, 0), "/b.txt");
     EXPECT_EQ(nameAt(view, 1), "/a.txt");
     EXPECT_FALSE(view.isSortingEnabled());
+}
+
+// In the run log dialog the table is about 580 pixels wide: every action
+// text, the longest error included, is read whole, and the rows never scroll
+// sideways, whatever the names' length.
+TEST_F(SyncLogViewTest, ActionTextsFitAndNothingScrollsSideways)
+{
+    for (const int width : { 576, 800 }) {
+        SCOPED_TRACE(width);
+        SyncLogView view;
+        view.resize(width, 300);
+        view.show();
+        const int actions[] = { 0x101, 0x108, 0x109, 0x107 };
+        for (const int action : actions) {
+            auto item = QSharedPointer<SyncedItem>::create();
+            item->setName(QStringLiteral("/Users/ann/Projects/garden-planner/docs/drafts/2026/very-long-plan-name.md"));
+            item->setActionType(action);
+            item->setErrorCode(action == 0x109 ? 28 : 0);
+            log->add(item);
+        }
+        QApplication::processEvents();
+        for (int row = 0; row < int(std::size(actions)); ++row) {
+            const QString text = view.model()->index(row, 0).data().toString();
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_LE(view.fontMetrics().horizontalAdvance(text) + 20, view.columnWidth(0));
+        }
+        EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+        EXPECT_LE(view.columnWidth(0) + view.columnWidth(1) + view.columnWidth(2), view.viewport()->width());
+        view.initializeLog();
+    }
 }
 
 TEST_F(SyncLogViewTest, EveryViewShowsTheOneLogAndEmptiesItForAll)

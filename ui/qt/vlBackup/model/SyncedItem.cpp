@@ -80,4 +80,12 @@ QString SyncedItem::translateActionToTranslatebleTag(int code) const
     return QLatin1String(kUnknownKey);
 }
 
+QStringList SyncedItem::actionTextKeys()
+{
+    QStringList keys { QLatin1String(kUnknownKey) };
+    for (const ActionKey& entry : kActionKeys)
+        keys << QLatin1String(entry.key);
+    return keys;
+}
+
 } // namespace vl::model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -37,6 +38,8 @@ public:
     [[nodiscard]] QString getTranslatableType() const { return translateTypeToTranslatebleTag(m_type); }
     [[nodiscard]] QString translateActionToTranslatebleTag(int code) const;
     [[nodiscard]] QString getTranslatableActionType() const { return translateActionToTranslatebleTag(m_action); }
+    // Every text key an action can show, the unknown one included.
+    [[nodiscard]] static QStringList actionTextKeys();
 
 private:
     QString m_name = QStringLiteral("NoName");

@@ -69,7 +69,9 @@ PICTURES = [
     ("common", "res/images/presync-bg_01.png", (102, 110), BLUE),
     ("common", "res/images/presync-bg_02.png", (103, 110), GOLD),
     ("common", "res/images/encrypted.png", (24, 24), DARK),
-    ("common", "res/images/top-tab-bg.png", (8, 32), GOLD),
+    # Repeated across a table's heading row under white texts: a dark band
+    # with no edge of its own across, so that the repeats join without stripes.
+    ("common", "res/images/top-tab-bg.png", (8, 32), GOLD, "band"),
     # Branded frame: header buttons and message header icons.
     ("common", "res/images/close.png", (20, 20), GOLD, "cross"),
     ("common", "res/images/close-over.png", (20, 20), ORANGE, "cross"),
@@ -105,8 +107,8 @@ PICTURES = [
     ("backup", "res/images/Backup/welcome-top.png", (955, 220), BLUE),
     ("backup", "res/images/Backup/main-backup-btn.png", (110, 95), BLUE),
     ("backup", "res/images/Backup/main-restore-btn.png", (110, 95), ORANGE),
-    ("backup", "res/images/Backup/product-logo.png", LOGO, BLUE),
-    ("backup", "res/images/Backup/popup-logo.png", POPUP_LOGO, BLUE),
+    ("backup", "res/images/Backup/product-logo.png", LOGO, BLUE, "text:VELMORA"),
+    ("backup", "res/images/Backup/popup-logo.png", POPUP_LOGO, BLUE, "text:VELMORA"),
 ]
 
 for brand, colour, splash, wait in (
@@ -118,9 +120,9 @@ for brand, colour, splash, wait in (
     PICTURES += [
         ("backup", folder + splash, SPLASH, colour),
         ("backup", folder + wait, WAIT, colour, "dots"),
-        ("backup", folder + "about-logo.png", ABOUT_LOGO, colour),
-        ("backup", folder + "logo.png", LOGO, colour),
-        ("backup", folder + "popup-logo.png", POPUP_LOGO, colour),
+        ("backup", folder + "about-logo.png", ABOUT_LOGO, colour, "text:" + brand.upper()),
+        ("backup", folder + "logo.png", LOGO, colour, "text:" + brand.upper()),
+        ("backup", folder + "popup-logo.png", POPUP_LOGO, colour, "text:" + brand.upper()),
         ("backup", folder + "welcome-top.png", WELCOME, colour),
     ]
 PICTURES.append(("backup", "res/images/Tovenk/online.png", (357, 289), TOVENK))
@@ -149,7 +151,7 @@ PICTURES += [
     ("common", "res/images/combo-box-twitter.png", MENU_ICON, (29, 161, 242)),
     ("common", "res/images/button_outlook.png", MENU_ICON, (0, 114, 198)),
     ("common", "res/images/about-powered.png", (160, 36), DARK),
-    ("backup", "res/images/Backup/about-logo.png", ABOUT_LOGO, BLUE),
+    ("backup", "res/images/Backup/about-logo.png", ABOUT_LOGO, BLUE, "text:VELMORA"),
 ]
 for name, colour in (("video", RED), ("faq", BLUE), ("upload", GREEN), ("about", BLUE), ("online", GOLD),
                      ("drive", DARK), ("exit", GREY), ("profile", ORANGE)):
@@ -160,10 +162,10 @@ def shade(colour, factor):
     return tuple(max(0, min(255, int(c * factor))) for c in colour)
 
 
-def pixels(width, height, colour):
+def pixels(width, height, colour, inset=True):
     """A framed panel with a lighter inset: plain, and recognisable at any size."""
     border = shade(colour, 0.6)
-    inset = shade(colour, 1.35)
+    inset_colour = shade(colour, 1.35)
     margin_x, margin_y = max(2, width // 5), max(2, height // 5)
     rows = []
     for y in range(height):
@@ -171,8 +173,8 @@ def pixels(width, height, colour):
         for x in range(width):
             if x == 0 or y == 0 or x == width - 1 or y == height - 1:
                 row.append(border)
-            elif margin_x <= x < width - margin_x and margin_y <= y < height - margin_y:
-                row.append(inset)
+            elif inset and margin_x <= x < width - margin_x and margin_y <= y < height - margin_y:
+                row.append(inset_colour)
             else:
                 row.append(colour)
         rows.append(row)
@@ -203,6 +205,58 @@ def in_glyph(glyph, x, y, width, height):
     if glyph == "bang":
         return abs(u - 0.5) < stroke and (0.2 <= v <= 0.62 or 0.72 <= v <= 0.8)
     return False
+
+
+# A 5 x 7 pixel font for the logos' product names: a logo that is a bare
+# panel reads as an empty box.
+FONT = {
+    "A": ("01110", "10001", "10001", "11111", "10001", "10001", "10001"),
+    "B": ("11110", "10001", "10001", "11110", "10001", "10001", "11110"),
+    "E": ("11111", "10000", "10000", "11110", "10000", "10000", "11111"),
+    "I": ("01110", "00100", "00100", "00100", "00100", "00100", "01110"),
+    "K": ("10001", "10010", "10100", "11000", "10100", "10010", "10001"),
+    "L": ("10000", "10000", "10000", "10000", "10000", "10000", "11111"),
+    "M": ("10001", "11011", "10101", "10101", "10001", "10001", "10001"),
+    "N": ("10001", "11001", "10101", "10011", "10001", "10001", "10001"),
+    "O": ("01110", "10001", "10001", "10001", "10001", "10001", "01110"),
+    "R": ("11110", "10001", "10001", "11110", "10100", "10010", "10001"),
+    "S": ("01111", "10000", "10000", "01110", "00001", "00001", "11110"),
+    "T": ("11111", "00100", "00100", "00100", "00100", "00100", "00100"),
+    "U": ("10001", "10001", "10001", "10001", "10001", "10001", "01110"),
+    "V": ("10001", "10001", "10001", "10001", "10001", "01010", "00100"),
+    "X": ("10001", "10001", "01010", "00100", "01010", "10001", "10001"),
+}
+
+
+def draw_text(rows, word):
+    """The word in white, as large as whole pixels allow, centred on the panel."""
+    height, width = len(rows), len(rows[0])
+    columns = 6 * len(word) - 1
+    scale = max(1, min((width - 8) // columns, (height * 3 // 5) // 7))
+    left, top = (width - columns * scale) // 2, (height - 7 * scale) // 2
+    for i, letter in enumerate(word):
+        for fy, line in enumerate(FONT[letter]):
+            for fx, bit in enumerate(line):
+                if bit != "1":
+                    continue
+                for y in range(top + fy * scale, top + (fy + 1) * scale):
+                    for x in range(left + (6 * i + fx) * scale, left + (6 * i + fx + 1) * scale):
+                        rows[y][x] = (250, 250, 250)
+    return rows
+
+
+def band(width, height, colour):
+    """A dark band, lighter at the top, with a dark line at the bottom only."""
+    top, bottom = shade(colour, 0.62), shade(colour, 0.45)
+    rows = []
+    for y in range(height):
+        if y == height - 1:
+            pixel = shade(colour, 0.3)
+        else:
+            t = y / max(1, height - 2)
+            pixel = tuple(int(a + (b - a) * t) for a, b in zip(top, bottom))
+        rows.append([pixel] * width)
+    return rows
 
 
 def draw_glyph(rows, glyph):
@@ -281,9 +335,14 @@ def main():
     for collection, path, (width, height), colour, *glyph in PICTURES:
         target = os.path.join(HERE, path)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        rows = pixels(width, height, colour)
-        if glyph:
-            rows = draw_glyph(rows, glyph[0])
+        if glyph and glyph[0] == "band":
+            rows = band(width, height, colour)
+        elif glyph and glyph[0].startswith("text:"):
+            rows = draw_text(pixels(width, height, colour, inset=False), glyph[0][len("text:"):])
+        else:
+            rows = pixels(width, height, colour)
+            if glyph:
+                rows = draw_glyph(rows, glyph[0])
         with open(target, "wb") as out:
             out.write(bmp(rows) if path.endswith(".bmp") else png(rows))
         collections.setdefault(collection, []).append(path)

@@ -1,8 +1,11 @@
 #include "view/backup/SyncLogView.h"
 
+#include "engine/AppActionController.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SyncLogModel.h"
+#include "model/SyncedItem.h"
 
+#include <QEvent>
 #include <QHeaderView>
 
 namespace vl::view {
@@ -10,7 +13,8 @@ namespace vl::view {
 namespace {
 
 constexpr int kActionWidth = 130;
-constexpr int kNameWidth = 650;
+// The status picture and the cell's margins beside the action text.
+constexpr int kActionPadding = 20 + 24;
 
 } // namespace
 
@@ -21,18 +25,23 @@ SyncLogView::SyncLogView(QWidget* parent)
     // The widths need the model's columns.
     setModel(m_model.data());
     setViewportMargins(0, 0, 0, 0);
-    setColumnWidth(0, kActionWidth);
-    setColumnWidth(2, kNameWidth);
     // The item kind stays in the model but takes no room.
     setColumnWidth(1, 0);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Widths follow the texts' font and the view's width, never the rows, so
+    // nothing is measured while a run pours items in.
+    horizontalHeader()->setStretchLastSection(true);
+    setColumnHidden(1, true);
+    fitActionColumn();
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
     setObjectName(QStringLiteral("syncView"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAlternatingRowColors(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -43,6 +52,23 @@ SyncLogView::SyncLogView(QWidget* parent)
 }
 
 SyncLogView::~SyncLogView() { m_model.reset(); }
+
+void SyncLogView::fitActionColumn()
+{
+    const auto app = vl::core::AppActionController::getInstance();
+    int widest = 0;
+    for (const QString& key : vl::model::SyncedItem::actionTextKeys())
+        widest = qMax(widest, fontMetrics().horizontalAdvance(app ? app->translate(key) : key));
+    setColumnWidth(0, qMax(kActionWidth, widest + kActionPadding));
+}
+
+void SyncLogView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::LanguageChange)
+        fitActionColumn();
+}
 
 void SyncLogView::initializeLog()
 {

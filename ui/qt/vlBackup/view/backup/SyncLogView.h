@@ -10,7 +10,8 @@ class SyncLogModel;
 namespace vl::view {
 
 // The items a run handled, newest on top: the action with its success or
-// error picture and the item's name. It only shows the process-wide run log;
+// error picture and the item's name, in the view's width: it never scrolls
+// sideways, and a long name loses its middle. It only shows the process-wide run log;
 // nothing in it can be selected, sorted, edited or focused.
 class SyncLogView : public QTableView
 {
@@ -24,10 +25,17 @@ public:
     // Empties the run log, for every view of it.
     void initializeLog();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private slots:
     virtual void slot_doubleClicked(const QModelIndex& index);
 
 private:
+    // The action column fits the longest action text in the current font
+    // and language; the name column takes the rest of the width.
+    void fitActionColumn();
+
     QSharedPointer<vl::model::SyncLogModel> m_model;
 };
 

@@ -24,7 +24,6 @@ using vl::model::SSEP_syncType_t;
 
 constexpr int kBarHeight = 14;
 constexpr int kBackupFileBarHeight = 16;
-constexpr int kCaptionHeight = 15;
 // Rows in the run log at which a branding that minimises by itself goes to the tray.
 constexpr int kItemsBeforeTray = 5;
 
@@ -213,7 +212,9 @@ QLabel* SyncLogWidget::newCaption(const char* key)
 {
     auto* caption = new QLabel(translate(key), nullptr);
     caption->setTextFormat(Qt::PlainText);
-    caption->setMaximumHeight(kCaptionHeight);
+    // One line as high as its font, whatever the style sheet makes it: a
+    // fixed pixel height cuts the letters' feet off.
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_barCaptions.append(caption);
     return caption;
 }
@@ -243,7 +244,7 @@ void SyncLogWidget::ConstructProgressLayout(int parts)
         if (isBackupLine()) {
             m_fileBar = newBar(kBackupFileBarHeight);
             caption = m_fileCaption;
-            caption->setMaximumHeight(kCaptionHeight);
+            caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         } else {
             m_fileBar = newBar(kBarHeight);
             caption = newCaption("QT_ITEM_FILE");

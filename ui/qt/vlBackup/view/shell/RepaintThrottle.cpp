@@ -17,6 +17,8 @@ RepaintThrottle::RepaintThrottle(QAbstractItemView* view, int interval)
     , m_view(view)
     , m_interval(interval)
 {
+    m_monotonic.start();
+    m_now = [this] { return m_monotonic.elapsed(); };
     m_release.setSingleShot(true);
     connect(&m_release, &QTimer::timeout, this, &RepaintThrottle::release);
     view->viewport()->installEventFilter(this);
@@ -31,29 +33,45 @@ RepaintThrottle::RepaintThrottle(QAbstractItemView* view, int interval)
     connect(model, &QAbstractItemModel::dataChanged, this, &RepaintThrottle::holdBackIfRecent);
 }
 
+void RepaintThrottle::setClock(Clock clock)
+{
+    m_now = std::move(clock);
+    m_lastPaint.reset();
+}
+
 bool RepaintThrottle::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint && watched == m_view->viewport())
-        m_sincePaint.restart();
+        m_lastPaint = m_now();
     return QObject::eventFilter(watched, event);
 }
 
 void RepaintThrottle::holdBackIfRecent()
 {
-    if (m_held || !m_sincePaint.isValid() || !m_view->updatesEnabled())
+    if (m_held || !m_lastPaint || !m_view->updatesEnabled())
         return;
-    const qint64 since = m_sincePaint.elapsed();
-    if (since >= m_interval)
+    if (m_now() - *m_lastPaint >= m_interval)
         return;
     m_held = true;
     m_view->setUpdatesEnabled(false);
-    m_release.start(int(m_interval - since));
+    scheduleRelease();
+}
+
+void RepaintThrottle::scheduleRelease()
+{
+    const qint64 rest = qint64(m_interval) - (m_now() - *m_lastPaint);
+    m_release.start(int(qBound(qint64(0), rest, qint64(m_interval))));
 }
 
 // Turning updates back on repaints the whole view, scroll bars included, in
 // the state the model has reached.
 void RepaintThrottle::release()
 {
+    // The timer only wakes us; the clock says whether the interval is over.
+    if (m_lastPaint && m_now() - *m_lastPaint < m_interval) {
+        scheduleRelease();
+        return;
+    }
     m_held = false;
     m_view->setUpdatesEnabled(true);
 }

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 class QAbstractItemView;
 
 namespace vl::view {
@@ -24,6 +27,12 @@ public:
     // keeps its throttle.
     static void attach(QAbstractItemView* view, int interval = kDefaultInterval);
 
+    // Milliseconds on a clock that never goes back; the default is the
+    // monotonic clock. Tests put one of their own in to count paints
+    // without depending on how fast the machine is.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -34,9 +43,13 @@ private:
     // otherwise keep the view still until the interval is over.
     void holdBackIfRecent();
     void release();
+    // Waits for the rest of the interval since the last paint.
+    void scheduleRelease();
 
     QAbstractItemView* m_view;
-    QElapsedTimer m_sincePaint;
+    QElapsedTimer m_monotonic;
+    Clock m_now;
+    std::optional<qint64> m_lastPaint;
     QTimer m_release;
     int m_interval;
     bool m_held = false;
