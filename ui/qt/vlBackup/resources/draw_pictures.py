@@ -104,7 +104,7 @@ PICTURES = [
     ("backup", "res/images/Backup/create-profile-secure.png", (24, 32), GREEN, "tick"),
     ("backup", "res/images/Backup/create-profile-automatik.png", (125, 125), BLUE, "tick"),
     ("backup", "res/images/Backup/create-profile-custom.png", (125, 125), ORANGE, "dots"),
-    ("backup", "res/images/Backup/welcome-top.png", (955, 220), BLUE),
+    ("backup", "res/images/Backup/welcome-top.png", (955, 220), BLUE, "text:VELMORA"),
     ("backup", "res/images/Backup/main-backup-btn.png", (110, 95), BLUE),
     ("backup", "res/images/Backup/main-restore-btn.png", (110, 95), ORANGE),
     ("backup", "res/images/Backup/product-logo.png", LOGO, BLUE, "text:VELMORA"),
@@ -123,7 +123,7 @@ for brand, colour, splash, wait in (
         ("backup", folder + "about-logo.png", ABOUT_LOGO, colour, "text:" + brand.upper()),
         ("backup", folder + "logo.png", LOGO, colour, "text:" + brand.upper()),
         ("backup", folder + "popup-logo.png", POPUP_LOGO, colour, "text:" + brand.upper()),
-        ("backup", folder + "welcome-top.png", WELCOME, colour),
+        ("backup", folder + "welcome-top.png", WELCOME, colour, "text:" + brand.upper()),
     ]
 PICTURES.append(("backup", "res/images/Tovenk/online.png", (357, 289), TOVENK))
 # The online account panel's illustration on the backup line.
