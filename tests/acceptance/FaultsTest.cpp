@@ -12,9 +12,9 @@ using namespace vl::acceptance;
 
 using Faults = Acceptance;
 
-// The drive takes the small file and refuses the large one: the wizard
-// stays, the copy that fitted is whole, the one that did not is not there
-// half-written.
+// The drive takes the small file and refuses the large one: the person is
+// told the drive is full, the wizard stays, the copy that fitted is whole,
+// the one that did not is not there half-written.
 TEST_F(Faults, DriveFullKeepsWhatFitsAndTheProgramGoesOn)
 {
     putFiles();
@@ -22,6 +22,8 @@ TEST_F(Faults, DriveFullKeepsWhatFitsAndTheProgramGoesOn)
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
         walkTheWizard(QStringLiteral("Secret12"));
         EXPECT_FALSE(waitForFile(drive(), QStringLiteral("holiday clip.avi"), clip).isEmpty());
+        EXPECT_TRUE(messages.waitForText(engineText("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_WITH_ERROR_DISK_FULL")))
+            << messages.texts().join(QLatin1Char('\n')).toStdString();
         // The large file never fits the room left.
         EXPECT_TRUE(findFile(drive(), QStringLiteral("song.mp3")).isEmpty()) << "a file that did not fit is on the drive";
         EXPECT_NE(windowNamed("vl::view::BackupSetupWindow"), nullptr);
@@ -31,8 +33,8 @@ TEST_F(Faults, DriveFullKeepsWhatFitsAndTheProgramGoesOn)
 }
 
 // The drive goes away in the middle of the first backup: the program, which
-// runs from it, ends by itself; the files copied before stay on it, and the
-// next start with the drive back opens the login window.
+// runs from it, says so and ends by itself; the files copied before stay on
+// it, and the next start with the drive back opens the login window.
 TEST_F(Faults, DriveRemovedDuringABackupEndsTheProgramAndKeepsTheCopies)
 {
     putFiles();
@@ -49,6 +51,8 @@ TEST_F(Faults, DriveRemovedDuringABackupEndsTheProgramAndKeepsTheCopies)
         vlBackupControl_CheckDrive();
         EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }))
             << "the program did not notice its drive going";
+        EXPECT_TRUE(messages.texts().contains(engineText("QT_MANAGER_DRIVE_UNPLUGGED_BALOON")))
+            << "nothing told the person: " << messages.texts().join(QLatin1Char('\n')).toStdString();
     });
     EXPECT_EQ(code, 0);
     vlBackupControl_SetItemDelay(0);

@@ -255,8 +255,11 @@ void AppController::setLocalLanguage()
 
 void AppController::slot_devicePlugged(bool isUnplugged)
 {
-    if (isUnplugged)
-        VlApplication::quit(true);
+    if (!isUnplugged)
+        return;
+    // The program ends with its drive: the person is told why before it goes.
+    showCriticalMessage(QStringLiteral("QT_MANAGER_DRIVE_UNPLUGGED_BALOON"));
+    VlApplication::quit(true);
 }
 
 void AppController::slot_quitApplication() { VlApplication::quit(false); }
