@@ -1,9 +1,13 @@
 // The backup main window: a changed file backed up from its tool bar, seen in
 // the run panel's item log and in the event log; the restore dialog shows the
-// backed-up folders; the event log exported.
+// backed-up folders, and the changed file ticked there is restored into
+// another folder byte for byte; the event log exported.
 
 #include "MainWindow.h"
 
+#include <QDirIterator>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 namespace {
@@ -20,6 +24,20 @@ bool holdsRowWith(const QAbstractItemView* view, const QString& text)
             if (model->index(row, column).data().toString().contains(text))
                 return true;
     return false;
+}
+
+// Clicks the check box of the row, as a person does.
+void clickCheckBox(QTreeView* tree, const QModelIndex& index)
+{
+    tree->scrollTo(index);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+        | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = tree->iconSize();
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 TEST_F(MainWindow, BackupItemLogEventLogAndExport)
@@ -63,8 +81,8 @@ TEST_F(MainWindow, DISABLED_InTheMainWindow)
         EXPECT_TRUE(waitFor([events, eventsBefore] { return events->model()->rowCount() > eventsBefore; }))
             << eventsBefore;
 
-        // The restore dialog shows the backed-up music folder. (Ticking a
-        // row there and the restore itself are not driven yet.)
+        // The restore dialog shows the backed-up music folder; the changed
+        // file alone is ticked by hand and restored into another folder.
         QToolButton* restore = nullptr;
         ASSERT_TRUE(waitFor([&] { return (restore = toolButton("actionRestoreFile")) != nullptr; }));
         ASSERT_TRUE(click(restore));
@@ -74,8 +92,35 @@ TEST_F(MainWindow, DISABLED_InTheMainWindow)
         ASSERT_NE(tree, nullptr);
         EXPECT_TRUE(waitFor([&] { return findRow(tree, QStringLiteral("Music")).isValid(); }))
             << "no Music folder in the restore tree";
-        ASSERT_TRUE(click(dialog->findChild<QWidget*>(QStringLiteral("rejectButton"))));
-        EXPECT_TRUE(waitFor([dialog] { return !dialog->isVisible(); }));
+        const auto state = [](const QModelIndex& index) { return index.data(Qt::CheckStateRole).toInt(); };
+        for (int row = 0; row < tree->model()->rowCount(); ++row) {
+            const QModelIndex top = tree->model()->index(row, 0);
+            for (int tries = 0; tries < 3 && state(top) != Qt::Unchecked; ++tries)
+                clickCheckBox(tree, top);
+            EXPECT_EQ(state(top), Qt::Unchecked) << top.data().toString().toStdString();
+        }
+        const QModelIndex song = findRow(tree, QStringLiteral("song.mp3"));
+        ASSERT_TRUE(song.isValid()) << "no song.mp3 in the restore tree";
+        clickCheckBox(tree, song);
+        EXPECT_TRUE(waitFor([&] { return state(findRow(tree, QStringLiteral("song.mp3"))) == Qt::Checked; }));
+        const QString restored = path("restored");
+        ASSERT_TRUE(QDir().mkpath(restored));
+        vl::view::FileDialogs::setExistingDirectory([restored](QWidget*) { return restored; });
+        ASSERT_TRUE(click(dialog->findChild<QWidget*>(QStringLiteral("browseButton"))));
+        ASSERT_TRUE(click(dialog->findChild<QWidget*>(QStringLiteral("okButton"))));
+        EXPECT_TRUE(waitFor([dialog] { return !dialog->isVisible(); })) << onScreen();
+        const QString back = waitForFile(restored, QStringLiteral("song.mp3"), changed);
+        EXPECT_FALSE(back.isEmpty()) << onScreen();
+        QDirIterator all(restored, QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (all.hasNext())
+            files << QFileInfo(all.next()).fileName();
+        EXPECT_EQ(files, QStringList({ QStringLiteral("song.mp3") }));
+        if (auto* closeRun = waitForWidget<QPushButton>("closeSetupButton")) {
+            EXPECT_TRUE(waitFor([closeRun] { return closeRun->isVisible() && closeRun->isEnabled(); }));
+            click(closeRun);
+            EXPECT_TRUE(waitFor([] { return visibleWidget(QStringLiteral("SyncLogWidget")) == nullptr; }));
+        }
 
         // Export the event log with the file chooser.
         const QString exported = path("events.txt");

@@ -15,7 +15,9 @@
 #include "model/TreeItem.h"
 #include "view/backup/RestoreWidget.h"
 #include "view/shell/FileDialogs.h"
+#include "view/shell/TreeViewWidget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -146,6 +150,39 @@ protected:
         }
     }
 
+    // As a person does it: the row shown, then its check box clicked or
+    // Space pressed on it as the current row.
+    enum class By { Click, Space };
+    void tickByHand(TreeItem* item, By by)
+    {
+        auto* view = dialog->findChild<vl::view::TreeViewWidget*>();
+        ASSERT_NE(view, nullptr);
+        const QModelIndex index = tree->indexFromItem(item);
+        view->scrollTo(index);
+        if (by == By::Space) {
+            // A click on the name makes the row current; Space goes wherever the focus is.
+            dialog->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+            const QRect row = view->visualRect(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 2, row.center().y()));
+            ASSERT_EQ(view->currentIndex(), index);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, Qt::Key_Space);
+            return;
+        }
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.rect = view->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+            | QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = view->iconSize();
+        const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        ASSERT_TRUE(view->viewport()->rect().contains(box.center()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    }
+    static int state(const TreeItem* item) { return item->data(Qt::CheckStateRole).toInt(); }
+
     // The ticked items as the main window writes them into a request.
     QString targetsText() const
     {
@@ -213,6 +250,46 @@ TEST_F(RestoreWidgetTest, RestoresTheChosenFilesToAnotherFolderByteForByte)
     EXPECT_EQ(read(target + QStringLiteral("/a.bin")), a);
     EXPECT_EQ(read(target + QStringLiteral("/b.bin")), b);
     EXPECT_TRUE(dialog->isVisible()); // the owner hides it
+}
+
+// Ticking and unticking by hand, by mouse and by keyboard, ends in the
+// restore of exactly the ticked file.
+TEST_F(RestoreWidgetTest, PersonTicksAndUnticksRowsByClickAndSpace)
+{
+    for (const By by : { By::Click, By::Space }) {
+        SCOPED_TRACE(by == By::Click ? "click" : "space");
+        vl::test::MessageWatcher watcher; // none expected; a stray one must not hang the test
+        requests.clear();
+        dialog.reset();
+        QDir(drive).removeRecursively();
+        const QByteArray a = backedUp(QStringLiteral("a.bin"), 4321);
+        backedUp(QStringLiteral("b.bin"), 10);
+        open();
+        choose({});
+        TreeItem* item = itemOf(home + QStringLiteral("/a.bin"));
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(state(item), Qt::Unchecked);
+
+        tickByHand(item, by);
+        item = itemOf(home + QStringLiteral("/a.bin"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(state(item), Qt::Checked);
+        tickByHand(item, by);
+        item = itemOf(home + QStringLiteral("/a.bin"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(state(item), Qt::Unchecked);
+        tickByHand(item, by);
+
+        const QString target = temp.filePath(by == By::Click ? QStringLiteral("clicked") : QStringLiteral("spaced"));
+        QDir().mkpath(target);
+        browse(target);
+        pressOk();
+        ASSERT_EQ(requests.size(), 1);
+        ASSERT_TRUE(restore(requests.at(0)));
+        EXPECT_EQ(filesIn(target), QStringList({ "a.bin" }));
+        EXPECT_EQ(read(target + QStringLiteral("/a.bin")), a);
+        EXPECT_TRUE(watcher.texts.isEmpty()) << watcher.texts.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(RestoreWidgetTest, EarlierChoicesDoNotJoinTheNextRestore)

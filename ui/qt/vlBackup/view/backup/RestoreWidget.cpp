@@ -31,7 +31,9 @@ RestoreWidget::RestoreWidget(QSharedPointer<vl::model::OptionFolderTreeModelBack
     translateButton(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE"), QStringLiteral("BCKP_G_CANCEL"));
 
     m_treeView = new TreeViewWidget(m_tree, nullptr);
-    m_treeView->setFocusPolicy(Qt::NoFocus);
+    // The tree takes the focus: Space ticks its current row instead of
+    // pressing the dialog's default button.
+    m_treeView->setFocusPolicy(Qt::StrongFocus);
     m_ui->treeLayout->addWidget(m_treeView);
 
     m_restore = QSharedPointer<vl::model::RestoreModel>::create();
