@@ -186,16 +186,7 @@ protected:
     // The ticked items as the main window writes them into a request.
     QString targetsText() const
     {
-        QDomDocument document;
-        QDomElement targets = document.createElement(QStringLiteral("targets"));
-        const QDomNodeList ticked = options->getTargets();
-        for (int i = 0; i < ticked.size(); ++i)
-            targets.appendChild(ticked.at(i).cloneNode(true));
-        QString text;
-        QTextStream stream(&text);
-        targets.save(stream, 2);
-        stream.flush();
-        return text;
+        return options->getTargetsText();
     }
 
     // What the main window does with the request: the ticked items as its

@@ -5,7 +5,9 @@
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
 
+#include <QDomDocument>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace vl::model {
 
@@ -199,6 +201,20 @@ void BackupOptionsModel::setCustomFileExtension(QString text)
 QDomNodeList BackupOptionsModel::getTargets() const
 {
     return m_currentRule ? m_currentRule->getTargets() : QDomNodeList();
+}
+
+QString BackupOptionsModel::getTargetsText() const
+{
+    QDomDocument document;
+    QDomElement targets = document.createElement(QStringLiteral("targets"));
+    const QDomNodeList ticked = getTargets();
+    for (int i = 0; i < ticked.size(); ++i)
+        targets.appendChild(ticked.at(i).cloneNode(true));
+    QString text;
+    QTextStream stream(&text);
+    targets.save(stream, 2);
+    stream.flush();
+    return text;
 }
 
 void BackupOptionsModel::setTargets(QDomNodeList targets) { tell(&SyncRule::setTargets, targets); }

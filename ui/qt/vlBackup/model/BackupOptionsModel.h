@@ -77,6 +77,8 @@ public:
     // Extensions separated by commas, semicolons or spaces.
     void setCustomFileExtension(QString text);
     [[nodiscard]] QDomNodeList getTargets() const;
+    // The ticked targets as one <targets> element, as a restore request carries them.
+    [[nodiscard]] QString getTargetsText() const;
     void setTargets(QDomNodeList targets);
     [[nodiscard]] bool asTargetsIncluded() const;
 

@@ -404,16 +404,7 @@ void MainWindowBackup::slot_doRestore(QSharedPointer<vl::model::RestoreModel> re
 {
     if (!restore)
         return;
-    QDomDocument document;
-    QDomElement targets = document.createElement(QStringLiteral("targets"));
-    const QDomNodeList ticked = m_restoreOptions->getTargets();
-    for (int i = 0; i < ticked.size(); ++i)
-        targets.appendChild(ticked.at(i).cloneNode(true));
-    QString text;
-    QTextStream stream(&text);
-    targets.save(stream, 2);
-    stream.flush();
-    restore->setTargets(text);
+    restore->setTargets(m_restoreOptions->getTargetsText());
 
     if (!m_actionController->restoreFromIdList(vl::model::ModelLazyFactory::getSyncStartModel(), restore)) {
         errorMessage(nullptr, "QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE", "QT_BACKUP_BCKP_RESTORE_DESTINATION_ERROR");
