@@ -409,9 +409,10 @@ protected:
     static bool inChild() { return !qEnvironmentVariableIsEmpty("VL_ACCEPTANCE_FOLDER"); }
 
     // The setup wizard from its welcome page (language, licence) through the
-    // profile "Home" (encrypted when a password is given) and the online
+    // profile "Home" (encrypted when a password is given), the options page
+    // when asked for (kinds of files, without the videos) and the online
     // account offer; returns when its first backup started.
-    void walkTheWizard(const QString& password)
+    void walkTheWizard(const QString& password, bool leaveTheVideosOut = false)
     {
         QWidget* wizard = waitForWindow("vl::view::BackupSetupWindow");
         ASSERT_NE(wizard, nullptr) << "the setup wizard did not open";
@@ -436,8 +437,20 @@ protected:
             ASSERT_TRUE(type("passwordConfValue", password));
             ASSERT_TRUE(type("hintValue", QStringLiteral("the usual one")));
         }
+        if (leaveTheVideosOut)
+            ASSERT_TRUE(click("customRadio"));
         // The form is checked after a pause in typing; Next then takes it.
         ASSERT_TRUE(click(next));
+        if (leaveTheVideosOut) {
+            ASSERT_NE(waitForWidget("AdvancedSettingsWidget"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(click("selectFileRadioButton"));
+            auto* videos = waitForWidget<QCheckBox>("videoCheckBox");
+            ASSERT_NE(videos, nullptr);
+            if (videos->isChecked())
+                ASSERT_TRUE(click(videos));
+            EXPECT_TRUE(waitFor([videos] { return !videos->isChecked(); }));
+            ASSERT_TRUE(click(next));
+        }
         // The online account offer follows the created profile.
         ASSERT_NE(waitForWidget("OnlinePanelWidget"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(shown(visibleWidget(QStringLiteral("errorTxt"))));

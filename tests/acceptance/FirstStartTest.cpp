@@ -5,6 +5,8 @@
 
 #include "Acceptance.h"
 
+#include <QDirIterator>
+
 namespace {
 
 using namespace vl::acceptance;
@@ -30,6 +32,30 @@ TEST_F(FirstStart, WizardToTheFirstBackupThenTheLoginWindowOpensTheProfileWithIt
     EXPECT_TRUE(QFileInfo::exists(engineFolder())) << engineFolder().toStdString();
 
     runAgainInChild("FirstStart.DISABLED_SecondStartAsksForThePassword");
+}
+
+// The person picks the options on the way: kinds of files, without the
+// videos; the music reaches the drive, the clip does not.
+TEST_F(FirstStart, OptionsPageLeavesTheVideosOutOfTheFirstBackup)
+{
+    putFiles();
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        walkTheWizard(QString(), true);
+        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("song.mp3"), song).isEmpty())
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        // A chosen-options profile may back up live, and a live run never ends
+        // by itself: its first pass has long copied all it would by then.
+        vlBackupControl_WaitForWork(10000);
+        QDirIterator copied(drive(), QDir::Files, QDirIterator::Subdirectories);
+        while (copied.hasNext())
+            EXPECT_NE(QFileInfo(copied.next()).fileName(), QStringLiteral("holiday clip.avi"));
+        QWidget* wizard = windowNamed("vl::view::BackupSetupWindow");
+        ASSERT_NE(wizard, nullptr);
+        wizard->close();
+        EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(messages.texts(), QStringList {});
 }
 
 // The second start, in a program of its own on the first one's folders.
