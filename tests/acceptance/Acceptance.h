@@ -6,6 +6,7 @@
 // that person: find a widget by its object name, click, type, wait for a
 // window, a message or a file. Nothing here calls a controller or a model.
 
+#include "ProgramArguments.h"
 #include "controller/IWindowFactory.h"
 #include "core/LanguageUtils.h"
 #include "core/VlApplication.h"
@@ -346,13 +347,7 @@ protected:
 
         QStringList all { path(QStringLiteral("program/") + bundle + QStringLiteral("/Contents/MacOS/VelmoraBackup")) };
         all += arguments;
-        std::vector<QByteArray> bytes;
-        for (const QString& argument : all)
-            bytes.push_back(argument.toLocal8Bit());
-        std::vector<char*> argv;
-        for (auto& argument : bytes)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        vl::test::ProgramArguments argv(all);
 
         programRan() = true;
         bool started = false;
@@ -364,7 +359,7 @@ protected:
                 stopBySystem();
         });
         const int code = vl::core::VlApplication::startUp(QString::fromLatin1(productId), QStringLiteral("3.1"),
-            QStringLiteral("16189"), int(all.size()), argv.data());
+            QStringLiteral("16189"), argv.argc(), argv.argv());
         EXPECT_TRUE(started) << "the program ended before its event loop ran";
         // Windows the program released go now, while the test still stands.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -3,6 +3,7 @@
 // setup wizard, the engine start or the update check, with the exit codes.
 
 #include "ControllerFixture.h"
+#include "ProgramArguments.h"
 #include "core/VlApplication.h"
 #include "vlBackup.h"
 
@@ -26,13 +27,7 @@ protected:
     {
         QStringList all { folder.filePath(QStringLiteral("VelmoraBackup.app/Contents/MacOS/VelmoraBackup")) };
         all += arguments;
-        std::vector<QByteArray> bytes;
-        for (const QString& argument : all)
-            bytes.push_back(argument.toLocal8Bit());
-        std::vector<char*> argv;
-        for (auto& argument : bytes)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        vl::test::ProgramArguments argv(all);
 
         QElapsedTimer clock;
         clock.start();
@@ -45,7 +40,7 @@ protected:
         });
         watchdog.start(10);
         return VlApplication::startUp(QString::fromLatin1(productId), QStringLiteral("3.1"), QStringLiteral("16189"),
-            int(all.size()), argv.data());
+            argv.argc(), argv.argv());
     }
 
     bool quitByTest = false;

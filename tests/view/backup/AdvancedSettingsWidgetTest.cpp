@@ -22,15 +22,6 @@
 namespace vl::test {
 namespace {
 
-// The engine's next answer about the drive: `freeMiB` free.
-void driveFree(quint64 freeMiB)
-{
-    const QString answer = QStringLiteral("<engine><device capacity=\"%1\" free=\"%2\"/></engine>")
-                               .arg(freeMiB * 2 + 1)
-                               .arg(freeMiB);
-    vlBackupControl_QueueAnswer("vlBackup_GetDeviceCapacity", answer.toStdWString().c_str());
-}
-
 
 using vl::view::AdvancedSettingsWidget;
 

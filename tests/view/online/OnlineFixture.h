@@ -25,6 +25,15 @@
 
 namespace vl::test {
 
+// The engine's next answer about the drive: `freeMiB` free.
+inline void driveFree(quint64 freeMiB)
+{
+    const QString answer = QStringLiteral("<engine><device capacity=\"%1\" free=\"%2\"/></engine>")
+                               .arg(freeMiB * 2 + 1)
+                               .arg(freeMiB);
+    vlBackupControl_QueueAnswer("vlBackup_GetDeviceCapacity", answer.toStdWString().c_str());
+}
+
 // Records the addresses the views hand to the desktop's browser.
 class UrlRecorder : public QObject
 {
