@@ -34,6 +34,12 @@ sample "Letters/welcome.txt" "A first letter to back up."
 sample "Letters/notes.txt" "Some notes that change now and then."
 sample "Photos/album.txt" "Where the holiday pictures would be."
 
+# The engine's settings: the demo documents stand for the person's home (the
+# local disk it backs up; without this it would be $HOME), and the simulated
+# online service is there.
+mkdir -p "$demo/VelmoraEngine"
+printf 'home=%s\nonline=true\n' "$demo/documents" > "$demo/VelmoraEngine/engine.ini"
+
 if [[ $line == sync ]]; then
     program="$build_dir/VelmoraSync.app/Contents/MacOS/VelmoraSync"
 elif [[ $line == manager ]]; then

@@ -315,15 +315,15 @@ protected:
         vlBackupControl_Reset();
     }
 
-    // The stand-in engine as the program finds it: its data folder under the
-    // XDG data folder, the person's home as the local disk, the demo drive
-    // as the backup drive, and no other copy of the program running.
+    // A fresh engine, as in a new process; it finds the rest itself when the
+    // program starts it: its data folder under the XDG data folder, the
+    // person's home ($HOME) as the local disk, the program's --datapath as
+    // the drive. Its settings file switches the simulated online service on,
+    // as ./run.sh does.
     void prepareEngine()
     {
         vlBackupControl_Reset();
-        vlBackupControl_SetDataFolder(nullptr);
-        vlBackupControl_SetTreeFolders(path("home").toStdWString().c_str(), path("drive").toStdWString().c_str());
-        vlBackupControl_SetMachineProcesses(0);
+        ASSERT_TRUE(writeFile(engineFolder() + QStringLiteral("/engine.ini"), "online=true\n"));
     }
 
     QString path(const QString& relative) const { return QDir(folder).filePath(relative); }

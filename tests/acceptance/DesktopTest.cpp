@@ -12,32 +12,14 @@ using namespace vl::acceptance;
 class Desktop : public InTheMainWindow
 {
 protected:
-    // The engine names this installation the desktop one.
-    static void asDesktop()
-    {
-        vlBackupControl_QueueAnswer(
-            "vlAPP_GetAppInfo", L"<appInfo name=\"VelmoraBackup.app\" alias=\"DESKTOP\" branding=\"VELMORAONLINE\"/>");
-    }
+    // The desktop edition is installed under its own bundle name.
+    void asDesktop() { bundle = QStringLiteral("VelmoraBackupDesktop.app"); }
 
-    // The plugged drives the drive step offers: the system disk and a stick,
-    // each a folder of this test. Every look at the drives gets them.
-    void plugDrives()
-    {
-        ASSERT_TRUE(QDir().mkpath(stick()));
-        const QString xml = QStringLiteral(
-            "<drives><drive name=\"System\" description=\"Local disk\" capacity=\"100000\" free=\"50000\""
-            " isSystemDisk=\"true\" fileSystem=\"ext4\" path=\"%1\" vid=\"\" pid=\"\" serial=\"\" driveType=\"FIXED\"/>"
-            "<drive name=\"Stick\" description=\"USB stick\" capacity=\"16000\" free=\"15000\""
-            " isSystemDisk=\"false\" fileSystem=\"vfat\" path=\"%2\" vid=\"0951\" pid=\"1666\" serial=\"S1\""
-            " driveType=\"REMOVABLE\"/></drives>")
-                                .arg(home(), stick());
-        for (int look = 0; look < 20; ++look) {
-            vlBackupControl_QueueAnswer("vlBackup_GetLocalDrives", xml.toStdWString().c_str());
-            vlBackupControl_QueueAnswer("vlBackup_RefreshLocalDrives", xml.toStdWString().c_str());
-        }
-    }
+    // A stick is plugged: the engine lists the folders of its "drives"
+    // folder as plugged drives, beside the mounted ones.
+    void plugDrives() { ASSERT_TRUE(QDir().mkpath(stick())); }
 
-    QString stick() const { return path("stick"); }
+    QString stick() const { return engineFolder() + QStringLiteral("/drives/Stick"); }
 };
 
 TEST_F(Desktop, WizardMovesTheProfileToTheDriveAndBacksUpThere)

@@ -6,6 +6,9 @@
 
 #include "Acceptance.h"
 
+#include <QAction>
+#include <QToolButton>
+
 namespace {
 
 using namespace vl::acceptance;
@@ -76,11 +79,54 @@ TEST_F(Faults, DamagedProfileFileStillOpensTheProfileAndKeepsTheBackup)
     EXPECT_EQ(code, 0);
     const QString profileFile = findFile(engineFolder(), QStringLiteral("profile.xml"));
     ASSERT_FALSE(profileFile.isEmpty());
-    ASSERT_TRUE(writeFile(profileFile, QByteArrayLiteral("<profile><profileinfo><login name=\"Ho\x01")));
+    const QByteArray damaged = QByteArrayLiteral("<profile><profileinfo><login name=\"Ho\x01\xff\xfe");
+    ASSERT_TRUE(writeFile(profileFile, damaged));
 
-    runAgainInChild("Faults.DISABLED_NextStartOpensTheProfile");
+    runAgainInChild("Faults.DISABLED_DamagedProfileIsReportedAndBacksUp");
     EXPECT_EQ(contents(findFile(drive(), QStringLiteral("song.mp3"))), song);
     EXPECT_EQ(contents(findFile(drive(), QStringLiteral("holiday clip.avi"))), clip);
+    // Nothing of the damaged file was lost: it is kept, byte for byte.
+    const QString kept = profileFile + QStringLiteral(".damaged");
+    EXPECT_EQ(contents(QFileInfo::exists(kept) ? kept : profileFile), damaged);
+}
+
+// The next start after the damage: the profile opens, the event log says
+// its settings file was damaged, and a backup runs on this computer (the
+// profile is not taken for one made on another computer).
+TEST_F(Faults, DISABLED_DamagedProfileIsReportedAndBacksUp)
+{
+    ASSERT_TRUE(inChild());
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        ASSERT_NE(waitForWindow("LoginWindow"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(type("passwordField", QStringLiteral("Secret12")));
+        ASSERT_TRUE(click("okButton"));
+        ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        auto* events = waitForWidget<QAbstractItemView>("eventLoggerTableView");
+        ASSERT_NE(events, nullptr);
+        const auto told = [events] {
+            const auto* model = events->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    if (model->index(row, column).data().toString().contains(QLatin1String("damaged")))
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(waitFor(told));
+
+        const QByteArray changed = someBytes(50 * 1024, 21);
+        ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/new song.mp3"), changed));
+        QWidget* backup = nullptr;
+        for (QWidget* window : windows())
+            for (auto* button : window->findChildren<QToolButton*>())
+                if (button->isVisible() && button->defaultAction()
+                    && button->defaultAction()->objectName() == QLatin1String("actionBackup"))
+                    backup = button;
+        ASSERT_TRUE(click(backup));
+        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("new song.mp3"), changed).isEmpty())
+            << messages.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(messages.texts().contains(engineText("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN_VISIT")));
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // The next start after a fault, in a program of its own on the same folders:

@@ -40,6 +40,38 @@ void clickCheckBox(QTreeView* tree, const QModelIndex& index)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
 }
 
+// The wizard's Continue opens the main window, where the first Backup runs
+// and ends like any other.
+TEST_F(MainWindow, WizardContinuesToTheMainWindowWhoseFirstBackupEnds)
+{
+    putFiles();
+    ASSERT_EQ(runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        walkTheWizard(kPassword);
+        expectFilesOnTheDrive();
+        auto* proceed = waitForWidget<QPushButton>("openButton");
+        ASSERT_NE(proceed, nullptr) << onScreen();
+        ASSERT_TRUE(waitFor([proceed] { return proceed->text() == engineText("BCKP_BACKUP_PANEL_BACKUP_COMPLETE"); }))
+            << onScreen();
+        ASSERT_TRUE(click(proceed));
+        ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr) << onScreen();
+
+        const QByteArray changed = someBytes(100 * 1024, 11);
+        ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/song.mp3"), changed));
+        QToolButton* backup = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (backup = toolButton("actionBackup")) != nullptr; }));
+        ASSERT_TRUE(click(backup));
+        ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr);
+        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("song.mp3"), changed).isEmpty()) << onScreen();
+        auto* caption = waitForWidget<QLabel>("backupFileProgressLabel");
+        ASSERT_NE(caption, nullptr) << onScreen() << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        EXPECT_TRUE(waitFor([caption] { return caption->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"); }))
+            << onScreen();
+        EXPECT_FALSE(shown(visibleWidget(QStringLiteral("ErrorLabel")))) << onScreen();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    }),
+        0);
+}
+
 TEST_F(MainWindow, BackupItemLogEventLogAndExport)
 {
     firstBackup();
@@ -116,6 +148,13 @@ TEST_F(MainWindow, DISABLED_InTheMainWindow)
         while (all.hasNext())
             files << QFileInfo(all.next()).fileName();
         EXPECT_EQ(files, QStringList({ QStringLiteral("song.mp3") }));
+        // Every file came back: the run panel says so, with no error.
+        auto* restoreCaption = waitForWidget<QLabel>("backupFileProgressLabel");
+        ASSERT_NE(restoreCaption, nullptr) << onScreen();
+        EXPECT_TRUE(waitFor([restoreCaption] {
+            return restoreCaption->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END");
+        })) << onScreen();
+        EXPECT_FALSE(shown(visibleWidget(QStringLiteral("ErrorLabel")))) << onScreen();
         if (auto* closeRun = waitForWidget<QPushButton>("closeSetupButton")) {
             EXPECT_TRUE(waitFor([closeRun] { return closeRun->isVisible() && closeRun->isEnabled(); }));
             click(closeRun);

@@ -50,7 +50,6 @@ TEST_F(Online, AccountCreatedFromTheOnlineTab)
 
 TEST_F(Online, DISABLED_InTheMainWindow)
 {
-    vlBackupControl_SetOnlineSupported(1);
     // Enough to move a bar counted in whole mebibytes.
     const QByteArray concert = someBytes(3 * 1024 * 1024, 3);
     ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/concert.mp3"), concert));

@@ -48,16 +48,16 @@ protected:
 
 TEST_F(TrayAgent, PreparedDriveAppearsItsCopyIsLaunchedAndTheAgentWaitsAgainWhenItGoes)
 {
-    const QString drives = path("drives");
+    // Plugged drives are the folders of the engine's "drives" folder, as
+    // ./run.sh --manager prepares them. A look now (besides the engine's own
+    // looks) makes sure a drive that goes and comes back was seen gone.
+    const QString drives = engineFolder() + QStringLiteral("/drives");
     ASSERT_TRUE(QDir().mkpath(drives));
-    // The engine looks at the drives when told to: a drive that goes and comes
-    // back between two looks would never have gone.
-    vlBackupControl_WatchDrives(drives.toStdWString().c_str(), 0);
     const QString key = drives + QStringLiteral("/KEY");
     bundle = QStringLiteral("VelmoraBackupManager.app");
     const int code = runProgram({}, [&] {
         ASSERT_TRUE(prepareDrive(key));
-        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        vlBackupControl_CheckDrives();
         ASSERT_TRUE(waitFor([&] { return !launches.isEmpty(); })) << "the copy on the drive was not launched\n"
             << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
         EXPECT_EQ(QFileInfo(launches.first().program).canonicalFilePath(),
@@ -65,10 +65,10 @@ TEST_F(TrayAgent, PreparedDriveAppearsItsCopyIsLaunchedAndTheAgentWaitsAgainWhen
 
         // The drive goes; the agent stays and takes the next one.
         ASSERT_TRUE(QDir(key).removeRecursively());
-        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        vlBackupControl_CheckDrives();
         EXPECT_FALSE(vl::core::VlApplication::isQuitRequested());
         ASSERT_TRUE(prepareDrive(key));
-        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        vlBackupControl_CheckDrives();
         EXPECT_TRUE(waitFor([&] { return launches.size() >= 2; })) << "the drive plugged in again was not handled";
     });
     EXPECT_EQ(code, 0);
@@ -90,9 +90,8 @@ TEST_F(TrayAgent, PasswordPromptOpensTheDrivesDefaultProfile)
 TEST_F(TrayAgent, DISABLED_AgentAsksForTheDefaultProfilesPassword)
 {
     ASSERT_TRUE(inChild());
-    const QString drives = path("drives");
+    const QString drives = engineFolder() + QStringLiteral("/drives");
     ASSERT_TRUE(QDir().mkpath(drives));
-    vlBackupControl_WatchDrives(drives.toStdWString().c_str(), 0);
     // The agent's installation panel (still to come) makes "Home" the
     // drive's default profile; the engine says so here.
     vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt",
@@ -101,7 +100,7 @@ TEST_F(TrayAgent, DISABLED_AgentAsksForTheDefaultProfilesPassword)
     const QString key = drives + QStringLiteral("/KEY");
     const int code = runProgram({}, [&] {
         ASSERT_TRUE(prepareDrive(key));
-        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        vlBackupControl_CheckDrives();
         QWidget* prompt = waitForWindow("vl::view::BackupManagerLoginDialog");
         ASSERT_NE(prompt, nullptr) << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
         auto* about = prompt->findChild<QLabel*>(QStringLiteral("managerLabel"));
@@ -127,7 +126,7 @@ TEST_F(TrayAgent, DISABLED_AgentAsksForTheDefaultProfilesPassword)
 
         // The drive goes: the agent stays.
         ASSERT_TRUE(QDir(key).removeRecursively());
-        EXPECT_EQ(vlBackupControl_CheckDrives(), 1u);
+        vlBackupControl_CheckDrives();
         EXPECT_FALSE(vl::core::VlApplication::isQuitRequested());
     });
     EXPECT_EQ(code, 0);

@@ -88,6 +88,7 @@ TEST_F(OnlineController, AccountAnswers)
         const char* message; // null: none
         bool saved;
         bool loggedIn;
+        bool serviceThere = true;
     };
     const QString credential = QStringLiteral("<event type=\"online_set_credential_end_event\"><status>%1</status>%2</event>");
     const QString created
@@ -112,6 +113,9 @@ TEST_F(OnlineController, AccountAnswers)
             { "result:QT_BACKUP_BCKP_ONLINE_CREATION_FAILED" }, nullptr, false, false },
         { "creation failed without code", created.arg("FAILED", ""),
             { "result:QT_BACKUP_BCKP_ONLINE_CREATION_FAILED" }, nullptr, false, false },
+        // Without the service no account can be made: the person is told why.
+        { "no online service", created.arg("FAILED", "<errorCode>1</errorCode>"),
+            { "result:QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE" }, nullptr, false, false, false },
         { "account created", created.arg("SUCCESS", ""), { "result:SUCCESS" }, nullptr, false, false },
         { "creation with an empty status", created.arg("", ""), { "result:" }, nullptr, false, false },
         { "begin events", QStringLiteral("<event type=\"online_set_credential_begin_event\"/>"), {}, nullptr, false,
@@ -124,6 +128,7 @@ TEST_F(OnlineController, AccountAnswers)
         vlBackupControl_ClearJournal();
         profile->setOnlineLogin(QString());
         profile->setOnlinePwd(QString());
+        vlBackupControl_SetOnlineSupported(c.serviceThere ? 1 : 0);
         engineReports(c.event);
         QStringList expected;
         for (const auto& signal : c.signals_)

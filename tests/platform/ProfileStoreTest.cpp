@@ -177,20 +177,84 @@ TEST_F(ProfileStore, PasswordMarksTheProfileEncrypted)
 
 // A new profile covers the local disk the engine was given, so that its
 // first backup has files to copy; without one it covers nothing.
-TEST_F(ProfileStore, NewProfileCoversTheLocalDisk)
+// The engine finds the person's home when the program starts it ($HOME, or
+// the home its settings file names) and a new profile covers it.
+TEST_F(ProfileStore, NewProfileCoversTheHomeTheEngineFinds)
 {
-    ASSERT_STREQ(vlBackup_CreateProfile(L"Bare", L"", L""), L"SUCCESS");
-    EXPECT_EQ(std::wstring(vlBackup_ReadProfile(L"Bare")).find(L"<syncRule"), std::wstring::npos);
-
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    vlBackupControl_SetTreeFolders(home.path().toStdWString().c_str(), nullptr);
+    QTemporaryDir chosen;
+    ASSERT_TRUE(home.isValid() && chosen.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString settings = QString::fromStdWString(dataFolder()) + QStringLiteral("/engine.ini");
+    struct Case {
+        const char* name;
+        QByteArray settings; // empty: no settings file
+        QString covered;
+    };
+    const Case cases[] = {
+        { "the person's home", {}, home.path() },
+        { "a home the settings name", "online=false\nhome=" + chosen.path().toLocal8Bit() + "\n", chosen.path() },
+        { "a relative home is not taken", "home=relative/folder\n", home.path() },
+        { "a missing home is not taken", "home=" + chosen.path().toLocal8Bit() + "/none\n", home.path() },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settings);
+        if (!c.settings.isEmpty()) {
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.settings);
+        }
+        vlAPP_Setup(L"", L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        const std::wstring name = L"Profile" + std::to_wstring(++number);
+        ASSERT_STREQ(vlBackup_CreateProfile(name.c_str(), L"secret", L""), L"SUCCESS");
+        const QString profile = QString::fromStdWString(vlBackup_ReadProfile(name.c_str()));
+        EXPECT_TRUE(profile.contains(QStringLiteral("type=\"FILE\"")) && profile.contains(QStringLiteral("location=\"LOCAL\"")))
+            << profile.toStdString();
+        EXPECT_TRUE(profile.contains(QStringLiteral("<target>") + QDir::cleanPath(c.covered) + QStringLiteral("</target>")))
+            << profile.toStdString();
+    }
+    qputenv("HOME", savedHome);
+}
+
+// A profile file that does not read is told as damaged in the event log; the
+// profile opens as one of this computer, and the damaged file is kept as it
+// was when the profile is stored again.
+TEST_F(ProfileStore, DamagedProfileFileIsReportedAndKept)
+{
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
-    const QString profile = QString::fromStdWString(vlBackup_ReadProfile(L"Home"));
-    EXPECT_TRUE(profile.contains(QStringLiteral("type=\"FILE\"")) && profile.contains(QStringLiteral("location=\"LOCAL\"")))
-        << profile.toStdString();
-    EXPECT_TRUE(profile.contains(QStringLiteral("<target>") + QDir::cleanPath(home.path()) + QStringLiteral("</target>")))
-        << profile.toStdString();
+    const QString file = QString::fromStdWString(dataFolder()) + QStringLiteral("/profiles/Home/profile.xml");
+    const QByteArray damaged("<profile><profileinfo><login name=\"Ho\x01\xff");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+    }
+    vlBackupControl_SetDataFolder(dataFolder().c_str()); // read again, as at the next start
+    backupEvents();
+    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L"secret"), L"<result><status>SUCCESS</status></result>");
+    const auto events = backupEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(typeOf(events[0]), L"sys_event");
+    EXPECT_NE(events[0].find(L"damaged"), std::wstring::npos);
+    EXPECT_EQ(typeOf(events[1]), L"profile_loaded");
+    const QString loaded = QString::fromStdWString(events[1]);
+    EXPECT_FALSE(loaded.contains(QStringLiteral("hostId=\"\""))) << loaded.toStdString();
+
+    const std::wstring xml = vlBackup_ReadProfile(L"Home");
+    ASSERT_STREQ(vlBackup_UpdateCurrentProfile(xml.c_str()), L"<result><status>SUCCESS</status></result>");
+    QFile kept(file + QStringLiteral(".damaged"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    // Stored again, the profile reads and is no longer reported.
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+    backupEvents();
+    vlBackup_SetCurrentProfile(L"Home", L"secret");
+    const auto later = backupEvents();
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(typeOf(later[0]), L"profile_loaded");
 }
 
 // A drive that holds the backup folder of one of the engine's profiles is a
@@ -211,15 +275,18 @@ TEST_F(ProfileStore, DriveWithAProfilesBackupFolderIsConfigured)
 // The program's own drive (its install path) is configured once the engine's
 // drive folder, where the stand-in copies when none was chosen, holds a
 // profile's backup folder.
-TEST_F(ProfileStore, InstallPathCountsTheEnginesDriveFolder)
+// The program's drive (the install path it starts the engine with) holds a
+// new profile's folder from its creation on: the next start opens the login
+// window even when the first backup copied nothing.
+TEST_F(ProfileStore, NewProfileLivesOnTheProgramsDrive)
 {
     QTemporaryDir drive;
     ASSERT_TRUE(drive.isValid());
     const std::wstring path = drive.path().toStdWString();
-    vlAPP_Setup(path.c_str(), L"VelmoraBackup.app", 0, nullptr, L"VELMORAONLINE");
-    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    vlAPP_Setup(path.c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
     EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"false");
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdWString(dataFolder()) + QStringLiteral("/device/profiles/Home")));
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    EXPECT_TRUE(QFileInfo(drive.filePath(QStringLiteral("profiles/Home"))).isDir());
     EXPECT_STREQ(vlBackup_IsConfigFound(path.c_str()), L"true");
     // Another folder is not the program's drive.
     QTemporaryDir other;

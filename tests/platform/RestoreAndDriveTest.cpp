@@ -160,7 +160,10 @@ TEST_F(RestoreAndDriveTest, EachProfileBacksUpToItsOwnFolderSeenOnlyWhileOpen)
     const QString out = source() + QStringLiteral("/out");
     ASSERT_STREQ(
         vlBackup_StartRestore(L"device:/home/a.txt", wide(out).c_str()), L"<result><status>SUCCESS</status></result>");
-    EXPECT_TRUE(holds(eventsUntil(L"copy_end").back(), L"ERROR"));
+    // Complete, with the missing file reported on its own.
+    const auto events = eventsUntil(L"copy_end");
+    EXPECT_TRUE(holds(events.back(), L"<status>COMPLETE</status>"));
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::wstring& e) { return holds(e, L"FILE_NOT_FOUND"); }));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/a.txt"))); // another profile's copy
 
     vlBackup_LogOffCurrentProfile();

@@ -7,7 +7,16 @@
 #include "DriveWatch.h"
 #include "Engine.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,8 +34,9 @@ std::wstring attr(const wchar_t* name, const std::wstring& value)
     return std::wstring(L" ") + name + L"=\"" + xmlEscape(value) + L"\"";
 }
 
-// Running processes whose command name or program file name is `name`, or
-// whose program lies inside the application bundle `name` (".../<name>/Contents/MacOS/").
+// This person's running processes whose command name or program file name is
+// `name`, or whose program lies inside the application bundle `name`
+// (".../<name>/Contents/MacOS/"). Other users' programs are theirs.
 int countProcesses(const std::string& name)
 {
     if (name.empty())
@@ -36,6 +46,10 @@ int countProcesses(const std::string& name)
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        struct stat owner {
+        };
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid())
             continue;
         std::string comm;
         std::getline(std::ifstream(entry.path() / "comm"), comm);
@@ -69,7 +83,60 @@ std::vector<std::wstring> installationsOnDrives()
     return events;
 }
 
+// One copy of the program per person's session: the copy that holds the
+// lock in the session's runtime folder (else the engine's data folder) runs,
+// so two copies started at once cannot both refuse nor both run.
+class InstanceLock
+{
+public:
+    static InstanceLock& instance()
+    {
+        static InstanceLock lock;
+        return lock;
+    }
+
+    // Copies of `application` running in this session, this one included.
+    int copies(const QString& application, const std::filesystem::path& dataFolder)
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_fd < 0) {
+            const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+            const QString folder = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()
+                ? runtime
+                : QString::fromStdString(dataFolder.string());
+            QDir().mkpath(folder);
+            const QString path = folder + QLatin1Char('/')
+                + QString::fromLatin1(QUrl::toPercentEncoding(application)) + QStringLiteral(".lock");
+            m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (m_fd < 0)
+                return 1; // nowhere to keep the lock: do not keep the person out
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(m_fd);
+                m_fd = -1;
+                return 2;
+            }
+        }
+        return 1;
+    }
+
+    void release()
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_fd = -1;
+};
+
 } // namespace
+
+namespace vl::engine {
+void releaseInstanceLock() { InstanceLock::instance().release(); }
+} // namespace vl::engine
 
 extern "C" {
 
@@ -81,6 +148,10 @@ const wchar_t* vlAPP_Setup(
         [&](Emitter&) {
             Engine& engine = Engine::instance();
             engine.installPath = wide(installPath);
+            engine.applicationName = wide(applicationName);
+            // The engine starts: it looks at the machine it runs on.
+            engine.findWorld();
+            engine.setStartDrive(engine.installPath);
             engine.brandingName = wide(brandingName);
             return L"<app started=\"true\"" + attr(L"name", wide(applicationName))
                 + attr(L"branding", wide(brandingName)) + L"/>";
@@ -102,6 +173,7 @@ const wchar_t* vlAPP_TearDown(void)
     const wchar_t* answer = Engine::instance().call("vlAPP_TearDown", {}, [](Emitter&) { return std::wstring(kSuccess); });
     // After its tear-down the engine calls nobody back.
     Engine::instance().appEvents().setCallback(nullptr, nullptr);
+    releaseInstanceLock();
     return answer;
 }
 
@@ -154,9 +226,12 @@ const wchar_t* vlAPP_GetAppInfo(const wchar_t* applicationName)
         // The tray agent is the same program installed under a "...Manager.app" bundle name.
         const std::wstring name = wide(applicationName);
         const std::wstring managerSuffix = L"Manager.app";
-        const bool manager = name.size() >= managerSuffix.size()
-            && name.compare(name.size() - managerSuffix.size(), managerSuffix.size(), managerSuffix) == 0;
-        return L"<appInfo" + attr(L"name", name) + attr(L"alias", manager ? kManager : L"")
+        const auto endsWith = [&name](const std::wstring& suffix) {
+            return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        };
+        // The desktop edition, installed in the person's own area, is "...Desktop.app".
+        const wchar_t* alias = endsWith(managerSuffix) ? kManager : endsWith(L"Desktop.app") ? L"DESKTOP" : L"";
+        return L"<appInfo" + attr(L"name", name) + attr(L"alias", alias)
             + attr(L"branding", Engine::instance().brandingName) + L"/>";
     });
 }
@@ -232,8 +307,14 @@ const wchar_t* vlAPP_XstallSoftware(const wchar_t* software, int install)
 const wchar_t* vlAPP_IsProcessRunning(const wchar_t* processName)
 {
     return Engine::instance().call("vlAPP_IsProcessRunning", { text(processName) }, [&](Emitter&) {
-        const int count = Engine::instance().countMachineProcesses ? countProcesses(vl::scripting::utf8FromWide(wide(processName))) : 0;
-        return L"<process" + attr(L"name", wide(processName)) + attr(L"running", count > 0 ? L"true" : L"false")
+        Engine& engine = Engine::instance();
+        const std::wstring name = wide(processName);
+        int count = 0;
+        if (!name.empty() && name == engine.applicationName)
+            count = InstanceLock::instance().copies(QString::fromStdWString(name), engine.dataFolder());
+        else if (engine.countMachineProcesses)
+            count = countProcesses(vl::scripting::utf8FromWide(name));
+        return L"<process" + attr(L"name", name) + attr(L"running", count > 0 ? L"true" : L"false")
             + attr(L"count", std::to_wstring(count)) + L"/>";
     });
 }

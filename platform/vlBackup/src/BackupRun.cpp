@@ -4,6 +4,7 @@
 #include "Worker.h"
 
 #include <QDomDocument>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <algorithm>
@@ -151,6 +152,12 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
     post(std::move(last));
     if (over)
         return;
+    if (plan.watching)
+        *plan.watching = true;
+    const auto watched = qScopeGuard([&plan] {
+        if (plan.watching)
+            *plan.watching = false;
+    });
     while (worker.pause(plan.liveIntervalMs)) {
         Copier live(plan, worker, post);
         if (!live.copyAll(changedFiles(plan, live.copies(), worker.stopFlag())))

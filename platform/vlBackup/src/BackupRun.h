@@ -11,6 +11,7 @@
 
 #include "Selection.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct Plan {
     int itemDelayMs = 0;
     int liveIntervalMs = 1000;
     bool live = false;
+    // Set while a live run only watches for changes (after its first pass).
+    std::atomic_bool* watching = nullptr;
     // Files and bytes of the selection that the drive holds after a complete
     // pass; answers an event to send after "sync_end", if any.
     std::function<std::wstring(Worker&, qint64 files, qint64 bytes)> completed;

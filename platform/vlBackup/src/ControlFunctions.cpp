@@ -35,6 +35,7 @@ void vlBackupControl_SetTreeFolders(const wchar_t* localRoot, const wchar_t* dev
     auto lock = engine.locked();
     engine.treeLocalRoot = vl::scripting::utf8FromWide(wide(localRoot));
     engine.deviceFolder = vl::scripting::utf8FromWide(wide(deviceFolder));
+    engine.profiles().setMachine(Engine::hostId(), engine.localRoot().toStdWString());
     desktop::watchDrive(engine);
 }
 

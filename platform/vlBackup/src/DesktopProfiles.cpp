@@ -88,8 +88,7 @@ bool moveFolder(const QString& from, const QString& to)
 
 QString driveFolder(const Engine& engine)
 {
-    const auto device = engine.deviceFolder.empty() ? engine.dataFolder() / "device" : engine.deviceFolder;
-    return QDir::cleanPath(QDir(qt(device)).absolutePath());
+    return engine.drive();
 }
 
 QString backupFolder(const Engine& engine, const QString& profile)
@@ -101,6 +100,14 @@ QString backupFolder(const Engine& engine, const QString& profile)
         return moved;
     return driveFolder(engine) + QStringLiteral("/profiles/")
         + QString::fromStdString(ProfileStore::folderName(profile.toStdWString()));
+}
+
+void prepareOnDrive(const Engine& engine, const QString& profile)
+{
+    // A profile lives on its drive from its creation on, backed up or not, as
+    // long as the drive is there.
+    if (QFileInfo(driveFolder(engine)).isDir())
+        QDir().mkpath(backupFolder(engine, profile));
 }
 
 QString watchedFolder(const Engine& engine, const QString& profile)
@@ -128,7 +135,7 @@ void watchDrive(Engine& engine)
         engine.drivePresence = -1;
         return;
     }
-    if (engine.deviceFolder.empty())
+    if (engine.deviceFolder.empty() && engine.startDrive.empty())
         QDir().mkpath(driveFolder(engine)); // the engine's own drive folder is always plugged in
     engine.drivePresence = QFileInfo(watchedFolder(engine, profile)).isDir() ? 1 : 2;
 }

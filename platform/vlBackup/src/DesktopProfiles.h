@@ -23,6 +23,8 @@ QString driveFolder(const Engine& engine);
 // The profile's backup folder; the drive folder itself for an empty name.
 QString backupFolder(const Engine& engine, const QString& profile);
 // The folder whose presence says that the profile's drive is plugged in.
+// Makes the profile's folder on its drive, when the drive is there.
+void prepareOnDrive(const Engine& engine, const QString& profile);
 QString watchedFolder(const Engine& engine, const QString& profile);
 // True when the profile's data was moved to a folder that is there.
 bool isMovedAndPresent(const Engine& engine, const QString& profile);

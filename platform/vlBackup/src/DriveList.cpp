@@ -210,12 +210,36 @@ DeviceFacts sysfsFacts(const std::string& device)
     return facts;
 }
 
-std::vector<Drive> localDrives()
+std::vector<Drive> localDrives(const std::filesystem::path& pluggedFolder)
 {
     std::ifstream in("/proc/self/mounts");
     std::stringstream text;
     text << in.rdbuf();
-    return drivesFromMounts(parseMounts(text.str()), statCapacity, sysfsFacts);
+    std::vector<Drive> drives = drivesFromMounts(parseMounts(text.str()), statCapacity, sysfsFacts);
+    if (pluggedFolder.empty())
+        return drives;
+    // Folders standing for plugged drives (the tray agent watches the same ones).
+    std::error_code error;
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(pluggedFolder, error))
+        if (entry.is_directory(error) && !entry.is_symlink(error))
+            folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    for (const auto& folder : folders) {
+        const auto size = statCapacity(folder.string());
+        if (!size)
+            continue;
+        Drive drive;
+        drive.name = folder.filename().string();
+        drive.description = drive.name;
+        drive.path = folder.string();
+        drive.fileSystem = "vfat";
+        drive.capacityMiB = size->totalMiB;
+        drive.freeMiB = size->freeMiB;
+        drive.driveType = "REMOVABLE";
+        drives.push_back(std::move(drive));
+    }
+    return drives;
 }
 
 } // namespace vl::engine

@@ -8,6 +8,7 @@
 // Sizes in MiB. Pseudo file systems are left out.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,6 +69,7 @@ std::wstring drivesXml(const std::vector<Drive>& drives);
 // The live system: /proc/self/mounts, statvfs and sysfs.
 std::optional<Capacity> statCapacity(const std::string& path);
 DeviceFacts sysfsFacts(const std::string& device);
-std::vector<Drive> localDrives();
+// With `pluggedFolder`, each of its sub-folders is listed too, as a removable drive.
+std::vector<Drive> localDrives(const std::filesystem::path& pluggedFolder = {});
 
 } // namespace vl::engine

@@ -35,13 +35,10 @@ Engine& Engine::instance()
     return engine;
 }
 
-Engine::Engine() { setDataFolder(defaultDataFolder()); }
-
-void Engine::setDataFolder(std::filesystem::path folder)
+Engine::Engine()
 {
-    m_dataFolder = std::move(folder);
-    m_profiles.open(m_dataFolder);
-    drivePresence = -1; // no profile is open any more
+    setDataFolder(defaultDataFolder());
+    findWorld();
 }
 
 std::wstring Engine::fail(const std::wstring& code, const std::wstring& criticity, const std::wstring& message)
@@ -80,14 +77,18 @@ void Engine::reset()
     productNumber.clear();
     brandingName.clear();
     installPath.clear();
+    applicationName.clear();
+    releaseInstanceLock();
     metaTags.clear();
     managerInstalled = false;
     backupStarted = false;
     countMachineProcesses = true;
     treeLocalRoot.clear();
     deviceFolder.clear();
+    startDrive.clear();
     drivePresence = -1;
     setDataFolder(defaultDataFolder());
+    findWorld();
 }
 
 std::wstring Engine::hostId()

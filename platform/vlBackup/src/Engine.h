@@ -10,6 +10,8 @@
 #include "ProfileStore.h"
 #include "Script.h"
 
+class QString;
+
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
@@ -90,16 +92,22 @@ public:
     std::wstring productNumber;
     std::wstring brandingName;
     std::wstring installPath;
+    std::wstring applicationName;
     std::map<std::wstring, std::wstring> metaTags;
     bool managerInstalled = false;
     bool backupStarted = false;
     // Off: running processes are not looked up on the machine, so a test's
     // answer does not depend on programs that happen to run beside it.
     bool countMachineProcesses = true;
-    // Folders the trees show: the local file systems' root ("/" when empty)
-    // and the backup drive's folder (<data folder>/device when empty).
+    // Set through the control interface only: they take the place of the
+    // home and drive the engine found.
     std::filesystem::path treeLocalRoot;
     std::filesystem::path deviceFolder;
+    // What the engine found on the machine at its start (findWorld): the
+    // person's home, the local disk it backs up and its trees show; and the
+    // drive the program runs from or was started on.
+    std::filesystem::path home;
+    std::filesystem::path startDrive;
     // The open profile's drive folder when last looked at: 1 there, 0 gone
     // (reported), 2 missing since the profile was opened, -1 no profile
     // open; and when the event poll looks again.
@@ -109,6 +117,17 @@ public:
     // The engine's identity of this computer and its tree roots.
     static std::wstring hostId();
     static std::wstring engineStartedEvent();
+
+    // The local disk the trees show and the runs walk: absolute and clean.
+    QString localRoot() const;
+    // The backup drive's folder: the program's drive, else <data folder>/device.
+    QString drive() const;
+    // Reads the machine and the engine's settings file ("engine.ini" in the
+    // data folder: "home", "online"): where the person's files are and
+    // whether the simulated online service is there.
+    void findWorld();
+    // The program's drive, from the install path it started the engine with.
+    void setStartDrive(const std::wstring& installPath);
 
     // Sets the backup family's last error to an error answer and returns it.
     std::wstring fail(const std::wstring& code, const std::wstring& criticity, const std::wstring& message);
@@ -128,6 +147,9 @@ private:
     Catalogue m_catalogue;
     std::filesystem::path m_dataFolder;
 };
+
+// Lets another copy of the program run (the engine is torn down or reset).
+void releaseInstanceLock();
 
 // Default data folder: $XDG_DATA_HOME (or ~/.local/share) / VelmoraEngine.
 std::filesystem::path defaultDataFolder();

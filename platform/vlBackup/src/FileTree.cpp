@@ -574,7 +574,6 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
 
     post({ L"<event type=\"copy_begin\"/>",
         L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + missing.size()) + L"</count></event>" });
-    bool failed = !missing.empty();
     std::vector<std::wstring> notFound;
     for (const QString& uri : missing)
         notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND"));
@@ -590,11 +589,11 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
-        failed = failed || !copied;
         post({ fsEvent(copy.uri, copied ? L"COPIED" : L"NOT_COPIED") });
     }
     stopped = stopped || worker.stopFlag().load();
-    const wchar_t* status = stopped ? L"INTERRUPTED" : failed ? L"ERROR" : L"SUCCESS";
+    // The run's end words: a file that failed was reported on its own line.
+    const wchar_t* status = stopped ? L"INTERRUPTED" : L"COMPLETE";
     worker.ending();
     post({ std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>" });
 }

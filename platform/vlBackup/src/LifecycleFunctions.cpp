@@ -6,6 +6,7 @@
 #include "RunJobs.h"
 
 using namespace vl::engine;
+using vl::scripting::wide;
 
 extern "C" {
 
@@ -18,8 +19,12 @@ const wchar_t* vlBackup_Start(
     const wchar_t* installPath, const wchar_t* brandingName, const wchar_t* productId, const wchar_t* version)
 {
     return Engine::instance().call("vlBackup_Start",
-        { text(installPath), text(brandingName), text(productId), text(version) }, [](Emitter& events) {
-            Engine::instance().backupStarted = true;
+        { text(installPath), text(brandingName), text(productId), text(version) }, [&](Emitter& events) {
+            Engine& engine = Engine::instance();
+            engine.backupStarted = true;
+            // Started again on another drive (the one chosen in the wizard, a tray agent's copy).
+            engine.setStartDrive(wide(installPath));
+            desktop::watchDrive(engine);
             events.event(Engine::engineStartedEvent());
             return std::wstring(kSuccess);
         });

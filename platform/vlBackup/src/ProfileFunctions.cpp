@@ -77,9 +77,11 @@ const wchar_t* vlBackup_CreateProfile(const wchar_t* profileName, const wchar_t*
     return Engine::instance().call(
         "vlBackup_CreateProfile", { text(profileName), secret(password), text(hint) }, [&](Emitter&) {
             Engine& engine = Engine::instance();
-            const std::wstring localRoot = QString::fromStdString(engine.treeLocalRoot.string()).toStdWString();
+            const std::wstring localRoot = engine.localRoot().toStdWString();
             switch (engine.profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId(), localRoot)) {
-            case ProfileStore::CreateResult::Created: return std::wstring(L"SUCCESS");
+            case ProfileStore::CreateResult::Created:
+                desktop::prepareOnDrive(engine, QString::fromStdWString(wide(profileName)));
+                return std::wstring(L"SUCCESS");
             case ProfileStore::CreateResult::Existing: return std::wstring(L"EXISTING");
             case ProfileStore::CreateResult::Invalid: return std::wstring(L"INVALID_NAME");
             case ProfileStore::CreateResult::Failed: break;
@@ -117,6 +119,12 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             }
             store.current = name;
             desktop::watchDrive(Engine::instance());
+            if (store.isDamaged(name)) {
+                // Told in the event log: the person sees why the settings are new.
+                events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(L"The settings file of the profile \"" + name
+                    + L"\" was damaged: the profile opens with new settings, and the damaged file is kept as "
+                    + vl::scripting::wideFromUtf8(store.damagedCopy(name).string())) + L"</uri></event>");
+            }
             events.event(L"<event type=\"profile_loaded\">" + store.profileXml(name) + L"</event>");
             return std::wstring(kSuccess);
         });

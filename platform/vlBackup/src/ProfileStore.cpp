@@ -192,8 +192,7 @@ bool ProfileStore::recordBackup(
     if (it == m_profiles.end())
         return false;
     QDomDocument document;
-    if (!document.setContent(qt(it->second.xml)))
-        document.setContent(qt(newProfileXml(name, it->second.hint, {}, !checkPassword(name, {}), {})));
+    document.setContent(qt(storedOrNewXml(it->second)));
     QDomElement stats = child(child(profileElement(document), QStringLiteral("profileinfo")), QStringLiteral("stats"));
     stats.setAttribute(QStringLiteral("lastBackupDate"), qt(date));
     stats.setAttribute(QStringLiteral("fileCount"), QString::number(fileCount));
@@ -223,8 +222,7 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
     if (!stored)
         return {};
     QDomDocument document;
-    if (!document.setContent(qt(stored->xml)))
-        document.setContent(qt(newProfileXml(stored->name, stored->hint, {}, !checkPassword(stored->name, {}), {})));
+    document.setContent(qt(storedOrNewXml(*stored)));
     QDomElement profile = profileElement(document);
     QDomElement info = child(profile, QStringLiteral("profileinfo"));
     QDomElement login = child(info, QStringLiteral("login"));
@@ -297,11 +295,47 @@ std::string ProfileStore::folderName(const std::wstring& name)
 
 std::filesystem::path ProfileStore::profileFolder(const std::wstring& name) const { return m_root / folderName(name); }
 
-bool ProfileStore::save(const Profile& profile) const
+std::wstring ProfileStore::storedOrNewXml(const Profile& profile) const
+{
+    QDomDocument document;
+    if (document.setContent(qt(profile.xml)) && !profileElement(document).isNull())
+        return profile.xml;
+    // Missing or damaged: a new profile of this computer, as at its creation.
+    return newProfileXml(profile.name, profile.hint, m_hostId, !checkPassword(profile.name, {}), m_localRoot);
+}
+
+bool ProfileStore::isDamaged(const std::wstring& name) const
+{
+    const Profile* profile = find(name);
+    return profile && profile->damaged;
+}
+
+std::filesystem::path ProfileStore::damagedCopy(const std::wstring& name) const
+{
+    return profileFolder(name) / (std::string(kProfileFile) + ".damaged");
+}
+
+void ProfileStore::setMachine(const std::wstring& hostId, const std::wstring& localRoot)
+{
+    m_hostId = hostId;
+    m_localRoot = localRoot;
+}
+
+bool ProfileStore::save(Profile& profile) const
 {
     const std::filesystem::path folder = profileFolder(profile.name);
     if (!QDir().mkpath(qt(folder)))
         return false;
+    if (profile.damaged) {
+        // The damaged file is kept as it is, beside the new one.
+        std::error_code error;
+        const auto kept = damagedCopy(profile.name);
+        if (std::filesystem::exists(folder / kProfileFile, error) && !std::filesystem::exists(kept, error))
+            std::filesystem::rename(folder / kProfileFile, kept, error);
+        if (error)
+            return false;
+        profile.damaged = false;
+    }
     QDomDocument document;
     QDomElement account = document.createElement(QStringLiteral("account"));
     account.setAttribute(QStringLiteral("name"), qt(profile.name));
@@ -332,7 +366,11 @@ std::optional<ProfileStore::Profile> ProfileStore::loadFolder(const std::filesys
     profile.iterations = account.attribute(QStringLiteral("iterations")).toInt();
     if (profile.iterations <= 0)
         return std::nullopt;
-    profile.xml = wide(QString::fromUtf8(readFile(folder / kProfileFile)));
+    const QByteArray xml = readFile(folder / kProfileFile);
+    QDomDocument stored;
+    profile.damaged = !xml.isEmpty() && (!stored.setContent(xml) || profileElement(stored).isNull());
+    if (!profile.damaged)
+        profile.xml = wide(QString::fromUtf8(xml));
     return profile;
 }
 

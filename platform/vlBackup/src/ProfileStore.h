@@ -28,6 +28,8 @@ public:
         std::string hash; // hex
         int iterations = 0;
         std::wstring xml; // as stored, online password blanked
+        // The stored profile XML did not read: kept aside at the next save.
+        bool damaged = false;
     };
 
     // Chooses the folder and reads every profile stored in it.
@@ -55,6 +57,12 @@ public:
     // name, default flag, hint and the session's online password.
     [[nodiscard]] std::wstring profileXml(const std::wstring& name) const;
 
+    // This computer's identity and local disk, for a profile XML made anew.
+    void setMachine(const std::wstring& hostId, const std::wstring& localRoot);
+    [[nodiscard]] bool isDamaged(const std::wstring& name) const;
+    // Where a damaged profile XML is kept when the profile is saved again.
+    [[nodiscard]] std::filesystem::path damagedCopy(const std::wstring& name) const;
+
     // The profile that is open (set current), empty when none.
     std::wstring current;
 
@@ -68,12 +76,15 @@ public:
 
 private:
     std::filesystem::path profileFolder(const std::wstring& name) const;
-    bool save(const Profile& profile) const;
+    bool save(Profile& profile) const;
+    std::wstring storedOrNewXml(const Profile& profile) const;
     std::optional<Profile> loadFolder(const std::filesystem::path& folder) const;
 
     std::filesystem::path m_root;
     std::map<std::wstring, Profile> m_profiles;
     std::map<std::wstring, std::wstring> m_onlinePasswords;
+    std::wstring m_hostId;
+    std::wstring m_localRoot;
 };
 
 } // namespace vl::engine

@@ -22,7 +22,7 @@ void vlBackupControl_SetLiveInterval(int milliseconds)
     RunJobs::instance().liveIntervalMs = std::max(1, milliseconds);
 }
 
-void vlBackupControl_SetOnlineSupported(int supported) { RunJobs::instance().onlineSupported = supported != 0; }
+void vlBackupControl_SetOnlineSupported(int supported) { RunJobs::instance().controlOnlineService(supported != 0); }
 
 int vlBackupControl_SetOnlineAccount(const wchar_t* email, long long quotaBytes, int expired)
 {

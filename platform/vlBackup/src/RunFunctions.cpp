@@ -50,8 +50,7 @@ std::wstring failedResult(const std::wstring& code, const std::wstring& message)
 selection::Walk walkOf(const Engine& engine, const QStringList& keepOut)
 {
     selection::Walk walk;
-    if (!engine.treeLocalRoot.empty())
-        walk.localRoot = QDir::cleanPath(QDir(qt(engine.treeLocalRoot)).absolutePath());
+    walk.localRoot = engine.localRoot();
     walk.keepOut = keepOut;
     walk.keepOut << qt(engine.dataFolder());
     return walk;
@@ -84,12 +83,17 @@ std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint6
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
 {
     RunJobs& jobs = RunJobs::instance();
+    // A backup asked for while a live run only watches is a pass made now:
+    // the watch ends and the new run starts with a pass of its own.
+    if (jobs.run.working() && jobs.liveWatching)
+        jobs.run.stopAndJoin();
     if (jobs.run.working() || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
     run::Plan plan;
     plan.driveFolder = desktop::backupFolder(engine, profile);
+    desktop::prepareOnDrive(engine, profile);
     plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
     plan.rules = rulesAt(profileXml, false);
     plan.revisions = run::revisionsOf(profileXml);
@@ -97,6 +101,7 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.itemDelayMs = jobs.itemDelayMs;
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live";
+    plan.watching = &jobs.liveWatching;
     plan.completed = [profile = engine.profiles().current](Worker& worker, qint64 files, qint64 bytes) {
         return recordLastBackup(worker, profile, files, bytes);
     };

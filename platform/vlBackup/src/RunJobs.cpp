@@ -37,8 +37,21 @@ void RunJobs::reset()
     itemDelayMs = 0;
     liveIntervalMs = 1000;
     onlineSupported = false;
+    m_onlineControlled = false;
     onlineEmail.clear();
     onlineKey.clear();
+}
+
+void RunJobs::findOnlineService(bool available)
+{
+    if (!m_onlineControlled)
+        onlineSupported = available;
+}
+
+void RunJobs::controlOnlineService(bool available)
+{
+    m_onlineControlled = true;
+    onlineSupported = available;
 }
 
 bool RunJobs::waitIdle(int timeoutMs)

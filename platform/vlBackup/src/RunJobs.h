@@ -30,6 +30,12 @@ public:
     std::atomic_int itemDelayMs{ 0 };
     std::atomic_int liveIntervalMs{ 1000 };
     std::atomic_bool onlineSupported{ false };
+    // The live run has made its first pass and only watches for changes.
+    std::atomic_bool liveWatching{ false };
+    // What the engine's settings say of the online service, unless a test
+    // switched it through the control interface.
+    void findOnlineService(bool available);
+    void controlOnlineService(bool available);
 
     // The online session: only under the engine's state lock.
     std::wstring onlineEmail;
@@ -48,6 +54,8 @@ public:
     static void post(std::vector<std::wstring> events);
 
 private:
+    std::atomic_bool m_onlineControlled{ false };
+
     RunJobs() = default;
 };
 

@@ -31,9 +31,7 @@ tree::Places places()
 {
     Engine& engine = Engine::instance();
     tree::Places places;
-    places.localRoot = engine.treeLocalRoot.empty()
-        ? QStringLiteral("/")
-        : QDir::cleanPath(QDir(QString::fromStdString(engine.treeLocalRoot.string())).absolutePath());
+    places.localRoot = engine.localRoot();
     // A profile's backed-up data shows only while that profile is open.
     places.deviceFolder = desktop::backupFolder(engine, QString::fromStdWString(engine.profiles().current));
     return places;
@@ -128,13 +126,13 @@ const wchar_t* vlBackup_RefreshLocalDao(const wchar_t* rootId)
 
 const wchar_t* vlBackup_GetLocalDrives(void)
 {
-    return Engine::instance().call("vlBackup_GetLocalDrives", {}, [](Emitter&) { return drivesXml(localDrives()); });
+    return Engine::instance().call("vlBackup_GetLocalDrives", {}, [](Emitter&) { return drivesXml(localDrives(Engine::instance().dataFolder() / "drives")); });
 }
 
 const wchar_t* vlBackup_RefreshLocalDrives(void)
 {
     return Engine::instance().call(
-        "vlBackup_RefreshLocalDrives", {}, [](Emitter&) { return drivesXml(localDrives()); });
+        "vlBackup_RefreshLocalDrives", {}, [](Emitter&) { return drivesXml(localDrives(Engine::instance().dataFolder() / "drives")); });
 }
 
 const wchar_t* vlBackup_RescanPluggedDevices(void)

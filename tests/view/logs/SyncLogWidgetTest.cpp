@@ -371,6 +371,27 @@ TEST_F(SyncLogWidgetTest, RunEndedDuringPreparationKeepsThePleaseWait)
     EXPECT_TRUE(child<QWidget>(*panel, "onFinishButtonWidget")->isVisible());
 }
 
+// The engine never began the run (a start it refused): Stop ends the panel,
+// which would otherwise wait for an end that never comes. A run under way
+// ends with the engine's own end.
+TEST_F(SyncLogWidgetTest, StopBeforeTheEngineBeganEndsThePanel)
+{
+    for (const bool begun : { false, true }) {
+        SCOPED_TRACE(begun ? "begun" : "not begun");
+        run = QSharedPointer<SyncStartModel>::create();
+        makePanel();
+        if (begun)
+            run->startSync(vl::model::SSEP_FILES);
+        QSignalSpy stop(panel.get(), &SyncLogWidget::signal_stopAction);
+        QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+        EXPECT_EQ(stop.count(), 1);
+        EXPECT_EQ(child<QWidget>(*panel, "onFinishButtonWidget")->isVisible(), !begun);
+        if (!begun)
+            EXPECT_EQ(button("openButton")->text(), text("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"));
+        panel.reset();
+    }
+}
+
 TEST_F(SyncLogWidgetTest, BarsByPartAndTheSyncLineCounter)
 {
     useSyncLine();

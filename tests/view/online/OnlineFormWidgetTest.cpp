@@ -206,6 +206,7 @@ TEST_F(OnlineFormWidgetTest, ResultTable)
         QString message;
         bool fieldsKept;
         bool errorShown;
+        bool emailKept = fieldsKept;
     };
     const Case cases[] = {
         { "created", QStringLiteral("SUCCESS"), true, false },
@@ -215,6 +216,7 @@ TEST_F(OnlineFormWidgetTest, ResultTable)
         { "creation failed", QStringLiteral("QT_BACKUP_BCKP_ONLINE_CREATION_FAILED"), false, true },
         { "login refused", QStringLiteral("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR"), false, true },
         { "other status", QStringLiteral("PENDING"), false, true },
+        { "no online service", QStringLiteral("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE"), false, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +226,7 @@ TEST_F(OnlineFormWidgetTest, ResultTable)
         QSignalSpy created(form.get(), &OnlineFormWidget::signal_onlineAccountCreationSucceed);
         result(c.message);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(email()->text().isEmpty(), !c.fieldsKept);
+        EXPECT_EQ(email()->text().isEmpty(), !c.emailKept);
         EXPECT_EQ(password()->text().isEmpty(), !c.fieldsKept);
         EXPECT_EQ(confirmation()->text().isEmpty(), !c.fieldsKept);
         EXPECT_EQ(eula()->isChecked(), c.fieldsKept);

@@ -167,6 +167,9 @@ void OnlineBackupController::slot_processOnlineAccount(const QString& pResult)
             emit signal_onlineCreateLoginAccountResult(status);
         else if (errorCode == QLatin1String("6"))
             emit signal_onlineCreateLoginAccountResult(QStringLiteral("QT_BACKUP_BCKP_ONLINE_EMAIL_ALREADY_EXIST"));
+        else if (actionController && !actionController->isOnlineSupported())
+            // Say why, rather than a failure the person could only repeat.
+            emit signal_onlineCreateLoginAccountResult(QStringLiteral("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE"));
         else
             emit signal_onlineCreateLoginAccountResult(QStringLiteral("QT_BACKUP_BCKP_ONLINE_CREATION_FAILED"));
     }

@@ -136,6 +136,7 @@ void SyncLogWidget::initialize(vl::view::logType_t type, bool setType)
     // not colour this one's result.
     vl::model::ModelLazyFactory::getSyncLogModel()->setError(false);
     m_diskFullReported = false;
+    m_runSeen = false;
     m_ui->inRunButtonWidget->show();
     m_ui->onFinishButtonWidget->hide();
     for (QProgressBar* bar : { m_mailBar, m_favoritesBar, m_fileBar })
@@ -167,7 +168,15 @@ void SyncLogWidget::slot_localize()
 
 void SyncLogWidget::slot_systemTray() { emit signal_systemTray(); }
 
-void SyncLogWidget::slot_stopAction() { emit signal_stopAction(); }
+void SyncLogWidget::slot_stopAction()
+{
+    const QPointer<SyncLogWidget> self(this);
+    emit signal_stopAction();
+    // A run the engine never began (refused, or not yet under way) sends no
+    // end: the panel ends it here rather than wait for ever.
+    if (self && !m_runSeen && m_ui->onFinishButtonWidget->isHidden())
+        slot_endSyncing(QString(kInterrupted));
+}
 
 void SyncLogWidget::slot_closeSetup() { emit signal_syncLogclose(false); }
 
@@ -185,6 +194,7 @@ void SyncLogWidget::slot_startSyncing(int parts)
         m_progressAnim->start();
         ConstructProgressLayout(parts);
     }
+    m_runSeen = true;
     if (m_ui->progessTextWidget && !isBackupLine())
         m_ui->progessTextWidget->show();
 }
@@ -287,6 +297,7 @@ void SyncLogWidget::slot_refreshProgress(int value, SSEP_syncType_t part)
 
 void SyncLogWidget::slot_showSyncLog()
 {
+    m_runSeen = true;
     m_ui->openButton->setEnabled(true);
     if (m_ui->preSyncWidget) {
         m_ui->verticalLayout_4->removeWidget(m_ui->preSyncWidget);

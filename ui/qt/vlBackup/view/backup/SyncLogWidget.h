@@ -104,6 +104,8 @@ private:
     // One full-drive warning and one stop request per run, however many
     // items report the full drive.
     bool m_diskFullReported = false;
+    // The engine has reported the current run as under way.
+    bool m_runSeen = false;
     bool m_trayRequested = false;
 };
 

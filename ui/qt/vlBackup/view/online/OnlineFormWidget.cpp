@@ -178,7 +178,9 @@ void OnlineFormWidget::slot_loginCreateAccountProcessResult(const QString& pMsg)
             m_engine->onlineLogin(m_ui->emailLineEdit->text(), m_ui->passwordLineEdit->text());
         emit signal_onlineAccountCreationSucceed();
     } else if (pMsg != QLatin1String("ACCOUNT_EXPIRED") && pMsg != QLatin1String("ACCOUNT_FULL")) {
-        m_ui->emailLineEdit->clear();
+        // Without the service the address was not wrong: it stays for later.
+        if (pMsg != QLatin1String("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE"))
+            m_ui->emailLineEdit->clear();
         m_ui->passwordLineEdit->clear();
         m_ui->confirmPasswordLineEdit->clear();
         showError(translate(pMsg));

@@ -1,0 +1,141 @@
+// One copy of the program per person's session: of two copies started at the
+// same moment exactly one runs, and the other is told a copy is running.
+// Copies of other people do not count.
+
+#include "vlBackup.h"
+#include "vlBackupControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t kProgram[] = L"VelmoraBackup";
+
+bool waitForFile(const QString& path, int milliseconds = 60000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (QFile::exists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return QFile::exists(path);
+}
+
+// A copy of the program, in a process of its own: it starts its engine when
+// the "go" file appears, writes the number of copies its engine counts, and
+// keeps running until the "end" file appears.
+TEST(Instance, DISABLED_CopyStartsWhenToldAndSaysWhatItCounts)
+{
+    const QString folder = qEnvironmentVariable("VL_INSTANCE_FOLDER");
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(waitForFile(folder + QStringLiteral("/go")));
+    vlBackupControl_Reset();
+    vlAPP_Setup(L"/install", kProgram, 0, nullptr, L"VELMORAONLINE");
+    const std::wstring answer = vlAPP_IsProcessRunning(kProgram);
+    const auto at = answer.find(L"count=\"");
+    ASSERT_NE(at, std::wstring::npos);
+    QFile result(folder + QStringLiteral("/count-") + QString::number(::getpid()));
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.write(QString::fromStdWString(answer.substr(at + 7, 1)).toLatin1());
+    result.close();
+    ASSERT_TRUE(waitForFile(folder + QStringLiteral("/end")));
+    vlAPP_TearDown();
+}
+
+TEST(Instance, OfTwoCopiesStartedAtOnceExactlyOneRuns)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString runtime = folder.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VL_INSTANCE_FOLDER"), folder.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+
+    QProcess copies[2];
+    for (QProcess& copy : copies) {
+        copy.setProcessEnvironment(environment);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+            { QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=Instance.DISABLED_CopyStartsWhenToldAndSaysWhatItCounts") });
+        ASSERT_TRUE(copy.waitForStarted(30000));
+    }
+    QFile(folder.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+
+    QStringList counts;
+    for (int waited = 0; counts.size() < 2 && waited < 60000; waited += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        counts.clear();
+        for (const QString& name : QDir(folder.path()).entryList({ QStringLiteral("count-*") }, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && file.size() > 0)
+                counts << QString::fromLatin1(file.readAll());
+        }
+    }
+    QFile(folder.filePath(QStringLiteral("end"))).open(QIODevice::WriteOnly);
+    for (QProcess& copy : copies) {
+        EXPECT_TRUE(copy.waitForFinished(60000)) << copy.readAll().toStdString();
+        EXPECT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
+    }
+    counts.sort();
+    // The first to take the session's lock runs alone; the other sees it.
+    EXPECT_EQ(counts, (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
+}
+
+// A copy that another person runs on the same machine is theirs.
+TEST(Instance, AnotherPersonsCopyDoesNotCount)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "starting a program as another user needs root";
+    vlBackupControl_Reset();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string name = "VlOther" + std::to_string(::getpid());
+    const fs::path program = fs::path(folder.path().toStdString()) / (name + ".app") / "Contents" / "MacOS" / name;
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sleep", program);
+    fs::permissions(folder.path().toStdString(), fs::perms::all, fs::perm_options::add);
+    for (auto part = program.parent_path(); part != fs::path(folder.path().toStdString()); part = part.parent_path())
+        fs::permissions(part, fs::perms::all, fs::perm_options::add);
+
+    const std::string path = program.string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            ::execl(path.c_str(), path.c_str(), "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::wstring wanted(name.begin(), name.end());
+    std::wstring answer;
+    // Give the other person's program time to start (it is counted by name once it runs).
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        answer = vlAPP_IsProcessRunning(wanted.c_str());
+    }
+    int status = 0;
+    const bool stillRunning = ::waitpid(pid, &status, WNOHANG) == 0;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(stillRunning) << "the other person's program did not run";
+    EXPECT_NE(answer.find(L"count=\"0\""), std::wstring::npos) << std::string(answer.begin(), answer.end());
+}
+
+} // namespace
