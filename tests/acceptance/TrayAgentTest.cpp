@@ -35,12 +35,16 @@ protected:
         Acceptance::TearDown();
     }
 
-    // A drive holding a copy of the program, as the installer leaves it.
-    static bool prepareDrive(const QString& drive)
+    // A drive holding a copy of the program, as the installer leaves it. It is
+    // made aside and plugged in whole, as a drive appears: the engine looks at
+    // the drives on its own and must not see half a copy.
+    bool prepareDrive(const QString& drive) const
     {
-        const QString program = drive + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup");
-        return writeFile(program, "#!/bin/sh\n")
-            && QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        const QString aside = path("prepared");
+        const QString program = aside + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup");
+        return QDir(aside).removeRecursively() && writeFile(program, "#!/bin/sh\n")
+            && QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner)
+            && QDir().rename(aside, drive);
     }
 
     QList<Launch> launches;
