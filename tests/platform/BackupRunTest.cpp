@@ -319,6 +319,30 @@ TEST_F(BackupRunTest, Live_ReportsChangedFilesAfterItsFirstPassUntilStopped)
     EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
 }
 
+// Once a live run only watches, a backup asked for is a pass made now, with
+// its phases and end; a restore may run beside the watch.
+TEST_F(BackupRunTest, Live_WatchingLetsABackupPassAndARestoreThrough)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetLiveInterval(60000);
+    runToEnd(L"live");
+    write(QStringLiteral("docs/b.txt"), 7);
+    const auto pass = runToEnd(L"live");
+    EXPECT_EQ(typeOf(pass.front()), L"presync_begin");
+    EXPECT_EQ(itemsOf(pass)[L"BACKEDUP"], std::set<QString>({ "/docs/b.txt" }));
+    EXPECT_EQ(element(pass.back(), L"status"), L"COMPLETE");
+
+    QTemporaryDir restored;
+    ASSERT_TRUE(restored.isValid());
+    const std::wstring id = L"device:" + (source() + QStringLiteral("/docs/a.txt")).toStdWString();
+    EXPECT_STREQ(vlBackup_StartRestore(id.c_str(), restored.path().toStdWString().c_str()),
+        L"<result><status>SUCCESS</status></result>");
+    EXPECT_EQ(element(eventsUntil(L"copy_end").back(), L"status"), L"COMPLETE");
+    vlBackup_StopSync(L"sync");
+    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
 TEST_F(BackupRunTest, Run_NeverWritesThroughALinkOnTheDrive)
 {
     QTemporaryDir outside;

@@ -46,7 +46,8 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
 {
     Engine& engine = Engine::instance();
     RunJobs& jobs = RunJobs::instance();
-    if (jobs.run.working() || jobs.restore.working())
+    // A live run that only watches for changes lets a restore through.
+    if ((jobs.run.working() && !jobs.liveWatching) || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const tree::Places where = places();
     const QString to = qtext(destination);
