@@ -1,88 +1,223 @@
-// The real executable on a real (virtual) X display: the first start shows
-// the setup wizard, and the system's stop request (SIGTERM) ends it cleanly.
+// The real executable on a real (virtual) X display, started as ./run.sh
+// starts it: the demo's documents stand for the home, the demo drive is its
+// --datapath. The first start shows the setup wizard; a person walks it with
+// its default choices (keys and clicks through xdotool) and the documents
+// reach the drive byte for byte; the system's stop request (SIGTERM) ends
+// the program cleanly; the next start opens the login window.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 
 namespace {
 
-// Reads the error output until `text` shows, the program ends or `milliseconds` pass.
-bool waitForOutput(QProcess& process, const QByteArray& text, QByteArray& output, int milliseconds = 60000)
+// Generous: the sanitizer build under a loaded machine starts slowly. Each
+// wait ends as soon as what it waits for is there.
+constexpr int kWait = 180000;
+
+// One start of the program under xvfb-run, with its error output.
+class Program
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!output.contains(text) && clock.elapsed() < milliseconds && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(200);
-        output += process.readAllStandardError();
+public:
+    Program(const QProcessEnvironment& environment, const QStringList& arguments)
+    {
+        m_process.setProcessEnvironment(environment);
+        // The shell tells its process number and display, then becomes the
+        // program: the stop request goes to the program, not to xvfb-run.
+        m_process.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
+            QStringList { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("echo \"pid=$$ display=$DISPLAY auth=$XAUTHORITY .\" >&2; exec \"$0\" \"$@\""),
+                QStringLiteral(VL_BACKUP_PROGRAM) }
+                + arguments);
     }
-    output += process.readAllStandardError();
-    return output.contains(text);
-}
 
-TEST(RealProgram, FirstStartShowsTheSetupWizardAndQuitsCleanlyOnSigterm)
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            if (m_pid > 0)
+                ::kill(pid_t(m_pid), SIGKILL);
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    // Reads the error output until `text` shows, the program ends or the time is up.
+    bool waitForOutput(const QByteArray& text, int milliseconds = kWait)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_output.contains(text) && clock.elapsed() < milliseconds && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(200);
+            m_output += m_process.readAllStandardError();
+        }
+        m_output += m_process.readAllStandardError();
+        return m_output.contains(text);
+    }
+
+    bool started()
+    {
+        if (!m_process.waitForStarted(30000) || !waitForOutput(" ."))
+            return false;
+        const auto found = QRegularExpression(QStringLiteral("pid=(\\d+) display=(\\S+) auth=(\\S*) \\."))
+                               .match(QString::fromLocal8Bit(m_output));
+        m_pid = found.captured(1).toLongLong();
+        m_display = found.captured(2);
+        m_authority = found.captured(3);
+        return m_pid > 0 && !m_display.isEmpty();
+    }
+
+    // The system asks the program to stop; true when it ended with exit code 0.
+    bool stop()
+    {
+        if (::kill(pid_t(m_pid), SIGTERM) != 0 || !m_process.waitForFinished(kWait))
+            return false;
+        m_output += m_process.readAllStandardError();
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    // xdotool on the program's display; its standard output.
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(30000);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+
+    const QByteArray& output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    qint64 m_pid = 0;
+    QString m_display;
+    QString m_authority;
+};
+
+// The demo as ./run.sh lays it out, in a folder of the test's own.
+class RealProgram : public ::testing::Test
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh installs it)";
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/install-deps.sh installs them)";
+        ASSERT_TRUE(m_folder.isValid());
+        for (const char* sub : { "home", "demo/drive", "demo/documents/Letters", "demo/VelmoraEngine", "config", "cache",
+                 "runtime" })
+            ASSERT_TRUE(QDir().mkpath(path(sub)));
+        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(write(path("demo/documents/Letters/welcome.txt"), "A first letter to back up.\n"));
+        ASSERT_TRUE(write(path("demo/documents/Letters/notes.txt"), "Some notes that change now and then.\n"));
+        ASSERT_TRUE(write(path("demo/VelmoraEngine/engine.ini"),
+            "home=" + path("demo/documents").toLocal8Bit() + "\nonline=true\n"));
 
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    for (const char* sub : { "home", "xdg/data", "xdg/config", "xdg/cache", "runtime", "drive" })
-        ASSERT_TRUE(QDir().mkpath(folder.filePath(QLatin1String(sub))));
-    QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("xdg/data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("xdg/config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("xdg/cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vl.windows.info=true"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    // A sanitizer build reports the X server's system libraries' own leaks;
-    // the tests' list names them (the program has no list of its own).
-    if (!environment.contains(QStringLiteral("LSAN_OPTIONS")))
-        environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VL_LSAN_SUPPRESSIONS));
-
-    // The shell tells its process number, then becomes the program: the stop
-    // request goes to the program, not to xvfb-run.
-    QProcess application;
-    application.setProcessEnvironment(environment);
-    application.start(xvfb,
-        { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"),
-            QStringLiteral("-c"), QStringLiteral("echo \"pid=$$\" >&2; exec \"$0\" \"$@\""),
-            QStringLiteral(VL_BACKUP_PROGRAM), QStringLiteral("--datapath=") + folder.filePath(QStringLiteral("drive")) });
-    ASSERT_TRUE(application.waitForStarted(30000));
-    QByteArray output;
-    ASSERT_TRUE(waitForOutput(application, "pid=", output)) << output.toStdString();
-    waitForOutput(application, "\n", output, 5000);
-    const int at = output.indexOf("pid=");
-    const qint64 pid = output.mid(at + 4, output.indexOf('\n', at) - at - 4).trimmed().toLongLong();
-    ASSERT_GT(pid, 0) << output.toStdString();
-
-    const bool wizard = waitForOutput(application, "window shown: vl::view::BackupSetupWindow", output);
-    EXPECT_TRUE(wizard) << output.toStdString();
-
-    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-    const bool ended = application.waitForFinished(60000);
-    if (!ended) {
-        ::kill(pid_t(pid), SIGKILL);
-        application.waitForFinished(10000);
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_environment.insert(QStringLiteral("HOME"), path("home"));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), path("demo"));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vl.windows.info=true"));
+        m_environment.remove(QStringLiteral("DISPLAY"));
+        // A sanitizer build reports the X server's system libraries' own leaks;
+        // the tests' list names them (the program has no list of its own).
+        if (!m_environment.contains(QStringLiteral("LSAN_OPTIONS")))
+            m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VL_LSAN_SUPPRESSIONS));
     }
-    output += application.readAllStandardError();
-    EXPECT_TRUE(ended) << output.toStdString();
-    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
-    // xvfb-run hands the program's exit code on.
-    EXPECT_EQ(application.exitCode(), 0) << output.toStdString();
+
+    QString path(const char* relative) const { return m_folder.filePath(QLatin1String(relative)); }
+    QStringList arguments() const { return { QStringLiteral("--datapath=") + path("demo/drive") }; }
+
+    static bool write(const QString& file, const QByteArray& bytes)
+    {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    }
+
+    // The copy of `name` on the drive, when it holds exactly what the document holds.
+    bool onTheDrive(const char* name) const
+    {
+        QFile original(path("demo/documents/Letters/") + QLatin1String(name));
+        if (!original.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = original.readAll();
+        QDirIterator copies(path("demo/drive"), QDir::Files, QDirIterator::Subdirectories);
+        while (copies.hasNext()) {
+            QFile copy(copies.next());
+            if (QFileInfo(copy).fileName() == QLatin1String(name) && copy.open(QIODevice::ReadOnly)
+                && copy.readAll() == bytes)
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir m_folder;
+    QProcessEnvironment m_environment;
+};
+
+TEST_F(RealProgram, WizardWithItsDefaultsPutsTheDocumentsOnTheDriveAndTheNextStartOpensTheLoginWindow)
+{
+    {
+        Program first(m_environment, arguments());
+        ASSERT_TRUE(first.started()) << first.output().toStdString();
+        ASSERT_TRUE(first.waitForOutput("window shown: vl::view::BackupSetupWindow")) << first.output().toStdString();
+
+        // The wizard's window, and its Next button at its bottom right corner.
+        const QString window = first.xdotool({ QStringLiteral("search"), QStringLiteral("--sync"),
+                                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                   QStringLiteral("Velmora") })
+                                   .section(QLatin1Char('\n'), 0, 0)
+                                   .trimmed();
+        ASSERT_FALSE(window.isEmpty()) << first.output().toStdString();
+        const QString geometry = first.xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+        const auto value = [&geometry](const char* name) {
+            return QRegularExpression(QLatin1String(name) + QStringLiteral("=(\\d+)")).match(geometry).captured(1).toInt();
+        };
+        const int nextX = value("X") + value("WIDTH") - 56;
+        const int nextY = value("Y") + value("HEIGHT") - 20;
+
+        // Welcome page: the licence box is the third stop of the keyboard.
+        first.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+        first.xdotool({ QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Tab"), QStringLiteral("Tab"),
+            QStringLiteral("Tab"), QStringLiteral("space") });
+        // Then Next on every page with its default choices, until the first
+        // backup put the documents on the drive.
+        QElapsedTimer clock;
+        clock.start();
+        while (!(onTheDrive("welcome.txt") && onTheDrive("notes.txt")) && clock.elapsed() < kWait) {
+            first.xdotool({ QStringLiteral("mousemove"), QString::number(nextX), QString::number(nextY),
+                QStringLiteral("click"), QStringLiteral("1") });
+            QThread::msleep(2500);
+        }
+        EXPECT_TRUE(onTheDrive("welcome.txt")) << first.output().toStdString();
+        EXPECT_TRUE(onTheDrive("notes.txt")) << first.output().toStdString();
+        EXPECT_TRUE(first.stop()) << first.output().toStdString();
+    }
+
+    // The next start knows the profile: the login window opens, not the wizard.
+    Program second(m_environment, arguments());
+    ASSERT_TRUE(second.started()) << second.output().toStdString();
+    EXPECT_TRUE(second.waitForOutput("LoginWindow")) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains("window shown: vl::view::BackupSetupWindow")) << second.output().toStdString();
+    EXPECT_TRUE(second.stop()) << second.output().toStdString();
 }
 
 } // namespace
