@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -34,13 +35,27 @@ std::wstring attr(const wchar_t* name, const std::wstring& value)
     return std::wstring(L" ") + name + L"=\"" + xmlEscape(value) + L"\"";
 }
 
+// The session folder a process runs with (its XDG_RUNTIME_DIR), empty when none.
+std::string runtimeFolderOf(const std::filesystem::path& process)
+{
+    std::ifstream in(process / "environ", std::ios::binary);
+    const std::string key = "XDG_RUNTIME_DIR=";
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (entry.compare(0, key.size(), key) == 0)
+            return entry.substr(key.size());
+    return {};
+}
+
 // This person's running processes whose command name or program file name is
 // `name`, or whose program lies inside the application bundle `name`
-// (".../<name>/Contents/MacOS/"). Other users' programs are theirs.
+// (".../<name>/Contents/MacOS/"). Other users' programs are theirs, and so
+// are programs of another session of the machine (another runtime folder).
 int countProcesses(const std::string& name)
 {
     if (name.empty())
         return 0;
+    const char* ownSession = std::getenv("XDG_RUNTIME_DIR");
     int count = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -57,8 +72,9 @@ int countProcesses(const std::string& name)
         std::getline(std::ifstream(entry.path() / "cmdline"), program, '\0');
         std::error_code unreadable;
         const std::string executable = std::filesystem::read_symlink(entry.path() / "exe", unreadable).string();
-        if (comm == name || std::filesystem::path(program).filename().string() == name
-            || executable.find("/" + name + "/Contents/MacOS/") != std::string::npos)
+        const bool named = comm == name || std::filesystem::path(program).filename().string() == name
+            || executable.find("/" + name + "/Contents/MacOS/") != std::string::npos;
+        if (named && (!ownSession || !*ownSession || runtimeFolderOf(entry.path()) == ownSession))
             ++count;
     }
     return count;

@@ -164,6 +164,9 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
     const QString from = backupFolder(engine, profile);
     if (!selection::isSafeAbsolute(to) || to == QLatin1String("/"))
         return QStringLiteral("The destination must be an absolute folder");
+    // Already kept on that drive, in the profile's own folder there.
+    if (recorded(engine, profile).isEmpty() && driveFolder(engine) == to)
+        return {};
     if (selection::isUnder(to, from) || selection::isUnder(from, to))
         return QStringLiteral("The destination holds or lies in the current folder");
     if (isLink(to) || (QFileInfo::exists(to) && !QFileInfo(to).isDir()))

@@ -174,7 +174,8 @@ TEST_F(OnlineRemoteWidgetTest, TheButtonAsksAndTheLookWaitsForTheEngine)
 // A whole online backup of the simulated account, started from the button.
 TEST_F(OnlineRemoteWidgetTest, OnlineBackupOfTheStandInFromStartToEnd)
 {
-    QTemporaryDir documents;
+    // The person's documents, in the home the engine backs up.
+    QTemporaryDir documents(QDir::homePath() + QStringLiteral("/Documents-XXXXXX"));
     ASSERT_TRUE(documents.isValid());
     QFile file(documents.filePath(QStringLiteral("letter.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
