@@ -72,6 +72,47 @@ TEST_F(MainWindow, WizardContinuesToTheMainWindowWhoseFirstBackupEnds)
         0);
 }
 
+// The custom mode's folder tree: the videos folder unticked on the options
+// page stays out of the profile's rules, of the first backup and of the next.
+TEST_F(MainWindow, WizardKeepsTheFoldersTickedInTheCustomMode)
+{
+    putFiles();
+    ASSERT_EQ(runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        QWidget* wizard = waitForWindow("vl::view::BackupSetupWindow");
+        ASSERT_NE(wizard, nullptr);
+        ASSERT_TRUE(click("checkContrat"));
+        ASSERT_TRUE(click("nextButton"));
+        ASSERT_TRUE(type("profileNameValue", QStringLiteral("Home")));
+        ASSERT_TRUE(click("customRadio"));
+        ASSERT_TRUE(click("nextButton"));
+        QWidget* options = waitForWidget("AdvancedSettingsWidget");
+        ASSERT_NE(options, nullptr) << onScreen();
+        QTreeView* tree = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (auto* view : options->findChildren<QTreeView*>())
+                if (view->isVisible())
+                    tree = view;
+            return tree != nullptr;
+        })) << onScreen();
+        QModelIndex videos;
+        ASSERT_TRUE(waitFor([&] { return (videos = findRow(tree, QStringLiteral("Videos"))).isValid(); })) << onScreen();
+        const auto state = [&] { return findRow(tree, QStringLiteral("Videos")).data(Qt::CheckStateRole).toInt(); };
+        if (state() != Qt::Unchecked)
+            clickCheckBox(tree, videos);
+        ASSERT_TRUE(waitFor([&] { return state() == Qt::Unchecked; })) << onScreen();
+        ASSERT_TRUE(click("nextButton"));
+        ASSERT_NE(waitForWidget("OnlinePanelWidget"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(click("nextButton"));
+        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("song.mp3"), song).isEmpty());
+        vlBackupControl_WaitForWork(5000);
+        EXPECT_TRUE(findFile(drive(), QStringLiteral("holiday clip.avi")).isEmpty());
+    }),
+        0);
+    // The choice is the profile's: its rules name the videos folder.
+    const QByteArray profile = contents(findFile(engineFolder(), QStringLiteral("profile.xml")));
+    EXPECT_TRUE(profile.contains("Videos")) << profile.toStdString();
+}
+
 TEST_F(MainWindow, BackupItemLogEventLogAndExport)
 {
     firstBackup();
