@@ -4,16 +4,24 @@
 // what was already backed up stays on the drive. (A wrong password three
 // times is part of the first start's second start.)
 
-#include "Acceptance.h"
-
-#include <QAction>
-#include <QToolButton>
+#include "MainWindow.h"
 
 namespace {
 
 using namespace vl::acceptance;
 
-using Faults = Acceptance;
+class Faults : public InTheMainWindow
+{
+protected:
+    // The login window of a next start opens the profile with its password.
+    void openTheProfile()
+    {
+        ASSERT_NE(waitForWindow("LoginWindow"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(type("passwordField", kPassword));
+        ASSERT_TRUE(click("okButton"));
+        ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    }
+};
 
 // The drive takes the small file and refuses the large one: the person is
 // told the drive is full, the wizard stays, the copy that fitted is whole,
@@ -23,7 +31,7 @@ TEST_F(Faults, DriveFullKeepsWhatFitsAndTheProgramGoesOn)
     putFiles();
     vlBackupControl_SetDriveFreeSpace(100 * 1024);
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-        walkTheWizard(QStringLiteral("Secret12"));
+        walkTheWizard(kPassword);
         EXPECT_FALSE(waitForFile(drive(), QStringLiteral("holiday clip.avi"), clip).isEmpty());
         EXPECT_TRUE(messages.waitForText(engineText("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_WITH_ERROR_DISK_FULL")))
             << messages.texts().join(QLatin1Char('\n')).toStdString();
@@ -47,7 +55,7 @@ TEST_F(Faults, DriveRemovedDuringABackupEndsTheProgramAndKeepsTheCopies)
     vlBackupControl_SetItemDelay(150);
     const QString away = path("drive-away");
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-        walkTheWizard(QStringLiteral("Secret12"));
+        walkTheWizard(kPassword);
         ASSERT_FALSE(waitForFile(drive(), QStringLiteral("track 00.mp3"), someBytes(1024, 100)).isEmpty());
         // Unplugged: the folder leaves its place.
         ASSERT_TRUE(QDir().rename(drive(), away));
@@ -73,7 +81,7 @@ TEST_F(Faults, DamagedProfileFileStillOpensTheProfileAndKeepsTheBackup)
 {
     putFiles();
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-        walkTheWizard(QStringLiteral("Secret12"));
+        walkTheWizard(kPassword);
         expectFilesOnTheDrive();
     });
     EXPECT_EQ(code, 0);
@@ -97,10 +105,7 @@ TEST_F(Faults, DISABLED_DamagedProfileIsReportedAndBacksUp)
 {
     ASSERT_TRUE(inChild());
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-        ASSERT_NE(waitForWindow("LoginWindow"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
-        ASSERT_TRUE(type("passwordField", QStringLiteral("Secret12")));
-        ASSERT_TRUE(click("okButton"));
-        ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        openTheProfile();
         auto* events = waitForWidget<QAbstractItemView>("eventLoggerTableView");
         ASSERT_NE(events, nullptr);
         const auto told = [events] {
@@ -115,13 +120,7 @@ TEST_F(Faults, DISABLED_DamagedProfileIsReportedAndBacksUp)
 
         const QByteArray changed = someBytes(50 * 1024, 21);
         ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/new song.mp3"), changed));
-        QWidget* backup = nullptr;
-        for (QWidget* window : windows())
-            for (auto* button : window->findChildren<QToolButton*>())
-                if (button->isVisible() && button->defaultAction()
-                    && button->defaultAction()->objectName() == QLatin1String("actionBackup"))
-                    backup = button;
-        ASSERT_TRUE(click(backup));
+        ASSERT_TRUE(click(toolButton("actionBackup")));
         EXPECT_FALSE(waitForFile(drive(), QStringLiteral("new song.mp3"), changed).isEmpty())
             << messages.texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(messages.texts().contains(engineText("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN_VISIT")));
@@ -134,12 +133,7 @@ TEST_F(Faults, DISABLED_DamagedProfileIsReportedAndBacksUp)
 TEST_F(Faults, DISABLED_NextStartOpensTheProfile)
 {
     ASSERT_TRUE(inChild());
-    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
-        ASSERT_NE(waitForWindow("LoginWindow"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
-        ASSERT_TRUE(type("passwordField", QStringLiteral("Secret12")));
-        ASSERT_TRUE(click("okButton"));
-        ASSERT_NE(waitForWindow("MainWindowBackup"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
-    });
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] { openTheProfile(); });
     EXPECT_EQ(code, 0);
 }
 
