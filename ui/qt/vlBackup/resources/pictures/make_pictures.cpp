@@ -355,6 +355,23 @@ Painter onlineIllustration(const QColor& colour, const QString& title)
     };
 }
 
+// An offer's logo on the services page: its icon and its name.
+Painter offerLogo(const QString& name, const QString& title, const QColor& colour)
+{
+    return [=](QSize size) {
+        QImage image = blank(size);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const int side = size.height() - 8;
+        drawCentred(painter, icon(name, square(side)), QRectF(2, 4, side, side));
+        const QRectF text(side + 8, 0, size.width() - side - 10, size.height());
+        painter.setPen(colour);
+        painter.setFont(fitted(title, size.height() * 0.34, text.width()));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
+        return image;
+    };
+}
+
 // "powered by" and the maker's name, for the about box's foot.
 Painter poweredBy()
 {
@@ -556,6 +573,18 @@ void makeCommon()
     make(c, img("identity.png"), stepPic, stepPicture(QStringLiteral("mimetypes/64/x-office-contact")));
     make(c, img("option.png"), stepPic, stepPicture(QStringLiteral("apps/48/preferences-system")));
     make(c, img("services-pic.png"), stepPic, stepPicture(QStringLiteral("places/64/folder-cloud")));
+
+    // The sync options page's check boxes: the tick and the partial mark.
+    make(c, img("check-tick.png"), square(14), [](QSize s) { return tinted(QStringLiteral("emblems/16/checkmark"), s, Qt::white); });
+    make(c, img("check-partial.png"), square(14), [](QSize s) { return tinted(QStringLiteral("actions/16/list-remove"), s, kDark); });
+
+    // The services page's offers.
+    const QSize offer(140, 56);
+    make(c, img("SkypeAssets/skypelogo.png"), offer,
+         offerLogo(QStringLiteral("apps/48/internet-telephony"), QStringLiteral("Skype"), QColor(0, 120, 212)));
+    make(c, img("logo-corel.png"), offer, offerLogo(QStringLiteral("apps/48/kolourpaint"), QStringLiteral("Corel"), kRed));
+    make(c, img("online_Logo.png"), offer,
+         offerLogo(QStringLiteral("places/64/folder-cloud"), QStringLiteral("Online Backup"), kBlue.darker(130)));
 
     // Links of the main window's menu and the about box.
     const QSize menu = square(16);
