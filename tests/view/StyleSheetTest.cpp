@@ -4,6 +4,7 @@
 
 #include "ViewFixture.h"
 
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -252,6 +253,28 @@ TEST_F(StyleSheetTest, StepIndicatorAndOfferPicturesAreCompiledInAtTheirSizes)
         EXPECT_EQ(QImage(path).size(), c.size);
         EXPECT_TRUE(sheet.contains(QStringLiteral("url(") + path + QLatin1Char(')')));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A ticked box on the sync line shows its tick, not only a coloured square:
+// without the tick picture the box must look different.
+TEST_F(StyleSheetTest, SyncCheckBoxShowsItsTick)
+{
+    const QString sheet = readAll(QStringLiteral(":/res/StyleSheet/StyleSheet_Sync_Velmora.qss"));
+    const auto grab = [](const QString& styleSheet) {
+        QCheckBox box(QStringLiteral("Documents"));
+        box.setStyleSheet(styleSheet);
+        box.setChecked(true);
+        box.resize(box.sizeHint());
+        return box.grab().toImage();
+    };
+    static const QRegularExpression tick(QStringLiteral(R"re(image\s*:\s*url\([^)]*check-tick[^)]*\)\s*;)re"));
+    QString withoutTick = sheet;
+    withoutTick.remove(tick);
+    EXPECT_NE(grab(sheet), grab(withoutTick));
 }
 
 } // namespace

@@ -156,6 +156,22 @@ Painter emblemed(const QString& name, const QString& emblem)
     };
 }
 
+// The icon in grey and faded: a choice that is not open now.
+Painter greyed(const QString& name)
+{
+    return [name](QSize size) {
+        QImage image = plain(name)(size).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 3 / 5);
+            }
+        }
+        return image;
+    };
+}
+
 // A coloured tile carrying the icon: buttons, choices and tray states.
 Painter tile(const QString& name, const QColor& colour, qreal share = 0.7, bool white = false)
 {
@@ -195,10 +211,13 @@ Painter stepNumber(int number, bool current)
         const QColor fill = current ? kGold : QColor(70, 70, 70);
         painter.setPen(QPen(current ? kGold.darker(140) : QColor(30, 30, 30), 1.5));
         painter.setBrush(fill);
-        painter.drawEllipse(QRectF(image.rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+        // The side bar's rule lifts the number row so far that the top two
+        // rows of the picture fall outside it: the disc sits lower.
+        const QRectF circle = QRectF(image.rect()).adjusted(3, 4, -3, -2);
+        painter.drawEllipse(circle);
         painter.setPen(Qt::white);
-        painter.setFont(font(size.height() * 0.55));
-        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
+        painter.setFont(font(size.height() * 0.5));
+        painter.drawText(circle, Qt::AlignCenter, QString::number(number));
         return image;
     };
 }
@@ -365,8 +384,14 @@ Painter offerLogo(const QString& name, const QString& title, const QColor& colou
         const int side = size.height() - 8;
         drawCentred(painter, icon(name, square(side)), QRectF(2, 4, side, side));
         const QRectF text(side + 8, 0, size.width() - side - 10, size.height());
+        // A long name goes on two lines ("\n") rather than shrinking to nothing.
+        const QStringList lines = title.split(QLatin1Char('\n'));
+        QString longest;
+        for (const QString& line : lines)
+            if (line.size() > longest.size())
+                longest = line;
         painter.setPen(colour);
-        painter.setFont(fitted(title, size.height() * 0.34, text.width()));
+        painter.setFont(fitted(longest, size.height() * (lines.size() > 1 ? 0.3 : 0.34), text.width()));
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
         return image;
     };
@@ -584,7 +609,7 @@ void makeCommon()
          offerLogo(QStringLiteral("apps/48/internet-telephony"), QStringLiteral("Skype"), QColor(0, 120, 212)));
     make(c, img("logo-corel.png"), offer, offerLogo(QStringLiteral("apps/48/kolourpaint"), QStringLiteral("Corel"), kRed));
     make(c, img("online_Logo.png"), offer,
-         offerLogo(QStringLiteral("places/64/folder-cloud"), QStringLiteral("Online Backup"), kBlue.darker(130)));
+         offerLogo(QStringLiteral("places/64/folder-cloud"), QStringLiteral("Online\nBackup"), kBlue.darker(130)));
 
     // Links of the main window's menu and the about box.
     const QSize menu = square(16);
@@ -649,6 +674,12 @@ void makeBackup()
     make(b, img("main-restore-btn.png"), QSize(110, 95), tile(QStringLiteral("places/64/folder-download"), kOrange, 0.72));
     make(b, img("online.png"), QSize(357, 289), onlineIllustration(kBlue, QStringLiteral("Velmora Online Backup")));
 
+    // The summary's two choices: the drive backup and the online backup.
+    const QSize choice = square(72);
+    make(b, img("summary-drive.png"), choice, plain(QStringLiteral("devices/64/drive-harddisk")));
+    make(b, img("summary-online.png"), choice, plain(QStringLiteral("places/64/folder-cloud")));
+    make(b, img("summary-online-off.png"), choice, greyed(QStringLiteral("places/64/folder-cloud")));
+
     // Logos and banners.
     const Wordmark mark{ backupIcon, product, QString(), kBlue };
     make(b, img("product-logo.png"), QSize(160, 40), logo(mark));
@@ -662,7 +693,7 @@ void makeBackup()
         { "video", "actions/16/media-playback-start" }, { "faq", "actions/16/help-contents" },
         { "upload", "actions/16/cloud-upload" },       { "about", "actions/16/help-about" },
         { "online", "places/16/folder-cloud" },        { "drive", "devices/16/drive-harddisk" },
-        { "exit", "actions/16/application-exit" },     { "profile", "actions/16/user-identity" },
+        { "exit", "actions/22/application-exit" },     { "profile", "actions/16/user-identity" },
     };
     for (const auto& m : menu)
         make(b, QStringLiteral("res/images/Backup/combo-box-") + QLatin1String(m.name) + QStringLiteral(".png"), square(16),
