@@ -644,7 +644,8 @@ void makeBackup()
 
     // The profile chooser's tool bar: New and Delete, plain and under the mouse.
     const QSize tool = square(24);
-    make(b, img("ch-profile-add.png"), tool, plain(QStringLiteral("actions/22/list-add")));
+    // The chooser's bar is dark: the plus sign is drawn light.
+    make(b, img("ch-profile-add.png"), tool, [](QSize s) { return tinted(QStringLiteral("actions/22/list-add"), s, QColor(235, 235, 235)); });
     make(b, img("ch-profile-add-over.png"), tool, tile(QStringLiteral("actions/22/list-add"), QColor(250, 238, 205), 0.8));
     make(b, img("ch-profile-delete.png"), tool, plain(QStringLiteral("actions/22/edit-delete")));
     make(b, img("ch-profile-delete-over.png"), tool, tile(QStringLiteral("actions/22/edit-delete"), QColor(250, 238, 205), 0.8));
