@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config binutils
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-svg-dev breeze-icon-theme fonts-dejavu-core
     qt6-webengine-dev
     libboost-serialization-dev
     libssl-dev libcurl4-openssl-dev

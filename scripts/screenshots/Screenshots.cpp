@@ -53,6 +53,7 @@
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -650,6 +651,27 @@ bool isBlank(const QImage& image)
     return colours.size() < 8;
 }
 
+// Compiled-in pictures that are still a flat fill (one or two colours): a
+// placeholder where a picture should say what it shows.
+int reportFlatPictures(QTextStream& out)
+{
+    int faults = 0;
+    QDirIterator pictures(QStringLiteral(":/res/images"), QDir::Files, QDirIterator::Subdirectories);
+    while (pictures.hasNext()) {
+        const QString path = pictures.next();
+        const QImage image(path);
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 3; ++y)
+            for (int x = 0; x < image.width() && colours.size() < 3; ++x)
+                colours.insert(image.pixel(x, y));
+        if (colours.size() < 3) {
+            out << path << ": " << (image.isNull() ? "not a picture" : "a flat fill") << '\n';
+            ++faults;
+        }
+    }
+    return faults;
+}
+
 int render(const QString& folder, const QString& screenTag, const QString& onlyLine, QTextStream& out)
 {
     int faults = 0;
@@ -782,7 +804,9 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(folder))
         return 2;
     QTextStream out(stdout);
-    const int faults = render(folder, screenTag, parser.value("line"), out);
+    // The pictures are the same for both lines: one of them checks them.
+    const int faults = render(folder, screenTag, parser.value("line"), out)
+        + (parser.value("line") == QLatin1String("backup") ? reportFlatPictures(out) : 0);
     if (!parser.isSet("check"))
         out << "Screenshots in " << QDir(folder).absolutePath() << '\n';
     vl::controller::OnlineBackupController::release();

@@ -4,6 +4,7 @@
 
 #include "ViewFixture.h"
 
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,76 @@ TEST_F(StyleSheetTest, PicturesRepeatedAcrossHaveNoEdgeAcross)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A picture of one or two colours is a placeholder, not a picture.
+TEST_F(StyleSheetTest, NoCompiledInPictureIsAFlatFill)
+{
+    const QStringList pictures = filesUnder(QStringLiteral(":/res/images"), {});
+    EXPECT_GT(pictures.size(), 100);
+    for (const QString& path : pictures) {
+        SCOPED_TRACE(path.toStdString());
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 3; ++y)
+            for (int x = 0; x < image.width() && colours.size() < 3; ++x)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GE(colours.size(), 3u);
+    }
+}
+
+// The sync wizard's step indicator and the services page's offers: the
+// pictures their style rules name, in the sizes the rules draw them.
+TEST_F(StyleSheetTest, StepIndicatorAndOfferPicturesAreCompiledInAtTheirSizes)
+{
+    struct Case {
+        QString picture;
+        QSize size;
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n <= 6; ++n) {
+        cases.push_back({ QStringLiteral("Bouton_noir%1.png").arg(n), QSize(32, 32) });
+        cases.push_back({ QStringLiteral("Bouton_dore%1.png").arg(n), QSize(32, 32) });
+    }
+    for (const char* step : { "home.png", "install.png", "identity.png", "option.png", "services-pic.png" })
+        cases.push_back({ QLatin1String(step), QSize(138, 152) });
+    for (const char* offer : { "SkypeAssets/skypelogo.png", "logo-corel.png", "online_Logo.png" })
+        cases.push_back({ QLatin1String(offer), QSize(140, 56) });
+
+    const QString sheet = readAll(QStringLiteral(":/res/StyleSheet/StyleSheet_Sync_Velmora.qss"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture.toStdString());
+        const QString path = QStringLiteral(":/res/images/") + c.picture;
+        EXPECT_EQ(QImage(path).size(), c.size);
+        EXPECT_TRUE(sheet.contains(QStringLiteral("url(") + path + QLatin1Char(')')));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A ticked box on the sync line shows its tick, not only a coloured square:
+// without the tick picture the box must look different.
+TEST_F(StyleSheetTest, SyncCheckBoxShowsItsTick)
+{
+    const QString sheet = readAll(QStringLiteral(":/res/StyleSheet/StyleSheet_Sync_Velmora.qss"));
+    const auto grab = [](const QString& styleSheet) {
+        QCheckBox box(QStringLiteral("Documents"));
+        box.setStyleSheet(styleSheet);
+        box.setChecked(true);
+        box.resize(box.sizeHint());
+        return box.grab().toImage();
+    };
+    static const QRegularExpression tick(QStringLiteral(R"re(image\s*:\s*url\([^)]*check-tick[^)]*\)\s*;)re"));
+    QString withoutTick = sheet;
+    withoutTick.remove(tick);
+    EXPECT_NE(grab(sheet), grab(withoutTick));
 }
 
 } // namespace
