@@ -220,6 +220,8 @@ SyncWorld::Answer SyncWorld::changePassword(const std::wstring& oldPassword, con
 
 SyncWorld::Answer SyncWorld::startSync()
 {
+    if (m_running)
+        return { error(6, "Another action is still runing"), 0, 0 };
     joinRun();
     std::lock_guard lock(m_mutex);
     if (m_drive.empty() || !m_open) {
@@ -228,6 +230,7 @@ SyncWorld::Answer SyncWorld::startSync()
         return {};
     }
     m_stop = false;
+    m_running = true;
     m_run = std::thread(&SyncWorld::run, this, personsHome().toStdWString(), filesFolder(m_drive, m_current), m_drive);
     return {};
 }
@@ -294,6 +297,7 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
             runEvent(L"<progress>" + std::to_wstring(done) + L"</progress>") });
     }
     m_events({ runEvent(L"<sync state=\"end\"/>") });
+    m_running = false;
 }
 
 } // namespace vl::sync

@@ -63,6 +63,7 @@ private:
     bool m_open = false;
     std::thread m_run;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_running { false };
 };
 
 } // namespace vl::sync
