@@ -292,8 +292,10 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
         if (!file.copy(copy))
             failure = file.error() == QFileDevice::ResourceError ? L"<error code=\"28\"/>" : L"<error code=\"5\"/>";
         ++done;
-        m_events({ runEvent(L"<log>" + failure + L"<action code=\"1\"><item><itemtype>ITEM_FILE</itemtype><name>"
-                       + xmlEscape(source.toStdWString()) + L"</name></item></action></log>"),
+        // A file item is known by its path, its id.
+        const std::wstring path = xmlEscape(source.toStdWString());
+        m_events({ runEvent(L"<log>" + failure + L"<action code=\"1\"><item><itemtype>ITEM_FILE</itemtype><id>" + path
+                       + L"</id><name>" + path + L"</name></item></action></log>"),
             runEvent(L"<progress>" + std::to_wstring(done) + L"</progress>") });
     }
     m_events({ runEvent(L"<sync state=\"end\"/>") });

@@ -157,8 +157,9 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         // The services: no Skype download, then the first synchronisation.
         ASSERT_NE(waitForWidget("ServicesInstallWidget"), nullptr);
         auto* skype = visibleWidget<QCheckBox>(QStringLiteral("installSkypeCheckbox"));
-        if (skype && skype->isEnabled() && skype->isChecked())
+        if (skype && skype->isEnabled() && skype->isChecked()) {
             ASSERT_TRUE(click(skype));
+        }
         ASSERT_TRUE(click(next));
 
         // The run page follows the run to its end and lists the file taken;
@@ -197,6 +198,21 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
     const QString onDrive = QDir(drive()).canonicalPath();
     EXPECT_TRUE(plain.contains(QStringLiteral("--datapath=\"") + onDrive + QLatin1Char('"'))) << plain.toStdString();
     EXPECT_TRUE(handedOverTo.startsWith(onDrive)) << handedOverTo.toStdString();
+
+    runAgainInChild("SyncWizard.DISABLED_NextStartFindsTheProfileOnTheDrive");
+}
+
+// The next start from the same drive, in a program of its own: the profile
+// made in the wizard is there, so the login window opens instead.
+TEST_F(SyncWizard, DISABLED_NextStartFindsTheProfileOnTheDrive)
+{
+    ASSERT_TRUE(inChild());
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        QWidget* login = waitForWindow("LoginWindow");
+        ASSERT_NE(login, nullptr) << "no login window on the next start";
+        EXPECT_EQ(windowNamed("vl::view::SyncSetupWindow"), nullptr);
+    }, "VELMORASYNC");
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
