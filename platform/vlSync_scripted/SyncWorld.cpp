@@ -279,7 +279,6 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
         runEvent(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
-    int done = 0;
     for (const QString& relative : files) {
         if (m_stop)
             break;
@@ -291,12 +290,12 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
         QFile file(source);
         if (!file.copy(copy))
             failure = file.error() == QFileDevice::ResourceError ? L"<error code=\"28\"/>" : L"<error code=\"5\"/>";
-        ++done;
         // A file item is known by its path, its id.
         const std::wstring path = xmlEscape(source.toStdWString());
         m_events({ runEvent(L"<log>" + failure + L"<action code=\"1\"><item><itemtype>ITEM_FILE</itemtype><id>" + path
                        + L"</id><name>" + path + L"</name></item></action></log>"),
-            runEvent(L"<progress>" + std::to_wstring(done) + L"</progress>") });
+            // Progress goes by increments: the program adds them up.
+            runEvent(L"<progress>1</progress>") });
     }
     m_events({ runEvent(L"<sync state=\"end\"/>") });
     m_running = false;
