@@ -20,7 +20,7 @@ done
 
 build_dir=${VL_RUN_BUILD_DIR:-build-release}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=OFF
-cmake --build "$build_dir" --parallel "${VL_BUILD_JOBS:-$(nproc)}" --target VelmoraBackup VelmoraSync
+cmake --build "$build_dir" --parallel "${VL_BUILD_JOBS:-$(nproc)}" --target VelmoraBackup VelmoraSync VelmoraSyncDemo
 
 # The demo: the engine keeps its profiles in VelmoraEngine, the drive folder
 # receives the backups, the documents are there to be backed up. Nothing
@@ -41,7 +41,13 @@ mkdir -p "$demo/VelmoraEngine"
 printf 'home=%s\nonline=true\n' "$demo/documents" > "$demo/VelmoraEngine/engine.ini"
 
 if [[ $line == sync ]]; then
-    program="$build_dir/VelmoraSync.app/Contents/MacOS/VelmoraSync"
+    # The sync program on the scripted twin of libvlSync (the shipped one
+    # answers constants): a sync engine that keeps its profiles on the drive
+    # and synchronises the person's home there, here the demo's documents,
+    # named in the engines' settings file.
+    program="$build_dir/demo/VelmoraSync.app/Contents/MacOS/VelmoraSync"
+    mkdir -p "$demo/VelmoraEngine"
+    [[ -e "$demo/VelmoraEngine/engine.ini" ]] || printf 'home=%s\n' "$demo/documents" > "$demo/VelmoraEngine/engine.ini"
 elif [[ $line == manager ]]; then
     # The tray agent is the backup program under a "...Manager.app" bundle
     # name. It watches the engine's "drives" folder: each folder there is a

@@ -2,9 +2,19 @@
 
 // Control interface of vlSync_scripted, the scripted twin of libvlSync built
 // from the same header (vlSync.h). Test programs link vlSync_scripted instead
-// of vlSync and script it here. Without a script every call answers what the
-// shipped libvlSync answers; each call's GetLastAPIResult_XML, _BOOL and
-// _LONG default to "", 1 and 0.
+// of vlSync and script it here; the demo program links it too.
+//
+// A fresh twin (a new process, before any reset) is a sync engine on this
+// machine: the drive is the install path it is started on (vlSync_Start),
+// where it keeps its profiles in "VelmoraData/profiles/<name>" (which
+// vlSync_IsConfigFound then finds); a synchronisation copies the person's
+// home ($HOME, or "home" in $XDG_DATA_HOME/VelmoraEngine/engine.ini) into
+// "VelmoraData/profiles/<name>/files" on the drive and reports its progress
+// and end as events; vlSync_StopSync ends it. A script still overrides it.
+//
+// Once reset, every call without a script answers what the shipped libvlSync
+// answers; each call's GetLastAPIResult_XML, _BOOL and _LONG default to "",
+// 1 and 0.
 //
 // Function names are the exported names, such as "vlSync_GetProfileList".
 // A null text reads as empty; returned texts stay valid until the next call
@@ -20,8 +30,12 @@
 extern "C" {
 #endif
 
-// Forgets answers, results, reactions, events, the last error and the journal.
+// Forgets answers, results, reactions, events, the last error and the journal,
+// ends a synchronisation still running and leaves the machine: from now on
+// the twin answers as the shipped libvlSync does.
 VLSYNC_API void vlSyncControl_Reset(void);
+// Resets, then the twin is a sync engine on this machine again, as a fresh one.
+VLSYNC_API void vlSyncControl_Restart(void);
 
 // The next call of `function` answers `answer` (consumed in order, then the
 // default resumes). Functions that answer a number read the text as decimal.

@@ -1,16 +1,21 @@
 // vlSync_scripted: the sync-engine interface of vlSync.h with the answers,
 // results, events and last error that tests script through vlSyncControl.h.
-// Without a script it answers what the shipped libvlSync answers.
+// Without a script a fresh twin is a sync engine on this machine (SyncWorld);
+// once reset it answers what the shipped libvlSync answers.
 
 #include "vlSync.h"
 #include "vlSyncControl.h"
 
 #include "Script.h"
+#include "SyncWorld.h"
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,11 +27,9 @@ constexpr wchar_t kChildren[]
     = L"<children><child><id>id</id><idParent>idparent</idParent><type>01</type></child></children>";
 constexpr wchar_t kItems[] = L"<items><item></item></items>";
 
-struct ApiResult {
-    std::wstring xml;
-    int boolValue = 1;
-    int64_t longValue = 0;
-};
+using ApiResult = vl::sync::SyncWorld::Answer;
+// What the machine answers for a call when nothing is scripted for it.
+using WorldAnswer = std::function<ApiResult(vl::sync::SyncWorld&)>;
 
 class SyncTwin
 {
@@ -37,10 +40,13 @@ public:
         return twin;
     }
 
-    // One call: journal, API results of the call, reaction events, answer.
-    const wchar_t* call(const char* function, std::initializer_list<Argument> arguments, const wchar_t* fallback)
+    // One call: journal, API results of the call (scripted, else the
+    // machine's while the twin is one, else the defaults), reaction events,
+    // answer.
+    const wchar_t* call(const char* function, std::initializer_list<Argument> arguments, const wchar_t* fallback,
+        const WorldAnswer& world = {})
     {
-        begin(function, arguments, true);
+        begin(function, arguments, true, world);
         return keep(function, m_script.takeAnswer(function).value_or(fallback));
     }
 
@@ -88,6 +94,8 @@ public:
 
     void reset()
     {
+        m_world.shutDown();
+        m_onMachine = false;
         m_script.reset();
         m_slots.clear();
         std::lock_guard lock(m_mutex);
@@ -96,27 +104,54 @@ public:
         m_last = ApiResult();
     }
 
+    // A reset twin becomes a sync engine on this machine again, as in a new process.
+    void restart()
+    {
+        reset();
+        m_onMachine = true;
+    }
+
+    void tearDown()
+    {
+        if (m_onMachine)
+            m_world.shutDown();
+    }
+
     vl::scripting::Script& script() { return m_script; }
 
 private:
-    void begin(const char* function, std::initializer_list<Argument> arguments, bool leavesResults)
+    SyncTwin()
+        : m_world([this](std::vector<std::wstring> events) { m_script.queueEvents(std::move(events)); })
+    { }
+
+    void begin(const char* function, std::initializer_list<Argument> arguments, bool leavesResults,
+        const WorldAnswer& world = {})
     {
         m_script.record(function, arguments);
         if (leavesResults) {
-            std::lock_guard lock(m_mutex);
-            auto& queued = m_queuedResults[function];
-            if (queued.empty()) {
-                m_last = m_defaults;
-            } else {
-                m_last = std::move(queued.front());
-                queued.pop_front();
+            std::optional<ApiResult> scripted;
+            {
+                std::lock_guard lock(m_mutex);
+                auto& queued = m_queuedResults[function];
+                if (!queued.empty()) {
+                    scripted = std::move(queued.front());
+                    queued.pop_front();
+                }
             }
+            // The machine answers outside the lock: a run reports through the script.
+            if (!scripted && world && m_onMachine)
+                scripted = world(m_world);
+            std::lock_guard lock(m_mutex);
+            m_last = scripted ? std::move(*scripted) : m_defaults;
         }
         if (auto events = m_script.takeReaction(function))
             m_script.queueEvents(*events);
     }
 
     vl::scripting::Script m_script;
+    vl::sync::SyncWorld m_world;
+    // Until the first reset the twin is the sync engine of this machine.
+    std::atomic<bool> m_onMachine { true };
     vl::scripting::AnswerSlots m_slots;
     std::mutex m_mutex;
     std::map<std::string, std::deque<ApiResult>> m_queuedResults;
@@ -137,10 +172,15 @@ extern "C" {
 const wchar_t* vlSync_Setup(int wait) { return twin().call("vlSync_Setup", { n(wait) }, L""); }
 const wchar_t* vlSync_Start(const wchar_t* installPath, const wchar_t* brandingName, int wait)
 {
-    return twin().call("vlSync_Start", { t(installPath), t(brandingName), n(wait) }, L"");
+    return twin().call("vlSync_Start", { t(installPath), t(brandingName), n(wait) }, L"",
+        [&](auto& machine) { return machine.start(wide(installPath)); });
 }
 const wchar_t* vlSync_Stop(int wait) { return twin().call("vlSync_Stop", { n(wait) }, L""); }
-const wchar_t* vlSync_TearDown(int wait) { return twin().call("vlSync_TearDown", { n(wait) }, L""); }
+const wchar_t* vlSync_TearDown(int wait)
+{
+    twin().tearDown();
+    return twin().call("vlSync_TearDown", { n(wait) }, L"");
+}
 
 const wchar_t* vlSync_GetEvents(int maxEvents)
 {
@@ -198,29 +238,38 @@ int64_t vlSync_GetLastAPIResult_LONG(void)
 const wchar_t* vlSync_CreateProfile(
     const wchar_t* name, const wchar_t* password, const wchar_t* hint, int language, int wait)
 {
-    return twin().call("vlSync_CreateProfile", { t(name), s(password), t(hint), n(language), n(wait) }, L"");
+    return twin().call("vlSync_CreateProfile", { t(name), s(password), t(hint), n(language), n(wait) }, L"",
+        [&](auto& machine) { return machine.createProfile(wide(name), wide(password), wide(hint), language); });
 }
 const wchar_t* vlSync_SetCurentProfile_CheckValidity(const wchar_t* profileName, int wait)
 {
-    return twin().call("vlSync_SetCurentProfile_CheckValidity", { t(profileName), n(wait) }, L"");
+    return twin().call("vlSync_SetCurentProfile_CheckValidity", { t(profileName), n(wait) }, L"",
+        [&](auto& machine) { return machine.setCurrentProfile(wide(profileName)); });
 }
 const wchar_t* vlSync_LoadCurrentProfile(const wchar_t* password, int wait)
 {
-    return twin().call("vlSync_LoadCurrentProfile", { s(password), n(wait) }, L"");
+    return twin().call("vlSync_LoadCurrentProfile", { s(password), n(wait) }, L"",
+        [&](auto& machine) { return machine.loadCurrentProfile(wide(password)); });
 }
 const wchar_t* vlSync_DeleteProfile(const wchar_t* profileName, int wait)
 {
-    return twin().call("vlSync_DeleteProfile", { t(profileName), n(wait) }, L"");
+    return twin().call("vlSync_DeleteProfile", { t(profileName), n(wait) }, L"",
+        [&](auto& machine) { return machine.deleteProfile(wide(profileName)); });
 }
-const wchar_t* vlSync_GetProfileList(int wait) { return twin().call("vlSync_GetProfileList", { n(wait) }, L""); }
+const wchar_t* vlSync_GetProfileList(int wait)
+{
+    return twin().call("vlSync_GetProfileList", { n(wait) }, L"", [](auto& machine) { return machine.profileList(); });
+}
 const wchar_t* vlSync_ChangePasswordProfile(
     const wchar_t* oldPassword, const wchar_t* newPassword, const wchar_t* hint, int wait)
 {
-    return twin().call("vlSync_ChangePasswordProfile", { s(oldPassword), s(newPassword), t(hint), n(wait) }, L"");
+    return twin().call("vlSync_ChangePasswordProfile", { s(oldPassword), s(newPassword), t(hint), n(wait) }, L"",
+        [&](auto& machine) { return machine.changePassword(wide(oldPassword), wide(newPassword)); });
 }
 const wchar_t* vlSync_IsConfigFound(const wchar_t* folderPath, int wait)
 {
-    return twin().call("vlSync_IsConfigFound", { t(folderPath), n(wait) }, L"");
+    return twin().call("vlSync_IsConfigFound", { t(folderPath), n(wait) }, L"",
+        [&](auto& machine) { return machine.isConfigFound(wide(folderPath)); });
 }
 
 const wchar_t* vlSync_GetRootID(const wchar_t* source, int sourceType, int wait)
@@ -407,8 +456,14 @@ const wchar_t* vlSync_Option_CancelModifications(int wait)
 const wchar_t* vlSync_GetTotalSizeNeed(int wait) { return twin().call("vlSync_GetTotalSizeNeed", { n(wait) }, L""); }
 void vlSync_StartSizeEstimator(const wchar_t* ruleXml) { twin().call("vlSync_StartSizeEstimator", { t(ruleXml) }, L""); }
 void vlSync_StopSizeEstimator(void) { twin().call("vlSync_StopSizeEstimator", {}, L""); }
-const wchar_t* vlSync_StartSync(int wait) { return twin().call("vlSync_StartSync", { n(wait) }, L""); }
-const wchar_t* vlSync_StopSync(void) { return twin().call("vlSync_StopSync", {}, L""); }
+const wchar_t* vlSync_StartSync(int wait)
+{
+    return twin().call("vlSync_StartSync", { n(wait) }, L"", [](auto& machine) { return machine.startSync(); });
+}
+const wchar_t* vlSync_StopSync(void)
+{
+    return twin().call("vlSync_StopSync", {}, L"", [](auto& machine) { return machine.stopSync(); });
+}
 
 const wchar_t* vlSync_StopRestore(int wait) { return twin().call("vlSync_StopRestore", { n(wait) }, L""); }
 
@@ -482,6 +537,8 @@ const wchar_t* vlSync_File_StartRestore(const wchar_t* destination)
 extern "C" {
 
 void vlSyncControl_Reset(void) { twin().reset(); }
+
+void vlSyncControl_Restart(void) { twin().restart(); }
 
 void vlSyncControl_QueueAnswer(const char* function, const wchar_t* answer)
 {

@@ -1,11 +1,12 @@
-// The sync line's setup wizard as its user walks it: welcome (language,
-// licence), the drive, the profile typed on the keypad, the owner form, the
-// options, the services, the first synchronisation and the hand-over to the
-// sync program, whose arguments decrypt to the profile chosen.
+// The sync line's setup wizard as its user walks it, started as ./run.sh
+// --sync starts it, on the sync engine the demo runs on: welcome (language,
+// licence), the profile typed on the keypad, the owner form, the options,
+// the services, the first synchronisation that takes the person's files to
+// the drive, and the hand-over to the sync program, whose arguments decrypt
+// to the profile chosen.
 
 #include "Acceptance.h"
 
-#include "StandInDrives.h"
 #include "core/CryptoModule.h"
 #include "core/DetachedProcess.h"
 #include "vlSyncControl.h"
@@ -69,21 +70,9 @@ protected:
         Acceptance::SetUp();
         if (IsSkipped() || HasFailure())
             return;
-        vlSyncControl_Reset();
-        // A fresh drive: no sync configuration on it yet.
-        vlSyncControl_QueueApiResult("vlSync_IsConfigFound", L"", 0, 0);
-        // The running program is this test, which has no sync sibling: the
-        // engine answers the two copies onto the drive without copying.
-        for (int copy = 0; copy < 2; ++copy)
-            vlBackupControl_QueueAnswer("vlBackup_CopyFile", L"");
-        // The first synchronisation: the files, one item, the end.
-        vlSyncControl_QueueReaction("vlSync_StartSync",
-            L"<event caller=\"vlSync_StartSync\"><sync state=\"start\" files=\"true\"/></event>"
-            L"<event caller=\"vlSync_StartSync\"><progress max=\"1\" part=\"files\"/></event>"
-            L"<event caller=\"vlSync_StartSync\"><log><action code=\"1\"><item><itemtype>ITEM_FILE</itemtype>"
-            L"<name>/home/ada/notes.txt</name></item></action></log></event>"
-            L"<event caller=\"vlSync_StartSync\"><progress>1</progress></event>"
-            L"<event caller=\"vlSync_StartSync\"><sync state=\"end\"/></event>");
+        // The person's own files, which the first synchronisation takes to the drive.
+        ASSERT_TRUE(writeFile(home() + QStringLiteral("/Documents/notes.txt"), notes));
+        // The sync executable that takes over is not part of this system.
         vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
                                                   const QString&) {
             handedOverTo = program;
@@ -95,24 +84,19 @@ protected:
     void TearDown() override
     {
         vl::core::DetachedProcess::setStarter({});
-        vlSyncControl_Reset();
         Acceptance::TearDown();
     }
 
-    vl::test::StandInDrives drives;
+    const QByteArray notes = someBytes(20 * 1024 + 3, 7);
     QString handedOverTo;
     QStringList handedOver;
 };
 
 TEST_F(SyncWizard, FromWelcomeToTheHandOver)
 {
-    // Every look at the drives finds the same key.
-    for (int look = 0; look < 4; ++look)
-        drives.queue({ { QStringLiteral("TRAVEL KEY"), QStringLiteral("REMOVABLE"), QStringLiteral("USB flash drive") } });
-
-    // Started from where it was unpacked, without a data path: the wizard
-    // asks for the drive to install on.
-    const int code = runProgram({}, [&] {
+    // Started on the demo drive, as ./run.sh --sync starts it: the program
+    // sits on its drive, which holds no sync configuration yet.
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
         ASSERT_NE(waitForWindow("vl::view::SyncSetupWindow"), nullptr) << "the sync wizard did not open";
 
         // The language follows the choice at once: French, then back to English.
@@ -124,14 +108,9 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         auto* next = waitForWidget<QPushButton>("nextButton");
         ASSERT_NE(next, nullptr);
 
-        // Next waits for the licence.
+        // Next waits for the licence; the drive is the one the program runs from.
         EXPECT_FALSE(next->isEnabled());
         ASSERT_TRUE(click("checkContrat"));
-        ASSERT_TRUE(click(next));
-
-        // The drive: the key, then Next installs there.
-        ASSERT_NE(waitForWidget("InstallWidgetv2"), nullptr);
-        ASSERT_TRUE(click("usbButtonv3"));
         ASSERT_TRUE(click(next));
 
         // The profile: a name, then the PIN on the keypad, whose keys move.
@@ -166,7 +145,7 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         EXPECT_EQ(stored.front().arguments[1], L"Person");
         EXPECT_EQ(stored.front().arguments[7], L"ada@example.org");
 
-        // Next creates the profile; the options follow.
+        // Next creates the profile on the drive; the options follow.
         ASSERT_TRUE(click(next));
         auto* media = waitForWidget<QCheckBox>("mediaCheckBox");
         ASSERT_NE(media, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
@@ -178,19 +157,35 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         // The services: no Skype download, then the first synchronisation.
         ASSERT_NE(waitForWidget("ServicesInstallWidget"), nullptr);
         auto* skype = visibleWidget<QCheckBox>(QStringLiteral("installSkypeCheckbox"));
-        if (skype && skype->isEnabled() && skype->isChecked())
+        if (skype && skype->isEnabled() && skype->isChecked()) {
             ASSERT_TRUE(click(skype));
+        }
         ASSERT_TRUE(click(next));
 
-        // The run page follows the run to its end; its open button hands over.
+        // The run page follows the run to its end and lists the file taken;
+        // its open button hands over.
         ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr);
         EXPECT_TRUE(waitFor([next] { return next->isHidden(); }));
         auto* open = waitForWidget<QPushButton>("openButton");
         ASSERT_NE(open, nullptr) << "the run did not end";
+        auto* log = waitForWidget<QAbstractItemView>("syncView");
+        ASSERT_NE(log, nullptr);
+        const QString listed = home() + QStringLiteral("/Documents/notes.txt");
+        EXPECT_TRUE(waitFor([log, &listed] {
+            const auto* rows = log->model();
+            for (int row = 0; rows && row < rows->rowCount(); ++row)
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    if (rows->index(row, column).data().toString().contains(listed))
+                        return true;
+            return false;
+        })) << "the run page does not list the file";
         ASSERT_TRUE(click(open));
         EXPECT_TRUE(waitFor([&] { return !handedOver.isEmpty(); })) << "nothing was handed over";
     }, "VELMORASYNC");
 
+    // The profile and the person's file are on the drive, byte for byte.
+    EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/VelmoraData/profiles/Travel/profile.ini")));
+    EXPECT_EQ(contents(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Documents/notes.txt")), notes);
     EXPECT_EQ(code, 0);
     // Nothing went wrong on the way: no message at all.
     EXPECT_EQ(messages.texts(), QStringList {});
@@ -200,9 +195,24 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
     const QString plain = decryptHandOver(handedOver.first().mid(prefix.size()));
     EXPECT_TRUE(plain.contains(QStringLiteral("--profile=\"Travel\""))) << plain.toStdString();
     EXPECT_TRUE(plain.contains(QStringLiteral("--pwd=\"4711\""))) << plain.toStdString();
-    EXPECT_TRUE(plain.contains(QStringLiteral("--datapath=\"") + drives.pathOf(QStringLiteral("TRAVEL KEY"))))
-        << plain.toStdString();
-    EXPECT_TRUE(handedOverTo.startsWith(drives.pathOf(QStringLiteral("TRAVEL KEY")))) << handedOverTo.toStdString();
+    const QString onDrive = QDir(drive()).canonicalPath();
+    EXPECT_TRUE(plain.contains(QStringLiteral("--datapath=\"") + onDrive + QLatin1Char('"'))) << plain.toStdString();
+    EXPECT_TRUE(handedOverTo.startsWith(onDrive)) << handedOverTo.toStdString();
+
+    runAgainInChild("SyncWizard.DISABLED_NextStartFindsTheProfileOnTheDrive");
+}
+
+// The next start from the same drive, in a program of its own: the profile
+// made in the wizard is there, so the login window opens instead.
+TEST_F(SyncWizard, DISABLED_NextStartFindsTheProfileOnTheDrive)
+{
+    ASSERT_TRUE(inChild());
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        QWidget* login = waitForWindow("LoginWindow");
+        ASSERT_NE(login, nullptr) << "no login window on the next start";
+        EXPECT_EQ(windowNamed("vl::view::SyncSetupWindow"), nullptr);
+    }, "VELMORASYNC");
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
 #include "model/SizeEstimatorModel.h"
+#include "model/SyncStartModel.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -490,6 +492,41 @@ TEST_F(SyncSetup, SkypeStepStartsTheRunExactlyOnce)
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_StartSync"), 1u);
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_InstallSkype"), c.installed ? 1u : 0u);
         EXPECT_EQ(windows->messages.size(), c.messages);
+    }
+}
+
+// The shipped sync library never reports a run's end, not even after a
+// stop: Stop on the run page ends the wait, before any event; a Skype step
+// that ends afterwards starts no run.
+TEST_F(SyncSetup, StopEndsTheRunThatTheEngineNeverEnds)
+{
+    struct Case {
+        const char* name;
+        int skypeInstalled;
+    };
+    const Case cases[] = { { "running", 1 }, { "still downloading Skype", 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlSyncControl_Reset();
+        vlSyncControl_QueueApiResult("vlSync_IsSkypeInstalled", L"", c.skypeInstalled, 0);
+        SyncSetupController controller(true, true);
+        controller.start();
+        controller.changeStep(SETUP_ONLINE_OR_SERVICES);
+        controller.slot_nextSteps();
+        ASSERT_EQ(controller.getCurrentState(), SETUP_RUN);
+        const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+        QSignalSpy ended(run.data(), &vl::model::SyncStartModel::signal_syncEnded);
+        QTest::qWait(100);
+        ASSERT_TRUE(ended.isEmpty()) << "the engine said nothing, yet the run ended";
+
+        controller.slot_stopAction();
+        EXPECT_EQ(vlSyncControl_CallCount("vlSync_StopSync"), 1u);
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_EQ(ended.first().first().toString(), QStringLiteral("INTERRUPTED"));
+        const size_t starts = vlSyncControl_CallCount("vlSync_StartSync");
+        vlSyncControl_QueueEvent(L"<event type=\"vlSync_DownloadSkype\">download_error</event>");
+        QTest::qWait(150);
+        EXPECT_EQ(vlSyncControl_CallCount("vlSync_StartSync"), starts);
     }
 }
 

@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
 namespace {
 
 class SyncScripted : public ::testing::Test
@@ -104,6 +113,163 @@ TEST_F(SyncScripted, Journal_RecordsArgumentsWithPasswordsMasked)
     }
     EXPECT_EQ(std::wstring(vlSyncControl_JournalText()).find(L"s3cret"), std::wstring::npos);
     EXPECT_EQ(vlSyncControl_CallCount("vlSync_WriteItems"), 1u);
+}
+
+// The twin as a program finds it (a fresh one, or restarted): a sync engine
+// on this machine, in a person's own home, XDG data folder and drive.
+class SyncMachine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* folder : { "home", "data", "drive" })
+            ASSERT_TRUE(QDir(root.path()).mkpath(QLatin1String(folder)));
+        saved = { qgetenv("HOME"), qgetenv("XDG_DATA_HOME") };
+        qputenv("HOME", path("home").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", path("data").toLocal8Bit());
+        vlSyncControl_Restart();
+    }
+
+    void TearDown() override
+    {
+        vlSyncControl_Reset();
+        qputenv("HOME", saved.first);
+        qputenv("XDG_DATA_HOME", saved.second);
+    }
+
+    QString path(const char* relative) const { return QDir(root.path()).filePath(QLatin1String(relative)); }
+    std::wstring drive() const { return path("drive").toStdWString(); }
+    std::wstring config() const { return drive() + L"/VelmoraData"; }
+
+    static bool write(const QString& file, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    }
+
+    static QByteArray read(const QString& file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    static std::wstring status() { return vlSync_GetLastAPIResult_XML(); }
+
+    // Every event up to the run's end, in order.
+    static std::wstring eventsToTheEnd()
+    {
+        std::wstring all;
+        QElapsedTimer clock;
+        clock.start();
+        while (all.find(L"state=\"end\"") == std::wstring::npos && clock.elapsed() < 60000) {
+            all += vlSync_GetEvents(10);
+            QThread::msleep(5);
+        }
+        return all;
+    }
+
+    QTemporaryDir root;
+    std::pair<QByteArray, QByteArray> saved;
+};
+
+TEST_F(SyncMachine, ProfilesLiveOnTheDriveItStartsOn)
+{
+    vlSync_IsConfigFound(config().c_str(), -1);
+    EXPECT_EQ(vlSync_GetLastAPIResult_BOOL(), 0) << "a fresh drive holds no configuration";
+    vlSync_CreateProfile(L"Travel", L"4711", L"the door", 1, -1);
+    EXPECT_NE(status().find(L"<error"), std::wstring::npos) << "a profile before the engine started";
+
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    EXPECT_EQ(status(), L"");
+    vlSync_CreateProfile(L"Travel", L"4711", L"the door", 1, -1);
+    EXPECT_EQ(status(), L"");
+    vlSync_IsConfigFound(config().c_str(), -1);
+    EXPECT_EQ(vlSync_GetLastAPIResult_BOOL(), 1);
+    vlSync_GetProfileList(-1);
+    EXPECT_EQ(status(), L"<profile><name>Travel</name><language>1</language><hint>the door</hint></profile>");
+
+    struct Case {
+        const char* name;
+        const wchar_t* profile;
+        const wchar_t* password;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "right PIN", L"Travel", L"4711", true },
+        { "wrong PIN", L"Travel", L"4712", false },
+        { "no such profile", L"Home", L"4711", false },
+        { "a name outside the data folder", L"../Travel", L"4711", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlSync_SetCurentProfile_CheckValidity(c.profile, -1);
+        vlSync_LoadCurrentProfile(c.password, -1);
+        EXPECT_EQ(status().empty(), c.opens) << status();
+    }
+
+    vlSync_CreateProfile(L"Travel", L"1234", L"", 1, -1);
+    EXPECT_NE(status().find(L"code=\"12\""), std::wstring::npos) << "the same name twice";
+    const QByteArray stored = read(QString::fromStdWString(config()) + QStringLiteral("/profiles/Travel/profile.ini"));
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains("password=4711")) << "the PIN is kept in the clear";
+}
+
+// What the engine synchronises: the person's home, or the home that the
+// engines' settings file names (the demo's documents).
+TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
+{
+    struct Case {
+        const char* name;
+        const char* home;
+        bool named;
+    };
+    const Case cases[] = { { "HOME", "home", false }, { "settings file", "documents", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlSyncControl_Restart();
+        const QString home = path(c.home);
+        QFile::remove(path("data") + QStringLiteral("/VelmoraEngine/engine.ini"));
+        if (c.named) {
+            ASSERT_TRUE(write(path("data") + QStringLiteral("/VelmoraEngine/engine.ini"), "home=" + home.toUtf8() + "\n"));
+        }
+        const QByteArray letter = QByteArray(3000, 'x') + c.name;
+        ASSERT_TRUE(write(home + QStringLiteral("/Letters/a & b.txt"), letter));
+        ASSERT_TRUE(write(home + QStringLiteral("/.hidden/secret.txt"), "not mine to take"));
+
+        vlSync_Start(drive().c_str(), L"velmora", -1);
+        const std::wstring profile = std::wstring(L"P-") + std::wstring(c.home, c.home + std::strlen(c.home));
+        vlSync_CreateProfile(profile.c_str(), L"1", L"", 1, -1);
+        vlSync_SetCurentProfile_CheckValidity(profile.c_str(), -1);
+        vlSync_LoadCurrentProfile(L"1", -1);
+        vlSync_StartSync(0);
+        const std::wstring events = eventsToTheEnd();
+
+        const std::wstring expected[] = { L"<sync state=\"start\" files=\"true\"/>", L"<progress max=\"1\" part=\"files\"/>",
+            L"<name>" + home.toStdWString() + L"/Letters/a &amp; b.txt</name>", L"<progress>1</progress>",
+            L"<sync state=\"end\"/>" };
+        std::size_t at = 0;
+        for (const auto& part : expected) {
+            const std::size_t found = events.find(part, at);
+            ASSERT_NE(found, std::wstring::npos) << QString::fromStdWString(part).toStdString() << " in "
+                                                 << QString::fromStdWString(events).toStdString();
+            at = found + part.size();
+        }
+        const QString files = QString::fromStdWString(config()) + QStringLiteral("/profiles/")
+            + QString::fromStdWString(profile) + QStringLiteral("/files");
+        EXPECT_EQ(read(files + QStringLiteral("/Letters/a & b.txt")), letter);
+        EXPECT_FALSE(QFileInfo::exists(files + QStringLiteral("/.hidden/secret.txt")));
+    }
+}
+
+TEST_F(SyncMachine, ResetLeavesTheMachineForTheShippedAnswers)
+{
+    vlSyncControl_Reset();
+    vlSync_IsConfigFound(config().c_str(), -1);
+    EXPECT_EQ(vlSync_GetLastAPIResult_BOOL(), 1);
+    vlSync_StartSync(0);
+    EXPECT_STREQ(vlSync_GetEvents(10), L"");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "model/SyncFileOptionModel.h"
 #include "model/SyncMailOptionsModel.h"
 #include "model/SyncOtherOptionsModel.h"
+#include "model/SyncStartModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -449,6 +450,15 @@ void SyncSetupController::slot_startSync()
     actionController->startSync(vl::model::ModelLazyFactory::getSyncStartModel());
 }
 
-void SyncSetupController::slot_stopAction() { actionController->stopSync(); }
+void SyncSetupController::slot_stopAction()
+{
+    actionController->stopSync();
+    // An engine may never report the end of a stopped run (the shipped
+    // library reports nothing at all): the run page stops waiting now, and a
+    // run still waiting for the Skype step never starts. An end the engine
+    // sends later only says so again.
+    syncStarted = true;
+    vl::model::ModelLazyFactory::getSyncStartModel()->endSync(QStringLiteral("INTERRUPTED"));
+}
 
 } // namespace vl::controller

@@ -1,0 +1,304 @@
+#include "SyncWorld.h"
+
+#include "Script.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSettings>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace vl::sync {
+
+namespace {
+
+// The sync product's data folder on its drive, where the program also asks
+// whether a configuration is there.
+const QString kDataFolder = QStringLiteral("VelmoraData");
+// A home larger than this is not walked further: the twin is no copier of
+// whole disks.
+constexpr int kMostFiles = 10000;
+
+using vl::scripting::xmlEscape;
+
+QString fromWide(const std::wstring& text) { return QString::fromStdWString(text); }
+
+std::wstring error(int code, const char* message)
+{
+    return L"<error code=\"" + std::to_wstring(code) + L"\" criticity=\"ERROR\">" + QString::fromLatin1(message).toStdWString()
+        + L"</error>";
+}
+
+// A profile's name becomes a folder of its own: nothing that leaves that folder.
+bool isSafeName(const QString& name)
+{
+    return !name.trimmed().isEmpty() && name.size() <= 128 && !name.startsWith(QLatin1Char('.'))
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QByteArray digest(const QByteArray& salt, const std::wstring& password)
+{
+    return QCryptographicHash::hash(salt + fromWide(password).toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+// $HOME, or the home that the engines' settings file names (the demo's documents).
+QString personsHome()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    const QSettings settings(data + QStringLiteral("/VelmoraEngine/engine.ini"), QSettings::IniFormat);
+    const QString chosen = settings.value(QStringLiteral("home")).toString();
+    if (QDir::isAbsolutePath(chosen) && QFileInfo(chosen).isDir())
+        return QDir::cleanPath(chosen);
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home);
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
+        return QString::fromLocal8Bit(user->pw_dir);
+    return QDir::rootPath();
+}
+
+std::wstring runEvent(const std::wstring& payload) { return L"<event caller=\"vlSync_StartSync\">" + payload + L"</event>"; }
+
+} // namespace
+
+SyncWorld::SyncWorld(EventSink events)
+    : m_events(std::move(events))
+{ }
+
+SyncWorld::~SyncWorld()
+{
+    m_stop = true;
+    joinRun();
+}
+
+std::wstring SyncWorld::filesFolder(const std::wstring& drive, const std::wstring& profile)
+{
+    return QDir(fromWide(drive)).filePath(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile) + QStringLiteral("/files"))
+        .toStdWString();
+}
+
+std::wstring SyncWorld::configFolder() const
+{
+    return m_drive.empty() ? std::wstring() : QDir(fromWide(m_drive)).filePath(kDataFolder).toStdWString();
+}
+
+std::wstring SyncWorld::profileFolder(const std::wstring& name) const
+{
+    return QDir(fromWide(configFolder())).filePath(QStringLiteral("profiles/") + fromWide(name)).toStdWString();
+}
+
+SyncWorld::Answer SyncWorld::start(const std::wstring& installPath)
+{
+    const QString path = fromWide(installPath);
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
+        return { error(1, "The drive is not there."), 0, 0 };
+    std::lock_guard lock(m_mutex);
+    m_drive = QDir::cleanPath(path).toStdWString();
+    m_current.clear();
+    m_open = false;
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::isConfigFound(const std::wstring& folder) const
+{
+    const QDir profiles(fromWide(folder) + QStringLiteral("/profiles"));
+    bool found = false;
+    if (!folder.empty() && profiles.exists()) {
+        for (const QString& name : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            found = found || QFileInfo::exists(profiles.filePath(name + QStringLiteral("/profile.ini")));
+    }
+    return { {}, found ? 1 : 0, 0 };
+}
+
+SyncWorld::Answer SyncWorld::createProfile(
+    const std::wstring& name, const std::wstring& password, const std::wstring& hint, int language)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_drive.empty())
+        return { error(1, "The engine is not started."), 0, 0 };
+    if (!isSafeName(fromWide(name)))
+        return { error(3, "This name cannot be a profile's."), 0, 0 };
+    const QString folder = fromWide(profileFolder(name));
+    if (QFileInfo::exists(folder + QStringLiteral("/profile.ini")))
+        return { error(12, "A profile of this name exists."), 0, 0 };
+    if (!QDir().mkpath(folder))
+        return { error(5, "The drive cannot be written."), 0, 0 };
+    QByteArray salt(16, Qt::Uninitialized);
+    for (char& byte : salt)
+        byte = char(QRandomGenerator::system()->bounded(256));
+    salt = salt.toHex();
+    QSettings profile(folder + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    profile.setValue(QStringLiteral("name"), fromWide(name));
+    profile.setValue(QStringLiteral("hint"), fromWide(hint));
+    profile.setValue(QStringLiteral("language"), language);
+    profile.setValue(QStringLiteral("salt"), QString::fromLatin1(salt));
+    profile.setValue(QStringLiteral("password"), QString::fromLatin1(digest(salt, password)));
+    profile.sync();
+    if (profile.status() != QSettings::NoError)
+        return { error(5, "The drive cannot be written."), 0, 0 };
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::setCurrentProfile(const std::wstring& name)
+{
+    std::lock_guard lock(m_mutex);
+    m_current.clear();
+    m_open = false;
+    if (m_drive.empty() || !isSafeName(fromWide(name))
+        || !QFileInfo::exists(fromWide(profileFolder(name)) + QStringLiteral("/profile.ini")))
+        return { error(2, "There is no such profile."), 0, 0 };
+    m_current = name;
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_current.empty())
+        return { error(2, "There is no such profile."), 0, 0 };
+    const QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    const QByteArray salt = profile.value(QStringLiteral("salt")).toString().toLatin1();
+    if (profile.value(QStringLiteral("password")).toString().toLatin1() != digest(salt, password))
+        return { error(4, "Wrong password."), 0, 0 };
+    m_open = true;
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::deleteProfile(const std::wstring& name)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_drive.empty() || !isSafeName(fromWide(name)))
+        return { error(2, "There is no such profile."), 0, 0 };
+    QDir folder(fromWide(profileFolder(name)));
+    if (!folder.exists())
+        return { error(2, "There is no such profile."), 0, 0 };
+    if (m_current == name) {
+        m_current.clear();
+        m_open = false;
+    }
+    folder.removeRecursively();
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::profileList() const
+{
+    std::lock_guard lock(m_mutex);
+    std::wstring list;
+    const QDir profiles(fromWide(configFolder()) + QStringLiteral("/profiles"));
+    if (!m_drive.empty()) {
+        for (const QString& entry : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            const QString file = profiles.filePath(entry + QStringLiteral("/profile.ini"));
+            if (!QFileInfo::exists(file))
+                continue;
+            const QSettings profile(file, QSettings::IniFormat);
+            list += L"<profile><name>" + xmlEscape(entry.toStdWString()) + L"</name><language>"
+                + std::to_wstring(profile.value(QStringLiteral("language")).toInt()) + L"</language><hint>"
+                + xmlEscape(profile.value(QStringLiteral("hint")).toString().toStdWString()) + L"</hint></profile>";
+        }
+    }
+    return { list, 1, 0 };
+}
+
+SyncWorld::Answer SyncWorld::changePassword(const std::wstring& oldPassword, const std::wstring& newPassword)
+{
+    if (const Answer opened = loadCurrentProfile(oldPassword); !opened.xml.empty())
+        return opened;
+    std::lock_guard lock(m_mutex);
+    QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    const QByteArray salt = profile.value(QStringLiteral("salt")).toString().toLatin1();
+    profile.setValue(QStringLiteral("password"), QString::fromLatin1(digest(salt, newPassword)));
+    profile.sync();
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::startSync()
+{
+    if (m_running)
+        return { error(6, "Another action is still runing"), 0, 0 };
+    joinRun();
+    std::lock_guard lock(m_mutex);
+    if (m_drive.empty() || !m_open) {
+        // Nothing chosen, nothing to do: the run says so and ends.
+        m_events({ runEvent(L"<sync state=\"start\"/>"), runEvent(L"<sync state=\"end\"/>") });
+        return {};
+    }
+    m_stop = false;
+    m_running = true;
+    m_run = std::thread(&SyncWorld::run, this, personsHome().toStdWString(), filesFolder(m_drive, m_current), m_drive);
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::stopSync()
+{
+    m_stop = true;
+    return {};
+}
+
+void SyncWorld::shutDown()
+{
+    m_stop = true;
+    joinRun();
+    std::lock_guard lock(m_mutex);
+    m_drive.clear();
+    m_current.clear();
+    m_open = false;
+}
+
+void SyncWorld::joinRun()
+{
+    if (m_run.joinable())
+        m_run.join();
+}
+
+void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped)
+{
+    const QString from = fromWide(home);
+    const QString to = fromWide(target);
+    // The drive may sit inside the home: its copies are not synchronised again.
+    const QString drive = QFileInfo(fromWide(skipped)).canonicalFilePath();
+    QStringList files;
+    QDirIterator walk(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext() && files.size() < kMostFiles && !m_stop) {
+        const QString path = walk.next();
+        const QFileInfo file = walk.fileInfo();
+        const QString relative = QDir(from).relativeFilePath(path);
+        const QString canonical = file.canonicalFilePath();
+        if (file.isSymLink() || relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/."))
+            || (!drive.isEmpty() && (canonical == drive || canonical.startsWith(drive + QLatin1Char('/')))))
+            continue;
+        files << relative;
+    }
+    files.sort();
+
+    m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
+        runEvent(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
+    for (const QString& relative : files) {
+        if (m_stop)
+            break;
+        const QString source = QDir(from).filePath(relative);
+        const QString copy = QDir(to).filePath(relative);
+        QDir().mkpath(QFileInfo(copy).path());
+        QFile::remove(copy);
+        std::wstring failure;
+        QFile file(source);
+        if (!file.copy(copy))
+            failure = file.error() == QFileDevice::ResourceError ? L"<error code=\"28\"/>" : L"<error code=\"5\"/>";
+        // A file item is known by its path, its id.
+        const std::wstring path = xmlEscape(source.toStdWString());
+        m_events({ runEvent(L"<log>" + failure + L"<action code=\"1\"><item><itemtype>ITEM_FILE</itemtype><id>" + path
+                       + L"</id><name>" + path + L"</name></item></action></log>"),
+            // Progress goes by increments: the program adds them up.
+            runEvent(L"<progress>1</progress>") });
+    }
+    m_events({ runEvent(L"<sync state=\"end\"/>") });
+    m_running = false;
+}
+
+} // namespace vl::sync

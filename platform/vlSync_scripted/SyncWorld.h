@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vl::sync {
+
+// What a sync engine finds on the machine when nobody scripts the twin: the
+// person's home (what it synchronises: $HOME, or the "home" of the engines'
+// settings file $XDG_DATA_HOME/VelmoraEngine/engine.ini), the drive it is
+// started on (where it keeps its configuration and profiles, in the product's
+// data folder "VelmoraData"), and a synchronisation that copies the home's
+// files onto that drive and reports its progress and end as events.
+class SyncWorld
+{
+public:
+    // What a call leaves for vlSync_GetLastAPIResult_XML, _BOOL and _LONG.
+    struct Answer {
+        std::wstring xml;
+        int boolValue = 1;
+        std::int64_t longValue = 0;
+    };
+    using EventSink = std::function<void(std::vector<std::wstring>)>;
+
+    explicit SyncWorld(EventSink events);
+    ~SyncWorld();
+
+    SyncWorld(const SyncWorld&) = delete;
+    SyncWorld& operator=(const SyncWorld&) = delete;
+
+    // The engine starts on the drive the program runs from or was installed to.
+    Answer start(const std::wstring& installPath);
+    Answer isConfigFound(const std::wstring& folder) const;
+    Answer createProfile(const std::wstring& name, const std::wstring& password, const std::wstring& hint, int language);
+    Answer setCurrentProfile(const std::wstring& name);
+    Answer loadCurrentProfile(const std::wstring& password);
+    Answer deleteProfile(const std::wstring& name);
+    Answer profileList() const;
+    Answer changePassword(const std::wstring& oldPassword, const std::wstring& newPassword);
+    Answer startSync();
+    Answer stopSync();
+    // Ends a run still going and forgets the drive and the open profile.
+    void shutDown();
+
+    // The folder a synchronisation of the home lands in, on the drive.
+    static std::wstring filesFolder(const std::wstring& drive, const std::wstring& profile);
+
+private:
+    std::wstring configFolder() const;
+    std::wstring profileFolder(const std::wstring& name) const;
+    void run(std::wstring home, std::wstring target, std::wstring skipped);
+    void joinRun();
+
+    EventSink m_events;
+    mutable std::mutex m_mutex;
+    std::wstring m_drive;
+    std::wstring m_current;
+    bool m_open = false;
+    std::thread m_run;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_running { false };
+};
+
+} // namespace vl::sync
