@@ -34,8 +34,8 @@ sample "Letters/welcome.txt" "A first letter to back up."
 sample "Letters/notes.txt" "Some notes that change now and then."
 sample "Photos/album.txt" "Where the holiday pictures would be."
 
-# The engine's settings: the demo documents stand for the person's home (the
-# local disk it backs up; without this it would be $HOME), and the simulated
+# The engines' settings: the demo documents stand for the person's home (the
+# local disk they back up; without this it would be $HOME), and the simulated
 # online service is there.
 mkdir -p "$demo/VelmoraEngine"
 printf 'home=%s\nonline=true\n' "$demo/documents" > "$demo/VelmoraEngine/engine.ini"
@@ -46,8 +46,6 @@ if [[ $line == sync ]]; then
     # and synchronises the person's home there, here the demo's documents,
     # named in the engines' settings file.
     program="$build_dir/demo/VelmoraSync.app/Contents/MacOS/VelmoraSync"
-    mkdir -p "$demo/VelmoraEngine"
-    [[ -e "$demo/VelmoraEngine/engine.ini" ]] || printf 'home=%s\n' "$demo/documents" > "$demo/VelmoraEngine/engine.ini"
 elif [[ $line == manager ]]; then
     # The tray agent is the backup program under a "...Manager.app" bundle
     # name. It watches the engine's "drives" folder: each folder there is a
