@@ -8,6 +8,8 @@
 #include "Engine.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,8 +27,10 @@ std::wstring attr(const wchar_t* name, const std::wstring& value)
     return std::wstring(L" ") + name + L"=\"" + xmlEscape(value) + L"\"";
 }
 
-// Running processes whose command name or program file name is `name`, or
-// whose program lies inside the application bundle `name` (".../<name>/Contents/MacOS/").
+// The person's own running processes whose command name or program file name
+// is `name`, or whose program lies inside the application bundle `name`
+// (".../<name>/Contents/MacOS/"). Another user's copy (another session, or
+// another person on a shared machine) is not this person's program running twice.
 int countProcesses(const std::string& name)
 {
     if (name.empty())
@@ -36,6 +40,10 @@ int countProcesses(const std::string& name)
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        struct stat owner {
+        };
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid())
             continue;
         std::string comm;
         std::getline(std::ifstream(entry.path() / "comm"), comm);
