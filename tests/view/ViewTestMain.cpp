@@ -1,5 +1,7 @@
 // Main of the view tests: one QApplication on an offscreen 1280 x 1024
 // screen, unless the caller chose another platform.
+#include "view/shell/MarketingWebModule.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,5 +18,6 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+    vl::view::MarketingWebModule::setModuleFile(QStringLiteral(VL_MARKETING_WEB_MODULE));
     return RUN_ALL_TESTS();
 }
