@@ -18,6 +18,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+#ifdef VL_MARKETING_WEB_MODULE
+    // Outside a bundle: the web view's module from the build.
     vl::view::MarketingWebModule::setModuleFile(QStringLiteral(VL_MARKETING_WEB_MODULE));
+#endif
     return RUN_ALL_TESTS();
 }
