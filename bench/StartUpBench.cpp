@@ -73,7 +73,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
     xcb_intern_atom_reply_t* reply
         = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return value;
 }
@@ -91,6 +91,32 @@ bool isSplash(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type
         free(reply);
     }
     return found;
+}
+
+// A copy of the program already running on the machine (another person's
+// tests on a shared machine) makes it refuse to start, with its "already
+// launched" message and no window. Where the machine allows it, each program
+// starts in a process namespace of its own, which sees no other copy; both
+// sides alike.
+bool canIsolate()
+{
+    static const bool can = QProcess::execute(QStringLiteral("unshare"),
+                                { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                                    QStringLiteral("--kill-child"), QStringLiteral("true") })
+        == 0;
+    return can;
+}
+
+// The program itself: the child of unshare when isolated.
+qint64 programPid(const QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (!canIsolate())
+        return pid;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return pid;
+    return children.readAll().trimmed().split(' ').value(0).toLongLong();
 }
 
 double residentMiB(qint64 pid)
@@ -111,9 +137,14 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
 {
     Start start;
     xcb_connection_t* connection = xcb_connect(xServer().display().constData(), nullptr);
+    for (int attempt = 0; xcb_connection_has_error(connection) && attempt < 50; ++attempt) {
+        xcb_disconnect(connection);
+        ::poll(nullptr, 0, 100);
+        connection = xcb_connect(xServer().display().constData(), nullptr);
+    }
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        start.fault = QStringLiteral("no X server");
+        start.fault = QStringLiteral("no X server at ") + QString::fromLatin1(xServer().display());
         return start;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -131,7 +162,13 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, arguments);
+    if (canIsolate())
+        process.start(QStringLiteral("unshare"),
+            QStringList { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                QStringLiteral("--kill-child"), program }
+                + arguments);
+    else
+        process.start(program, arguments);
     process.waitForStarted(10000);
     pollfd x { xcb_get_file_descriptor(connection), POLLIN, 0 };
     while (start.seconds < 0 && clock.elapsed() < 60000) {
@@ -148,7 +185,7 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
                 const double now = clock.nsecsElapsed() / 1e9;
                 if (!map->override_redirect && !isSplash(connection, map->window, type, splash)) {
                     start.seconds = now;
-                    start.residentMiB = residentMiB(process.processId());
+                    start.residentMiB = residentMiB(programPid(process));
                 }
             }
             free(event);
@@ -231,6 +268,7 @@ void firstWindow(benchmark::State& state, const char* program)
     state.counters["ratio_vs_bare"] = median(application) / median(bare);
     state.counters["rss_MiB"] = median(applicationMiB);
     state.counters["baseline_rss_MiB"] = median(bareMiB);
+    state.counters["own_process_namespace"] = canIsolate() ? 1 : 0;
 }
 
 void BM_BackupFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM); }
