@@ -1,9 +1,8 @@
 // A backup run of 20,000 small files through the stand-in engine, started
 // from the main window's Back up button and followed there (run progress
-// dialog and its item log open), against the same run started through the
-// engine bridge with no window at all. Each repetition alternates the two;
-// the window's run is the iteration time, the bare run's time and the ratio
-// (goal: at most 1.3) are counters.
+// dialog and its item log open), against two baselines measured in turns in
+// the same iteration: the same run started through the engine bridge with no
+// window at all (goal: at most 1.3), and `cp -r` of the same files.
 #include "controller/IWindowFactory.h"
 #include "core/BrandingSingleton.h"
 #include "engine/ActionControllerLazyFactory.h"
@@ -28,14 +27,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -146,34 +149,67 @@ double runInMainWindow(const Data& data, int& shown)
     return seconds;
 }
 
+// `cp -r` of the same files to a fresh folder: the floor under any copy of them.
+double copyWithCp(const Data& data)
+{
+    const QString target = data.root.path() + "/cp";
+    QDir(target).removeRecursively();
+    ::sync();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), data.source(), target });
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.empty() ? 0 : values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration runs the three in turns (the order rotates), so that a
+// loaded machine weighs on all alike: the run followed in the main window
+// (the iteration time), the same run with no window (baseline: what the
+// window adds; it shares the engine, the poll and the models) and `cp -r` of
+// the same files (baseline: the copy's floor).
 void BM_RunFollowedInMainWindow_20000SmallFiles(benchmark::State& state)
 {
     const Data& data = smallData();
-    double windowTotal = 0;
-    double bareTotal = 0;
+    std::vector<double> window;
+    std::vector<double> bare;
+    std::vector<double> copy;
     int shown = 0;
+    int turn = 0;
     for (auto _ : state) {
-        const double bare = runWithoutWindow(data);
-        const double inWindow = runInMainWindow(data, shown);
+        double inWindow = 0;
+        const std::function<void()> sides[] = {
+            [&] { inWindow = runInMainWindow(data, shown); },
+            [&] { bare.push_back(runWithoutWindow(data)); },
+            [&] { copy.push_back(copyWithCp(data)); },
+        };
+        for (int i = 0; i < 3; ++i)
+            sides[(turn + i) % 3]();
+        ++turn;
         if (shown <= 0) {
             state.SkipWithError("the run was not followed in a run dialog");
-            break;
+            return;
         }
         state.SetIterationTime(inWindow);
-        windowTotal += inWindow;
-        bareTotal += bare;
+        window.push_back(inWindow);
     }
     state.counters["items_in_log"] = benchmark::Counter(shown);
-    state.counters["no_window_ms"] = benchmark::Counter(bareTotal * 1000 / double(state.iterations()));
-    state.counters["window_over_no_window"] = benchmark::Counter(bareTotal > 0 ? windowTotal / bareTotal : 0);
+    state.counters["median_ms"] = 1000 * median(window);
+    state.counters["baseline_no_window_ms"] = 1000 * median(bare);
+    state.counters["baseline_cp_r_ms"] = 1000 * median(copy);
+    state.counters["ratio_vs_no_window"] = median(bare) > 0 ? median(window) / median(bare) : 0;
+    state.counters["ratio_vs_cp_r"] = median(copy) > 0 ? median(window) / median(copy) : 0;
 }
 
-// One pair of runs per repetition; the median of the repetitions' ratios is the figure.
 BENCHMARK(BM_RunFollowedInMainWindow_20000SmallFiles)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3);
+    ->Iterations(5);
 
 } // namespace
 

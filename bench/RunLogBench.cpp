@@ -1,20 +1,24 @@
-// The run log with a table view attached, against the same items into the
-// same model with no view; the export of a full event log, against a durable
-// write of the same bytes.
+// The run log dialog's own table fed a long run, against the same items into
+// the same model with no view, in turns; the export of a full event log,
+// against a durable write of the same bytes.
 #include "engine/AppActionController.h"
 #include "model/EventLoggerModel.h"
 #include "model/SyncLogModel.h"
-#include "view/shell/RepaintThrottle.h"
+#include "model/ModelLazyFactory.h"
+#include "view/backup/SyncLogWidget.h"
+#include "view/shell/SyncLogDialog.h"
 
 #include "vlBackupControl.h"
+
+#include "Paired.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
-#include <QHeaderView>
-#include <QTableView>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,78 +70,46 @@ void feedRunLog(SyncLogModel& log)
 
 } // namespace
 
-static void runLogWithTableView(benchmark::State& state, bool asRunLogView)
+// The run log dialog as the main window opens it for a run (its item panel
+// and the panel's own table over the process-wide run log), fed a run of
+// 100,000 items, against the same items into the same model with no view, in
+// turns within each iteration (goal: at most 2 times).
+static void BM_RunLogDialogTable_vs_NoView(benchmark::State& state)
 {
     vlBackupControl_Reset();
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    vl::bench::Paired paired("no_view");
     for (auto _ : state) {
-        SyncLogModel log(nullptr);
-        QTableView view;
-        view.setModel(&log);
-        if (asRunLogView) {
-            // Set up as the run-log view sets itself up: fixed sections, no row
-            // header, no selection, no focus.
-            view.setColumnWidth(0, 130);
-            view.setColumnWidth(1, 0);
-            view.setColumnWidth(2, 650);
-            view.horizontalHeader()->setSectionsClickable(false);
-            view.horizontalHeader()->setSectionsMovable(false);
-            view.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            view.verticalHeader()->hide();
-            view.setSelectionMode(QAbstractItemView::NoSelection);
-            view.setShowGrid(false);
-            view.setFocusPolicy(Qt::NoFocus);
-            vl::view::RepaintThrottle::attach(&view);
-        }
-        view.resize(600, 400);
-        view.show();
-        feedRunLog(log);
-        benchmark::DoNotOptimize(log.rowCount());
+        std::unique_ptr<vl::view::SyncLogDialog> dialog;
+        const double seconds = paired.measure(
+            [&] {
+                log->clear();
+                const QSharedPointer<vl::view::SyncLogWidget> panel(
+                    new vl::view::SyncLogWidget(vl::model::ModelLazyFactory::getSyncStartModel(), nullptr),
+                    &QObject::deleteLater);
+                dialog = std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
+                dialog->show();
+                feedRunLog(*log);
+            },
+            [&] {
+                log->clear();
+                feedRunLog(*log);
+            });
+        state.SetIterationTime(seconds);
+        dialog.reset();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(log->rowCount());
     }
+    log->clear();
+    paired.report(state);
     state.SetItemsProcessed(state.iterations() * kRunItems);
 }
+BENCHMARK(BM_RunLogDialogTable_vs_NoView)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A plain table view, repainting after every poll's batch.
-static void BM_RunLogAddWithTableView(benchmark::State& state) { runLogWithTableView(state, false); }
-BENCHMARK(BM_RunLogAddWithTableView)->Unit(benchmark::kMillisecond);
-
-// The table view set up as the run-log view (fixed sections, row header
-// hidden, no selection) and throttled as the run log dialog throttles it.
-static void BM_RunLogAddWithRunLogTableView(benchmark::State& state) { runLogWithTableView(state, true); }
-BENCHMARK(BM_RunLogAddWithRunLogTableView)->Unit(benchmark::kMillisecond);
-
-// Baseline: the same items into the same model, with no view attached.
-static void BM_RunLogBaselineNoView(benchmark::State& state)
-{
-    vlBackupControl_Reset();
-    for (auto _ : state) {
-        SyncLogModel log(nullptr);
-        feedRunLog(log);
-        benchmark::DoNotOptimize(log.rowCount());
-    }
-    state.SetItemsProcessed(state.iterations() * kRunItems);
-}
-BENCHMARK(BM_RunLogBaselineNoView)->Unit(benchmark::kMillisecond);
-
-static void BM_EventLogExport(benchmark::State& state)
-{
-    vlBackupControl_Reset();
-    vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
-    QTemporaryDir folder;
-    EventLoggerModel log(nullptr);
-    fillEventLog(log, kEventLines);
-    const QString path = folder.filePath(QStringLiteral("events.txt"));
-    for (auto _ : state) {
-        if (!log.writeTofile(path))
-            state.SkipWithError("export failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kEventLines);
-}
-BENCHMARK(BM_EventLogExport)->Unit(benchmark::kMillisecond);
-
-// Baseline: the bytes of the same export written durably (temporary file in
-// the same folder, fsync, rename), with nothing formatted.
-static void BM_EventLogBaselineDurableWrite(benchmark::State& state)
+// The export of a 50,000-line event log, against the bytes of the same export
+// written durably (temporary file in the same folder, fsync, rename) with
+// nothing formatted, in turns.
+static void BM_EventLogExport_vs_DurableWrite(benchmark::State& state)
 {
     vlBackupControl_Reset();
     vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
@@ -150,20 +122,29 @@ static void BM_EventLogBaselineDurableWrite(benchmark::State& state)
     QFile exported(path);
     exported.open(QIODevice::ReadOnly);
     const QByteArray bytes = exported.readAll();
-    const QByteArray temporary = QFile::encodeName(folder.filePath(QStringLiteral("events.txt.part")));
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = QFile::encodeName(folder.filePath(QStringLiteral("copy.txt.part")));
+    const QByteArray target = QFile::encodeName(folder.filePath(QStringLiteral("copy.txt")));
+    vl::bench::Paired paired("durable_write");
     for (auto _ : state) {
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
-            state.SkipWithError("write failed");
-        ::close(fd);
-        if (::rename(temporary.constData(), target.constData()) != 0)
-            state.SkipWithError("rename failed");
+        const double seconds = paired.measure(
+            [&] {
+                if (!log.writeTofile(path))
+                    state.SkipWithError("export failed");
+            },
+            [&] {
+                const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+                    state.SkipWithError("write failed");
+                ::close(fd);
+                if (::rename(temporary.constData(), target.constData()) != 0)
+                    state.SkipWithError("rename failed");
+            });
+        state.SetIterationTime(seconds);
     }
+    paired.report(state);
     state.SetItemsProcessed(state.iterations() * kEventLines);
-    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_EventLogBaselineDurableWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventLogExport_vs_DurableWrite)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Pictures of a static library are registered from outside any namespace.
 static void registerPictures() { Q_INIT_RESOURCE(common); }

@@ -1,98 +1,281 @@
-// Time from starting the program to its first window shown, for both
-// product lines on the stand-in engine, against a bare Qt program that shows
-// one window with a line of text, measured alternately in the same run. The
-// ratios are of the means (goal: at most 1.5).
+// Start-up to the first window, as a person sees it: from starting the
+// program to the X server's MapNotify of its first real window (the splash
+// screen apart), for both product lines on the stand-in engine, against a bare
+// Qt program that maps one window, measured the same way. The bench runs its
+// own Xvfb; each iteration measures both sides, in turns, so that the load of
+// a shared machine weighs on both alike. Reported: medians, their ratio (goal:
+// at most 1.5) and the resident memory of each program at its first window.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 namespace {
 
-struct Timing {
-    double firstWindow = -1; // the first window of any kind (the splash screen)
-    double named = -1; // the window the case names
+// A private X server for the whole run.
+class XServer
+{
+public:
+    XServer()
+    {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({ QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        m_server.start();
+        if (!m_server.waitForStarted(10000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(10000))
+            number += m_server.readAllStandardOutput();
+        if (!number.trimmed().isEmpty())
+            m_display = ":" + number.trimmed();
+    }
+    ~XServer()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+    [[nodiscard]] const QByteArray& display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
 };
 
-// Seconds from the start of `program` to its first "window shown:" line and
-// to the one naming `window`; the program is then asked to quit (not timed).
-// Negative when a window never shows.
-Timing timeWindows(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-    const QByteArray& window)
+XServer& xServer()
 {
+    static XServer server;
+    return server;
+}
+
+struct Start {
+    double seconds = -1; // to the first real window's map
+    double residentMiB = 0; // the program's resident memory then
+    QString fault; // why there is no figure
+};
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return value;
+}
+
+// Whether the window says it is a splash screen.
+bool isSplash(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, xcb_atom_t splash)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, type, XCB_ATOM_ATOM, 0, 16), nullptr);
+    bool found = false;
+    if (reply) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        found = std::find(atoms, atoms + count, splash) != atoms + count;
+        free(reply);
+    }
+    return found;
+}
+
+// A copy of the program already running on the machine (another person's
+// tests on a shared machine) makes it refuse to start, with its "already
+// launched" message and no window. Where the machine allows it, each program
+// starts in a process namespace of its own, which sees no other copy; both
+// sides alike.
+bool canIsolate()
+{
+    static const bool can = QProcess::execute(QStringLiteral("unshare"),
+                                { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                                    QStringLiteral("--kill-child"), QStringLiteral("true") })
+        == 0;
+    return can;
+}
+
+// The program itself: the child of unshare when isolated.
+qint64 programPid(const QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (!canIsolate())
+        return pid;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return pid;
+    return children.readAll().trimmed().split(' ').value(0).toLongLong();
+}
+
+double residentMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts `program`, waits for the map of its first window that is not a
+// splash screen, reads its memory, then stops it (not timed).
+Start timeToWindow(const QString& program, const QStringList& arguments, QProcessEnvironment environment)
+{
+    Start start;
+    xcb_connection_t* connection = xcb_connect(xServer().display().constData(), nullptr);
+    for (int attempt = 0; xcb_connection_has_error(connection) && attempt < 50; ++attempt) {
+        xcb_disconnect(connection);
+        ::poll(nullptr, 0, 100);
+        connection = xcb_connect(xServer().display().constData(), nullptr);
+    }
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        start.fault = QStringLiteral("no X server at ") + QString::fromLatin1(xServer().display());
+        return start;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t type = atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t splash = atom(connection, "_NET_WM_WINDOW_TYPE_SPLASH");
+    xcb_flush(connection);
+
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xServer().display()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setReadChannel(QProcess::StandardError);
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, arguments);
-    QByteArray output;
-    Timing timing;
-    const QByteArray named = "window shown: " + window;
-    while (timing.named < 0 && clock.elapsed() < 30000) {
-        if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
+    if (canIsolate())
+        process.start(QStringLiteral("unshare"),
+            QStringList { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                QStringLiteral("--kill-child"), program }
+                + arguments);
+    else
+        process.start(program, arguments);
+    process.waitForStarted(10000);
+    pollfd x { xcb_get_file_descriptor(connection), POLLIN, 0 };
+    while (start.seconds < 0 && clock.elapsed() < 60000) {
+        if (process.state() == QProcess::NotRunning) {
+            start.fault = process.exitStatus() == QProcess::CrashExit
+                ? QStringLiteral("the program crashed before its first window")
+                : QStringLiteral("the program ended (%1) before its first window").arg(process.exitCode());
             break;
-        output += process.readAllStandardError();
-        const double now = clock.nsecsElapsed() / 1e9;
-        if (timing.firstWindow < 0 && output.contains("window shown:"))
-            timing.firstWindow = now;
-        if (output.contains(named))
-            timing.named = now;
+        }
+        ::poll(&x, 1, 20);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && start.seconds < 0) {
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                const double now = clock.nsecsElapsed() / 1e9;
+                if (!map->override_redirect && !isSplash(connection, map->window, type, splash)) {
+                    start.seconds = now;
+                    start.residentMiB = residentMiB(programPid(process));
+                }
+            }
+            free(event);
+        }
+        // The program's stop request is read by its own event loop.
+        process.waitForFinished(0);
     }
+    if (start.seconds < 0 && start.fault.isEmpty())
+        start.fault = QStringLiteral("no window shown within a minute");
+    xcb_disconnect(connection);
     process.terminate();
     if (!process.waitForFinished(10000))
         process.kill();
-    process.waitForFinished(1000);
-    return timing;
+    process.waitForFinished(2000);
+    return start;
 }
 
-// Manual time: to the application's first real window (setup wizard or
-// login). Counters: the bare program's time, and the application's ratios
-// for its first window of all (the splash screen) and for the real one.
-void firstWindow(benchmark::State& state, const char* program, const char* window)
+double median(std::vector<double> values)
 {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Manual time: the application's time to its first real window. Counters:
+// the medians of both sides, their ratio, and the memory of both.
+void firstWindow(benchmark::State& state, const char* program)
+{
+    if (xServer().display().isEmpty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
     QTemporaryDir folder;
     const QString drive = folder.filePath(QStringLiteral("drive"));
     QDir().mkpath(drive);
+    QDir().mkpath(folder.filePath(QStringLiteral("home")));
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.path());
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vl.windows.info=true"));
+    environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
 
-    double splash = 0;
-    double real = 0;
-    double bare = 0;
+    std::vector<double> application;
+    std::vector<double> bare;
+    std::vector<double> applicationMiB;
+    std::vector<double> bareMiB;
+    bool bareFirst = true;
     for (auto _ : state) {
-        const Timing yardstick
-            = timeWindows(QStringLiteral(VL_BARE_WINDOW_PROGRAM), {}, environment, QByteArrayLiteral("QWidget"));
-        const Timing timing = timeWindows(
-            QString::fromLocal8Bit(program), { QStringLiteral("--datapath=") + drive }, environment, window);
-        if (timing.named < 0 || yardstick.named < 0) {
-            state.SkipWithError("no window shown");
-            break;
+        Start programStart;
+        Start yardstick;
+        const auto measureBare
+            = [&] { yardstick = timeToWindow(QStringLiteral(VL_BARE_WINDOW_PROGRAM), {}, environment); };
+        const auto measureProgram = [&] {
+            programStart = timeToWindow(
+                QString::fromLocal8Bit(program), { QStringLiteral("--datapath=") + drive }, environment);
+        };
+        if (bareFirst) {
+            measureBare();
+            measureProgram();
+        } else {
+            measureProgram();
+            measureBare();
         }
-        state.SetIterationTime(timing.named);
-        splash += timing.firstWindow;
-        real += timing.named;
-        bare += yardstick.named;
+        bareFirst = !bareFirst;
+        if (programStart.seconds < 0 || yardstick.seconds < 0) {
+            const QString fault = programStart.seconds < 0 ? programStart.fault
+                                                           : QStringLiteral("bare window: ") + yardstick.fault;
+            state.SkipWithError(fault.toLocal8Bit().constData());
+            return;
+        }
+        state.SetIterationTime(programStart.seconds);
+        application.push_back(programStart.seconds);
+        bare.push_back(yardstick.seconds);
+        applicationMiB.push_back(programStart.residentMiB);
+        bareMiB.push_back(yardstick.residentMiB);
     }
-    if (bare > 0) {
-        state.counters["bare_qt_ms"] = 1000.0 * bare / double(state.iterations());
-        state.counters["splash_ms"] = 1000.0 * splash / double(state.iterations());
-        state.counters["splash_vs_bare"] = splash / bare;
-        state.counters["window_vs_bare"] = real / bare;
-    }
+    state.counters["median_ms"] = 1000.0 * median(application);
+    state.counters["baseline_bare_qt_window_ms"] = 1000.0 * median(bare);
+    state.counters["ratio_vs_bare"] = median(application) / median(bare);
+    state.counters["rss_MiB"] = median(applicationMiB);
+    state.counters["baseline_rss_MiB"] = median(bareMiB);
+    state.counters["own_process_namespace"] = canIsolate() ? 1 : 0;
 }
 
-void BM_BackupFirstWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM, "vl::view::BackupSetupWindow"); }
-void BM_SyncFirstWindow(benchmark::State& state) { firstWindow(state, VL_SYNC_PROGRAM, "vl::view::LoginWindow"); }
+void BM_BackupFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM); }
+void BM_SyncFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_SYNC_PROGRAM); }
 
-BENCHMARK(BM_BackupFirstWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SyncFirstWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BackupFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_SyncFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 

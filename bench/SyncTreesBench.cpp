@@ -1,7 +1,8 @@
 // The sync file tree through the scripted sync engine: a 10,000-folder level
 // loaded (children, states, their own children), against a raw read of the
-// same engine answer; and one check click on a folder among 1,000 loaded
-// ones, with the engine calls it costs.
+// same engine answer measured in the same iteration (goal: at most 5 times);
+// and one check click on a folder among 1,000 loaded ones, with the engine
+// calls it costs.
 
 #include "engine/SyncActionController.h"
 #include "model/FileOptionTreeModel.h"
@@ -9,6 +10,8 @@
 #include "model/TreeItem.h"
 #include "vlBackupControl.h"
 #include "vlSyncControl.h"
+
+#include "Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,47 +47,46 @@ std::unique_ptr<vl::model::FileOptionTreeModel> builtTree(int count)
     return tree;
 }
 
-void BM_LoadFolderLevel(benchmark::State& state)
+// The same answer read once with a streaming reader, nothing built.
+int rawRead(const QString& answer)
+{
+    int children = 0;
+    QXmlStreamReader reader(answer);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("child")) {
+            benchmark::DoNotOptimize(reader.attributes().value(QLatin1String("id")));
+            ++children;
+        }
+    }
+    return children;
+}
+
+// The level loaded in the tree, against the raw read, in turns.
+void BM_LoadFolderLevel_vs_RawRead(benchmark::State& state)
 {
     const int count = int(state.range(0));
+    const QString answer = childrenAnswer(count);
+    vl::bench::Paired paired("raw_read");
     std::size_t calls = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto tree = builtTree(count);
         vlSyncControl_ClearJournal();
-        state.ResumeTiming();
-        tree->slot_expanded(tree->index(0, 0));
-        benchmark::DoNotOptimize(tree->item(0)->rowCount());
-        state.PauseTiming();
+        const double seconds = paired.measure([&] { tree->slot_expanded(tree->index(0, 0)); },
+            [&] { benchmark::DoNotOptimize(rawRead(answer)); });
         calls = vlSyncControl_JournalSize();
         tree.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(seconds);
     }
+    paired.report(state);
     // The Part's calls per folder of the level are kept; each is made cheap.
     state.counters["engine_calls_per_folder"] = double(calls) / count;
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_LoadFolderLevel)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// Baseline: the same answer read once with a streaming reader, nothing built.
-void BM_RawChildrenRead(benchmark::State& state)
-{
-    const int count = int(state.range(0));
-    const QString answer = childrenAnswer(count);
-    for (auto _ : state) {
-        int children = 0;
-        QXmlStreamReader reader(answer);
-        while (!reader.atEnd()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("child")) {
-                benchmark::DoNotOptimize(reader.attributes().value(QLatin1String("id")));
-                ++children;
-            }
-        }
-        benchmark::DoNotOptimize(children);
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_RawChildrenRead)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFolderLevel_vs_RawRead)
+    ->Arg(10000)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CheckClick(benchmark::State& state)
 {

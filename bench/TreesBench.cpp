@@ -1,8 +1,9 @@
 // Expanding a large folder in the backup folder tree, and showing a large
 // restore file list with versions, on the stand-in engine over a temporary
-// folder. Baselines: the file system's own floor for the same folder (a
-// listing, a stat of each entry and, for the tree, opening each child folder
-// to see whether it has entries).
+// folder. Baselines, measured in turns with each case in the same iteration:
+// the file system's own floor for the same folder (a listing, a stat of each
+// entry and, for the tree, opening each child folder to see whether it has
+// entries).
 #include "engine/BackupActionController.h"
 #include "model/BackupOptionsModel.h"
 #include "model/FileListModel.h"
@@ -11,6 +12,8 @@
 #include "model/TreeItem.h"
 
 #include "vlBackupControl.h"
+
+#include "Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 #include <dirent.h>
 #include <malloc.h>
@@ -117,103 +121,102 @@ QSharedPointer<vl::model::BackupOptionsModel> selection()
 
 } // namespace
 
-static void BM_FolderFloor(benchmark::State& state)
+// A 10,000-folder folder expanded in the backup folder tree, against the file
+// system's floor for it (listing, a stat of each entry, opening each child
+// folder to see whether it has entries), in turns.
+static void BM_ExpandFolderInTree_vs_FolderFloor(benchmark::State& state)
 {
     const Fixture& made = fixture(int(state.range(0)), false);
-    const QString folder = made.local + QStringLiteral("/big");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filesystemFloor(folder, true));
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
-}
-// Growth is fitted over four sizes, each measured several times.
-BENCHMARK(BM_FolderFloor)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-
-static void BM_ExpandFolderInTree(benchmark::State& state)
-{
-    const Fixture& made = fixture(int(state.range(0)), false);
+    const QString bigFolder = made.local + QStringLiteral("/big");
     const auto options = selection();
+    vl::bench::Paired paired("folder_floor");
     long grown = 0;
     for (auto _ : state) {
         const long before = residentKiB();
         vl::model::OptionFolderTreeModelBackup tree(vl::model::ETREE_SRC_LOCAL_HOST, options, true, false);
         auto* big = new vl::model::TreeItem(QStringLiteral("big"), true);
-        big->setId(made.local + QStringLiteral("/big"));
+        big->setId(bigFolder);
         tree.getRootItem()->appendRow(big);
-        tree.slot_expanded(tree.indexFromItem(big));
+        const double seconds = paired.measure([&] { tree.slot_expanded(tree.indexFromItem(big)); },
+            [&] { benchmark::DoNotOptimize(filesystemFloor(bigFolder, true)); });
+        state.SetIterationTime(seconds);
         grown = residentKiB() - before;
         benchmark::DoNotOptimize(big->childCount());
         vlBackupControl_ClearJournal();
     }
+    paired.report(state);
     state.counters["rss_growth_KiB"] = double(grown);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ExpandFolderInTree)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
+BENCHMARK(BM_ExpandFolderInTree_vs_FolderFloor)
     ->Arg(10000)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-static void BM_RestoreListFloor(benchmark::State& state)
+// Peak resident memory since the last reset (VmHWM), in KiB.
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Starts a new peak from what is resident now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The time until the list has its first screen of rows, against the file
+// system's floor for the same folder (a listing and a stat of each entry), in
+// turns. Memory: the peak the process reached while the list was made (VmHWM
+// above what was resident before; stand-in engine included) and what the
+// shown list holds.
+static void BM_RestoreList_vs_DirectoryListing(benchmark::State& state)
 {
     const Fixture& made = fixture(int(state.range(0)), true);
-    const QString folder = made.drive + QStringLiteral("/files/list");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filesystemFloor(folder, false));
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_RestoreListFloor)->Arg(10000)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The time until the list has its rows, and memory: what the shown list
-// holds (resident with it, less resident once it is gone) and how far the
-// process grew while it was shown (stand-in engine included).
-static void BM_RestoreListWithVersions(benchmark::State& state)
-{
-    fixture(int(state.range(0)), true);
+    const QString listed = made.drive + QStringLiteral("/files/list");
     vl::model::TreeItem folder(QStringLiteral("list"), true);
     folder.setId(QStringLiteral("device:/list"));
-    malloc_trim(0);
-    const long start = residentKiB();
+    vl::bench::Paired paired("directory_listing");
+    long peak = 0;
     long held = 0;
-    long grown = 0;
     for (auto _ : state) {
-        auto list = std::make_unique<vl::model::FileListModel>(vl::model::ETREE_SRC_DEVICE, nullptr);
-        list->init(&folder);
-        benchmark::DoNotOptimize(list->rowCount());
-        state.PauseTiming();
+        std::unique_ptr<vl::model::FileListModel> list;
+        malloc_trim(0);
+        const long before = residentKiB();
+        long reached = 0;
+        const double seconds = paired.measure(
+            [&] {
+                resetPeak();
+                list = std::make_unique<vl::model::FileListModel>(vl::model::ETREE_SRC_DEVICE, nullptr);
+                list->init(&folder);
+                benchmark::DoNotOptimize(list->rowCount());
+                reached = peakKiB();
+            },
+            [&] { benchmark::DoNotOptimize(filesystemFloor(listed, false)); });
+        state.SetIterationTime(seconds);
+        peak = std::max(peak, reached - before);
         malloc_trim(0);
         const long with = residentKiB();
         list.reset();
         malloc_trim(0);
         held = with - residentKiB();
-        grown = std::max(grown, with - start);
         vlBackupControl_ClearJournal();
-        state.ResumeTiming();
     }
-    state.counters["list_held_KiB"] = double(held);
-    state.counters["rss_growth_KiB"] = double(grown);
+    paired.report(state);
+    state.counters["peak_growth_MiB"] = double(peak) / 1024.0;
+    state.counters["list_held_MiB"] = double(held) / 1024.0;
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RestoreListWithVersions)
+BENCHMARK(BM_RestoreList_vs_DirectoryListing)
     ->Arg(10000)
-    ->Arg(25000)
-    ->Arg(50000)
     ->Arg(100000)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,9 @@
 // The views with their models: the folder tree view over a 100,000-folder
-// backup folder tree (expandToDepth, then scrolling through it), and the run
-// log dialog receiving 100,000 items as the poller delivers a run. Each case
-// runs with the view (view:1) and against the same model work with no view
-// attached (view:0); the goal is a view costing at most twice the model work.
+// backup folder tree (expandToDepth against the model alone, page-by-page
+// scrolling against the same rows as plain labels), and the run log dialog
+// receiving 100,000 items as the poller delivers a run, against the same run
+// with no dialog. Each case and its baseline run in turns within an
+// iteration; the goal is a view costing at most twice its baseline.
 
 #include "engine/BackupActionController.h"
 #include "model/BackupOptionsModel.h"
@@ -17,14 +18,18 @@
 
 #include "vlBackupControl.h"
 
+#include "Paired.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -91,82 +96,91 @@ void expandWithoutView(OptionFolderTreeModelBackup& tree, int depth)
     QObject::disconnect(answer);
 }
 
-// What a painted row asks of the model.
-void readRow(const QModelIndex& index)
-{
-    benchmark::DoNotOptimize(index.data(Qt::DisplayRole));
-    benchmark::DoNotOptimize(index.data(Qt::CheckStateRole));
-    benchmark::DoNotOptimize(index.data(Qt::DecorationRole));
-    benchmark::DoNotOptimize(index.flags());
-}
-
 } // namespace
 
-static void BM_TreeExpandToDepth(benchmark::State& state)
+// expandToDepth(2) of the 100,000-folder tree in the folder tree view,
+// against the same expansions answered by the model with no view, in turns.
+static void BM_TreeExpandToDepth_vs_NoView(benchmark::State& state)
 {
-    const bool withView = state.range(0) != 0;
     folderTree();
+    vl::bench::Paired paired("no_view");
     for (auto _ : state) {
-        state.PauseTiming();
-        auto tree = loadedTree();
-        state.ResumeTiming();
-        if (withView) {
-            vl::view::TreeViewWidget view(tree, nullptr);
-            view.resize(400, 600);
-            view.show();
-            view.expandToDepth(2);
-            QCoreApplication::processEvents();
-        } else {
-            expandWithoutView(*tree, 2);
-            QCoreApplication::processEvents();
-        }
-        state.PauseTiming();
-        tree.reset();
-        state.ResumeTiming();
+        auto shown = loadedTree();
+        auto unseen = loadedTree();
+        std::unique_ptr<vl::view::TreeViewWidget> view;
+        const double seconds = paired.measure(
+            [&] {
+                view = std::make_unique<vl::view::TreeViewWidget>(shown, nullptr);
+                view->resize(400, 600);
+                view->show();
+                view->expandToDepth(2);
+                QCoreApplication::processEvents();
+            },
+            [&] {
+                expandWithoutView(*unseen, 2);
+                QCoreApplication::processEvents();
+            });
+        state.SetIterationTime(seconds);
+        view.reset();
     }
+    paired.report(state);
     state.SetItemsProcessed(state.iterations() * kTopFolders * kFoldersEach);
 }
-BENCHMARK(BM_TreeExpandToDepth)->ArgName("view")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeExpandToDepth_vs_NoView)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-static void BM_TreeScrollThrough(benchmark::State& state)
+// Scrolls the view page by page through all its rows, painting each page.
+void scrollThrough(QTreeView& view)
 {
-    const bool withView = state.range(0) != 0;
+    QScrollBar* bar = view.verticalScrollBar();
+    const int page = bar->pageStep();
+    for (int value = 0; value <= bar->maximum(); value += page) {
+        bar->setValue(value);
+        view.viewport()->repaint();
+    }
+}
+
+// The same two levels of rows as plain labels: text only, no icon, no box.
+std::unique_ptr<QStandardItemModel> plainLabels(const QAbstractItemModel& tree)
+{
+    auto labels = std::make_unique<QStandardItemModel>();
+    for (int top = 0; top < tree.rowCount(); ++top) {
+        const QModelIndex parent = tree.index(top, 0);
+        auto* item = new QStandardItem(parent.data().toString());
+        QList<QStandardItem*> children;
+        for (int row = 0; row < tree.rowCount(parent); ++row)
+            children.append(new QStandardItem(tree.index(row, 0, parent).data().toString()));
+        item->appendRows(children);
+        labels->appendRow(item);
+    }
+    return labels;
+}
+
+// Page-by-page scrolling through the expanded 100,000-folder tree in the
+// folder tree view, against the same rows as plain labels in a plain tree
+// view of the same size, in turns (goal: at most 2 times).
+static void BM_TreeScroll_vs_PlainLabels(benchmark::State& state)
+{
     folderTree();
     const auto tree = loadedTree();
-    std::unique_ptr<vl::view::TreeViewWidget> view;
-    int page = 30;
-    if (withView) {
-        view = std::make_unique<vl::view::TreeViewWidget>(tree, nullptr);
-        view->resize(400, 600);
-        view->show();
-        view->expandToDepth(2);
-        QCoreApplication::processEvents();
-        page = view->verticalScrollBar()->pageStep();
-    } else {
-        expandWithoutView(*tree, 2);
-    }
-    for (auto _ : state) {
-        if (withView) {
-            QScrollBar* bar = view->verticalScrollBar();
-            for (int value = 0; value <= bar->maximum(); value += page) {
-                bar->setValue(value);
-                view->viewport()->repaint();
-            }
-        } else {
-            // The same rows, page by page, read as painting reads them.
-            int shown = 0;
-            for (int top = 0; top < tree->rowCount(); ++top) {
-                const QModelIndex parent = tree->index(top, 0);
-                readRow(parent);
-                for (int row = 0; row < tree->rowCount(parent); ++row, ++shown)
-                    readRow(tree->index(row, 0, parent));
-            }
-            benchmark::DoNotOptimize(shown);
-        }
-    }
+    vl::view::TreeViewWidget view(tree, nullptr);
+    view.resize(400, 600);
+    view.show();
+    view.expandToDepth(2);
+    QCoreApplication::processEvents();
+    const auto labels = plainLabels(*tree);
+    QTreeView plain;
+    plain.setModel(labels.get());
+    plain.resize(400, 600);
+    plain.show();
+    plain.expandAll();
+    QCoreApplication::processEvents();
+    vl::bench::Paired paired("plain_labels");
+    for (auto _ : state)
+        state.SetIterationTime(paired.measure([&] { scrollThrough(view); }, [&] { scrollThrough(plain); }));
+    paired.report(state);
     state.SetItemsProcessed(state.iterations() * kTopFolders * kFoldersEach);
 }
-BENCHMARK(BM_TreeScrollThrough)->ArgName("view")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeScroll_vs_PlainLabels)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -217,38 +231,46 @@ std::vector<std::wstring> runPolls(int items, int perPoll)
 
 } // namespace
 
-static void BM_RunLogDelivery(benchmark::State& state)
+// One poll of the run after another, the event loop running in between.
+void deliverRun(const std::vector<std::wstring>& polls)
 {
-    const bool withView = state.range(0) != 0;
-    vlBackupControl_Reset();
     const auto controller = vl::core::BackupActionController::getInstance();
-    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
-    std::unique_ptr<vl::view::SyncLogDialog> dialog;
-    if (withView) {
-        dialog = std::make_unique<vl::view::SyncLogDialog>(runPanel(), nullptr);
-        dialog->show();
+    vl::model::ModelLazyFactory::getSyncLogModel()->clear();
+    vlBackupControl_Reset();
+    // The run is under way: the engine took the start without a word.
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    controller->startSync(vl::model::ModelLazyFactory::getSyncStartModel());
+    for (const std::wstring& poll : polls) {
+        vlBackupControl_QueueEvent(poll.c_str());
+        controller->slot_pollerTimer();
         QCoreApplication::processEvents();
     }
+}
+
+// A run of 100,000 items polled through the backup bridge with the run log
+// dialog open, against the same run with no dialog, in turns.
+static void BM_RunLogDelivery_vs_NoView(benchmark::State& state)
+{
+    const std::vector<std::wstring> polls = runPolls(kRunItems, kItemsPerPoll);
+    vl::bench::Paired paired("no_view");
     for (auto _ : state) {
-        state.PauseTiming();
-        log->clear();
-        vlBackupControl_Reset();
-        const std::vector<std::wstring> polls = runPolls(kRunItems, kItemsPerPoll);
-        // The run is under way: the engine took the start without a word.
-        vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
-        controller->startSync(vl::model::ModelLazyFactory::getSyncStartModel());
-        state.ResumeTiming();
-        // One poll per timer turn, the event loop running in between.
-        for (const std::wstring& poll : polls) {
-            vlBackupControl_QueueEvent(poll.c_str());
-            controller->slot_pollerTimer();
-            QCoreApplication::processEvents();
-        }
+        auto dialog = std::make_unique<vl::view::SyncLogDialog>(runPanel(), nullptr);
+        dialog->show();
+        QCoreApplication::processEvents();
+        const double seconds = paired.measure([&] { deliverRun(polls); },
+            [&] {
+                dialog->hide();
+                const auto closed = std::move(dialog);
+                deliverRun(polls);
+            });
+        state.SetIterationTime(seconds);
+        dialog.reset();
+        QCoreApplication::processEvents();
     }
-    benchmark::DoNotOptimize(log->rowCount());
+    paired.report(state);
     state.SetItemsProcessed(state.iterations() * kRunItems);
 }
-BENCHMARK(BM_RunLogDelivery)->ArgName("view")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLogDelivery_vs_NoView)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -13,7 +13,7 @@ packages=(
     libboost-serialization-dev
     libssl-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth xdotool
+    xvfb xauth xdotool libxcb1-dev
 )
 
 if [[ "${1:-}" == "--fuzz" || "${VL_FUZZ:-}" == "ON" ]]; then

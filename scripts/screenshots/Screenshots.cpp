@@ -32,6 +32,7 @@
 #include "view/shell/AboutWidget.h"
 #include "view/shell/LoginWindow.h"
 #include "view/shell/MarketingCampaign.h"
+#include "view/shell/MarketingWebModule.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/SplashScreen.h"
@@ -785,6 +786,7 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(styleSheets);
+    vl::view::MarketingWebModule::setModuleFile(QStringLiteral(VL_MARKETING_WEB_MODULE));
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -47,6 +47,15 @@ TEST(FileUtils, IconsOfCategories)
     EXPECT_EQ(FileUtils::getIconPathFromFileType(FILE_TYPE_PHOTO), ":/res/images/picture.png");
 }
 
+TEST(FileUtils, OneSharedIconPerCategory)
+{
+    const QIcon first = FileUtils::getIconFromFileExtension(QStringLiteral("a.doc"));
+    EXPECT_EQ(FileUtils::getIconFromFileExtension(QStringLiteral("b.txt")).cacheKey(), first.cacheKey());
+    EXPECT_EQ(FileUtils::getIconFromFileType(FILE_TYPE_DOCUMENT).cacheKey(), first.cacheKey());
+    EXPECT_NE(FileUtils::getIconFromFileType(FILE_TYPE_FOLDER).cacheKey(), first.cacheKey());
+    EXPECT_FALSE(FileUtils::getIconFromFileType(FILE_TYPE_FOLDER).isNull());
+}
+
 TEST(FileUtils, SizesPickTheirUnitAtTheBoundaries)
 {
     struct Case {

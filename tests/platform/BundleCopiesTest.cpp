@@ -1,5 +1,6 @@
 // The engine counts a running application by its bundle name as well: a
-// program inside "<name>/Contents/MacOS/" is a copy of <name>.
+// program inside "<name>/Contents/MacOS/" is a copy of <name>; only the
+// person's own copies count.
 
 #include "vlBackupControl.h"
 
@@ -12,6 +13,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 extern char** environ;
@@ -46,6 +48,49 @@ TEST(BundleCopies, ProgramInsideTheBundleCountsAsACopy)
 
     EXPECT_NE(before.find(L"count=\"0\""), std::wstring::npos);
     EXPECT_NE(during.find(L"count=\"1\""), std::wstring::npos);
+}
+
+// A copy another user runs on the same machine (another session, another
+// person) is not this person's program running twice: counting it refused
+// the program at start with "already launched".
+TEST(BundleCopies, AnotherUsersCopyIsNotCounted)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start a program as another user";
+    vlBackupControl_Reset();
+    std::random_device random;
+    const std::string bundle = "VlOther" + std::to_string(random() % 1000000) + ".app";
+    const fs::path folder = fs::temp_directory_path() / ("vlcount-" + bundle);
+    const fs::path program = folder / bundle / "Contents" / "MacOS" / "inner";
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sleep", program);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+            | fs::perms::others_read | fs::perms::others_exec);
+
+    std::string path = program.string();
+    std::string seconds = "30";
+    char* arguments[] = { path.data(), seconds.data(), nullptr };
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // nobody
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            ::execv(path.c_str(), arguments);
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::wstring name(bundle.begin(), bundle.end());
+    const std::wstring during = vlAPP_IsProcessRunning(name.c_str());
+    int status = 0;
+    const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    fs::remove_all(folder);
+    vlBackupControl_Reset();
+
+    if (!running)
+        GTEST_SKIP() << "the other user cannot run the program from the temporary folder";
+    EXPECT_NE(during.find(L"count=\"0\""), std::wstring::npos);
 }
 
 } // namespace

@@ -205,13 +205,16 @@ TEST_F(EventLoggerModelTest, UnwritablePathIsAFailureAndLeavesWhatWasThere)
     }
 }
 
-TEST_F(EventLoggerModelTest, CapKeepsTheNewestFiftyThousandLines)
+TEST_F(EventLoggerModelTest, CapDropsTheOldestBlockOfLines)
 {
-    for (int i = 0; i <= 50000; ++i)
+    for (int i = 0; i < 50000; ++i)
         model.add(line(2, 1, QString::number(i), QString()));
     EXPECT_EQ(model.rowCount(), 50000);
+    EXPECT_EQ(model.getAt(49999)->message(), "0");
+    model.add(line(2, 1, QStringLiteral("50000"), QString()));
+    EXPECT_EQ(model.rowCount(), 47500);
     EXPECT_EQ(model.getAt(0)->message(), "50000");
-    EXPECT_EQ(model.getAt(49999)->message(), "1");
+    EXPECT_EQ(model.getAt(47499)->message(), "2501");
 }
 
 TEST(ModelLazyFactory, RunModelsAreMadeOnceAndTheTwoLogsAreDistinct)

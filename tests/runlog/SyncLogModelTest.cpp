@@ -45,17 +45,18 @@ TEST_F(SyncLogModelTest, BatchIsOneInsertionAndOneTrimWithTheSameNotices)
     QList<QSharedPointer<SyncedItem>> batch;
     for (int i = 0; i < 20; ++i)
         batch.append(item(QStringLiteral("new%1").arg(i), i == 5 ? 28 : 0));
-    EXPECT_EQ(model.addAll(batch), 50000);
+    EXPECT_EQ(model.addAll(batch), 47500);
 
     EXPECT_EQ(inserted.count(), 1);
-    EXPECT_EQ(removed.count(), 1);
-    EXPECT_EQ(removed.at(0).at(1).toInt(), 50000); // the ten oldest rows, in one removal
+    EXPECT_EQ(removed.count(), 1); // past the cap, the oldest block in one removal
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 47500);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 50009);
     EXPECT_EQ(rowsAtDiskFull, 49990); // told before the failed row exists
     EXPECT_TRUE(model.isError());
     EXPECT_EQ(first.count(), 0);
     EXPECT_EQ(nameAt(model, 0), "new19");
     EXPECT_EQ(nameAt(model, 19), "new0");
-    EXPECT_EQ(nameAt(model, 49999), "10");
+    EXPECT_EQ(nameAt(model, 47499), "2510");
 
     SyncLogModel empty(nullptr);
     QSignalSpy emptyFirst(&empty, &SyncLogModel::signal_fistItemAdded);
@@ -66,15 +67,21 @@ TEST_F(SyncLogModelTest, BatchIsOneInsertionAndOneTrimWithTheSameNotices)
     EXPECT_EQ(empty.rowCount(), 2);
 }
 
-TEST_F(SyncLogModelTest, FiftyThousandAndOneAddsDropTheOldest)
+TEST_F(SyncLogModelTest, PastTheCapTheOldestBlockGoesInOneRemoval)
 {
-    for (int i = 0; i <= 50000; ++i)
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    for (int i = 0; i < 50000; ++i)
         model.add(item(QString::number(i)));
     EXPECT_EQ(model.rowCount(), 50000);
-    EXPECT_EQ(nameAt(model, 0), "50000");
-    EXPECT_EQ(nameAt(model, 49999), "1");
-    EXPECT_EQ(model.add(item(QStringLiteral("next"))), 50000);
-    EXPECT_EQ(nameAt(model, 49999), "2");
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(model.add(item(QStringLiteral("next"))), 47500);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(nameAt(model, 0), "next");
+    EXPECT_EQ(nameAt(model, 47499), "2501");
+    for (int i = 0; i < 2500; ++i)
+        model.add(item(QString::number(i)));
+    EXPECT_EQ(model.rowCount(), 50000);
+    EXPECT_EQ(removed.count(), 1);
 }
 
 TEST_F(SyncLogModelTest, RowOperationsKeepTheViewInStep)

@@ -106,6 +106,42 @@ TEST_F(FileTreeTest, Check_IncludesThroughTheRuleAndReadsStatesBack)
     EXPECT_EQ(ended.size(), 2);
 }
 
+TEST_F(FileTreeTest, Expand_AsksPerFolderButTellsTheViewPerBlock)
+{
+    build(QStringLiteral("/home/u"));
+    QList<Folder> level;
+    for (int i = 0; i < 450; ++i)
+        level.append({ QStringLiteral("/home/u/f%1").arg(i), QString() });
+    vlSyncControl_ClearJournal();
+    queueResult("vlSync_GetChildren", childrenXml("/home/u", level));
+    // The engine counts the 8th and the last folder as selected.
+    for (int i = 0; i < 450; ++i)
+        queueResult("vlSync_File_IsFolderToSync", QString(), i == 7 || i == 449 ? 1 : 0);
+    QSignalSpy changed(&m_tree, &QAbstractItemModel::dataChanged);
+
+    m_tree.slot_expanded(m_tree.index(0, 0));
+
+    ASSERT_EQ(m_tree.item(0)->rowCount(), 450);
+    EXPECT_EQ(engineCalls("vlSync_GetChildren").size(), 451);
+    EXPECT_EQ(engineCalls("vlSync_File_IsFolderToSync").size(), 450);
+    EXPECT_EQ(engineCalls("vlSync_File_IsFolderToSync").at(7), "vlSync_File_IsFolderToSync(/home/u/f7,-1)");
+    const QModelIndex home = m_tree.index(0, 0);
+    QList<int> rowsTold(450, 0);
+    for (const auto& signal : changed) {
+        const auto top = signal.at(0).toModelIndex();
+        const auto bottom = signal.at(1).toModelIndex();
+        if (top.parent() == home)
+            for (int row = top.row(); row <= bottom.row(); ++row)
+                ++rowsTold[row];
+    }
+    EXPECT_EQ(rowsTold, QList<int>(450, 1));
+    EXPECT_LE(changed.size(), 3);
+    for (int row : { 6, 7, 8, 449 }) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(dynamic_cast<TreeItem*>(m_tree.item(0)->child(row))->isIncluded(), row == 7 || row == 449);
+    }
+}
+
 TEST_F(FileTreeTest, OptionsModel_InitialisedOnceTheRootsAreBuilt)
 {
     SyncFileOptionModel options;

@@ -197,11 +197,11 @@ TEST_F(MarketingCampaignTest, CampaignWithoutIdOrWebAddressIsNeverShown)
         EXPECT_EQ(popup.loadWebMarketing(), c.shown);
         popup.setVisible(true);
         EXPECT_EQ(popup.isVisible(), c.shown);
+        // The web view, and the web engine with it, comes only with a page to show.
         const auto* view = popup.findChild<QWebEngineView*>(QStringLiteral("webMarketing"));
-        if (!c.shown) {
-            EXPECT_NE(view->url().scheme(), QStringLiteral("file"));
+        EXPECT_EQ(view != nullptr, c.shown);
+        if (!c.shown)
             EXPECT_EQ(popup.exec(), QDialog::Rejected);
-        }
     }
 }
 
@@ -221,9 +221,12 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
 
     MarketingCampaign popup(nullptr);
     popup.load(answer("<id>spring</id><url>" + server.url().toString() + "</url>"));
+    ASSERT_TRUE(popup.loadWebMarketing());
     auto* view = popup.findChild<QWebEngineView*>(QStringLiteral("webMarketing"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(view->minimumSize(), QSize(482, 320));
+    EXPECT_EQ(view->maximumSize(), QSize(482, 320));
     QWebEngineSettings* settings = view->page()->settings();
     EXPECT_TRUE(settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
     EXPECT_FALSE(settings->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
@@ -231,7 +234,6 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
     EXPECT_FALSE(settings->testAttribute(QWebEngineSettings::JavascriptCanAccessClipboard));
 
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
-    ASSERT_TRUE(popup.loadWebMarketing());
     popup.setVisible(true);
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
     EXPECT_TRUE(loaded.constLast().at(0).toBool());

@@ -1,5 +1,7 @@
 // Main of the view tests: one QApplication on an offscreen 1280 x 1024
 // screen, unless the caller chose another platform.
+#include "view/shell/MarketingWebModule.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,5 +18,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
+#ifdef VL_MARKETING_WEB_MODULE
+    // Outside a bundle: the web view's module from the build.
+    vl::view::MarketingWebModule::setModuleFile(QStringLiteral(VL_MARKETING_WEB_MODULE));
+#endif
     return RUN_ALL_TESTS();
 }

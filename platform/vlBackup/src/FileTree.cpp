@@ -446,8 +446,16 @@ Answer children(const Places& places, const QString& nodeId)
 std::wstring readItems(const Places& places, const QString& request)
 {
     const QStringList ids = listTexts(request, QStringLiteral("id"));
-    std::wstring out = L"<items>";
-    out.reserve(size_t(ids.size()) * 256 + 16);
+    // Room for every item at once: an answer that outgrows its room is copied
+    // into one twice as large, and a long list's answer is large already.
+    // An item holds its tags and about four copies of its id's length (id,
+    // parent, uri, versions).
+    size_t room = 16;
+    for (const QString& id : ids)
+        room += 320 + 4 * size_t(id.size());
+    std::wstring out;
+    out.reserve(room);
+    out += L"<items>";
     // One file asked for gets its versions listed; in a folder's rows a
     // "versions:" id stands for them until that id is asked for.
     VersionIndex index(places);

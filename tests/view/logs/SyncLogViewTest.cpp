@@ -133,7 +133,7 @@ TEST_F(SyncLogViewTest, EveryViewShowsTheOneLogAndEmptiesItForAll)
     EXPECT_EQ(first.model()->rowCount(), 0);
 }
 
-TEST_F(SyncLogViewTest, CappedAtFiftyThousandRows)
+TEST_F(SyncLogViewTest, PastFiftyThousandRowsTheOldestBlockGoes)
 {
     SyncLogView view;
     QList<QSharedPointer<SyncedItem>> batch;
@@ -144,9 +144,9 @@ TEST_F(SyncLogViewTest, CappedAtFiftyThousandRows)
     }
     log->addAll(batch);
     add(QStringLiteral("newest"));
-    EXPECT_EQ(view.model()->rowCount(), 50000);
+    EXPECT_EQ(view.model()->rowCount(), 47500);
     EXPECT_EQ(nameAt(view, 0), "newest");
-    EXPECT_EQ(nameAt(view, 49999), "1");
+    EXPECT_EQ(nameAt(view, 47499), "2501");
 }
 
 } // namespace

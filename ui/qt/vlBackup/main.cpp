@@ -4,14 +4,13 @@
 #include "view/shell/AppWindowFactory.h"
 #include "view/startup/TrayAgentWindows.h"
 
-#include <QCoreApplication>
 #include <QSharedPointer>
 #include <QString>
 
 int main(int argc, char** argv)
 {
-    // The marketing page's web view shares its graphics context with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared graphics context is made at start: the marketing page's web
+    // view, rarely shown, comes from its own module and draws without one.
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(styleSheets);

@@ -2,6 +2,8 @@
 
 #include "engine/AppActionController.h"
 
+#include <QHash>
+
 namespace vl::core {
 
 const QStringList FileUtils::TEXT_DOC = { "doc", "dot", "rtf", "txt", "pdf", "docx", "dotx", "mht", "htm", "html",
@@ -85,7 +87,17 @@ QString FileUtils::getIconPathFromFileType(EFileType type)
     }
 }
 
-QIcon FileUtils::getIconFromFileType(EFileType type) { return QIcon(getIconPathFromFileType(type)); }
+// A tree asks for its icons on every paint: one shared icon per type instead
+// of a new one per call. GUI thread only, like every icon.
+QIcon FileUtils::getIconFromFileType(EFileType type)
+{
+    static QHash<QString, QIcon> icons;
+    const QString path = getIconPathFromFileType(type);
+    auto icon = icons.constFind(path);
+    if (icon == icons.constEnd())
+        icon = icons.insert(path, QIcon(path));
+    return *icon;
+}
 
 QIcon FileUtils::getIconFromFileExtension(QString name) { return getIconFromFileType(getExtType(name)); }
 

@@ -8,6 +8,13 @@
 
 namespace vl::model {
 
+namespace {
+
+// Children loaded between two turns of the event loop and of the view.
+constexpr int kRowsPerTurn = 200;
+
+} // namespace
+
 AbstractPIMTreeModel::AbstractPIMTreeModel()
     : m_actionController(vl::core::SyncActionController::getInstance())
 {
@@ -63,6 +70,12 @@ void AbstractPIMTreeModel::getChildren(TreeItem* item, QString id)
 {
     if (!item || item->isPopulated())
         return;
+    fetchChildren(item, id);
+    QCoreApplication::processEvents();
+}
+
+void AbstractPIMTreeModel::fetchChildren(TreeItem* item, const QString& id)
+{
     // Marked first, so that a re-entrant load of the same item fetches nothing.
     item->setPopulated();
     const QString nodeId = id.isEmpty() ? item->getId() : id;
@@ -76,21 +89,30 @@ void AbstractPIMTreeModel::getChildren(TreeItem* item, QString id)
     if (batch.rowCount() > 0)
         item->appendRows(batch.takeColumn(0));
     item->setChildren(item->rowCount() > 0);
-    QCoreApplication::processEvents();
 }
 
+// Each child still costs its own state and children questions; the view
+// hears of the changed rows, and the event loop runs, once per block.
 void AbstractPIMTreeModel::getInfo(TreeItem* item)
 {
     if (!item || item->isLoaded())
         return;
     const LoadGuard guard(this);
     getChildren(item, QString());
+    int first = 0;
     for (int row = 0; guard.holds() && row < item->rowCount(); ++row) {
-        TreeItem* child = item->child(row);
-        retrieveState(child);
-        getChildren(child, QString());
-        if (guard.holds())
-            QCoreApplication::processEvents();
+        if (TreeItem* child = item->child(row)) {
+            readState(child);
+            if (!child->isPopulated())
+                fetchChildren(child, QString());
+        }
+        if (row + 1 - first < kRowsPerTurn && row + 1 < item->rowCount())
+            continue;
+        const QModelIndex top = shownIndex(item->child(first));
+        if (top.isValid())
+            emit dataChanged(top, top.siblingAtRow(row));
+        first = row + 1;
+        QCoreApplication::processEvents();
     }
     if (guard.holds())
         item->setLoaded();
@@ -100,11 +122,16 @@ void AbstractPIMTreeModel::retrieveState(TreeItem* item)
 {
     if (!item)
         return;
+    readState(item);
+    if (const QModelIndex index = shownIndex(item); index.isValid())
+        emit dataChanged(index, index);
+}
+
+void AbstractPIMTreeModel::readState(TreeItem* item)
+{
     const bool selected = m_actionController->isFolderInTargets(m_source, item->getId(), item->getIdParent());
     item->setIncluded(selected);
     item->setChildrenIncluded(selected ? TreeItem::ALL_CHILDREN_INCLUDED : TreeItem::NO_CHILD_INCLUDED);
-    if (const QModelIndex index = shownIndex(item); index.isValid())
-        emit dataChanged(index, index);
 }
 
 void AbstractPIMTreeModel::refreshFolder(TreeItem* pItem)

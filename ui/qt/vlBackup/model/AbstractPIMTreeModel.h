@@ -73,6 +73,11 @@ protected:
     int m_itemType = 0;
 
 private:
+    // The children of an item not yet populated, without a turn of the event loop.
+    void fetchChildren(TreeItem* item, const QString& id);
+    // The item's selection as the engine answers it, without telling the view.
+    void readState(TreeItem* item);
+
     bool m_mayGoOn = false;
     quint64 m_generation = 0;
 };

@@ -109,17 +109,24 @@ QVariant TreeItem::toolTip() const
 
 QIcon TreeItem::typeIcon() const
 {
-    switch (m_itemType) {
-    case ITEM_NOTES: return QIcon(QStringLiteral(":/res/images/note.png"));
-    case ITEM_MAIL: return QIcon(QStringLiteral(":/res/images/mail.png"));
-    case ITEM_CONTACT: return QIcon(QStringLiteral(":/res/images/contact.png"));
-    case ITEM_FILE:
+    if (m_itemType == ITEM_FILE)
         return m_isFile ? vl::core::FileUtils::getIconFromFileExtension(m_name)
                         : vl::core::FileUtils::getIconFromFileType(vl::core::FILE_TYPE_FOLDER);
-    case ITEM_BOOKMARK: return QIcon(QStringLiteral(":/res/images/bookmark.png"));
-    case ITEM_CALENDAR: return QIcon(QStringLiteral(":/res/images/calendar.png"));
-    default: return QIcon(QStringLiteral(":/res/images/hard_drive_small.png"));
+    // Asked on every paint: one shared icon per item type.
+    static QHash<int, QIcon> icons;
+    auto icon = icons.constFind(m_itemType);
+    if (icon != icons.constEnd())
+        return *icon;
+    QString path;
+    switch (m_itemType) {
+    case ITEM_NOTES: path = QStringLiteral(":/res/images/note.png"); break;
+    case ITEM_MAIL: path = QStringLiteral(":/res/images/mail.png"); break;
+    case ITEM_CONTACT: path = QStringLiteral(":/res/images/contact.png"); break;
+    case ITEM_BOOKMARK: path = QStringLiteral(":/res/images/bookmark.png"); break;
+    case ITEM_CALENDAR: path = QStringLiteral(":/res/images/calendar.png"); break;
+    default: path = QStringLiteral(":/res/images/hard_drive_small.png"); break;
     }
+    return *icons.insert(m_itemType, QIcon(path));
 }
 
 TreeItem* TreeItem::clone() const

@@ -9,11 +9,15 @@
 namespace vl::model {
 
 // A newest-first table of shared entries, capped so that a long run or a long
-// session cannot grow it without bound: the entry past the cap drops the oldest.
+// session cannot grow it without bound: the entry past the cap drops the
+// oldest ones, a block at a time.
 template <typename T> class VlAbstractTableModel : public QAbstractTableModel
 {
 public:
     static constexpr int kMaxRows = 50000;
+    // Rows dropped at once past the cap. Each removal makes an attached view
+    // walk all its rows, so a long run trims once per few polls, not per poll.
+    static constexpr int kTrimBlock = 2500;
 
     explicit VlAbstractTableModel(QObject* parent = nullptr)
         : QAbstractTableModel(parent)
@@ -40,8 +44,7 @@ public:
         beginInsertRows(QModelIndex(), 0, 0);
         m_entries.prepend(std::move(item));
         endInsertRows();
-        if (rowCount() > kMaxRows)
-            remove(rowCount() - 1);
+        trimPastCap();
         return rowCount();
     }
 
@@ -77,11 +80,7 @@ public:
                 m_entries.prepend(std::move(item));
             endInsertRows();
         }
-        if (rowCount() > kMaxRows) {
-            beginRemoveRows(QModelIndex(), kMaxRows, rowCount() - 1);
-            m_entries.remove(kMaxRows, m_entries.size() - kMaxRows);
-            endRemoveRows();
-        }
+        trimPastCap();
         return rowCount();
     }
 
@@ -98,6 +97,17 @@ protected:
     }
 
 private:
+    // Past the cap, the oldest rows go in one removal down to a block below it.
+    void trimPastCap()
+    {
+        if (rowCount() <= kMaxRows)
+            return;
+        const int kept = kMaxRows - kTrimBlock;
+        beginRemoveRows(QModelIndex(), kept, rowCount() - 1);
+        m_entries.remove(kept, m_entries.size() - kept);
+        endRemoveRows();
+    }
+
     QList<QSharedPointer<T>> m_entries;
 };
 

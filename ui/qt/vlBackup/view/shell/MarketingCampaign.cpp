@@ -8,11 +8,13 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
-#include "view/shell/MarketingPage.h"
+#include "view/shell/MarketingWebModule.h"
+#include "webview/WebAddress.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDomDocument>
+#include <QLayout>
 
 namespace vl::view {
 
@@ -24,10 +26,8 @@ MarketingCampaign::MarketingCampaign(QWidget* parent)
     const QSharedPointer<QWidget> content(new QWidget);
     m_ui->setupUi(content.data());
     setWidget(content, false);
-
-    auto* page = new MarketingPage(m_ui->webMarketing);
-    m_ui->webMarketing->setPage(page);
-    connect(page, &MarketingPage::linkClicked, this, &MarketingCampaign::slot_linkClicked);
+    // The form holds the web view's place; the view itself comes with the
+    // first page shown.
     connect(this, &VlWindow::signal_clickOkButton, this, &MarketingCampaign::slot_okMarketing);
     slot_localize();
 }
@@ -56,15 +56,37 @@ void MarketingCampaign::load(const QString& answer)
 
 bool MarketingCampaign::hasCampaign() const
 {
-    return !m_campaignId.isEmpty() && MarketingPage::isWebAddress(QUrl(m_url));
+    return !m_campaignId.isEmpty() && isWebAddress(QUrl(m_url));
 }
 
 bool MarketingCampaign::loadWebMarketing()
 {
-    if (!hasCampaign())
+    if (!hasCampaign() || !makeWebView())
         return false;
-    m_ui->webMarketing->load(QUrl(m_url));
+    m_ui->webMarketing->setProperty("url", QUrl(m_url));
     setTitle(vl::core::AppActionController::getInstance()->translate(QStringLiteral("PRODUCTNAME")));
+    return true;
+}
+
+bool MarketingCampaign::makeWebView()
+{
+    if (m_hasWebView)
+        return true;
+    QWidget* place = m_ui->webMarketing;
+    QWidget* view = MarketingWebModule::createView(place->parentWidget());
+    if (!view)
+        return false;
+    view->setObjectName(place->objectName());
+    view->setSizePolicy(place->sizePolicy());
+    view->setMinimumSize(place->minimumSize());
+    view->setMaximumSize(place->maximumSize());
+    view->setContextMenuPolicy(place->contextMenuPolicy());
+    delete place->parentWidget()->layout()->replaceWidget(place, view);
+    delete place;
+    m_ui->webMarketing = view;
+    // The view's class lives in the module: its signal is connected by name.
+    connect(view, SIGNAL(linkClicked(QUrl)), this, SLOT(slot_linkClicked(QUrl)));
+    m_hasWebView = true;
     return true;
 }
 
@@ -93,7 +115,7 @@ void MarketingCampaign::slot_localize()
 
 void MarketingCampaign::slot_linkClicked(const QUrl& url)
 {
-    if (MarketingPage::isWebAddress(url))
+    if (isWebAddress(url))
         QDesktopServices::openUrl(url);
 }
 

@@ -27,8 +27,10 @@ public:
     // Reads the engine's "marketing_campaign_check" answer; any other answer
     // changes nothing.
     void load(const QString& answer);
-    // Loads the campaign's page. A campaign without an identifier or with an
-    // address that is not http(s) loads nothing, returns false and is never shown.
+    // Loads the campaign's page, the web view first if this is the first
+    // page. A campaign without an identifier or with an address that is not
+    // http(s), or without a web view to show it in, loads nothing, returns
+    // false and is never shown.
     bool loadWebMarketing();
     [[nodiscard]] bool hasCampaign() const;
 
@@ -54,7 +56,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Puts the web view from the web module in its place in the form, once.
+    bool makeWebView();
+
     Ui::MarketingCampaign* m_ui = nullptr;
+    bool m_hasWebView = false;
     QString m_campaignId;
     QString m_title;
     QString m_language;

@@ -14,8 +14,6 @@ class MarketingPage : public QWebEnginePage
 public:
     explicit MarketingPage(QObject* parent);
 
-    [[nodiscard]] static bool isWebAddress(const QUrl& url);
-
 signals:
     void linkClicked(const QUrl& url);
 

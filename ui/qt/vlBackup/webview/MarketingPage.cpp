@@ -1,4 +1,6 @@
-#include "view/shell/MarketingPage.h"
+#include "MarketingPage.h"
+
+#include "WebAddress.h"
 
 #include <QWebEngineSettings>
 
@@ -16,12 +18,6 @@ MarketingPage::MarketingPage(QObject* parent)
     web->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     web->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     web->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-}
-
-bool MarketingPage::isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 bool MarketingPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool)
