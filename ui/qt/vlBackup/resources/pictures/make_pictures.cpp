@@ -759,8 +759,10 @@ bool writeCollection(const QString& name, QStringList files)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Drawn without a display, wherever the build runs.
+    const char* platformArguments[] = { argv[0], "-platform", "offscreen" };
+    int platformCount = 3;
+    QGuiApplication app(platformCount, const_cast<char**>(platformArguments));
     if (argc != 5) {
         std::fprintf(stderr, "usage: make_pictures <breeze icon folder> <regular font file> <bold font file> <output folder>\n");
         return 2;
