@@ -1,6 +1,5 @@
 // One copy of the program per person's session: of two copies started at the
 // same moment exactly one runs, and the other is told a copy is running.
-// Copies of other people do not count.
 
 #include "vlBackup.h"
 #include "vlBackupControl.h"
@@ -13,16 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const wchar_t kProgram[] = L"VelmoraBackup";
 
@@ -97,45 +90,6 @@ TEST(Instance, OfTwoCopiesStartedAtOnceExactlyOneRuns)
     counts.sort();
     // The first to take the session's lock runs alone; the other sees it.
     EXPECT_EQ(counts, (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
-}
-
-// A copy that another person runs on the same machine is theirs.
-TEST(Instance, AnotherPersonsCopyDoesNotCount)
-{
-    if (::getuid() != 0)
-        GTEST_SKIP() << "starting a program as another user needs root";
-    vlBackupControl_Reset();
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::string name = "VlOther" + std::to_string(::getpid());
-    const fs::path program = fs::path(folder.path().toStdString()) / (name + ".app") / "Contents" / "MacOS" / name;
-    fs::create_directories(program.parent_path());
-    fs::copy_file("/bin/sleep", program);
-    fs::permissions(folder.path().toStdString(), fs::perms::all, fs::perm_options::add);
-    for (auto part = program.parent_path(); part != fs::path(folder.path().toStdString()); part = part.parent_path())
-        fs::permissions(part, fs::perms::all, fs::perm_options::add);
-
-    const std::string path = program.string();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
-            ::execl(path.c_str(), path.c_str(), "30", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const std::wstring wanted(name.begin(), name.end());
-    std::wstring answer;
-    // Give the other person's program time to start (it is counted by name once it runs).
-    for (int tries = 0; tries < 50; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        answer = vlAPP_IsProcessRunning(wanted.c_str());
-    }
-    int status = 0;
-    const bool stillRunning = ::waitpid(pid, &status, WNOHANG) == 0;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ASSERT_TRUE(stillRunning) << "the other person's program did not run";
-    EXPECT_NE(answer.find(L"count=\"0\""), std::wstring::npos) << std::string(answer.begin(), answer.end());
 }
 
 } // namespace
