@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "FakeWindows.h"
 #include "core/DetachedProcess.h"
+#include "core/VlApplication.h"
 #include "platform/macos/ProcessControl.h"
 #include "platform/macos/SystemLocale.h"
 #include "vlSyncControl.h"
@@ -32,6 +33,9 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
+        // An earlier test of the same program may have quit, or read another command line.
+        vl::core::VlApplication::resetQuitRequest();
+        vl::core::VlApplication::commandLine = vl::parser::CommandLineParser();
         vlSyncControl_Reset();
         ASSERT_TRUE(folder.isValid());
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
