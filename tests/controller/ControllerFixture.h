@@ -3,6 +3,8 @@
 #include "EngineFixture.h"
 #include "FakeWindows.h"
 #include "core/DetachedProcess.h"
+#include "core/InstallPathSingleton.h"
+#include "core/VlApplication.h"
 #include "platform/macos/ProcessControl.h"
 #include "platform/macos/SystemLocale.h"
 #include "vlSyncControl.h"
@@ -32,6 +34,10 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
+        // An earlier test of the same program may have quit, or read another command line.
+        vl::core::VlApplication::resetQuitRequest();
+        vl::core::VlApplication::commandLine = vl::parser::CommandLineParser();
+        vl::core::InstallPathSingleton::setCurrentExecutablePath(QString());
         vlSyncControl_Reset();
         ASSERT_TRUE(folder.isValid());
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());

@@ -38,6 +38,7 @@ FakeLoginWindow::FakeLoginWindow()
     using vl::controller::LoginController;
     connect(controller.get(), &LoginController::signal_openChooseProfile, this, [this] { ++chooserOpened; });
     connect(controller.get(), &LoginController::signal_openMainScreen, this, &FakeWindow::signal_loginDone);
+    connect(controller.get(), &LoginController::signal_showLoginWindow, this, &FakeWindow::signal_showLoginWindow);
 }
 
 void FakeMarketingCampaign::load(const QString& answer)

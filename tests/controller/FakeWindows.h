@@ -48,6 +48,7 @@ signals:
     void signal_changeProfile();
     void signal_newProfile();
     void signal_loginDone();
+    void signal_showLoginWindow();
 
 public slots:
     void slot_showActiveWindow() { }

@@ -48,11 +48,12 @@ protected:
         mainScreen = std::make_unique<QSignalSpy>(c, &LoginController::signal_openMainScreen);
         openError = std::make_unique<QSignalSpy>(c, &LoginController::signal_profileOpenError);
         hideWait = std::make_unique<QSignalSpy>(c, &LoginController::signal_hidePleaseWait);
+        showWindow = std::make_unique<QSignalSpy>(c, &LoginController::signal_showLoginWindow);
     }
 
     void clearSpies()
     {
-        for (auto* spy : { chooser.get(), mainScreen.get(), openError.get(), hideWait.get() })
+        for (auto* spy : { chooser.get(), mainScreen.get(), openError.get(), hideWait.get(), showWindow.get() })
             spy->clear();
     }
 
@@ -62,6 +63,7 @@ protected:
     std::unique_ptr<QSignalSpy> mainScreen;
     std::unique_ptr<QSignalSpy> openError;
     std::unique_ptr<QSignalSpy> hideWait;
+    std::unique_ptr<QSignalSpy> showWindow;
 };
 
 struct MatrixCase {
@@ -94,9 +96,13 @@ TEST_P(LoginMatrix, AnswersTheEngineResult)
         EXPECT_EQ(openError->count(), 0);
         break;
     case vl::core::REQUEST_WRONG_PASSWORD:
+        // Refused while logging in automatically: the overlay goes and the
+        // hidden window comes up with its chooser and the failure.
         EXPECT_EQ(chooser->count(), c.automatic ? 1 : 0);
-        EXPECT_EQ(openError->count(), c.automatic ? 0 : 1);
-        EXPECT_EQ(hideWait->count(), c.automatic ? 0 : 1);
+        EXPECT_EQ(showWindow->count(), c.automatic ? 1 : 0);
+        EXPECT_FALSE(controller->isSilentMode());
+        EXPECT_EQ(openError->count(), 1);
+        EXPECT_EQ(hideWait->count(), 1);
         EXPECT_EQ(mainScreen->count(), 0);
         break;
     default:
@@ -224,6 +230,29 @@ TEST_F(Login, WrongPasswordAfterTheAutomaticLoginIsInteractive)
     emit engine->signal_requestProcessed(vl::core::REQUEST_WRONG_PASSWORD, vl::core::RequestResult());
     EXPECT_EQ(chooser->count(), 0);
     EXPECT_EQ(openError->count(), 1);
+}
+
+// Once the refused automatic login has shown the window, a wrong password
+// typed there is the chooser's failure, not the automatic login's quit.
+TEST_F(Login, PasswordTypedAfterARefusedAutomaticLoginIsInteractive)
+{
+    prepare(IBranding::PRODUCT_LINE_BACKUP, true);
+    makeController();
+    controller->intialize();
+    const auto engine = vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT);
+    emit engine->signal_requestProcessed(vl::core::REQUEST_WRONG_PASSWORD, vl::core::RequestResult());
+    clearSpies();
+
+    vlBackupControl_QueueAnswer("vlBackup_SetCurrentProfile", L"<error code=\"65719\" criticity=\"MEDIUM\">no</error>");
+    controller->slot_openProfile();
+    EXPECT_TRUE(windows->criticals.isEmpty());
+    EXPECT_FALSE(VlApplication::isQuitRequested());
+    EXPECT_EQ(hideWait->count(), 1);
+    EXPECT_EQ(openError->count(), 1);
+    emit engine->signal_requestProcessed(vl::core::REQUEST_WRONG_PASSWORD, vl::core::RequestResult());
+    EXPECT_EQ(chooser->count(), 0);
+    EXPECT_EQ(showWindow->count(), 0);
+    EXPECT_EQ(openError->count(), 2);
 }
 
 } // namespace

@@ -191,6 +191,25 @@ TEST_F(WindowSequence, AutomaticBackupLoginKeepsTheLoginWindowHidden)
     EXPECT_EQ(windows->tray->active, windows->last(QStringLiteral("main")));
 }
 
+// A refused password must not leave a hidden window under a please-wait:
+// the login window comes up and the tray brings it back.
+TEST_F(WindowSequence, RefusedAutomaticLoginShowsTheLoginWindow)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    VlApplication::commandLine.parse({ QStringLiteral("VelmoraBackup"),
+        QStringLiteral("--datapath=") + folder.filePath(QStringLiteral("engine")), QStringLiteral("--profile=Home"),
+        QStringLiteral("--pwd=wrong") });
+    controller = std::make_unique<AppController>();
+    emit vl::core::AppActionController::getInstance()->signal_engineAppStarted();
+    ASSERT_TRUE(waitUntil([&] { return windows->count(QStringLiteral("login")) == 1; }));
+    auto* login = windows->last(QStringLiteral("login"));
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(waitUntil([&] { return login->isVisible(); }));
+    EXPECT_EQ(windows->tray->active, login);
+    EXPECT_EQ(windows->count(QStringLiteral("main")), 0);
+    EXPECT_FALSE(VlApplication::isQuitRequested());
+}
+
 // The sync line's automatic login ends inside the login window's start; the
 // hand-over must still follow.
 TEST_F(WindowSequence, SyncAutomaticLoginHandsOverAndQuits)

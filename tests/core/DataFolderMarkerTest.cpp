@@ -61,6 +61,7 @@ TEST_F(DataFolderMarkerTest, QuitMovesTheMarkerToTheInstallPathUnlessForced)
     for (const bool force : { true, false }) {
         SCOPED_TRACE(force ? "forced" : "normal");
         useInstallPath(installFolder.path());
+        VlApplication::resetQuitRequest();
         VlApplication::quit(force);
         EXPECT_EQ(QFile::exists(programMarker()), force);
         EXPECT_EQ(QFile::exists(installMarker()), !force);

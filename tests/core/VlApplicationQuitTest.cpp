@@ -1,6 +1,8 @@
 // Quitting ends the event loop even while a window refuses to close (the
-// branded frames turn a close request into a question to their owner).
+// branded frames turn a close request into a question to their owner), and
+// only the first quit does anything.
 
+#include "EngineFixture.h"
 #include "core/VlApplication.h"
 
 #include <QCloseEvent>
@@ -27,6 +29,7 @@ public:
 
 TEST(VlApplicationQuit, EndsTheEventLoopWhileAWindowRefusesToClose)
 {
+    vl::core::VlApplication::resetQuitRequest();
     WindowThatAsksFirst window;
     window.show();
     QTimer::singleShot(0, [] { vl::core::VlApplication::quit(true); });
@@ -39,6 +42,21 @@ TEST(VlApplicationQuit, EndsTheEventLoopWhileAWindowRefusesToClose)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(vl::core::VlApplication::isQuitRequested());
     EXPECT_EQ(window.closeRequests, 0);
+}
+
+// A box still open during the first quit may quit again when it closes:
+// the engines are torn down once.
+class VlApplicationQuitOnce : public vl::test::EngineFixture
+{ };
+
+TEST_F(VlApplicationQuitOnce, OnlyTheFirstQuitTearsTheEnginesDown)
+{
+    vl::core::VlApplication::resetQuitRequest();
+    vl::core::VlApplication::quit(true);
+    vl::core::VlApplication::quit(true);
+    EXPECT_TRUE(vl::core::VlApplication::isQuitRequested());
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_TearDown"), 1u);
+    EXPECT_EQ(vlBackupControl_CallCount("vlAPP_TearDown"), 1u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 #include "TestBranding.h"
+#include "TrayIconShown.h"
 #include "controller/BackupSetupController.h"
 #include "core/VelmoraBackupBranding.h"
 #include "core/InstallPathSingleton.h"
@@ -437,6 +438,11 @@ TEST_F(SetupWindow, DriveAndRunPagesReachTheControllerAndTheWindow)
     emit runPage->signal_syncLogclose(true);
     EXPECT_EQ(done.count(), 1);
     emit runPage->signal_systemTray();
+    // No icon in the tray: hiding would leave nothing to come back through.
+    EXPECT_EQ(tray.count(), 0);
+    EXPECT_TRUE(window.isVisible());
+    const vl::test::TrayIconShown trayIcon;
+    emit runPage->signal_systemTray();
     EXPECT_EQ(tray.count(), 1);
     EXPECT_FALSE(window.isVisible());
 }
@@ -741,13 +747,10 @@ void SetupWalk::walk(bool custom, bool onDrive)
     ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 20000))
         << copiedNames().join(QLatin1Char(' ')).toStdString() << "\n"
         << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
-    if (custom) {
-        // The run has ended before looking for what it left out.
-        vlBackupControl_WaitForWork(10000);
-        EXPECT_FALSE(copiedNames().contains(QStringLiteral("clip.avi")));
-    } else {
-        EXPECT_TRUE(copiedNames().contains(QStringLiteral("clip.avi")));
-    }
+    // The run has ended before looking at what it copied or left out: the
+    // clip may come after the song.
+    ASSERT_EQ(vlBackupControl_WaitForWork(30000), 1);
+    EXPECT_EQ(copiedNames().contains(QStringLiteral("clip.avi")), !custom);
     EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
     // The run page ends the wizard: on to the program.
     auto* open = child<QPushButton>(&window, "openButton");

@@ -125,14 +125,19 @@ TEST_F(SyncLogDialogTest, ContentGoesWithTheDialog)
 class PaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(QTableView* table)
+    // `clock`: the throttle's clock in tests that move it, read at each paint.
+    explicit PaintCounter(QTableView* table, const qint64* clock = nullptr)
         : m_table(table)
+        , m_clock(clock)
     {
         table->viewport()->installEventFilter(this);
     }
 
     int paints = 0;
     int rowsAtLastPaint = -1;
+    // The clock's readings at which the table was painted, each once: Qt may
+    // paint a few times at one go, as often as the machine's pace makes it.
+    QList<qint64> paintedAt;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -140,12 +145,15 @@ protected:
         if (event->type() == QEvent::Paint) {
             ++paints;
             rowsAtLastPaint = m_table->model()->rowCount();
+            if (m_clock && (paintedAt.isEmpty() || paintedAt.last() != *m_clock))
+                paintedAt.append(*m_clock);
         }
         return false;
     }
 
 private:
     QTableView* m_table;
+    const qint64* m_clock;
 };
 
 class SyncLogDialogRunTest : public SyncLogDialogTest
@@ -163,7 +171,7 @@ protected:
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         QTest::qWait(150); // the first paints of the new window are over
-        counter = std::make_unique<PaintCounter>(table);
+        counter = std::make_unique<PaintCounter>(table, &now);
     }
     void TearDown() override
     {
@@ -199,22 +207,35 @@ protected:
 
 TEST_F(SyncLogDialogRunTest, BurstOfPollsRepaintsAtMostTenTimesASecondAndEndsOnTheLastPoll)
 {
-    // The dialog's own throttle on a clock the test moves, so that a slow
-    // machine cannot stretch the burst: 5 ms per poll, 300 ms in all.
+    // The dialog's own throttle on a clock the test moves: 5 ms per poll,
+    // 300 ms in all, however long the machine takes for each.
     auto* throttle = table->findChild<RepaintThrottle*>();
     ASSERT_NE(throttle, nullptr) << "the run log's table is not throttled";
     throttle->setClock([this] { return now; });
     constexpr int polls = 60;
     constexpr int perPoll = 50;
     constexpr int pollMs = 5;
+    constexpr int interval = RepaintThrottle::kDefaultInterval;
     for (int p = 0; p < polls; ++p) {
         now += pollMs;
         poll(p * perPoll, perPoll);
     }
-    // The first poll is painted at once, then one paint per 100 ms at most.
-    // Unthrottled, every poll paints.
-    EXPECT_LE(counter->paints, 1 + polls * pollMs / RepaintThrottle::kDefaultInterval);
-    EXPECT_GE(counter->paints, 1);
+    // The first poll is painted at once, then one paint in each interval on
+    // the clock: never two closer than the interval (unthrottled, every poll
+    // paints), and never an interval without one while the rows keep coming.
+    // A late paint of the new window itself comes before the first poll;
+    // the repaints Qt queued with one paint follow it at the next poll.
+    QList<qint64> painted;
+    for (const qint64 at : counter->paintedAt)
+        if (at > 0 && (painted.isEmpty() || at - painted.last() > pollMs))
+            painted.append(at);
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_LE(painted.first(), interval + 2 * pollMs);
+    for (int i = 1; i < painted.size(); ++i) {
+        EXPECT_GE(painted.at(i) - painted.at(i - 1), interval) << "paint " << i;
+        EXPECT_LE(painted.at(i) - painted.at(i - 1), interval + 2 * pollMs) << "paint " << i;
+    }
+    EXPECT_GE(painted.last(), polls * pollMs - interval);
     // The latest poll is painted once its interval is over, without any further change.
     now += RepaintThrottle::kDefaultInterval;
     EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 5000));

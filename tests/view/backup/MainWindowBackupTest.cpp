@@ -4,6 +4,7 @@
 // change and the summary's two sides.
 
 #include "online/OnlineFixture.h"
+#include "TrayIconShown.h"
 
 #include "controller/IWindowFactory.h"
 #include "controller/OnlineBackupController.h"
@@ -546,6 +547,8 @@ TEST_F(MainWindowTest, ChangeProfileLogsOffBehindABlockingOverlay)
             overlays << overlay;
     ASSERT_EQ(overlays.size(), 1);
     EXPECT_TRUE(overlays.front()->isVisible());
+    // Over the middle of its window, not wherever it last stood.
+    EXPECT_LE((overlays.front()->geometry().center() - window->geometry().center()).manhattanLength(), 2);
     // Nothing else takes input while the log-off runs.
     EXPECT_EQ(QApplication::activeModalWidget(), overlays.front());
     EXPECT_EQ(changed.count(), 0);
@@ -570,6 +573,26 @@ TEST_F(MainWindowTest, RefusedLogOffHidesTheOverlayAndSaysSo)
     for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
         EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+// A log-off end that never comes: the overlay gives the window back after
+// its time-out and says the profile could not be closed.
+TEST_F(MainWindowTest, LogOffWithoutAnEndTimesOutAndSaysSo)
+{
+    open();
+    window->show();
+    window->setLogOffTimeout(20);
+    // Accepted, but no log-off events follow.
+    vlBackupControl_QueueAnswer("vlBackup_LogOffCurrentProfile", L"");
+    QSignalSpy changed(window.get(), &MainWindowBackup::signal_changeProfile);
+    modals.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
+    EXPECT_TRUE(modals.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !modals.isEmpty(); }));
+    EXPECT_EQ(modals, QStringList{ QStringLiteral("vl::view::MessageDialog") });
+    for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(changed.count(), 0);
 }
 
@@ -601,6 +624,11 @@ TEST_F(MainWindowTest, TrayHidesTheWindowAndEndsAnOpenPopup)
     open();
     window->show();
     QSignalSpy toTray(window.get(), &MainWindowBackup::signal_hideSystemTray);
+    // No icon in the tray: the window stays, nothing could bring it back.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_hideSystemTray"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(toTray.count(), 0);
+    const vl::test::TrayIconShown trayIcon;
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_hideSystemTray"));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(toTray.count(), 1);
@@ -693,6 +721,7 @@ TEST_F(MainWindowTest, ClosingTheRunDialogStopsTheRun)
 // The run dialog goes to the tray with the window and comes back with it.
 TEST_F(MainWindowTest, RunDialogFollowsTheWindowToTheTrayAndBack)
 {
+    const vl::test::TrayIconShown trayIcon;
     open();
     window->show();
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_openSyncLogWidget", Q_ARG(int, 0)));

@@ -4,6 +4,7 @@
 // reported once, the tray reached once.
 
 #include "LogsFixture.h"
+#include "TrayIconShown.h"
 
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/BackupActionController.h"
@@ -129,6 +130,7 @@ protected:
 TEST_F(SyncLogRunTest, BackupShowsEveryFileAndGoesToTheTrayOnce)
 {
     runBranding->minimise = true;
+    const vl::test::TrayIconShown trayIcon;
     writeFiles(12, 300);
     openProfile();
     vl::test::MessageWatcher watcher;

@@ -4,6 +4,7 @@
 // warning waits; the phases from preparation to end; the bars and counter.
 
 #include "LogsFixture.h"
+#include "TrayIconShown.h"
 
 #include "model/SyncStartModel.h"
 #include "view/backup/SyncLogView.h"
@@ -13,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <optional>
 
 namespace {
 
@@ -169,18 +172,24 @@ TEST_F(SyncLogWidgetTest, TrayRequestComesOnceAfterFiveItemsOnlyWhenTheBrandingM
     struct Case {
         const char* name;
         bool minimise;
+        bool trayIcon;
         QList<int> batches; // items per engine poll
         QList<int> requestsAfterEach;
     };
     const Case cases[] = {
-        { "one by one", true, { 1, 1, 1, 1, 1, 1, 1 }, { 0, 0, 0, 0, 1, 1, 1 } },
-        { "a poll passing five", true, { 3, 9, 4 }, { 0, 1, 1 } },
-        { "all in one poll", true, { 40 }, { 1 } },
-        { "branding that does not minimise", false, { 1, 1, 1, 1, 1, 1, 30 }, { 0, 0, 0, 0, 0, 0, 0 } },
+        { "one by one", true, true, { 1, 1, 1, 1, 1, 1, 1 }, { 0, 0, 0, 0, 1, 1, 1 } },
+        { "a poll passing five", true, true, { 3, 9, 4 }, { 0, 1, 1 } },
+        { "all in one poll", true, true, { 40 }, { 1 } },
+        { "branding that does not minimise", false, true, { 1, 1, 1, 1, 1, 1, 30 }, { 0, 0, 0, 0, 0, 0, 0 } },
+        // Nothing would bring the window back.
+        { "no icon in the tray", true, false, { 1, 1, 1, 1, 1, 1, 30 }, { 0, 0, 0, 0, 0, 0, 0 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         runBranding->minimise = c.minimise;
+        std::optional<vl::test::TrayIconShown> trayIcon;
+        if (c.trayIcon)
+            trayIcon.emplace();
         makePanel();
         QSignalSpy tray(panel.get(), &SyncLogWidget::signal_systemTray);
         run->startSync(vl::model::SSEP_FILES);
@@ -196,7 +205,7 @@ TEST_F(SyncLogWidgetTest, TrayRequestComesOnceAfterFiveItemsOnlyWhenTheBrandingM
         run->startSync(vl::model::SSEP_FILES);
         for (int n = 0; n < 6; ++n)
             addItem();
-        EXPECT_EQ(tray.count(), c.minimise ? 1 : 0);
+        EXPECT_EQ(tray.count(), c.minimise && c.trayIcon ? 1 : 0);
     }
 }
 
@@ -305,6 +314,7 @@ TEST_F(SyncLogWidgetTest, HostMayReleaseThePanelWhileTheFullDriveWarningWaits)
 
 TEST_F(SyncLogWidgetTest, PhasesFromPreparationToEnd)
 {
+    const vl::test::TrayIconShown trayIcon;
     makePanel();
     const auto visible = [this](const char* name) {
         auto* widget = panel->findChild<QWidget*>(QLatin1String(name));

@@ -183,6 +183,8 @@ TEST_F(OnlineFormWidgetTest, CreatedAccountLogsInWithWhatWasTyped)
     ASSERT_TRUE(waitUntil([this] { return profile->isOnlineLogged(); }));
     EXPECT_EQ(created.size(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The login's wait ended with it.
+    EXPECT_FALSE(info()->isVisible());
     const auto logins = sent("vlBackup_OnlineSetCredential");
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(journalArgument(logins[0], 0), QStringLiteral("Anna@example.com"));
@@ -234,9 +236,10 @@ TEST_F(OnlineFormWidgetTest, ResultTable)
         if (c.errorShown) {
             EXPECT_EQ(error()->text(), text(c.message.toLatin1().constData()));
         }
-        EXPECT_FALSE(info()->isVisible());
-        EXPECT_FALSE(send()->isEnabled());
         const bool success = c.message == QLatin1String("SUCCESS");
+        // The login that follows a creation waits as any request does.
+        EXPECT_EQ(info()->isVisible(), success);
+        EXPECT_FALSE(send()->isEnabled());
         EXPECT_EQ(created.size(), success ? 1 : 0);
         const auto logins = sent("vlBackup_OnlineSetCredential");
         ASSERT_EQ(logins.size(), success ? 1u : 0u);
@@ -264,6 +267,25 @@ TEST_F(OnlineFormWidgetTest, UnansweredRequestTimesOutAndGivesTheFormBack)
     result(QStringLiteral("QT_BACKUP_BCKP_ONLINE_CREATION_FAILED"));
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+}
+
+// The login sent for the new account is a request of its own: a login that
+// never answers gives the form back with the login's message.
+TEST_F(OnlineFormWidgetTest, LoginAfterTheCreationWaitsAndTimesOut)
+{
+    form->setRequestTimeout(50);
+    fill(QStringLiteral("anna@example.com"), QStringLiteral("secret"), QStringLiteral("secret"), true);
+    QTest::mouseClick(send(), Qt::LeftButton);
+    result(QStringLiteral("SUCCESS"));
+    EXPECT_EQ(calls("vlBackup_OnlineSetCredential"), 1u);
+    EXPECT_TRUE(info()->isVisible());
+    EXPECT_EQ(info()->text(), text("QT_SYNC_IHM_PLEASE_WAIT_GENERAL"));
+    EXPECT_FALSE(send()->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return !info()->isVisible(); }, 2000));
+    EXPECT_TRUE(error()->isVisible());
+    EXPECT_EQ(error()->text(), text("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR"));
+    EXPECT_EQ(email()->text(), QStringLiteral("anna@example.com"));
 }
 
 TEST_F(OnlineFormWidgetTest, LoginTimeOutRestoresTheForm)

@@ -17,6 +17,7 @@
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/ChooseProfileCarouselWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
+#include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "vlBackup.h"
 
@@ -486,16 +487,41 @@ TEST_F(ChooserDeletionTest, OverlayStaysUntilTheEngineReportsAndTheListIsReadAga
     EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QStringLiteral("Second"));
 }
 
+// Accepted, but the engine never reports: the overlay goes after its time-out.
 TEST_F(ChooserDeletionTest, NoReportTakesTheOverlayDownAfterTheTimeOut)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"Only", L"", L""), L"SUCCESS");
     ChooseProfileCarouselWidget chooser(loginModel(), nullptr);
     chooser.setDeletionTimeout(50);
-    vlBackupControl_QueueAnswer("vlBackup_DeleteProfile", L"<error code=\"1\" criticity=\"HIGH\" message=\"no\"/>");
+    vlBackupControl_QueueAnswer("vlBackup_DeleteProfile", L"");
     confirmDeletion();
     child<QPushButton>(chooser, "deleteProfileButton")->click();
     EXPECT_TRUE(overlayShown());
     ASSERT_TRUE(waitUntil([] { return !overlayShown(); }));
+    EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QStringLiteral("Only"));
+}
+
+// Refused at once, so no report will come: the overlay goes at once and the
+// person is told, rather than waiting for the time-out in silence.
+TEST_F(ChooserDeletionTest, RefusedDeletionTakesTheOverlayDownAtOnceAndSaysSo)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Only", L"", L""), L"SUCCESS");
+    ChooseProfileCarouselWidget chooser(loginModel(), nullptr);
+    chooser.show();
+    vlBackupControl_QueueAnswer("vlBackup_DeleteProfile", L"<error code=\"1\" criticity=\"HIGH\" message=\"no\"/>");
+    confirmDeletion();
+    QString said;
+    bool overlayUnderMessage = true;
+    answerNext<vl::view::MessageDialog>([&](vl::view::MessageDialog& message) {
+        said = child<QLabel>(message, "info")->text();
+        overlayUnderMessage = overlayShown();
+        message.done(1);
+    });
+    child<QPushButton>(chooser, "deleteProfileButton")->click();
+    EXPECT_EQ(said,
+        vl::core::AppActionController::getInstance()->translate(QStringLiteral("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED")));
+    EXPECT_FALSE(overlayUnderMessage);
+    EXPECT_FALSE(overlayShown());
     EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QStringLiteral("Only"));
 }
 

@@ -1,5 +1,6 @@
 #include "StandInDrives.h"
 #include "SyncViewFixture.h"
+#include "TrayIconShown.h"
 
 #include "controller/SyncSetupController.h"
 #include "core/LanguageUtils.h"
@@ -384,7 +385,8 @@ TEST_F(SyncSetupWindowTest, PleaseWaitFollowsTheControllerAndNoOverlayOutlivesTh
 }
 
 // The run page as the controller shows it after the services page: its
-// buttons stop the run, send it to the tray and hand over at its end.
+// buttons stop the run, send it to the tray (only with an icon there) and
+// hand over at its end.
 TEST_F(SyncSetupWindowTest, RunPageStopsSendsToTheTrayAndHandsOver)
 {
     CountingWindow window(false);
@@ -410,9 +412,20 @@ TEST_F(SyncSetupWindowTest, RunPageStopsSendsToTheTrayAndHandsOver)
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_EQ(vlSyncControl_CallCount("vlSync_StopSync"), 1u);
 
-    QTest::mouseClick(toTray, Qt::LeftButton);
-    EXPECT_EQ(tray.count(), 1);
-    EXPECT_FALSE(window.isVisible());
+    // No icon in the tray: hiding is not offered, nothing would bring the window back.
+    EXPECT_FALSE(toTray->isVisible());
+    ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_hideSystemTray"));
+    EXPECT_EQ(tray.count(), 0);
+    EXPECT_TRUE(window.isVisible());
+    {
+        const vl::test::TrayIconShown trayIcon;
+        window.hide();
+        window.show();
+        ASSERT_TRUE(toTray->isVisible());
+        QTest::mouseClick(toTray, Qt::LeftButton);
+        EXPECT_EQ(tray.count(), 1);
+        EXPECT_FALSE(window.isVisible());
+    }
     window.show();
 
     // The run ends: the open button leaves the wizard towards the application.

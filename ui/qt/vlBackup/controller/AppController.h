@@ -58,6 +58,8 @@ public slots:
     void slot_loginDone();
     void slot_changeProfile();
     void slot_newProfile();
+    // The login window kept hidden by an automatic login comes up after all.
+    void slot_showLoginWindow();
 
 protected slots:
     void slot_engineAppStarted() override;

@@ -58,6 +58,7 @@ void AppController::openLogin(bool chooseProfile)
     connect(window, SIGNAL(signal_windowClosed()), this, SLOT(slot_quitApplication()));
     connect(window, SIGNAL(signal_newProfile()), this, SLOT(slot_newProfile()));
     connect(window, SIGNAL(signal_loginDone()), this, SLOT(slot_loginDone()));
+    connect(window, SIGNAL(signal_showLoginWindow()), this, SLOT(slot_showLoginWindow()));
     // Started only now: an automatic login that ends at once (sync line)
     // reports to the notices wired above.
     login->startLogin();
@@ -74,6 +75,16 @@ void AppController::openLogin(bool chooseProfile)
         if (sysTray)
             sysTray->setActiveWinwdow(window);
     }
+}
+
+void AppController::slot_showLoginWindow()
+{
+    if (!loginWindow)
+        return;
+    QWidget* window = loginWindow->widget();
+    showWindow(window);
+    if (sysTray)
+        sysTray->setActiveWinwdow(window);
 }
 
 void AppController::openMainScreen()

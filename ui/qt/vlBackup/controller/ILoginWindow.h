@@ -5,7 +5,8 @@ class QWidget;
 namespace vl::controller {
 
 // What the application controller asks of the login window besides its
-// notices (signal_windowClosed(), signal_newProfile(), signal_loginDone()).
+// notices (signal_windowClosed(), signal_newProfile(), signal_loginDone(),
+// signal_showLoginWindow()).
 class ILoginWindow
 {
 public:

@@ -86,7 +86,7 @@ void LoginController::slot_openProfile()
         ok = actionController->setCurrentProfile(name, password);
 
     if (!ok) {
-        if (isAutomaticLogin()) {
+        if (isLoggingInSilently()) {
             const auto branding = vl::branding::BrandingSingleton::getBranding();
             IWindowFactory::getInstance()->showCriticalMessage(branding ? branding->getApplicationName() : QString(),
                 appActionController->translate(QStringLiteral("QT_BACKUP_BCKP_PROFILE_LOGIN_PASSWORD_ERROR")));
@@ -112,12 +112,15 @@ void LoginController::slot_processRequestResult(vl::core::lastRequestType_t type
         emit signal_openMainScreen();
         break;
     case vl::core::REQUEST_WRONG_PASSWORD:
-        if (isAutomaticLogin()) {
+        emit signal_hidePleaseWait();
+        if (isLoggingInSilently()) {
+            // The refused automatic login goes on in the window nobody sees
+            // yet: the person chooses and types from here on.
+            silentMode = false;
             emit signal_openChooseProfile();
-        } else {
-            emit signal_hidePleaseWait();
-            emit signal_profileOpenError();
+            emit signal_showLoginWindow();
         }
+        emit signal_profileOpenError();
         break;
     case vl::core::REQUEST_OPTIONS_FILE_MISSING: {
         const auto dialog = IWindowFactory::getInstance()->createMessageDialog(nullptr);

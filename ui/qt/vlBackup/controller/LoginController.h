@@ -21,6 +21,8 @@ namespace vl::controller {
 // Opens a local profile at start-up: at once for the profile named on the
 // command line (automatic login, the window stays hidden), otherwise the one
 // the user picks in the login window's chooser; tells the window what comes next.
+// A password the engine refuses ends the silence: the window is shown with
+// its chooser and the failure beside it.
 class LoginController : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ signals:
     void signal_languageChanged();
     void signal_showPleaseWait();
     void signal_hidePleaseWait();
+    // The automatic login was refused: the hidden login window is to be shown.
+    void signal_showLoginWindow();
 
 public slots:
     // Opens the profile and typed password held by the logged-in profile model.
@@ -53,6 +57,9 @@ protected slots:
 private:
     [[nodiscard]] bool isAutomaticLogin() const { return loginPolicy.autoLogin != 0; }
     [[nodiscard]] bool isBackupLine() const;
+    // The automatic login still runs in the hidden window; once the person
+    // has the window (or the main window has reset the policy) it is over.
+    [[nodiscard]] bool isLoggingInSilently() const { return silentMode && isAutomaticLogin(); }
 
     vl::parser::LoginPolicy& loginPolicy;
     QSharedPointer<vl::model::LoginProfileModel> loginProfileModel;

@@ -33,6 +33,10 @@ void VlApplication::setVersionNumber(const QString& version, const QString& buil
 
 void VlApplication::quit(bool force)
 {
+    // Quit is final: a second one (from a box still open during the first)
+    // would stop and tear the engines down again.
+    if (gquit.exchange(1) != 0)
+        return;
     if (!force) {
         if (const auto controller
             = ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT))
@@ -46,7 +50,6 @@ void VlApplication::quit(bool force)
     // Not quit(): that first asks every window to close, and a branded frame
     // answers a close request by asking its owner to quit again, forever.
     QCoreApplication::exit(0);
-    gquit = 1;
 }
 
 void VlApplication::removeUnusedFolder()
@@ -75,5 +78,7 @@ void VlApplication::removeUnusedFolder()
 }
 
 bool VlApplication::isQuitRequested() { return gquit != 0; }
+
+void VlApplication::resetQuitRequest() { gquit = 0; }
 
 } // namespace vl::core

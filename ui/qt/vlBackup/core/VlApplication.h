@@ -28,11 +28,13 @@ public:
 
     // Ends the program: stops the current line's engine (unless `force`, the
     // drive was unplugged), tears down the three engines, tidies the marker
-    // (unless `force`) and leaves the event loop.
+    // (unless `force`) and leaves the event loop. Only the first call does so.
     static void quit(bool force);
 
     // True once any quit has been asked for.
     [[nodiscard]] static bool isQuitRequested();
+    // Forgets an earlier quit, for a new start inside the same process (tests).
+    static void resetQuitRequest();
 
     // Moves the data-folder marker to the install path when the program ran
     // from another folder.

@@ -41,7 +41,7 @@ public:
     void setBranding(QString branding) override;
     void setProductID(QString productId) override;
     void createProfile(QSharedPointer<vl::model::ProfileModel> profile) override;
-    void deleteProfile(QSharedPointer<vl::model::ProfileModel> profile) override;
+    bool deleteProfile(QSharedPointer<vl::model::ProfileModel> profile) override;
     void loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) override;
     void saveLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) override;
     void listProfiles(QList<QSharedPointer<vl::model::ProfileModel>>& profiles) override;

@@ -60,12 +60,15 @@ void BackupActionController::createProfile(QSharedPointer<vl::model::ProfileMode
     emit signal_requestProcessed(REQUEST_CREATE_PROFILE, result);
 }
 
-void BackupActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
+bool BackupActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
 {
     if (!profile)
-        return;
-    if (RequestResult::fromXml(fromEngine(vlBackup_DeleteProfile(EngineString(profile->getProfileName())))).isError())
+        return false;
+    if (RequestResult::fromXml(fromEngine(vlBackup_DeleteProfile(EngineString(profile->getProfileName())))).isError()) {
         vlBackup_ClearLastError();
+        return false;
+    }
+    return true;
 }
 
 bool BackupActionController::setCurrentProfile(const QString& name, const QString& password)

@@ -41,7 +41,8 @@ public:
     virtual void setBranding(QString branding) = 0;
     virtual void setProductID(QString productId) = 0;
     virtual void createProfile(QSharedPointer<vl::model::ProfileModel> profile) = 0;
-    virtual void deleteProfile(QSharedPointer<vl::model::ProfileModel> profile) = 0;
+    // False when the engine refused at once: no report of the deletion follows.
+    virtual bool deleteProfile(QSharedPointer<vl::model::ProfileModel> profile) = 0;
     virtual void loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) = 0;
     virtual void saveLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model) = 0;
     virtual void listProfiles(QList<QSharedPointer<vl::model::ProfileModel>>& profiles) = 0;

@@ -192,14 +192,16 @@ void SyncActionController::createProfile(QSharedPointer<vl::model::ProfileModel>
     emit signal_requestProcessed(REQUEST_CREATE_PROFILE, result);
 }
 
-void SyncActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
+bool SyncActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
 {
     if (!profile)
-        return;
+        return false;
     vlSync_ClearLastError();
     vlSync_DeleteProfile(EngineString(profile->getProfileName()), kWait);
-    if (!lastXmlResult().isError())
-        emit signal_profileDeleted();
+    if (lastXmlResult().isError())
+        return false;
+    emit signal_profileDeleted();
+    return true;
 }
 
 void SyncActionController::loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model)

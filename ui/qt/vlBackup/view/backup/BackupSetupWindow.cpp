@@ -12,6 +12,7 @@
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/SysTray.h"
 #include "view/shell/WindowMover.h"
 #include "view/sync/InstallWidgetv2.h"
 #include "view/sync/WelcomeTopBackup.h"
@@ -223,6 +224,9 @@ void BackupSetupWindow::slot_changeNextName(const QString& key) { form->nextButt
 
 void BackupSetupWindow::slot_hideSystemTray()
 {
+    // Nothing in the tray would bring the window back.
+    if (!SysTray::isIconShown())
+        return;
     hide();
     emit signal_hideSystemTray();
 }

@@ -10,6 +10,7 @@
 #include "view/backup/CarouselWidget.h"
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
+#include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/ViewText.h"
 
@@ -148,9 +149,22 @@ void ChooseProfileCarouselWidget::slot_deleteButton()
     if (dialog->exec() == 0 || !self || !dialog)
         return;
     m_pleaseWait->setParentGeometry(this);
-    m_pleaseWait->setVisible(true);
+    m_pleaseWait->showPleaseWait(false);
     m_deletionTimeout.start();
-    m_actionController->deleteProfile(profile);
+    if (!m_actionController->deleteProfile(profile)) {
+        // Refused at once: no report will come to end the wait.
+        hideDeletionOverlay();
+        showDeletionRefused();
+    }
+}
+
+void ChooseProfileCarouselWidget::showDeletionRefused()
+{
+    MessageDialog message(this);
+    message.setOKCancelButton(VlWindow::OK_BUTTON);
+    message.setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
+    message.setInfo(QStringLiteral("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED"));
+    message.exec();
 }
 
 void ChooseProfileCarouselWidget::hideDeletionOverlay()

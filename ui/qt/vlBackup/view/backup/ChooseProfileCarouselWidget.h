@@ -52,6 +52,7 @@ private:
     // No profile to offer: nothing selected, nothing to delete or unlock.
     void showEmptyState();
     void hideDeletionOverlay();
+    void showDeletionRefused();
 
     std::unique_ptr<Ui::ChooseProfileCarouselWidget> m_ui;
     QSharedPointer<BackupSummaryWidget> m_summary;

@@ -29,6 +29,7 @@
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/SyncLogDialog.h"
+#include "view/shell/SysTray.h"
 #include "view/shell/TreeViewWidget.h"
 #include "view/shell/ViewText.h"
 
@@ -157,6 +158,10 @@ MainWindowBackup::MainWindowBackup(bool noAutoBackup)
     // Application-modal (as made): nothing can be clicked while the profile is logged off.
     m_pleaseWait = QSharedPointer<PleaseWaitDialog>(new PleaseWaitDialog(nullptr));
     m_pleaseWait->hide();
+    m_logOffTimeout.setSingleShot(true);
+    m_logOffTimeout.setInterval(kLogOffTimeoutMs);
+    // No log-off end from the engine: give the window back rather than block it for good.
+    connect(&m_logOffTimeout, &QTimer::timeout, this, [this] { logOffFailed(); });
 
     m_controller->start(noAutoBackup);
 }
@@ -518,22 +523,32 @@ void MainWindowBackup::slot_actionChangeProfile()
     m_actionController->saveOptions(m_profile, false);
     m_actionController->stopOnlineBackup();
     m_pleaseWait->setParentGeometry(this);
-    m_pleaseWait->setVisible(true);
-    if (!m_actionController->logOffCurrentProfile()) {
-        // No log-off end will come: the window must not stay blocked.
-        m_pleaseWait->hide();
-        errorMessage(this, nullptr, "QT_BACKUP_BCKP_LOGOFF_REFUSED");
-    }
+    m_pleaseWait->showPleaseWait(false);
+    m_logOffTimeout.start();
+    // No log-off end will come: the window must not stay blocked.
+    if (!m_actionController->logOffCurrentProfile())
+        logOffFailed();
+}
+
+void MainWindowBackup::logOffFailed()
+{
+    m_logOffTimeout.stop();
+    m_pleaseWait->hide();
+    errorMessage(this, nullptr, "QT_BACKUP_BCKP_LOGOFF_REFUSED");
 }
 
 void MainWindowBackup::slot_logOffDone()
 {
+    m_logOffTimeout.stop();
     m_pleaseWait->hide();
     emit signal_changeProfile();
 }
 
 void MainWindowBackup::slot_hideSystemTray()
 {
+    // Nothing in the tray would bring the window back.
+    if (!SysTray::isIconShown())
+        return;
     if (m_syncLogDialog)
         m_syncLogDialog->hide();
     hide();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QSharedPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,10 @@ public:
     explicit MainWindowBackup(bool noAutoBackup);
     ~MainWindowBackup() override;
 
+    // How long the change of profile waits for the engine's log-off end.
+    static constexpr int kLogOffTimeoutMs = 60000;
+    void setLogOffTimeout(int milliseconds) { m_logOffTimeout.setInterval(milliseconds); }
+
     void centerScreen();
     void centerInMainScreen(QSharedPointer<QDialog> dialog);
 
@@ -110,6 +115,7 @@ private:
     void showAdvSettingWidget(vl::model::SyncRuleLocation location);
     void openHelpLink(const QString& key);
     void selectSummarySide(bool online);
+    void logOffFailed();
 
     std::unique_ptr<Ui::MainWindowBackup> m_ui;
     QSharedPointer<vl::controller::MainControllerBackup> m_controller;
@@ -135,6 +141,7 @@ private:
     // Null when the branding offers no online backup.
     QAction* m_onlineOptionsAction = nullptr;
     QAction* m_restoreFileAction = nullptr;
+    QTimer m_logOffTimeout;
 };
 
 } // namespace vl::view

@@ -8,6 +8,7 @@
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PreSyncAnimWidget.h"
 #include "view/shell/ProgressAnimWidget.h"
+#include "view/shell/SysTray.h"
 #include "view/shell/ViewText.h"
 
 #include "ui_SyncLogWidget.h"
@@ -139,6 +140,8 @@ void SyncLogWidget::initialize(vl::view::logType_t type, bool setType)
     m_runSeen = false;
     m_ui->inRunButtonWidget->show();
     m_ui->onFinishButtonWidget->hide();
+    // Without an icon in the tray a hidden window could never come back.
+    m_ui->trayButton->setVisible(SysTray::isIconShown());
     for (QProgressBar* bar : { m_mailBar, m_favoritesBar, m_fileBar })
         if (bar)
             bar->reset();
@@ -166,7 +169,17 @@ void SyncLogWidget::slot_localize()
     emit signal_languageChanged();
 }
 
-void SyncLogWidget::slot_systemTray() { emit signal_systemTray(); }
+void SyncLogWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_ui->trayButton->setVisible(SysTray::isIconShown());
+}
+
+void SyncLogWidget::slot_systemTray()
+{
+    if (SysTray::isIconShown())
+        emit signal_systemTray();
+}
 
 void SyncLogWidget::slot_stopAction()
 {

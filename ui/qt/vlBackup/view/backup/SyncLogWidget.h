@@ -78,6 +78,10 @@ protected slots:
     void slot_animateMovie();
     void slot_diskFull();
 
+protected:
+    // The tray icon may have come or gone since the panel was last shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     [[nodiscard]] QProgressBar* barOf(vl::model::SSEP_syncType_t part) const;
     // Takes a progress grid of an earlier run out of the frame.

@@ -68,6 +68,12 @@ void OnlineFormWidget::initConnect()
     connect(m_onlineController.data(), &vl::controller::OnlineBackupController::signal_onlineCreateLoginAccountResult,
         this, &OnlineFormWidget::slot_loginCreateAccountProcessResult);
     connect(&m_requestTimer, &QTimer::timeout, this, &OnlineFormWidget::slot_requestTimedOut);
+    // A successful login is not reported to the form: the new online state ends its wait.
+    connect(m_onlineController.data(), &vl::controller::OnlineBackupController::signal_switchOnlineState, this,
+        [this](bool online) {
+            if (online && m_requestTimer.isActive() && !m_waitCursor)
+                endRequest();
+        });
 }
 
 void OnlineFormWidget::slot_localize()
@@ -138,14 +144,19 @@ void OnlineFormWidget::slot_validateForm()
     m_ui->createPushButton->setEnabled(allowed);
 }
 
-void OnlineFormWidget::slot_createOrLoginAccount()
+void OnlineFormWidget::beginRequest()
 {
     m_ui->infoLabel->setText(translate("QT_SYNC_IHM_PLEASE_WAIT_GENERAL"));
     m_ui->infoLabel->show();
     m_ui->createPushButton->setEnabled(false);
+    m_requestTimer.start();
+}
+
+void OnlineFormWidget::slot_createOrLoginAccount()
+{
+    beginRequest();
     const QString email = m_ui->emailLineEdit->text();
     const QString password = m_ui->passwordLineEdit->text();
-    m_requestTimer.start();
     if (!m_loginMode) {
         if (!m_waitCursor)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -174,10 +185,15 @@ void OnlineFormWidget::slot_loginCreateAccountProcessResult(const QString& pMsg)
 {
     endRequest();
     if (pMsg == QLatin1String("SUCCESS")) {
+        // The login with the new account is a request of its own: the person
+        // waits for it, and one never answered gives the form back.
+        beginRequest();
         if (m_engine)
             m_engine->onlineLogin(m_ui->emailLineEdit->text(), m_ui->passwordLineEdit->text());
         emit signal_onlineAccountCreationSucceed();
-    } else if (pMsg != QLatin1String("ACCOUNT_EXPIRED") && pMsg != QLatin1String("ACCOUNT_FULL")) {
+        return;
+    }
+    if (pMsg != QLatin1String("ACCOUNT_EXPIRED") && pMsg != QLatin1String("ACCOUNT_FULL")) {
         // Without the service the address was not wrong: it stays for later.
         if (pMsg != QLatin1String("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE"))
             m_ui->emailLineEdit->clear();

@@ -61,6 +61,8 @@ private:
     void initConnect();
     void setModeTexts();
     void showError(const QString& text);
+    // The wait of a request: please-wait line, button off, time-out running.
+    void beginRequest();
     // Ends the wait of a request: cursor back, please-wait line cleared.
     void endRequest();
 

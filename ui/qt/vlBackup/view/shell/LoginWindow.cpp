@@ -42,6 +42,11 @@ LoginWindow::LoginWindow(QWidget* parent)
     connect(controller, &LoginController::signal_openMainScreen, this, &LoginWindow::signal_loginDone);
     connect(controller, &LoginController::signal_showPleaseWait, this, qOverload<>(&VlWindow::slot_showPleaseWait));
     connect(controller, &LoginController::signal_hidePleaseWait, this, &VlWindow::slot_hidePleaseWait);
+    connect(controller, &LoginController::signal_showLoginWindow, this, [this] {
+        // The chooser came in while the window was hidden and gave it its size.
+        centerScreen();
+        emit signal_showLoginWindow();
+    });
 
     if (isSyncLine()) {
         // A separate window that follows this one; the chooser's keys are typed through it.

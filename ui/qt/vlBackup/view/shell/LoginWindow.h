@@ -45,6 +45,8 @@ signals:
     void signal_changeStateDirection(bool closed);
     void signal_loginDone();
     void signal_newProfile();
+    // An automatic login was refused: whoever keeps the window hidden shows it now.
+    void signal_showLoginWindow();
 
 public slots:
     void slot_localize();

@@ -48,9 +48,17 @@ bool RepaintThrottle::eventFilter(QObject* watched, QEvent* event)
 
 void RepaintThrottle::holdBackIfRecent()
 {
-    if (m_held || !m_lastPaint || !m_view->updatesEnabled())
+    if (!m_lastPaint)
         return;
-    if (m_now() - *m_lastPaint >= m_interval)
+    const bool due = m_now() - *m_lastPaint >= m_interval;
+    if (m_held) {
+        // The clock decides, not when the timer happens to wake: a change
+        // that comes once the interval is over is painted with it.
+        if (due)
+            release();
+        return;
+    }
+    if (due || !m_view->updatesEnabled())
         return;
     m_held = true;
     m_view->setUpdatesEnabled(false);
@@ -72,6 +80,7 @@ void RepaintThrottle::release()
         scheduleRelease();
         return;
     }
+    m_release.stop();
     m_held = false;
     m_view->setUpdatesEnabled(true);
 }

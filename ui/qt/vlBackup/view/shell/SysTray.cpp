@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
+#include <QSet>
 #include <QWidget>
 
 namespace vl::view {
@@ -12,6 +13,24 @@ namespace vl::view {
 namespace {
 
 QString translate(const char* key) { return vl::core::AppActionController::getInstance()->translate(QLatin1String(key)); }
+
+std::function<bool()>& trayAvailableCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+bool trayAvailable()
+{
+    return trayAvailableCheck() ? trayAvailableCheck()() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// The icons of this program now in the tray.
+QSet<const SysTray*>& shownIcons()
+{
+    static QSet<const SysTray*> icons;
+    return icons;
+}
 
 } // namespace
 
@@ -38,13 +57,29 @@ SysTray::SysTray(const QString& path, QWidget* window)
 }
 
 // The menu goes with the icon; the actions are the icon's children.
-SysTray::~SysTray() { setContextMenu(nullptr); }
+SysTray::~SysTray()
+{
+    shownIcons().remove(this);
+    setContextMenu(nullptr);
+}
 
 void SysTray::show()
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        QSystemTrayIcon::show();
+    if (!trayAvailable())
+        return;
+    QSystemTrayIcon::show();
+    shownIcons().insert(this);
 }
+
+void SysTray::hide()
+{
+    shownIcons().remove(this);
+    QSystemTrayIcon::hide();
+}
+
+bool SysTray::isIconShown() { return !shownIcons().isEmpty(); }
+
+void SysTray::setTrayAvailableCheck(std::function<bool()> check) { trayAvailableCheck() = std::move(check); }
 
 void SysTray::offer(QAction* entry, QAction* replaced)
 {

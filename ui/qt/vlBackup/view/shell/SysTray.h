@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -26,9 +27,15 @@ public:
     QObject* object() override { return this; }
     // Desktops without a tray (and the offscreen platform) show no icon.
     void show() override;
-    void hide() override { QSystemTrayIcon::hide(); }
+    void hide() override;
     void setActiveWinwdow(QWidget* window) override;
     void showBalloonMessage();
+
+    // True while an icon of this program stands in the tray: only then can a
+    // window hidden to the tray come back, so only then is hiding offered.
+    [[nodiscard]] static bool isIconShown();
+    // Replaces the desktop's answer whether it has a tray; empty: ask the desktop.
+    static void setTrayAvailableCheck(std::function<bool()> check);
 
     [[nodiscard]] QMenu* menu() const { return m_menu.get(); }
 

@@ -13,6 +13,7 @@
 #include "view/backup/SyncLogWidget.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/SysTray.h"
 #include "view/shell/WindowMover.h"
 #include "view/sync/EmailOptionsWidget.h"
 #include "view/sync/ExchangeSettingsWidget.h"
@@ -320,6 +321,9 @@ void SyncSetupWindow::slot_quitApplication()
 
 void SyncSetupWindow::slot_hideSystemTray()
 {
+    // Nothing in the tray would bring the window back.
+    if (!SysTray::isIconShown())
+        return;
     setVisible(false);
     emit signal_hideSystemTray();
 }
