@@ -414,6 +414,36 @@ def draw_busy_pictures(collections):
         with open(os.path.join(HERE, path), "wb") as out:
             out.write(png_rgba(rows))
         collections.setdefault(collection, []).append(path)
+    draw_pill(collections)
+
+
+# The sync welcome header's demo link sits on a white pill-shaped bar with a
+# soft shadow, 342 x 59, stretched over its 361 x 51 frame.
+PILL = ("common", "res/images/lien_video_pave.png", (342, 59))
+
+
+def pill_pixel(x, y, width, height):
+    """RGBA of the white bar, its grey rim and its shadow below and to the right."""
+    def inside(px, py, grow):
+        radius = (height - 10) / 2.0 + grow
+        cy = (height - 10) / 2.0 + 2
+        left, right = 4 + radius - grow, width - 8 - radius + grow
+        cx = min(max(px, left), right)
+        return (px - cx) ** 2 + (py - cy) ** 2 <= radius ** 2
+    if inside(x, y, 0):
+        return (255, 255, 255, 255) if inside(x, y, -1.5) else (200, 200, 200, 255)
+    for depth, alpha in ((1, 90), (2, 60), (3, 35), (4, 15)):
+        if inside(x - depth, y - depth, 0.5):
+            return (0, 0, 0, alpha)
+    return (0, 0, 0, 0)
+
+
+def draw_pill(collections):
+    collection, path, (width, height) = PILL
+    rows = [[pill_pixel(x, y, width, height) for x in range(width)] for y in range(height)]
+    with open(os.path.join(HERE, path), "wb") as out:
+        out.write(png_rgba(rows))
+    collections.setdefault(collection, []).append(path)
 
 
 if __name__ == "__main__":
