@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -69,12 +70,16 @@ TEST_F(SyncLoginWindowTest, OwnerDetailsButtonOpensTheLoadedFormWhichSaves)
     QSignalSpy loading(window.get(), &LoginWindow::signal_LostAndFoundToLoad);
 
     bool seen = false;
-    whenModal([&] {
+    // The overlay runs the event loop while the form loads: act once the form shows.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         LostAndFoundWidget* shown = form();
-        ASSERT_NE(shown, nullptr);
-        EXPECT_TRUE(shown->isVisible());
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
         EXPECT_TRUE(shown->isModal());
-        seen = shown->isVisible();
+        seen = true;
         EXPECT_EQ(formField("firstName")->text(), QStringLiteral("Ada"));
         EXPECT_EQ(formField("city")->text(), QStringLiteral("Ghent"));
         EXPECT_FALSE(overlayShown());
@@ -83,7 +88,9 @@ TEST_F(SyncLoginWindowTest, OwnerDetailsButtonOpensTheLoadedFormWhichSaves)
         formField("lastName")->setText(QStringLiteral("Lovelace"));
         shown->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
     });
+    poll.start();
     window->findChild<QPushButton*>(QStringLiteral("objetbutton"))->click();
+    poll.stop();
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(seen);

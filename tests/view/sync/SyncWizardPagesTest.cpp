@@ -16,6 +16,13 @@
 #include <QStackedWidget>
 #include <QTest>
 
+// The compiled-in pictures and style sheets, for the tests of the look.
+static void initLookResources()
+{
+    Q_INIT_RESOURCE(common);
+    Q_INIT_RESOURCE(styleSheets);
+}
+
 namespace {
 
 using namespace vl::view;
@@ -108,8 +115,11 @@ TEST_F(SyncWizardPagesTest, WelcomeHeaderTakesThePageAreasWidth)
 // panel their look.
 TEST_F(SyncWizardPagesTest, SyncStyleSheetDressesTheWelcomePage)
 {
+    initLookResources();
+    const QString sheet = vl::branding::VelmoraSyncBranding().getStyleSheet();
+    ASSERT_TRUE(sheet.contains(QLatin1String("QFrame#imageLink")));
     Wizard window;
-    window.setStyleSheet(vl::branding::VelmoraSyncBranding().getStyleSheet());
+    window.setStyleSheet(sheet);
     window.show();
     for (const char* name : { "demo", "installVL", "labelContrat" }) {
         SCOPED_TRACE(name);

@@ -60,6 +60,12 @@ ProfileWidget::ProfileWidget(QSharedPointer<vl::model::ProfileModel> model, QWid
 
 ProfileWidget::~ProfileWidget()
 {
+    // The keys leave the keyboard in a field, and closing the window ends
+    // that field's edit: the notice must not reach a page being destroyed.
+    for (QLineEdit* field : { ui->name, ui->password_1, ui->password_2, ui->hint }) {
+        disconnect(field, nullptr, this, nullptr);
+        field->removeEventFilter(this);
+    }
     // The keypad sits in the form's frame; the shared pointer releases it first.
     pinCodeDialog.reset();
     delete ui;
