@@ -144,6 +144,21 @@ TEST_F(SyncWizardPagesTest, SyncStyleSheetDressesTheWelcomePage)
     EXPECT_EQ(QColor(picture.pixel(12, picture.height() / 2)), QColor(Qt::white));
 }
 
+// The owner-details button stands clear of the bottom bar.
+TEST_F(SyncWizardPagesTest, OwnerDetailsButtonIsClearOfTheBottomBar)
+{
+    Wizard window;
+    window.show();
+    window.controller()->changeStep(SETUP_PROFILE);
+    auto* button = child(&window, "objetbutton");
+    auto* bar = child(&window, "containerFooterSetup");
+    auto* stack = child(&window, "layoutWidget_");
+    ASSERT_TRUE(button && bar && stack);
+    const int bottom = button->mapTo(&window, QPoint(0, button->height())).y();
+    EXPECT_LE(bottom + 4, bar->y());
+    EXPECT_LE(bottom + 4, stack->mapTo(&window, QPoint(0, stack->height())).y());
+}
+
 TEST_F(SyncWizardPagesTest, DrivePageEnablesNextAndLosingEveryDriveDisablesIt)
 {
     Wizard window;
