@@ -343,6 +343,29 @@ TEST_F(SyncSetup, FailedCopyLeavesTheOldCopyWorking)
         QByteArray("sibling"));
 }
 
+// A quit while the failed installation is told: nothing of the wizard's
+// follows the message.
+TEST_F(SyncSetup, QuitDuringTheInstallFailureLeavesTheWizardAlone)
+{
+    writeProgram(app + QStringLiteral("/My Backup/VelmoraSync.app/Contents/Resources/big"), QByteArray(64 * 1024, 'x'));
+    vlBackupControl_SetDriveFreeSpace(32 * 1024);
+    SyncSetupController controller(false, false);
+    WindowRecord window(controller);
+    answerInstallPage(controller, drive);
+    int hiddenAtQuit = -1;
+    windows->duringMessage = [&] {
+        hiddenAtQuit = window.waitHidden;
+        VlApplication::quit(false);
+    };
+    controller.start();
+    controller.slot_nextSteps();
+    controller.slot_nextSteps();
+
+    ASSERT_EQ(windows->messages.size(), 1);
+    EXPECT_EQ(window.waitHidden, hiddenAtQuit);
+    EXPECT_EQ(syncCalls("vlSync_Start"), 0u);
+}
+
 // Earlier editions' programs go only from the chosen folder on a listed
 // drive: an install path that does not resolve must not tidy the working folder.
 TEST_F(SyncSetup, OldProgramsAreRemovedOnlyFromTheChosenFolder)
@@ -528,6 +551,26 @@ TEST_F(SyncSetup, StopEndsTheRunThatTheEngineNeverEnds)
         QTest::qWait(150);
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_StartSync"), starts);
     }
+}
+
+// A quit while the Skype failure is on screen: the engines are torn down,
+// and no run may start on them when the message returns.
+TEST_F(SyncSetup, QuitDuringTheSkypeFailureStartsNoRun)
+{
+    vlSyncControl_QueueApiResult("vlSync_IsSkypeInstalled", L"", 0, 0);
+    vlSyncControl_QueueReaction("vlSync_DownloadSkype", L"<event type=\"vlSync_DownloadSkype\">end_download</event>");
+    vlSyncControl_QueueReaction("vlSync_InstallSkype", L"<event type=\"vlSync_InstallSkype\">install_error</event>");
+    windows->messageAnswers.enqueue(1);
+    windows->duringMessage = [] { VlApplication::quit(false); };
+
+    SyncSetupController controller(true, true);
+    controller.start();
+    ASSERT_TRUE(controller.willInstallSkype());
+    controller.changeStep(SETUP_ONLINE_OR_SERVICES);
+    controller.slot_nextSteps();
+    ASSERT_TRUE(waitUntil([this] { return !windows->messages.isEmpty(); }));
+    EXPECT_TRUE(VlApplication::isQuitRequested());
+    EXPECT_EQ(vlSyncControl_CallCount("vlSync_StartSync"), 0u);
 }
 
 TEST_F(SyncSetup, UntouchedServicesPageInstallsSkypeAndKeepsTheOnlineChoice)

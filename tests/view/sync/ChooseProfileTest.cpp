@@ -5,6 +5,7 @@
 #include "SyncViewFixture.h"
 
 #include "engine/ActionControllerLazyFactory.h"
+#include "engine/AppActionController.h"
 #include "engine/IActionController.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
@@ -28,6 +29,7 @@ class ChooseProfileTest : public vl::test::SyncViewTest
 protected:
     void TearDown() override
     {
+        vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
         vl::core::ActionControllerLazyFactory::release();
         SyncViewTest::TearDown();
@@ -153,6 +155,32 @@ TEST_F(ChooseProfileTest, RefusedPasswordLeavesTheFieldAndTheProfile)
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
+}
+
+// The box sits at the right end of its text, and so does the one question
+// mark: at the end of a left-to-right text, at the start of a right-to-left one.
+TEST_F(ChooseProfileTest, QuestionMarkStandsBesideTheBoxInEitherDirection)
+{
+    struct Case {
+        const char* language;
+        bool atStart;
+    };
+    const Case cases[] = { { "EN", false }, { "AR", true }, { "FR", false } };
+    listProfiles({ QStringLiteral("A") });
+    auto chooser = makeChooser();
+    auto* box = chooser->findChild<QCheckBox*>(QStringLiteral("passwordForgot"));
+    ASSERT_NE(box, nullptr);
+    const auto app = vl::core::AppActionController::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        app->setLanguage(QLatin1String(c.language));
+        ASSERT_TRUE(QMetaObject::invokeMethod(chooser.get(), "slot_localize"));
+        const QString text = box->text();
+        EXPECT_EQ(text.count(QLatin1Char('?')), 1) << text.toStdString();
+        EXPECT_EQ(text.startsWith(QLatin1Char('?')), c.atStart) << text.toStdString();
+        EXPECT_EQ(text.endsWith(QLatin1Char('?')), !c.atStart) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("Forgot your password"))) << text.toStdString();
+    }
 }
 
 } // namespace

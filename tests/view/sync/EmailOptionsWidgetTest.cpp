@@ -433,6 +433,47 @@ TEST_F(ExchangeChoiceTest, ExchangeIsStoredOnlyWhenTheEngineAcceptsTheAccount)
     }
 }
 
+// Cancel discards the pending settings in the engine, Exchange's among them:
+// choosing Exchange again asks for the account and sends it again.
+TEST_F(ExchangeChoiceTest, DiscardedExchangeSettingsAreAskedForAgain)
+{
+    load(QStringLiteral("outlook"), kAllKinds, kAllKinds);
+    mail->setOwaConfigOk(false);
+    int asked = 0;
+    const auto answerWithOk = [&] {
+        whenModal([&] {
+            ++asked;
+            exchange->findChild<QLineEdit*>(QStringLiteral("editMail"))->setText(QStringLiteral("me@company.example"));
+            exchange->findChild<QLineEdit*>(QStringLiteral("editUrl"))
+                ->setText(QStringLiteral("https://mail.company.example/owa/"));
+            QTest::keyClicks(exchange->findChild<QLineEdit*>(QStringLiteral("editPasswd")), QStringLiteral("pw12"));
+            frameButton(exchange.get(), "okButton")->click();
+        });
+    };
+    dialog->show();
+    engineAnswersOwa(true);
+    answerWithOk();
+    sources()->setCurrentIndex(sources()->findData(QStringLiteral("exchange")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(asked, 1);
+    ASSERT_EQ(mail->getSelectedSource(), QStringLiteral("exchange"));
+
+    frameButton(dialog.get(), "rejectButton")->click();
+    ASSERT_FALSE(dialog->isVisible());
+
+    dialog->show();
+    if (sources()->currentData().toString() == QLatin1String("exchange"))
+        sources()->setCurrentIndex(sources()->findData(QStringLiteral("outlook")));
+    vlSyncControl_ClearJournal();
+    engineAnswersOwa(true);
+    answerWithOk();
+    sources()->setCurrentIndex(sources()->findData(QStringLiteral("exchange")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(vl::sync::control::callsOf("vlSync_Mailer_SetWebMailerConf").size(), 1u);
+    EXPECT_EQ(mail->getSelectedSource(), QStringLiteral("exchange"));
+}
+
 TEST_F(EmailOptionsWidgetTest, SourceChangesAreWrappedInOnePleaseWait)
 {
     load(QString(), kAllKinds, kAllKinds);

@@ -6,6 +6,7 @@
 #include "view/sync/PinCodeDialog.h"
 #include "view/sync/ProfileWidget.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -218,6 +219,56 @@ TEST_F(ProfileWidgetTest, DroppedSelectionIsNotReplaced)
     QTest::mouseClick(key(QStringLiteral("5")), Qt::LeftButton);
     EXPECT_EQ(password->text(), QStringLiteral("512129"));
     EXPECT_EQ(field("hint")->text(), QStringLiteral("12"));
+}
+
+// Select "23" in "1234", go to the confirmation, click back at the end of
+// the password: the selection is gone, and the key goes in at the cursor.
+TEST_F(ProfileWidgetTest, SelectionLeftForAnotherFieldIsNotReplaced)
+{
+    showActive();
+    auto* password = field("password_1");
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("1234"));
+    password->setSelection(1, 2);
+    ASSERT_EQ(password->selectedText(), QStringLiteral("23"));
+
+    auto* confirmation = field("password_2");
+    QTest::mouseClick(confirmation, Qt::LeftButton, {}, QPoint(4, confirmation->height() / 2));
+    ASSERT_TRUE(confirmation->hasFocus());
+    QTest::mouseClick(password, Qt::LeftButton, {}, QPoint(password->width() - 4, password->height() / 2));
+    ASSERT_TRUE(password->hasFocus());
+    ASSERT_EQ(password->cursorPosition(), 4);
+
+    QTest::mouseClick(key(QStringLiteral("5")), Qt::LeftButton);
+    EXPECT_EQ(password->text(), QStringLiteral("12345"));
+    EXPECT_EQ(model->getProfilePassword1(), QStringLiteral("12345"));
+    EXPECT_TRUE(confirmation->text().isEmpty());
+}
+
+// The keypad inside the page is no dialog: after a key, Escape leaves it on
+// the page and Return does not type the key again.
+TEST_F(ProfileWidgetTest, DialogKeysAfterAKeyLeaveTheKeypadAlone)
+{
+    showActive();
+    auto* keypad = page->findChild<vl::view::PinCodeDialog*>();
+    ASSERT_NE(keypad, nullptr);
+    auto* password = field("password_1");
+    password->setFocus();
+    QTest::mouseClick(key(QStringLiteral("8")), Qt::LeftButton);
+    ASSERT_EQ(password->text(), QStringLiteral("8"));
+
+    for (const auto dialogKey : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
+        SCOPED_TRACE(dialogKey);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, dialogKey);
+        // Even a key press that reaches the keypad itself.
+        QTest::keyClick(keypad, dialogKey);
+        EXPECT_TRUE(keypad->isVisible());
+        EXPECT_EQ(password->text(), QStringLiteral("8"));
+    }
+    QTest::mouseClick(key(QStringLiteral("8")), Qt::LeftButton);
+    EXPECT_EQ(password->text(), QStringLiteral("88"));
 }
 
 TEST_F(ProfileWidgetTest, LanguageChangeKeepsATypedName)

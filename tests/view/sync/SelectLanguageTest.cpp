@@ -55,8 +55,34 @@ TEST_F(SelectLanguageTest, ListsTheBrandingsLanguagesInTableOrder)
     branding->languages = { { vl::core::LANG_PT, "PT" }, { vl::core::LANG_FR, "FR" }, { vl::core::LANG_EN, "EN" },
         { vl::core::LANG_ES, "ES" } };
     SelectLanguage four(nullptr);
-    EXPECT_EQ(entries(four), QStringList({ "English", "Español", "Français", "Portugês" }));
+    EXPECT_EQ(entries(four), QStringList({ "English", "Español", "Français", "Português" }));
     EXPECT_EQ(combo(four)->currentText(), QStringLiteral("English"));
+}
+
+// Each language under its own name in its own script; the number an entry
+// stores is the one profiles and settings keep.
+TEST_F(SelectLanguageTest, NamesAreTheLanguagesOwnWithTheirNumbersUnchanged)
+{
+    struct Case {
+        vl::core::ELanguageDef language;
+        int number;
+        const char* name;
+    };
+    const Case cases[] = {
+        { vl::core::LANG_CS, 1, "Čeština" },
+        { vl::core::LANG_PT, 10, "Português" },
+        { vl::core::LANG_SV, 12, "Svenska" },
+        { vl::core::LANG_FR, 6, "Français" },
+    };
+    SelectLanguage all(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(int(c.language), c.number);
+        const int index = combo(all)->findData(c.number);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(combo(all)->itemText(index), QString::fromUtf8(c.name));
+        EXPECT_EQ(index, c.number);
+    }
 }
 
 TEST_F(SelectLanguageTest, BuildingTellsNobodyAndAPickTellsOnce)

@@ -125,8 +125,10 @@ TEST_F(ServicesInstallWidgetTest, TextsAndLinksComeFromTheCatalogueAndTheCurrent
     const struct {
         const char* label;
         const char* page;
-    } links[] = { { "learnMoreSkypeLabel", "whatisskype" }, { "learnMoreCorelLabel", "whatiscorel" },
-        { "learnMoreOnlineBackupLabel", "whatisonline" } };
+        const char* caption;
+    } links[] = { { "learnMoreSkypeLabel", "whatisskype", "Learn more about Skype" },
+        { "learnMoreCorelLabel", "whatiscorel", "Learn more about the Corel software" },
+        { "learnMoreOnlineBackupLabel", "whatisonline", "Learn more about the online backup" } };
     const QString before = label("learnMoreSkypeLabel")->text();
     page->slot_localize();
     EXPECT_EQ(label("learnMoreSkypeLabel")->text(), before);
@@ -135,8 +137,9 @@ TEST_F(ServicesInstallWidgetTest, TextsAndLinksComeFromTheCatalogueAndTheCurrent
         const QString text = label(link.label)->text();
         EXPECT_TRUE(label(link.label)->openExternalLinks());
         ASSERT_TRUE(text.startsWith(QLatin1String("<a href='")));
-        EXPECT_TRUE(text.endsWith(QLatin1String("'>") + translated("QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE")
-            + QLatin1String("</a>")));
+        // Each offer's own caption.
+        EXPECT_TRUE(text.endsWith(QLatin1String("'>") + QLatin1String(link.caption) + QLatin1String("</a>")))
+            << text.toStdString();
         const QUrl url(text.mid(9, text.indexOf(QLatin1String("'>")) - 9));
         const QUrlQuery query(url);
         EXPECT_EQ(query.queryItemValue(QStringLiteral("origine")), QLatin1String(link.page));

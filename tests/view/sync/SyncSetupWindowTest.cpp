@@ -279,6 +279,34 @@ TEST_F(SyncSetupWindowTest, QuitQuestionCancelledKeepsTheWizardAsItWas)
     EXPECT_EQ(checkedSteps(&window), QStringList({ "image_step_welcome", "index_step1" }));
 }
 
+// Replacing an existing profile whose deletion the engine refused: the
+// profile page tells it, with the engine's reason, as plain text.
+TEST_F(SyncSetupWindowTest, FailedDeletionOfTheReplacedProfileIsShownOnTheProfilePage)
+{
+    CountingWindow window(true);
+    window.show();
+    window.controller()->changeStep(SETUP_PROFILE);
+    QWidget* page = child(&window, QStringLiteral("ProfileWidget"));
+    ASSERT_NE(page, nullptr);
+    QStringList shown;
+    whenModal([&] {
+        for (auto* message : page->findChildren<vl::view::MessageDialog*>()) {
+            if (!message->isVisible())
+                continue;
+            for (auto* label : message->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    shown << label->text();
+            message->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        }
+    });
+    emit window.controller()->signal_profileDeletionError(vl::core::RequestResult::fromValue(
+        QStringLiteral("3"), QStringLiteral("HIGH"), QStringLiteral("Profile <Work> is in use")));
+    const QString all = shown.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(translated("QT_SYNC_PROFILE_NOT_DELETED"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Profile &lt;Work&gt; is in use"))) << all.toStdString();
+    EXPECT_EQ(currentPage(&window), QStringLiteral("ProfileWidget"));
+}
+
 TEST_F(SyncSetupWindowTest, OutlookQuestionStoresTheAnswerInTheMailModel)
 {
     CountingWindow window(false);

@@ -3,16 +3,25 @@
 
 #include "controller/SyncSetupController.h"
 #include "core/LanguageUtils.h"
+#include "core/VelmoraSyncBranding.h"
 #include "engine/AppActionController.h"
 #include "model/ProfileModel.h"
 #include "view/sync/SyncSetupWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+
+// The compiled-in pictures and style sheets, for the tests of the look.
+static void initLookResources()
+{
+    Q_INIT_RESOURCE(common);
+    Q_INIT_RESOURCE(styleSheets);
+}
 
 namespace {
 
@@ -75,6 +84,79 @@ TEST_F(SyncWizardPagesTest, AgreementOnTheWelcomePageEnablesNext)
     EXPECT_TRUE(next(&window)->isEnabled());
     QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(5, accept->height() / 2));
     EXPECT_FALSE(next(&window)->isEnabled());
+}
+
+// The header fits the page area: a long welcome text wraps inside it and
+// the demo link stands in its middle.
+TEST_F(SyncWizardPagesTest, WelcomeHeaderTakesThePageAreasWidth)
+{
+    vlBackupControl_SetTranslation(L"QT_SYNC_UFD_WELCOME_MESSAGE",
+        L"Welcome! This long welcome text tells everything about carrying your data with you on the drive, "
+        L"keeping it in step with your computer and finding it again wherever you are.");
+    Wizard window;
+    window.show();
+    auto* stack = child<QStackedWidget>(&window, "layoutWidget_");
+    auto* header = child(&window, "topWelcome");
+    auto* text = child<QLabel>(&window, "introVL");
+    auto* link = child(&window, "imageLink");
+    ASSERT_TRUE(stack && header && text && link);
+    const QRect area = stack->rect();
+    const auto inArea = [stack](QWidget* widget) { return QRect(widget->mapTo(stack, QPoint(0, 0)), widget->size()); };
+    EXPECT_LE(inArea(header).right(), area.right());
+    EXPECT_LE(inArea(text).right(), area.right());
+    EXPECT_GE(inArea(text).left(), area.left());
+    EXPECT_LE(qAbs(inArea(link).center().x() - area.center().x()), 12);
+    // The text wraps instead of running past the edge.
+    EXPECT_GE(text->heightForWidth(text->width()), text->fontMetrics().height() * 2);
+    EXPECT_LE(text->heightForWidth(text->width()), text->height());
+}
+
+// The sync product's style sheet gives the welcome header and the licence
+// panel their look.
+TEST_F(SyncWizardPagesTest, SyncStyleSheetDressesTheWelcomePage)
+{
+    initLookResources();
+    const QString sheet = vl::branding::VelmoraSyncBranding().getStyleSheet();
+    ASSERT_TRUE(sheet.contains(QLatin1String("QFrame#imageLink")));
+    Wizard window;
+    window.setStyleSheet(sheet);
+    window.show();
+    for (const char* name : { "demo", "installVL", "labelContrat" }) {
+        SCOPED_TRACE(name);
+        auto* label = child<QLabel>(&window, name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->font().bold());
+    }
+    auto* accept = child<QCheckBox>(&window, "checkContrat");
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(accept->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    for (const char* name : { "introContrat", "scrollAreaContrat" }) {
+        SCOPED_TRACE(name);
+        auto* area = child(&window, name);
+        ASSERT_NE(area, nullptr);
+        const QImage picture = area->grab().toImage();
+        EXPECT_EQ(QColor(picture.pixel(2, 2)), QColor(192, 192, 192));
+    }
+    // The demo link's bar: white where the frame would otherwise show the window.
+    auto* bar = child(&window, "imageLink");
+    ASSERT_NE(bar, nullptr);
+    const QImage picture = bar->grab().toImage();
+    EXPECT_EQ(QColor(picture.pixel(12, picture.height() / 2)), QColor(Qt::white));
+}
+
+// The owner-details button stands clear of the bottom bar.
+TEST_F(SyncWizardPagesTest, OwnerDetailsButtonIsClearOfTheBottomBar)
+{
+    Wizard window;
+    window.show();
+    window.controller()->changeStep(SETUP_PROFILE);
+    auto* button = child(&window, "objetbutton");
+    auto* bar = child(&window, "containerFooterSetup");
+    auto* stack = child(&window, "layoutWidget_");
+    ASSERT_TRUE(button && bar && stack);
+    const int bottom = button->mapTo(&window, QPoint(0, button->height())).y();
+    EXPECT_LE(bottom + 4, bar->y());
+    EXPECT_LE(bottom + 4, stack->mapTo(&window, QPoint(0, stack->height())).y());
 }
 
 TEST_F(SyncWizardPagesTest, DrivePageEnablesNextAndLosingEveryDriveDisablesIt)

@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -311,13 +312,8 @@ void SyncSetupController::slot_dirCommited()
     const bool u3 = brand && brand->isU3();
     const QString dataFolder = brand ? brand->getDataFolderName() : QString();
     if (!backup->copyFile(siblingPath(source, u3, dataFolder), siblingPath(destination, u3, dataFolder))) {
-        if (const auto windows = IWindowFactory::getInstance()) {
-            const auto message = windows->createMessageDialog(nullptr);
-            message->setOKCancelButton(IMessageDialog::OK_BUTTON);
-            message->setInfo(QStringLiteral("QT_BACKUP_BCKP_POP_INSTALL_FAILED"));
-            message->exec();
-        }
-        emit signal_hidePleaseWait();
+        if (showMessage(QStringLiteral("QT_BACKUP_BCKP_POP_INSTALL_FAILED")))
+            emit signal_hidePleaseWait();
         return;
     }
     installEnd();
@@ -432,14 +428,23 @@ void SyncSetupController::slot_installSkype()
 
 void SyncSetupController::slot_processSkypeError(QString key)
 {
+    // However the message ends, the run follows it, unless the wizard went.
+    if (showMessage(key))
+        slot_startSync();
+}
+
+bool SyncSetupController::showMessage(const QString& key)
+{
+    // The message runs the event loop: the wizard may be closed, or the
+    // program told to quit, before it returns.
+    const QPointer<SyncSetupController> self(this);
     if (const auto windows = IWindowFactory::getInstance()) {
         const auto message = windows->createMessageDialog(nullptr);
         message->setOKCancelButton(IMessageDialog::OK_BUTTON);
         message->setInfo(key);
         message->exec();
     }
-    // However the message ends, the run follows it.
-    slot_startSync();
+    return self && !VlApplication::isQuitRequested();
 }
 
 void SyncSetupController::slot_startSync()

@@ -108,6 +108,9 @@ protected slots:
     void slot_prohibOptionsValidation(bool exceeded);
 
 private:
+    // Shows the message modally; false when the wizard or the program is
+    // gone by the time it returns, and nothing may follow.
+    [[nodiscard]] bool showMessage(const QString& key);
     // Step indicator entry of a page; 0 when the page has none.
     [[nodiscard]] int stepOf(vl::view::setupState_t state) const;
     // Earlier editions' data and programs in the install folder, only when

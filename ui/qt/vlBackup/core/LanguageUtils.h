@@ -64,7 +64,7 @@ struct LanguageMapping {
 // Every language's own name, for the language choosers; in ELanguageDef order.
 static const LanguageMapping static_language_mapping[] = {
     { "English", LANG_EN },
-    { "Czech", LANG_CS },
+    { "Čeština", LANG_CS },
     { "Dansk", LANG_DA },
     { "Deutsch", LANG_GE },
     { "Nederlands", LANG_NL },
@@ -73,9 +73,9 @@ static const LanguageMapping static_language_mapping[] = {
     { "Italiano", LANG_IT },
     { "Norsk", LANG_NO },
     { "Polski", LANG_PL },
-    { "Portugês", LANG_PT },
+    { "Português", LANG_PT },
     { "Русский", LANG_RU },
-    { "Svensk", LANG_SV },
+    { "Svenska", LANG_SV },
     { "Türkçe", LANG_TR },
     { "العربية", LANG_AR },
     { "简体中文", LANG_SC },

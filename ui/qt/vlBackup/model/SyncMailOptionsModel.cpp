@@ -223,6 +223,9 @@ void SyncMailOptionsModel::forceSave() { emit signal_modelChanged(SMOM_SAVE); }
 void SyncMailOptionsModel::cancelModifications()
 {
     emit signal_modelChanged(SMOM_CANCEL);
+    // The engine has dropped the Exchange settings with the other pending
+    // changes: choosing Exchange again must ask for them again.
+    m_owaConfigOk = false;
     m_actionController->retrieveSelectedMailer(this);
     announceRuleChange();
 }

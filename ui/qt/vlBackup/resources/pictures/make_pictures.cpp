@@ -509,6 +509,29 @@ void make(const QString& collection, const QString& path, QSize size, const Pain
     g_collections[collection] << path;
 }
 
+// The sync welcome header's demo link sits on a white bar with rounded ends,
+// a grey rim and a soft shadow below and to the right.
+Painter linkBar()
+{
+    return [](QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bar(4, 2, size.width() - 12, size.height() - 10);
+        const qreal radius = bar.height() / 2;
+        for (int depth = 4; depth >= 1; --depth) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 18 * (5 - depth)));
+            painter.drawRoundedRect(bar.translated(depth, depth), radius, radius);
+        }
+        painter.setPen(QPen(QColor(200, 200, 200), 1.5));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(bar, radius, radius);
+        return image;
+    };
+}
+
 void makeCommon()
 {
     const QString c = QStringLiteral("common");
@@ -554,6 +577,7 @@ void makeCommon()
     make(c, img("bookmark.png"), icon32, plain(QStringLiteral("places/64/folder-bookmark")));
     make(c, img("hard_drive_small.png"), icon32, plain(QStringLiteral("devices/64/drive-harddisk")));
     make(c, img("encrypted.png"), square(24), plain(QStringLiteral("actions/22/object-locked")));
+    make(c, img("lien_video_pave.png"), QSize(342, 59), linkBar());
 
     // Marks of states and messages.
     make(c, img("backup-valid.png"), square(20), plain(QStringLiteral("status/64/dialog-positive")));

@@ -12,6 +12,7 @@
 
 #include "ui_ChooseProfile.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScopeGuard>
@@ -101,11 +102,15 @@ void ChooseProfile::slot_localize()
 
 void ChooseProfile::addInterrogation()
 {
+    // One question mark, beside the box at the right end of the text: the
+    // text is drawn in its own direction whatever the box's layout, so the
+    // mark ends a left-to-right text and starts a right-to-left one.
     QString text = translate("QT_SYNC_IHM_PASSWD_FORGOT");
-    if (vl::core::AppActionController::getInstance()->getLanguage() != QLatin1String("AR")) {
-        text.remove(QLatin1Char('?'));
+    text.remove(QLatin1Char('?'));
+    if (QGuiApplication::isRightToLeft())
         text.prepend(QLatin1Char('?'));
-    }
+    else
+        text.append(QLatin1Char('?'));
     m_ui->passwordForgot->setText(text);
 }
 

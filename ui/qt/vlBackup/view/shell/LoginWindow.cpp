@@ -7,9 +7,11 @@
 #include "engine/IActionController.h"
 #include "model/ModelLazyFactory.h"
 #include "view/shell/QtWidgetFactory.h"
+#include "view/sync/LostAndFoundWidget.h"
 #include "view/sync/PinCodeDialog.h"
 
 #include <QMoveEvent>
+#include <QPointer>
 
 namespace vl::view {
 
@@ -66,6 +68,7 @@ LoginWindow::~LoginWindow()
 {
     m_branding.reset();
     m_actionController.reset();
+    m_lostAndFound.reset();
     m_pinCode.reset();
     m_chooser.reset();
     m_loginController.reset();
@@ -115,6 +118,7 @@ void LoginWindow::wireChooser()
         if (m_pinCode)
             connect(m_pinCode.data(), SIGNAL(signal_pinCode(QString)), chooser, SLOT(slot_clickedPinCode(QString)));
         connect(this, SIGNAL(signal_changeStateDirection(bool)), chooser, SLOT(slot_changeStateDirection(bool)));
+        wireLostAndFound();
         setWidget(m_chooser, false);
         return;
     }
@@ -125,6 +129,37 @@ void LoginWindow::wireChooser()
     translateButton(QLatin1String(kLoginKey), QString());
     setStyledButtonFrame(true);
     setWidget(m_chooser, false);
+}
+
+void LoginWindow::wireLostAndFound()
+{
+    m_lostAndFound = QSharedPointer<LostAndFoundWidget>::create(this);
+    LostAndFoundWidget* form = m_lostAndFound.data();
+    connect(m_chooser.data(), SIGNAL(signal_languageChanged()), form, SLOT(slot_localize()));
+    connect(m_chooser.data(), SIGNAL(signal_openLostAndFound()), this, SLOT(slot_openLostAndFound()));
+    connect(this, &LoginWindow::signal_LostAndFoundToLoad, form, &LostAndFoundWidget::on_loadButton_clicked);
+    if (m_actionController) {
+        using vl::core::IActionController;
+        connect(m_actionController.data(), &IActionController::signal_loadLostAndFoundResult, form,
+            &LostAndFoundWidget::slot_lostAndFoundLoaded);
+        connect(m_actionController.data(), &IActionController::signal_saveLostAndFoundResult, form,
+            &LostAndFoundWidget::slot_lostAndFoundSaved);
+    }
+}
+
+void LoginWindow::slot_openLostAndFound()
+{
+    if (!m_lostAndFound)
+        return;
+    const QPointer<LoginWindow> self(this);
+    slot_showPleaseWait(false);
+    // The engine answers at once: the form is filled before anyone sees it.
+    emit signal_LostAndFoundToLoad();
+    if (!self)
+        return;
+    slot_hidePleaseWait();
+    m_lostAndFound->centerInParentWindow();
+    m_lostAndFound->exec();
 }
 
 void LoginWindow::slot_localize()

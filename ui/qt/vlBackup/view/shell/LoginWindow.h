@@ -19,10 +19,12 @@ class IActionController;
 
 namespace vl::view {
 
+class LostAndFoundWidget;
 class PinCodeDialog;
 
 // The login window: the product line's profile chooser in the branded frame,
-// with the on-screen keypad beside it on the sync line. It runs its login
+// with the on-screen keypad beside it and the owner-details form on the sync
+// line. It runs its login
 // controller and reports a successful login as signal_loginDone(); the
 // application controller decides what opens next and whether it is shown.
 class LoginWindow : public VlWindow, public vl::controller::ILoginWindow
@@ -43,6 +45,8 @@ public:
 
 signals:
     void signal_changeStateDirection(bool closed);
+    // The owner-details form is about to open: it loads what the engine keeps.
+    void signal_LostAndFoundToLoad();
     void signal_loginDone();
     void signal_newProfile();
     // An automatic login was refused: whoever keeps the window hidden shows it now.
@@ -54,6 +58,7 @@ public slots:
 
 private slots:
     void slot_openPinCode();
+    void slot_openLostAndFound();
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -64,10 +69,13 @@ private:
     [[nodiscard]] bool isSyncLine() const;
     [[nodiscard]] QRect keypadPlace() const;
     void wireChooser();
+    // The owner-details form and its five connections; sync line only.
+    void wireLostAndFound();
 
     QSharedPointer<vl::controller::LoginController> m_loginController;
     QSharedPointer<QWidget> m_chooser;
     QSharedPointer<PinCodeDialog> m_pinCode;
+    QSharedPointer<LostAndFoundWidget> m_lostAndFound;
     QSharedPointer<vl::core::IActionController> m_actionController;
     QSharedPointer<vl::branding::IBranding> m_branding;
     bool m_chooserWired = false;

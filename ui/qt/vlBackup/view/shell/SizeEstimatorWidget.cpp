@@ -62,8 +62,10 @@ void SizeEstimatorWidget::refresh()
     // nothing is used then, rather than nearly 2^64 megabytes.
     m_usedSpace = m_freeSpace > m_capacity ? 0 : m_capacity - m_freeSpace;
 
-    // Only the upper estimate decides whether the selection fits.
-    const bool fits = m_freeSpace > maxMB;
+    // Only the upper estimate decides whether the selection fits. One under
+    // a megabyte is told as "less than 1 MB": saying in the same breath that
+    // it does not fit would contradict it, whatever the drive reports.
+    const bool fits = maxMB == 0 || m_freeSpace > maxMB;
     m_ui->progressBar->setMaximum(static_cast<int>(m_capacity));
     // The bar ignores values above its maximum, which used space plus the
     // estimate passes only when the free space exceeds the capacity.

@@ -2,6 +2,8 @@
 
 #include "ui_PinCodeDialog.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -14,13 +16,43 @@ PinCodeDialog::PinCodeDialog(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
     randomPinCode();
-    for (QPushButton* key : { ui->pinButton_1, ui->pinButton_2, ui->pinButton_3, ui->pinButton_4, ui->pinButton_5,
-             ui->pinButton_6, ui->pinButton_7, ui->pinButton_8, ui->pinButton_9, ui->pinButton_10, ui->pinButton_11,
-             ui->pinButton_12 })
+    for (QPushButton* key : keys())
         connect(key, &QPushButton::clicked, this, &PinCodeDialog::slot_sendPinCode);
 }
 
 PinCodeDialog::~PinCodeDialog() { delete ui; }
+
+QList<QPushButton*> PinCodeDialog::keys() const
+{
+    return { ui->pinButton_1, ui->pinButton_2, ui->pinButton_3, ui->pinButton_4, ui->pinButton_5, ui->pinButton_6,
+        ui->pinButton_7, ui->pinButton_8, ui->pinButton_9, ui->pinButton_10, ui->pinButton_11, ui->pinButton_12 };
+}
+
+void PinCodeDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ParentChange)
+        return;
+    // Inside a page the keys type into the field being edited: a key that
+    // took the keyboard would end that field's selection, and as the dialog's
+    // default button it would type again on Return.
+    const bool embedded = !isWindow();
+    for (QPushButton* key : keys()) {
+        key->setFocusPolicy(embedded ? Qt::NoFocus : Qt::StrongFocus);
+        key->setAutoDefault(!embedded);
+        key->setDefault(false);
+    }
+}
+
+void PinCodeDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (isWindow()) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Embedded: Escape must not hide the keypad, Return belongs to the window.
+    event->ignore();
+}
 
 void PinCodeDialog::randomPinCode()
 {
@@ -34,11 +66,9 @@ void PinCodeDialog::randomPinCode()
     QRandomGenerator* random = QRandomGenerator::system();
     for (int i = 1; i < labels.size(); ++i)
         labels.swapItemsAt(i, int(random->bounded(i + 1)));
-    QPushButton* const keys[] = { ui->pinButton_1, ui->pinButton_2, ui->pinButton_3, ui->pinButton_4,
-        ui->pinButton_5, ui->pinButton_6, ui->pinButton_7, ui->pinButton_8, ui->pinButton_9, ui->pinButton_10,
-        ui->pinButton_11, ui->pinButton_12 };
+    const QList<QPushButton*> buttons = keys();
     for (int k = 0; k < labels.size(); ++k)
-        keys[k]->setText(labels.at(k));
+        buttons.at(k)->setText(labels.at(k));
 }
 
 void PinCodeDialog::hideLineBorder()

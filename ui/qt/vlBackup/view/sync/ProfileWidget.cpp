@@ -45,8 +45,6 @@ ProfileWidget::ProfileWidget(QSharedPointer<vl::model::ProfileModel> model, QWid
     connect(ui->objetbutton, &QPushButton::clicked, this, &ProfileWidget::slot_openLostAndFound);
     for (QLineEdit* field : { ui->name, ui->password_1, ui->password_2, ui->hint })
         connect(field, &QLineEdit::textEdited, this, &ProfileWidget::slot_setModel);
-    for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint })
-        connect(field, &QLineEdit::selectionChanged, this, &ProfileWidget::slot_currentSelectText);
     for (QLineEdit* field : { ui->password_1, ui->password_2, ui->hint }) {
         connect(field, &QLineEdit::editingFinished, this, &ProfileWidget::slot_currentLineEdit);
         // Leaving a field reports the end of an edit only when its text
@@ -62,6 +60,12 @@ ProfileWidget::ProfileWidget(QSharedPointer<vl::model::ProfileModel> model, QWid
 
 ProfileWidget::~ProfileWidget()
 {
+    // The keys leave the keyboard in a field, and closing the window ends
+    // that field's edit: the notice must not reach a page being destroyed.
+    for (QLineEdit* field : { ui->name, ui->password_1, ui->password_2, ui->hint }) {
+        disconnect(field, nullptr, this, nullptr);
+        field->removeEventFilter(this);
+    }
     // The keypad sits in the form's frame; the shared pointer releases it first.
     pinCodeDialog.reset();
     delete ui;
@@ -120,22 +124,6 @@ void ProfileWidget::slot_profileValidated(int result)
     emit signal_profileValidated(result);
 }
 
-void ProfileWidget::slot_currentSelectText()
-{
-    auto* field = qobject_cast<QLineEdit*>(sender());
-    if (!field)
-        return;
-    if (field->hasSelectedText()) {
-        selection = { field, field->selectionStart(), int(field->selectedText().size()), field->text() };
-        return;
-    }
-    // Leaving the field for a key clears its selection too, and that one is
-    // what the key is for; only a selection the user dropped inside the
-    // field (a click, a typed character) is forgotten.
-    if (field->hasFocus() && selection.field == field)
-        selection = {};
-}
-
 void ProfileWidget::slot_currentLineEdit()
 {
     if (auto* field = qobject_cast<QLineEdit*>(sender()))
@@ -146,19 +134,14 @@ void ProfileWidget::slot_clickedPinCode(const QString& key)
 {
     QLineEdit* field = currentLineEdit;
     QString text = field->text();
-    int cursor = field->cursorPosition();
-    // Only the run that was selected in this very field, and only while the
-    // field still reads as it did then; anything else inserts at the cursor.
-    if (selection.field == field && selection.fieldText == text && selection.start >= 0
-        && selection.start + selection.length <= text.size()) {
-        text.replace(selection.start, selection.length, key);
-        cursor = selection.start;
-    } else {
-        text.insert(cursor, key);
-    }
-    selection = {};
+    // The keys never take the keyboard, so a selection is still there only
+    // while the person has left it alive: leaving the field or moving the
+    // cursor has already ended it.
+    const bool selected = field->hasSelectedText();
+    const int start = selected ? field->selectionStart() : field->cursorPosition();
+    text.replace(start, selected ? int(field->selectedText().size()) : 0, key);
     field->setText(text);
-    field->setCursorPosition(cursor + int(key.size()));
+    field->setCursorPosition(start + int(key.size()));
     // A key is an edit like a typed character: the model and the check follow.
     slot_setModel();
 }
@@ -213,6 +196,21 @@ void ProfileWidget::slot_profileDeletionError(const QString& text)
     MessageDialog dialog(this);
     if (line == QLatin1String("Profile not deleted or corrupted"))
         dialog.setInfo(QStringLiteral("QT_SYNC_GENERIC_ERROR"));
+    dialog.exec();
+}
+
+void ProfileWidget::slot_profileDeletionFailed(const vl::core::RequestResult& result)
+{
+    const QString what = translate("QT_SYNC_PROFILE_NOT_DELETED");
+    const QString reason = result.getMessage().trimmed();
+    MessageDialog dialog(this);
+    dialog.setOKCancelButton(VlWindow::OK_BUTTON);
+    dialog.resizeMessage(reason.isEmpty() ? what : what + QLatin1Char('\n') + reason);
+    // The engine's words are shown as they are, never as markup.
+    QString text = what.toHtmlEscaped();
+    if (!reason.isEmpty())
+        text += QStringLiteral("<br/>") + reason.toHtmlEscaped();
+    dialog.setMessageWithURL(text);
     dialog.exec();
 }
 

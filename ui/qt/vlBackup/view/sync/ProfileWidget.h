@@ -2,7 +2,6 @@
 
 #include "engine/RequestResult.h"
 
-#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QWidget>
@@ -56,6 +55,8 @@ public slots:
     void slot_localize();
     void slot_profileCreationError(vl::core::RequestResult result);
     void slot_profileDeletionError(const QString& text);
+    // Replacing an existing profile failed at its deletion: tells why.
+    void slot_profileDeletionFailed(const vl::core::RequestResult& result);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,24 +64,14 @@ protected:
 
 private slots:
     void slot_setModel();
-    void slot_currentSelectText();
     void slot_currentLineEdit();
     void slot_openLostAndFound();
 
 private:
-    // The run of characters selected last in a keypad field, where it was.
-    struct Selection {
-        QPointer<QLineEdit> field;
-        int start = -1;
-        int length = 0;
-        QString fieldText;
-    };
-
     Ui::ProfileWidget* ui = nullptr;
     QSharedPointer<vl::core::ProfileValidator> profileValidator;
     QSharedPointer<vl::model::ProfileModel> profileModel;
     QSharedPointer<PinCodeDialog> pinCodeDialog;
-    Selection selection;
     // The keypad's target before any keypad field was left: never shown.
     std::unique_ptr<QLineEdit> placeholderLineEdit;
     QLineEdit* currentLineEdit = nullptr;

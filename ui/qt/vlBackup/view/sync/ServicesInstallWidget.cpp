@@ -76,21 +76,23 @@ void ServicesInstallWidget::slot_localize()
 
     const auto branding = vl::branding::BrandingSingleton::getBranding();
     const auto app = vl::core::AppActionController::getInstance();
-    const QString caption = translate("QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE");
+    // Each offer's link says what it is about: the online backup's caption
+    // under the Skype offer would send the person to the wrong page.
     const struct {
         QLabel* label;
         const char* page;
+        const char* caption;
     } links[] = {
-        { m_ui->learnMoreSkypeLabel, "whatisskype" },
-        { m_ui->learnMoreCorelLabel, "whatiscorel" },
-        { m_ui->learnMoreOnlineBackupLabel, "whatisonline" },
+        { m_ui->learnMoreSkypeLabel, "whatisskype", "QT_SERVICE_SKYPE_LEARN_MORE" },
+        { m_ui->learnMoreCorelLabel, "whatiscorel", "QT_SERVICE_COREL_LEARN_MORE" },
+        { m_ui->learnMoreOnlineBackupLabel, "whatisonline", "QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE" },
     };
     for (const auto& link : links) {
         const QString address = branding
             ? branding->getRedirectWebPage(QString::fromLatin1(link.page), app->getLanguage()).toString()
             : QString();
-        link.label->setText(
-            QStringLiteral("<a href='") + address + QStringLiteral("'>") + caption + QStringLiteral("</a>"));
+        link.label->setText(QStringLiteral("<a href='") + address + QStringLiteral("'>") + translate(link.caption)
+            + QStringLiteral("</a>"));
     }
 }
 

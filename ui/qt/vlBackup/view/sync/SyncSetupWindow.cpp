@@ -227,6 +227,9 @@ void SyncSetupWindow::connectPages()
         &SyncSetupController::slot_replaceProfile);
     connect(controller, &SyncSetupController::signal_profileCreationError, profileWidget.data(),
         &ProfileWidget::slot_profileCreationError);
+    // A replaced profile whose deletion failed: the person hears why.
+    connect(controller, &SyncSetupController::signal_profileDeletionError, profileWidget.data(),
+        &ProfileWidget::slot_profileDeletionFailed);
     connect(profileWidget.data(), &ProfileWidget::signal_openLostAndFound, this,
         &SyncSetupWindow::slot_openLostAndFound);
 }

@@ -31,6 +31,10 @@ WelcomeWidget::WelcomeWidget(QWidget* header, QWidget* parent)
     if (branding && branding->getProductLine() == vl::branding::IBranding::PRODUCT_LINE_SYNC) {
         ui->horizontalSpacer->changeSize(20, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
         ui->horizontalSpacer_2->changeSize(20, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+        // The sync wizard's page area is narrower than the backup wizard's
+        // header: the sync header takes the width it is given, so its text
+        // wraps inside the page and the demo link stays centred.
+        ui->topWelcome->setMinimumWidth(0);
     }
 }
 
