@@ -85,7 +85,7 @@ protected:
             L"<event caller=\"vlSync_StartSync\"><progress>1</progress></event>"
             L"<event caller=\"vlSync_StartSync\"><sync state=\"end\"/></event>");
         vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
-                                                  const QString&) {
+                                                  const QString&, const QByteArray&) {
             handedOverTo = program;
             handedOver = arguments;
             return true;
