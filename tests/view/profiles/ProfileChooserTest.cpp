@@ -416,6 +416,31 @@ TEST_F(PasswordChangeTest, RefusedRequestIsReportedAndHeaderCloseGivesZero)
     EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
 }
 
+// The dialog gave up waiting and was cancelled: the engine's late answer must
+// leave the password as it was, not change it (to an empty one, or at all).
+TEST_F(PasswordChangeTest, LateAnswerAfterTheDialogGaveUpChangesNothing)
+{
+    actionController()->setupEngine();
+    // The engine takes the request but answers only later.
+    vlBackupControl_QueueAnswer("vlBackup_SetCurrentProfile", L"<result><status>SUCCESS</status></result>");
+    {
+        vl::view::ChangePasswordWidget dialog(loginModel(), nullptr);
+        dialog.setAnswerTimeout(10);
+        QTest::keyClicks(child<QLineEdit>(dialog, "oldPasswordEdit"), QStringLiteral("secret1"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordEdit"), QStringLiteral("better22"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordConfirmEdit"), QStringLiteral("better22"));
+        dialog.show();
+        child<QPushButton>(dialog, "okButton")->click();
+        ASSERT_TRUE(waitUntil([&] { return !child<QLabel>(dialog, "errorLabel")->isHidden(); }));
+        QTimer::singleShot(0, &dialog, [&dialog] { child<QPushButton>(dialog, "rejectButton")->click(); });
+        EXPECT_EQ(dialog.exec(), 0);
+    }
+    vlBackupControl_QueueEvent(L"<event type=\"profile_loaded\"/>");
+    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
+    QTest::qWait(60);
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ChangeCurrentProfilePassword"), 0u);
+}
+
 TEST_F(ProfileChooserTest, DeleteDialogAsksTwiceAndYesFollowsTheBox)
 {
     vl::view::DeleteProfileWidget dialog(makeProfile({ "One", false, true, "EN", false }), nullptr);
