@@ -212,8 +212,30 @@ TEST_F(OnlineLogOutWidgetTest, CancelSavesNothing)
     click(box);
     EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
     EXPECT_EQ(calls("vlBackup_SetDefaultProfile"), 0u);
-    EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule(), local);
+    EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule()->getLocation(), vl::model::LOCAL);
     EXPECT_EQ(popup->boxLocation, int(vl::view::OPTIONS_EDITOR));
+    EXPECT_TRUE(profile->isOnlineLogged());
+}
+
+// The editor writes into the profile at once: Cancel puts back every click,
+// so the next save does not send what the person declined.
+TEST_F(OnlineLogOutWidgetTest, CancelPutsBackWhatThePopupChanged)
+{
+    const auto options = profile->getOptionModel();
+    options->selectSyncRuleLocation(vl::model::ONLINE);
+    const bool videosBefore = options->isVideoSelected();
+    options->selectSyncRuleLocation(vl::model::LOCAL);
+    OnlineLogOutWidget box(profile, vl::view::MAIN_WINDOW, nullptr);
+    QTimer::singleShot(0, [this] {
+        ASSERT_TRUE(popup);
+        // What the editor does with a tick: straight into the shown profile's online rule.
+        const auto shown = popup->profile->getOptionModel();
+        shown->selectVideoFiles(!shown->isVideoSelected());
+        popup->close(false);
+    });
+    click(box);
+    options->selectSyncRuleLocation(vl::model::ONLINE);
+    EXPECT_EQ(options->isVideoSelected(), videosBefore);
     EXPECT_TRUE(profile->isOnlineLogged());
 }
 

@@ -108,15 +108,19 @@ void OnlineBackupController::onlineErrorHandler(const QString& code)
 void OnlineBackupController::logout()
 {
     isLogged = false;
-    if (const auto logged = profile()) {
-        logged->setOnlinePwd(QString());
-        logged->setUsedOnlineSpace(QStringLiteral("0"));
-        logged->setTotalOnlineSpace(QStringLiteral("0"));
-    }
+    if (const auto logged = profile())
+        forgetLogin(*logged);
     if (actionController)
         actionController->stopOnlineBackup();
     changeOnlineState(false);
     emit signal_onlineLogout();
+}
+
+void OnlineBackupController::forgetLogin(vl::model::BackupProfileModel& profile)
+{
+    profile.setOnlinePwd(QString());
+    profile.setUsedOnlineSpace(QStringLiteral("0"));
+    profile.setTotalOnlineSpace(QStringLiteral("0"));
 }
 
 QString OnlineBackupController::getLoggedAccount() const

@@ -102,6 +102,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Every options popup still open ends as cancelled.
+    void endOptionsPopups();
     void createMenu();
     void createToolBar();
     void buildSummaryTab();
