@@ -186,9 +186,14 @@ void OnlineBackupController::slot_processOnlineBackup(QString text)
     if (!logged)
         return;
     if (type == QLatin1String("online_backup_info")) {
-        logged->setUsedOnlineSpace(childText(event, QStringLiteral("usedOnlineSpace")));
+        // A report without the space figures keeps the last ones shown.
+        const QDomElement used = event.firstChildElement(QStringLiteral("usedOnlineSpace"));
+        const QDomElement total = event.firstChildElement(QStringLiteral("totalOnlineSpace"));
+        if (used.isNull() || total.isNull())
+            return;
+        logged->setUsedOnlineSpace(used.text());
         // Last: its notice makes the views redraw with both values in place.
-        logged->setTotalOnlineSpace(childText(event, QStringLiteral("totalOnlineSpace")));
+        logged->setTotalOnlineSpace(total.text());
     } else if (type == QLatin1String("online_backup_end") && actionController) {
         actionController->saveOptions(logged, true);
     }
