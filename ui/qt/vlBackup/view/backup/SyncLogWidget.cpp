@@ -408,6 +408,16 @@ void SyncLogWidget::slot_endSyncing(QString status)
     }
 
     m_progressAnim->stop();
+    // A bar without a range is the busy look, and a run with nothing to copy
+    // has no range: neither may stay once the run is over.
+    for (QProgressBar* bar : { m_mailBar, m_favoritesBar, m_fileBar }) {
+        if (!bar)
+            continue;
+        if (bar->maximum() <= 0)
+            bar->setRange(0, 1);
+        if (complete)
+            bar->setValue(bar->maximum());
+    }
 
     const auto current = branding();
     if (current && current->autoMainScreen()) {
