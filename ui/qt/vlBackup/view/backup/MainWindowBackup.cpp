@@ -67,7 +67,7 @@ int desktopHeight()
     return screen ? screen->virtualGeometry().height() : 0;
 }
 
-QString htmlTip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
+QString htmlTip(const char* key) { return richToolTip(key); }
 
 void errorMessage(QWidget* parent, const char* titleKey, const char* messageKey)
 {

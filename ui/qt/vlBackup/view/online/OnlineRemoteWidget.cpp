@@ -52,8 +52,7 @@ OnlineRemoteWidget::~OnlineRemoteWidget() = default;
 
 void OnlineRemoteWidget::slot_localize()
 {
-    m_ui->remoteBtn->setToolTip(QStringLiteral("<html>") + translate("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_REMOTE")
-        + QStringLiteral("</html>"));
+    m_ui->remoteBtn->setToolTip(richToolTip("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_REMOTE"));
 }
 
 void OnlineRemoteWidget::initProgress()
