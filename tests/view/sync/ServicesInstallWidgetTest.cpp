@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -134,10 +136,11 @@ TEST_F(ServicesInstallWidgetTest, TextsAndLinksComeFromTheCatalogueAndTheCurrent
         SCOPED_TRACE(link.label);
         const QString text = label(link.label)->text();
         EXPECT_TRUE(label(link.label)->openExternalLinks());
-        ASSERT_TRUE(text.startsWith(QLatin1String("<a href='")));
-        EXPECT_TRUE(text.endsWith(QLatin1String("'>") + translated("QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE")
-            + QLatin1String("</a>")));
-        const QUrl url(text.mid(9, text.indexOf(QLatin1String("'>")) - 9));
+        // The address Qt reads from the markup, the one a click opens.
+        QTextDocument document;
+        document.setHtml(text);
+        EXPECT_EQ(document.toPlainText(), translated("QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE"));
+        const QUrl url(document.begin().begin().fragment().charFormat().anchorHref());
         const QUrlQuery query(url);
         EXPECT_EQ(query.queryItemValue(QStringLiteral("origine")), QLatin1String(link.page));
         EXPECT_EQ(query.queryItemValue(QStringLiteral("language")), language);

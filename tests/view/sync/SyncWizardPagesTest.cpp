@@ -6,9 +6,14 @@
 #include "engine/AppActionController.h"
 #include "model/ProfileModel.h"
 #include "view/sync/SyncSetupWindow.h"
+#include "core/BrandingSingleton.h"
+#include "view/sync/WelcomeTopSync.h"
+
+#include "LinkClick.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -18,6 +23,17 @@ namespace {
 
 using namespace vl::view;
 using Drive = vl::test::StandInDrives::Drive;
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 class Wizard : public SyncSetupWindow
 {
@@ -63,6 +79,26 @@ TEST_F(SyncWizardPagesTest, PagesSitInTheStackInOrder)
     EXPECT_EQ(stack->widget(4)->objectName(), QStringLiteral("ServicesInstallWidget"));
     EXPECT_EQ(stack->widget(5)->objectName(), QStringLiteral("SyncLogWidget"));
     EXPECT_EQ(stack->count(), 6);
+}
+
+// A click on the demo link opens the page with its query as built: no
+// "&amp;" sent to the web site.
+TEST_F(SyncWizardPagesTest, DemoLinkOpensTheAnimationPage)
+{
+    UrlRecorder browser;
+    for (const char* scheme : { "http", "https" })
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
+    WelcomeTopSync top(nullptr);
+    auto* demo = child<QLabel>(&top, "demo");
+    ASSERT_NE(demo, nullptr);
+    const bool opened = vl::test::clickTheLink(*demo, [&] { return !browser.opened.isEmpty(); });
+    for (const char* scheme : { "http", "https" })
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    ASSERT_TRUE(opened);
+    const QUrl expected = vl::branding::BrandingSingleton::getBranding()->getRedirectWebPage(
+        QStringLiteral("animation"), vl::core::AppActionController::getInstance()->getLanguage());
+    EXPECT_EQ(browser.opened.first(), expected);
+    EXPECT_FALSE(browser.opened.first().toString().contains(QStringLiteral("&amp;")));
 }
 
 TEST_F(SyncWizardPagesTest, AgreementOnTheWelcomePageEnablesNext)
@@ -145,3 +181,5 @@ TEST_F(SyncWizardPagesTest, LanguagePickedOnTheWelcomePageReachesEveryPage)
 }
 
 } // namespace
+
+#include "SyncWizardPagesTest.moc"
