@@ -29,6 +29,7 @@
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTemporaryDir>
@@ -248,6 +249,24 @@ TEST_F(ProfileChooserTest, LongNamesOfNarrowAndWideLettersAreCutWhereTheyStopFit
         const QString kept = shown.chopped(1).remove(QChar(0x200D));
         EXPECT_TRUE(name.startsWith(kept));
         EXPECT_GT(metrics.horizontalAdvance(shown), vl::view::CarouselWidget::kButtonWidth / 2);
+    }
+}
+
+// "R&D" shows as "R&D": no mnemonic on the face, no entity in the tool tip.
+TEST_F(ProfileChooserTest, NamesAreShownAsTyped)
+{
+    vl::view::CarouselWidget carousel(loginModel(), nullptr);
+    for (const QString& name : { QStringLiteral("R&D"), QStringLiteral("<b>Tom</b> & Jerry"), QStringLiteral("a&&b") }) {
+        SCOPED_TRACE(name.toStdString());
+        auto profile = makeProfile({ "", false, true, "EN", false });
+        profile->setProfileName(name);
+        carousel.setProfileList({ profile });
+        auto* button = carousel.findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        // A button shows "&&" as "&" and takes a lone "&" as a mnemonic.
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+        EXPECT_EQ(QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), name);
+        EXPECT_EQ(shownTip(button->toolTip()), name);
     }
 }
 

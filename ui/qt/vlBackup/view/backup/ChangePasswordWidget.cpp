@@ -64,6 +64,8 @@ ChangePasswordWidget::~ChangePasswordWidget()
 void ChangePasswordWidget::slot_localize()
 {
     const auto profile = m_loginProfileModel->getProfile();
+    // A profile name is shown as typed.
+    m_ui->changePwdTitle->setTextFormat(Qt::PlainText);
     m_ui->changePwdTitle->setText(
         translate("QT_SYNC_COMMAND_CHANGE_PWD") + QLatin1Char(' ') + (profile ? profile->getProfileName() : QString()));
     m_ui->hint->setText(translate("QT_BACKUP_BCKP_PROFILE_PASSWORD_HINT"));
