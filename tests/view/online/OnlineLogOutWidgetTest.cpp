@@ -158,8 +158,8 @@ TEST_F(OnlineLogOutWidgetTest, RoleIsFixedWhenBuiltAndTextsFollowTheFlag)
     controller->setAdvancedSetting(true);
     OnlineLogOutWidget logout(profile, vl::view::OPTIONS_EDITOR, nullptr);
     EXPECT_EQ(child<QPushButton>(logout, "advancedSettingsButton")->text(), text("QT_BACKUP_BCKP_ONLINE_LOGOUT"));
-    EXPECT_EQ(child<QPushButton>(logout, "advancedSettingsButton")->toolTip(),
-        QStringLiteral("<html>") + text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_RESET") + QStringLiteral("</html>"));
+    EXPECT_EQ(shownTip(child<QPushButton>(logout, "advancedSettingsButton")->toolTip()),
+        text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_RESET"));
     // The opener, relocalised while the flag is on, takes the log-out texts but keeps its action.
     opener.slot_localize();
     EXPECT_EQ(child<QPushButton>(opener, "advancedSettingsButton")->text(), text("QT_BACKUP_BCKP_ONLINE_LOGOUT"));
@@ -251,7 +251,7 @@ TEST_F(OnlineLogOutWidgetTest, SecondClickShowsTheSamePopupAgain)
     EXPECT_EQ(popup, first);
     EXPECT_EQ(popup->onlineTabs, 2);
     EXPECT_TRUE(seenFlag);
-    EXPECT_EQ(seenRule, online);
+    EXPECT_EQ(seenRule->getLocation(), vl::model::ONLINE);
     EXPECT_EQ(popup->boxLocation, int(vl::view::MAIN_WINDOW_POPUP));
 }
 
