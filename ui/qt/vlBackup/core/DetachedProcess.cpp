@@ -87,7 +87,8 @@ bool startWithInput(const QString& program, const QStringList& arguments, const 
                 ::execv(programPath.constData(), argv.data());
                 error = errno;
             }
-            (void)::write(execStatus[1], &error, sizeof error);
+            const ssize_t told = ::write(execStatus[1], &error, sizeof error);
+            (void)told;
             ::_exit(127);
         }
         ::_exit(grandchild > 0 ? 0 : 1);

@@ -415,8 +415,7 @@ void SyncLogWidget::slot_endSyncing(QString status)
             continue;
         if (bar->maximum() <= 0)
             bar->setRange(0, 1);
-        if (complete)
-            bar->setValue(bar->maximum());
+        bar->setValue(complete ? bar->maximum() : qMax(bar->value(), bar->minimum()));
     }
 
     const auto current = branding();
