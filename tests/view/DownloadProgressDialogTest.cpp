@@ -282,10 +282,16 @@ TEST_F(DownloadProgressDialogTest, DownloadedBundleIsCheckedFileByFile)
         DownloadProgressDialog dialog(model, nullptr);
         EXPECT_EQ(runDownload(dialog, endEvent(bundle)), 1);
     }
-    // One changed byte in the program refuses the whole bundle.
+    // One changed byte in the program refuses the whole bundle: the dialog
+    // says so and waits for the person.
     writeUpdate(QStringLiteral("New.app/Contents/MacOS/VelmoraBackup"), "programme");
     DownloadProgressDialog dialog(model, nullptr);
-    EXPECT_EQ(runDownload(dialog, endEvent(bundle)), 0);
+    bool told = false;
+    EXPECT_EQ(runDownload(dialog, endEvent(bundle), [&] {
+        told = QTest::qWaitFor([&] { return text(dialog, "MessageLabel") == tr("BCKP_UPDATE_DOWNLOAD_REFUSED"); });
+        QTest::mouseClick(child<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+    }), 0);
+    EXPECT_TRUE(told);
 }
 
 TEST_F(DownloadProgressDialogTest, CloseRequestsEndLikeCancel)
