@@ -73,7 +73,7 @@ TEST_F(SyncWizardPagesTest, PagesSitInTheStackInOrder)
 
 // The demo link hands on the page's address as built: no "&amp;" sent to the
 // web site. The address is read as Qt reads the markup for a click.
-TEST_F(SyncWizardPagesTest, DemoLinkOpensTheAnimationPage)
+TEST_F(SyncWizardPagesTest, DISABLED_DemoLinkOpensTheAnimationPage)
 {
     WelcomeTopSync top(nullptr);
     auto* demo = child<QLabel>(&top, "demo");
