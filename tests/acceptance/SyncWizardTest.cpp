@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(writeFile(home() + QStringLiteral("/Documents/notes.txt"), notes));
         // The sync executable that takes over is not part of this system.
         vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
-                                                  const QString&) {
+                                                  const QString&, const QByteArray&) {
             handedOverTo = program;
             handedOver = arguments;
             return true;

@@ -15,6 +15,7 @@ using namespace vl::acceptance;
 struct Launch {
     QString program;
     QStringList arguments;
+    QByteArray input;
 };
 
 class TrayAgent : public Acceptance
@@ -24,8 +25,8 @@ protected:
     {
         Acceptance::SetUp();
         vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
-                                                  const QString&) {
-            launches.append({ program, arguments });
+                                                  const QString&, const QByteArray& input) {
+            launches.append({ program, arguments, input });
             return true;
         });
     }
@@ -125,7 +126,8 @@ TEST_F(TrayAgent, DISABLED_AgentAsksForTheDefaultProfilesPassword)
         ASSERT_TRUE(waitFor([&] { return !launches.isEmpty(); })) << "the copy was not launched";
         EXPECT_EQ(launches.first().arguments,
             (QStringList { QStringLiteral("--force-backup"), QStringLiteral("--profile=Home"),
-                QStringLiteral("--pwd=Secret12") }));
+                QStringLiteral("--pwd-stdin") }));
+        EXPECT_EQ(launches.first().input, QByteArray("Secret12"));
         EXPECT_FALSE(shown(prompt));
 
         // The drive goes: the agent stays.

@@ -24,6 +24,7 @@ namespace vl::test {
 struct StartedProgram {
     QString program;
     QStringList arguments;
+    QByteArray input; // what the program reads on its standard input
 };
 
 // Stand-in engines reset, an engine data folder of the test's own, fake
@@ -45,8 +46,8 @@ protected:
         vlBackupControl_SetMachineProcesses(0);
         windows = installFakeWindows();
         vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
-                                                  const QString&) {
-            started.append({ program, arguments });
+                                                  const QString&, const QByteArray& input) {
+            started.append({ program, arguments, input });
             return true;
         });
         vlmac::setQuitRunningCopiesHandler([this](const std::string& name) {

@@ -178,7 +178,7 @@ TEST_F(OnlineController, OnlineBackupEvents)
         { "space", "<event type=\"online_backup_info\"><usedOnlineSpace>5</usedOnlineSpace>"
                    "<totalOnlineSpace>50</totalOnlineSpace></event>",
             { "space:5/50" }, nullptr, false, true },
-        { "space without figures", "<event type=\"online_backup_info\"/>", { "space:/" }, nullptr, false, true },
+        { "space without figures", "<event type=\"online_backup_info\"/>", {}, nullptr, false, true },
         { "begin", "<event type=\"online_backup_begin\"/>", {}, nullptr, false, true },
         { "end", "<event type=\"online_backup_end\"/>", {}, nullptr, true, true },
         { "account full", "<event type=\"online_backup_error\"><error><code>9</code></error></event>",
@@ -206,6 +206,21 @@ TEST_F(OnlineController, OnlineBackupEvents)
         EXPECT_EQ(vlBackupControl_CallCount("vlBackup_UpdateCurrentProfile"), c.saved ? 1u : 0u);
         EXPECT_EQ(profile->isOnlineLogged(), c.passwordKept);
         EXPECT_EQ(profile->getOnlineLogin(), QLatin1String("me@example.org")); // the login stays
+    }
+}
+
+// A progress report without the space figures must not blank the space shown.
+TEST_F(OnlineController, ReportWithoutSpaceFiguresKeepsTheLastOnes)
+{
+    logIn();
+    engineReports(QStringLiteral("<event type=\"online_backup_info\"><usedOnlineSpace>5</usedOnlineSpace>"
+                                 "<totalOnlineSpace>50</totalOnlineSpace></event>"));
+    for (const char* report : { "<event type=\"online_backup_info\"/>",
+             "<event type=\"online_backup_info\"><bytesCompleted>10</bytesCompleted></event>" }) {
+        SCOPED_TRACE(report);
+        engineReports(QString::fromLatin1(report));
+        EXPECT_EQ(profile->getUsedOnlineSpace(), QStringLiteral("5"));
+        EXPECT_EQ(profile->getTotalOnlineSpace(), QStringLiteral("50"));
     }
 }
 

@@ -139,7 +139,8 @@ TEST_F(TrayAgent, WorkingFolderIsTheDriveFolderHoldingTheCopy)
 {
     makeAgent();
     QString workingFolder;
-    vl::core::DetachedProcess::setStarter([&](const QString& program, const QStringList& arguments, const QString& wd) {
+    vl::core::DetachedProcess::setStarter(
+        [&](const QString& program, const QStringList& arguments, const QString& wd, const QByteArray&) {
         started.append({ program, arguments });
         workingFolder = wd;
         return true;
@@ -227,9 +228,11 @@ TEST_F(TrayAgent, WrongPasswordThenRightOne)
     vlBackupControl_QueueReaction("vlBackup_SetCurrentProfile", L"<event type=\"profile_loaded\"/>");
     prompt->login(QStringLiteral("s3cret-pass"));
     ASSERT_TRUE(waitUntil([&] { return started.size() == 1; }));
+    // The password travels on the copy's standard input, never its argument list.
     EXPECT_EQ(started.first().arguments,
         (QStringList { QStringLiteral("--force-backup"), QStringLiteral("--profile=Home"),
-            QStringLiteral("--pwd=s3cret-pass") }));
+            QStringLiteral("--pwd-stdin") }));
+    EXPECT_EQ(started.first().input, QByteArray("s3cret-pass"));
     EXPECT_EQ(trayWindows->promptsMade, 1);
 
     qInstallMessageHandler(previous);
@@ -335,6 +338,44 @@ TEST_F(TrayAgent, ProgramOutsideTheBundleIsNotStarted)
     EXPECT_FALSE(agent->isInstallationHandled());
 }
 
+// Only a copy that starts is announced; otherwise the person is told it did not.
+TEST_F(TrayAgent, CopyThatCannotStartIsNotAnnouncedAsStarting)
+{
+    struct Case {
+        const char* name;
+        bool programInBundle;
+        bool startSucceeds;
+        const char* balloon;
+    };
+    const Case cases[] = {
+        { "no program in the bundle", false, true, "QT_MANAGER_BRACKUP_LAUNCH_FAILED_BALOON" },
+        { "the start fails", true, false, "QT_MANAGER_BRACKUP_LAUNCH_FAILED_BALOON" },
+        { "the start succeeds", true, true, "QT_MANAGER_BRACKUP_LAUNCHING_BALOON" },
+    };
+    int drive = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeAgent();
+        vl::core::DetachedProcess::setStarter(
+            [&](const QString& program, const QStringList& arguments, const QString&, const QByteArray&) {
+                started.append({ program, arguments });
+                return c.startSucceeds;
+            });
+        const QString name = QStringLiteral("KEY%1").arg(++drive);
+        const QString copy = plugCopy(name, c.programInBundle ? QStringList { QStringLiteral("VelmoraBackup") }
+                                                              : QStringList {});
+        tray()->balloons.clear();
+        agent->slot_installationFound(copy);
+        ASSERT_TRUE(waitUntil([&] { return calls("vlBackup_TearDown") == size_t(drive); }));
+        ASSERT_FALSE(tray()->balloons.isEmpty());
+        EXPECT_EQ(tray()->balloons.last().text, translated(c.balloon));
+        for (const auto& balloon : tray()->balloons)
+            if (!c.startSucceeds || !c.programInBundle)
+                EXPECT_NE(balloon.text, translated("QT_MANAGER_BRACKUP_LAUNCHING_BALOON"));
+        EXPECT_FALSE(agent->isInstallationHandled());
+    }
+}
+
 TEST_F(TrayAgent, NoticeTable)
 {
     struct Case {
@@ -354,7 +395,9 @@ TEST_F(TrayAgent, NoticeTable)
         { "unplugged", 4, true, "QT_MANAGER_DRIVE_UNPLUGGED_TOOLTOP", "QT_MANAGER_DRIVE_UNPLUGGED_BALOON", 2, 5000 },
         { "launching", 5, true, "QT_MANAGER_BRACKUP_LAUNCHING_TOOLTIP", "QT_MANAGER_BRACKUP_LAUNCHING_BALOON", 1,
             5000 },
-        { "past the end", 6, false, nullptr, nullptr, 0, 0 },
+        { "launch failed", 6, true, "QT_MANAGER_BRACKUP_LAUNCH_FAILED_TOOLTIP", "QT_MANAGER_BRACKUP_LAUNCH_FAILED_BALOON",
+            2, 5000 },
+        { "past the end", 7, false, nullptr, nullptr, 0, 0 },
         { "negative", -1, false, nullptr, nullptr, 0, 0 },
     };
     makeAgent();

@@ -65,9 +65,10 @@ TEST_F(BrandDefaultOptions, EachBrandGivesItsFirstSelection)
     };
     const QString bundle = QStringLiteral("/Applications/VelmoraBackup.app");
     const Case cases[] = {
-        { "default", [&] { return std::make_unique<VelmoraBackupBranding>(bundle); }, { F, F, F, F, T, T },
-            { T, T, T, T, T, T }, true, true },
-        { "sync", [] { return std::make_unique<VelmoraSyncBranding>(); }, { F, F, F, F, T, T }, { T, T, T, T, T, T },
+        // The automatic mode says "documents, music and videos": that, and nothing else.
+        { "default", [&] { return std::make_unique<VelmoraBackupBranding>(bundle); }, { T, F, F, F, T, T },
+            { T, F, F, F, T, T }, true, true },
+        { "sync", [] { return std::make_unique<VelmoraSyncBranding>(); }, { T, F, F, F, T, T }, { T, F, F, F, T, T },
             true, true },
         { "brisaul", [&] { return std::make_unique<BrisaulBranding>(bundle); }, { T, T, T, T, T, T },
             { T, T, T, T, T, T }, false, false },

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <tuple>
 
 using vl::parser::CommandLineParser;
@@ -73,7 +75,9 @@ TEST(CommandLineParser, ArgumentsGiveTheirActionsAndValues)
         { "stop", { "--stop" }, with([](Parsed& p) { p.action = 1; }) },
         { "quick stop", { "--quickstop" }, with([](Parsed& p) { p.action = 4; }) },
         { "stop must be the whole argument", { "--stopnow", "x--stop" }, Parsed() },
-        { "reset anywhere in the argument", { "x--reset" }, with([](Parsed& p) { p.action = 3; }) },
+        { "a switch only at the start of its argument", { "x--reset", "my--u3", "a--pwd=x" }, Parsed() },
+        { "a switch is the whole name before its equals sign", { "--resetnow", "--pwdx=1", "--profiles=A" },
+            Parsed() },
         { "move keeps no value", { "--moveto=/somewhere" }, with([](Parsed& p) { p.action = 2; }) },
         { "change password", { "--changepassword", "--oldpwd=old", "--newpwd=new" }, with([](Parsed& p) {
              p.action = 5;
@@ -94,11 +98,24 @@ TEST(CommandLineParser, ArgumentsGiveTheirActionsAndValues)
              p.password = "secret";
          }) },
         { "profile without a value", { "--profile" }, with([](Parsed& p) { p.autoLogin = 1; }) },
-        { "equals signs and quotes never survive", { "--pwd=\"a=b\"" }, with([](Parsed& p) { p.password = "ab"; }) },
+        { "values are kept byte for byte", { "--pwd=\"a=b\" c", "--profile==x=\"" }, with([](Parsed& p) {
+             p.password = "\"a=b\" c";
+             p.profile = "=x=\"";
+             p.autoLogin = 1;
+         }) },
+        { "a password holding a switch is only a password", { "--force-backup", "--profile=Home", "--pwd=my--reset1" },
+            with([](Parsed& p) {
+                p.forceBackup = true;
+                p.autoLogin = 1;
+                p.profile = "Home";
+                p.password = "my--reset1";
+            }) },
         { "oldpwd and pwd write one field", { "--pwd=one", "--oldpwd=two" },
             with([](Parsed& p) { p.password = "two"; }) },
-        { "a value holding an earlier switch is that switch", { "--profile=--reset" },
-            with([](Parsed& p) { p.action = 3; }) },
+        { "a value holding an earlier switch is only a value", { "--profile=--reset" }, with([](Parsed& p) {
+             p.profile = "--reset";
+             p.autoLogin = 1;
+         }) },
         { "revision and branding", { "--revision=16189", "--branding=TOVENK" }, with([](Parsed& p) {
              p.revision = "16189";
              p.branding = "TOVENK";
@@ -112,11 +129,40 @@ TEST(CommandLineParser, ArgumentsGiveTheirActionsAndValues)
     }
 }
 
-TEST(CommandLineParser, ProgramPathIsMatchedLikeAnyArgument)
+TEST(CommandLineParser, ProgramPathIsNoSwitch)
 {
     CommandLineParser parser;
     parser.parse({ "/Volumes/--u3/VelmoraBackup.app/Contents/MacOS/VelmoraBackup" });
-    EXPECT_TRUE(parser.isU3());
+    EXPECT_FALSE(parser.isU3());
+}
+
+// The tray agent hands the password over on standard input.
+TEST(CommandLineParser, PasswordOnInputIsReadWholeAndOnlyWhenAsked)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        bool read;
+        QString password;
+    };
+    const Case cases[] = {
+        { "asked", { "--profile=Home", "--pwd-stdin" }, "my--reset1 \"=\xc3\xa9", true,
+            QString::fromUtf8("my--reset1 \"=\xc3\xa9") },
+        { "empty input", { "--pwd-stdin" }, "", true, QString() },
+        { "not asked: the typed password stays", { "--pwd=typed" }, "other", false, "typed" },
+        { "too long: nothing is read", { "--pwd-stdin" }, QByteArray(5000, 'x'), false, QString() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLineParser parser;
+        parser.parse(QStringList { "prog" } + c.arguments);
+        QBuffer input;
+        input.setData(c.input);
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        EXPECT_EQ(parser.readPasswordFrom(input), c.read);
+        EXPECT_EQ(parser.getLoginPolicy().password, c.password);
+    }
 }
 
 TEST(CommandLineParser, AutoLoginIsResetOnce)

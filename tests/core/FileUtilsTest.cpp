@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 using namespace vl::core;
 
 TEST(FileUtils, CategoryFollowsTheExtension)
@@ -104,26 +107,55 @@ TEST(HyperLinkDecoration, LinksAndLineBreaks)
     };
     const Case cases[] = {
         { "two links", "see http://a.b/c. or http://d.e",
-            "see <a href='http://a.b/c.'>http://a.b/c.</a> or <a href='http://d.e'>http://d.e</a>" },
-        { "https linked", "https://secure.example", "<a href='https://secure.example'>https://secure.example</a>" },
+            "see <a href=\"http://a.b/c.\">http://a.b/c.</a> or <a href=\"http://d.e\">http://d.e</a>" },
+        { "https linked", "https://secure.example", "<a href=\"https://secure.example\">https://secure.example</a>" },
         { "apostrophe in the address", "http://x.y/'onmouseover='alert(1)",
-            "<a href='http://x.y/&#39;onmouseover=&#39;alert'>http://x.y/&#39;onmouseover=&#39;alert</a>(1)" },
+            "<a href=\"http://x.y/&#39;onmouseover=&#39;alert\">http://x.y/&#39;onmouseover=&#39;alert</a>(1)" },
         { "markup in the text", "<b>terms</b> & \"conditions\" it's",
             "&lt;b&gt;terms&lt;/b&gt; &amp; &quot;conditions&quot; it&#39;s" },
         { "markup in the address", "http://x.y/<script>",
-            "<a href='http://x.y/&lt;script&gt;'>http://x.y/&lt;script&gt;</a>" },
+            "<a href=\"http://x.y/&lt;script&gt;\">http://x.y/&lt;script&gt;</a>" },
         { "other schemes stay text", "javascript:alert(1) ftp://a.b HTTP://A.B",
             "javascript:alert(1) ftp://a.b HTTP://A.B" },
-        { "ends at separators", "(http://x.y/z),next", "(<a href='http://x.y/z'>http://x.y/z</a>),next" },
+        { "ends at separators", "(http://x.y/z),next", "(<a href=\"http://x.y/z\">http://x.y/z</a>),next" },
         { "crlf", "one\r\ntwo\nthree", "one<br/>two\nthree" },
-        { "link before crlf", "http://a.b\r\nend", "<a href='http://a.b'>http://a.b</a><br/>end" },
+        { "link before crlf", "http://a.b\r\nend", "<a href=\"http://a.b\">http://a.b</a><br/>end" },
         { "same link twice", "http://a.b and http://a.b",
-            "<a href='http://a.b'>http://a.b</a> and <a href='http://a.b'>http://a.b</a>" },
-        { "bare scheme", "http://", "<a href='http://'>http://</a>" },
+            "<a href=\"http://a.b\">http://a.b</a> and <a href=\"http://a.b\">http://a.b</a>" },
+        { "bare scheme", "http://", "<a href=\"http://\">http://</a>" },
         { "empty", "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tools::hyperLinkDecoration(QString::fromUtf8(c.input)), QString::fromUtf8(c.output));
+    }
+}
+
+// What a click opens is what Qt reads from the markup: the address as written,
+// "&" and a closing "\\" included, and each link its own.
+TEST(HyperLinkDecoration, ClickOpensTheAddressAsWritten)
+{
+    struct Case {
+        const char* name;
+        QString input;
+        QStringList addresses;
+    };
+    const Case cases[] = {
+        { "query", "see https://shop.example/buy?a=1&b=2", { "https://shop.example/buy?a=1&b=2" } },
+        { "backslash before the next link", "http://a.b/c\\ and http://d.e/",
+            { "http://a.b/c\\", "http://d.e/" } },
+        { "quotes", "http://x.y/\"q\"'s", { "http://x.y/\"q\"'s" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        document.setHtml(vl::core::tools::hyperLinkDecoration(c.input));
+        QStringList opened;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (fragment.fragment().charFormat().isAnchor())
+                    opened << fragment.fragment().charFormat().anchorHref();
+        EXPECT_EQ(opened, c.addresses);
+        EXPECT_EQ(document.toPlainText(), c.input);
     }
 }

@@ -160,7 +160,7 @@ TEST_F(InstallPathTest, DataPathSwitchSetsTheInstallPathWhileParsing)
         answerDrives({ drive("KEY", at("KEY")) });
         vl::parser::CommandLineParser parser;
         parser.parse({ "/Applications/VelmoraBackup.app/Contents/MacOS/VelmoraBackup",
-            QLatin1String(option) + '"' + at("KEY/Backup") + '"' });
+            QLatin1String(option) + at("KEY/Backup") });
         EXPECT_EQ(parser.getDatapath(), at("KEY/Backup"));
         EXPECT_TRUE(parser.isSkipInstaller());
         EXPECT_EQ(InstallPathSingleton::getInstallPath(), at("KEY/Backup"));

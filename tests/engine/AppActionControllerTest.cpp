@@ -277,7 +277,7 @@ TEST_F(AppActionControllerTest, U3UpdateStartsTheLauncherWithAnArgumentList)
     branding->setIsU3(true);
     QString program;
     QStringList arguments;
-    vl::core::DetachedProcess::setStarter([&](const QString& p, const QStringList& a, const QString&) {
+    vl::core::DetachedProcess::setStarter([&](const QString& p, const QStringList& a, const QString&, const QByteArray&) {
         program = p;
         arguments = a;
         return false;

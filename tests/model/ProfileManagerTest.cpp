@@ -26,7 +26,7 @@ protected:
         vl::core::ActionControllerLazyFactory::release();
         branding = vl::test::installTestBranding();
         vl::core::DetachedProcess::setStarter(
-            [this](const QString& program, const QStringList& arguments, const QString& folder) {
+            [this](const QString& program, const QStringList& arguments, const QString& folder, const QByteArray&) {
                 started.append({ program, arguments, folder });
                 return true;
             });

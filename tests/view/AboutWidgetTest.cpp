@@ -8,12 +8,28 @@
 #include "view/shell/AboutWidget.h"
 #include "vlBackup.h"
 
+#include "LinkClick.h"
+
+#include <QDesktopServices>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTextDocument>
 #include <QPushButton>
 
 namespace {
 
 using vl::view::AboutWidget;
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 // A branding with an OEM web site of the test's choice.
 class OemBranding : public vl::test::ViewBranding
@@ -39,16 +55,22 @@ protected:
     {
         return box.findChild<QLabel*>(QLatin1String(name));
     }
-    QString page(const char* origin) const
+    QUrl page(const char* origin) const
     {
-        return oem->getRedirectWebPage(QLatin1String(origin), vl::core::AppActionController::getInstance()->getLanguage())
-            .toString()
-            .toHtmlEscaped();
+        return oem->getRedirectWebPage(QLatin1String(origin), vl::core::AppActionController::getInstance()->getLanguage());
+    }
+    static QString shownText(const QLabel& label)
+    {
+        QTextDocument document;
+        document.setHtml(label.text());
+        return document.toPlainText();
     }
 
     QSharedPointer<OemBranding> oem;
 };
 
+// A click on each link opens the branding's page, its query intact: no
+// "&amp;" in it, and nothing swallowed from the next link.
 TEST_F(AboutWidgetTest, LinksFollowTheBrandingsWebSite)
 {
     struct Case {
@@ -57,6 +79,13 @@ TEST_F(AboutWidgetTest, LinksFollowTheBrandingsWebSite)
         bool oemLink;
     };
     const Case cases[] = { { "maker's edition", QString(), false }, { "OEM brand", "www.brand.example", true } };
+    UrlRecorder browser;
+    for (const char* scheme : { "http", "https" })
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
+    const auto forget = qScopeGuard([] {
+        for (const char* scheme : { "http", "https" })
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         oem->webSite = c.webSite;
@@ -64,13 +93,22 @@ TEST_F(AboutWidgetTest, LinksFollowTheBrandingsWebSite)
         EXPECT_FALSE(label(box, "linkVelmora")->isHidden());
         EXPECT_FALSE(label(box, "growlLink")->isHidden());
         EXPECT_EQ(label(box, "linkOEM")->isHidden(), !c.oemLink);
-        EXPECT_EQ(label(box, "linkVelmora")->text(),
-            "<a id='linkVelmora' href='" + page("velmora_url") + "' style='color:#E94708'>www.velmora.example</a>");
-        EXPECT_EQ(label(box, "growlLink")->text(),
-            "<a href='" + page("growl") + "' style='color:#E94708'>Get Growl for notifications</a>");
+        struct Link {
+            const char* label;
+            const char* origin;
+            QString caption;
+        };
+        QList<Link> links { { "linkVelmora", "velmora_url", "www.velmora.example" },
+            { "growlLink", "growl", "Get Growl for notifications" } };
         if (c.oemLink)
-            EXPECT_EQ(label(box, "linkOEM")->text(),
-                "<a id='linkOEM' href='" + page("oem_url") + "' style='color:#E94708'>" + c.webSite + "</a>");
+            links.append({ "linkOEM", "oem_url", c.webSite });
+        for (const auto& link : links) {
+            SCOPED_TRACE(link.label);
+            browser.opened.clear();
+            EXPECT_EQ(shownText(*label(box, link.label)), link.caption);
+            ASSERT_TRUE(vl::test::clickTheLink(*label(box, link.label), [&] { return !browser.opened.isEmpty(); }));
+            EXPECT_EQ(browser.opened.first(), page(link.origin));
+        }
         EXPECT_EQ(label(box, "version")->text(), QStringLiteral("3.1 (16189)"));
     }
 }
@@ -145,3 +183,5 @@ TEST_F(AboutWidgetTest, LanguageChangeRetranslatesMessageAndButtonOnly)
 }
 
 } // namespace
+
+#include "AboutWidgetTest.moc"

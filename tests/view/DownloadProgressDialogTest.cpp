@@ -192,10 +192,6 @@ TEST_F(DownloadProgressDialogTest, ResultSaysWhetherTheOfferedUpdateArrived)
         { "completed without any progress", Matching, endEvent(file), false, 1 },
         { "an error, then the end", Matching, errorEvent + endEvent(file), false, 1 },
         { "checksum in upper case", MatchingUpperCase, endEvent(file), false, 1 },
-        { "file differs from the offer", Other, endEvent(file), false, 0 },
-        { "offer without checksum", NoChecksum, endEvent(file), false, 0 },
-        { "file missing", Matching, endEvent(temp.filePath(QStringLiteral("gone.zip"))), false, 0 },
-        { "end without a path", Matching, QStringLiteral("<event type=\"update_download_end\"/>"), false, 0 },
         { "cancel while downloading", Matching, progressEvent(100, 10, 10, 3), true, 0 },
         { "cancel after an error", Matching, progressEvent(100, 10, 10, 3) + errorEvent, true, 0 },
     };
@@ -210,6 +206,42 @@ TEST_F(DownloadProgressDialogTest, ResultSaysWhetherTheOfferedUpdateArrived)
         });
         EXPECT_EQ(result, c.result);
         EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+// A download refused by its checksum does not vanish: the dialog says why and
+// waits for the person.
+TEST_F(DownloadProgressDialogTest, RefusedDownloadSaysWhyAndWaitsForTheUser)
+{
+    const QByteArray bytes("the new version");
+    const QString file = writeUpdate(QStringLiteral("New.zip"), bytes);
+    enum Offer { Other, NoChecksum, Matching };
+    struct Case {
+        const char* name;
+        Offer offer;
+        QString events;
+    };
+    const Case cases[] = {
+        { "file differs from the offer", Other, endEvent(file) },
+        { "offer without checksum", NoChecksum, endEvent(file) },
+        { "file missing", Matching, endEvent(temp.filePath(QStringLiteral("gone.zip"))) },
+        { "end without a path", Matching, QStringLiteral("<event type=\"update_download_end\"/>") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString offered[] = { sha256("another version"), QString(), sha256(bytes) };
+        offer(offered[c.offer]);
+        DownloadProgressDialog dialog(model, nullptr);
+        bool told = false;
+        bool openWhenTold = false;
+        const int result = runDownload(dialog, c.events, [&] {
+            told = QTest::qWaitFor([&] { return text(dialog, "MessageLabel") == tr("BCKP_UPDATE_DOWNLOAD_REFUSED"); });
+            openWhenTold = dialog.isVisible();
+            QTest::mouseClick(child<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(told);
+        EXPECT_TRUE(openWhenTold);
+        EXPECT_EQ(result, 0);
     }
 }
 
@@ -250,10 +282,16 @@ TEST_F(DownloadProgressDialogTest, DownloadedBundleIsCheckedFileByFile)
         DownloadProgressDialog dialog(model, nullptr);
         EXPECT_EQ(runDownload(dialog, endEvent(bundle)), 1);
     }
-    // One changed byte in the program refuses the whole bundle.
+    // One changed byte in the program refuses the whole bundle: the dialog
+    // says so and waits for the person.
     writeUpdate(QStringLiteral("New.app/Contents/MacOS/VelmoraBackup"), "programme");
     DownloadProgressDialog dialog(model, nullptr);
-    EXPECT_EQ(runDownload(dialog, endEvent(bundle)), 0);
+    bool told = false;
+    EXPECT_EQ(runDownload(dialog, endEvent(bundle), [&] {
+        told = QTest::qWaitFor([&] { return text(dialog, "MessageLabel") == tr("BCKP_UPDATE_DOWNLOAD_REFUSED"); });
+        QTest::mouseClick(child<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+    }), 0);
+    EXPECT_TRUE(told);
 }
 
 TEST_F(DownloadProgressDialogTest, CloseRequestsEndLikeCancel)

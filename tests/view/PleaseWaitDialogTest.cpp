@@ -105,6 +105,22 @@ TEST_F(PleaseWaitDialogTest, LocalizeRenewsBothTextsAndTellsItsChildren)
     EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(PleaseWaitDialogTest, EngineTextIsShownAsItIs)
+{
+    const QString typed = QStringLiteral("<b>Wait</b> for R&D <img src=x>");
+    setText("QT_SYNC_IHM_PLEASE_WAIT_GENERAL", typed);
+    PleaseWaitDialog overlay(nullptr);
+    for (const bool relocalized : { false, true }) {
+        SCOPED_TRACE(relocalized);
+        if (relocalized)
+            overlay.slot_localize();
+        auto* label = overlay.findChild<QLabel*>(QStringLiteral("pleaseWaitTxt"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), typed);
+        EXPECT_TRUE(shownAsTyped(*label));
+    }
+}
+
 TEST_F(PleaseWaitDialogTest, MissingPictureGivesAnEmptyOverlayWithoutFailing)
 {
     branding->pleaseWait = QStringLiteral(":/res/images/no-such-picture.png");

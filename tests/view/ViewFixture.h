@@ -4,7 +4,9 @@
 #include "TestBranding.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSharedPointer>
+#include <QTextDocument>
 #include <QWidget>
 
 void registerViewResources();
@@ -48,6 +50,23 @@ protected:
         branding->line = vl::branding::IBranding::PRODUCT_LINE_BACKUP;
         branding->windowPolicy = Qt::Window;
         branding->popupPolicy = Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    }
+
+    // What a tool tip shows: rich text when it looks like markup, else as it is.
+    static QString shownTip(const QString& tip)
+    {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
+    }
+
+    // What a label shows: its text as typed, unless it reads it as markup.
+    static bool shownAsTyped(const QLabel& label)
+    {
+        return label.textFormat() == Qt::PlainText
+            || (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
     }
 
     static void setText(const char* key, const QString& text)

@@ -208,6 +208,17 @@ TEST_F(VlWindowTest, MessageHeaderShowsTypeIconAndTitle)
     }
 }
 
+TEST_F(VlWindowTest, TitleIsShownAsTyped)
+{
+    VlWindow frame(nullptr, true, false, VlWindow::OK_BUTTON, false);
+    const QString typed = QStringLiteral("R&D <b>plans</b>");
+    frame.setTitle(typed);
+    auto* title = child<QLabel>(frame, "titleMessage");
+    EXPECT_EQ(title->text(), typed);
+    EXPECT_TRUE(shownAsTyped(*title));
+    EXPECT_EQ(frame.windowTitle(), typed);
+}
+
 TEST_F(VlWindowTest, BackupFrameHidesItsOwnTitleCloseButtonAndSideLines)
 {
     for (const bool backup : { false, true }) {

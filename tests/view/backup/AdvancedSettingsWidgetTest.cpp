@@ -135,6 +135,14 @@ TEST_F(AdvancedSettingsWidgetTest, ControlChangesReachTheOptions)
     }
 }
 
+TEST_F(AdvancedSettingsWidgetTest, ToolTipsShowEngineTextAsItIs)
+{
+    const QString typed = QStringLiteral("Files over <b>10 MB</b> & \"more\"");
+    setText("QT_BACKUP_BCKP_LH_SIZE_FILTER", typed);
+    editor->slot_localize();
+    EXPECT_EQ(shownTip(find<QCheckBox>("sizeFilterCheckbox")->toolTip()), typed);
+}
+
 TEST_F(AdvancedSettingsWidgetTest, LiveBackupLocksTheAutomaticStart)
 {
     auto* autoStart = find<QCheckBox>("autoSaveCheckBox");

@@ -325,16 +325,12 @@ TEST_F(MainWindowTest, ComputerAndOnlineAccountDecideTabsAndActions)
         EXPECT_EQ(action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->isEnabled(), c.localOptions);
         EXPECT_EQ(action("QT_BACKUP_BCKP_ONLINE_ONLINE_SETTINGS_BUTTON")->isEnabled(), c.onlineOptions);
         EXPECT_TRUE(action("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE")->isEnabled());
-        const QString backupTip = backup->toolTip();
-        EXPECT_EQ(backupTip,
-            QStringLiteral("<html>")
-                + text(c.anotherComputer ? "QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN_VISIT"
-                                         : "QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN")
-                + QStringLiteral("</html>"));
+        EXPECT_EQ(shownTip(backup->toolTip()),
+            text(c.anotherComputer ? "QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN_VISIT"
+                                   : "QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN"));
         if (c.anotherComputer)
-            EXPECT_EQ(action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->toolTip(),
-                QStringLiteral("<html>") + text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_OPTION_BTN_VISIT")
-                    + QStringLiteral("</html>"));
+            EXPECT_EQ(shownTip(action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->toolTip()),
+                text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_OPTION_BTN_VISIT"));
         // The warning about another computer comes before the window is shown.
         EXPECT_EQ(modals.contains(QStringLiteral("vl::view::MessageDialog")), c.warned);
         EXPECT_FALSE(windowShownUnderModal);
@@ -342,6 +338,18 @@ TEST_F(MainWindowTest, ComputerAndOnlineAccountDecideTabsAndActions)
         EXPECT_EQ(child<QPushButton>(*window, "onlineBackupImg")->isEnabled(), c.anotherComputer || c.onlineAccount);
         window.reset();
     }
+}
+
+// Engine text in a tool tip is shown as it is, not read as markup.
+TEST_F(MainWindowTest, ToolTipsShowEngineTextAsItIs)
+{
+    const QString typed = QStringLiteral("Back up <b>R&D</b> & \"more\" <img src=x>");
+    setText("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN", typed);
+    newProfile();
+    open();
+    QAction* backup = action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN");
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(shownTip(backup->toolTip()), typed);
 }
 
 TEST_F(MainWindowTest, BrandingWithoutOnlineOrVideoLeavesTheirEntriesOut)

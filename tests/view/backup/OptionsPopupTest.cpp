@@ -7,6 +7,7 @@
 #include "view/backup/AdvancedOptionsWidgetWindow.h"
 #include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/OptionsPopupLauncher.h"
+#include "view/online/OnlineLogOutWidget.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/MessageDialog.h"
 #include "vlBackup.h"
@@ -175,6 +176,32 @@ TEST_F(OptionsPopupTest, ARunStartingWhileOpenEndsThePopupAsCancelled)
     EXPECT_FALSE(launcher->getOptionsPopup()->isVisible());
     EXPECT_FALSE(vl::controller::OnlineBackupController::getInstance()->isOnAdvancedSettingWidget());
     EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
+}
+
+// The log-out is stored by the engine at once: the popup's Cancel must not
+// bring the password back, or the next save would log the account in again.
+TEST_F(OptionsPopupTest, ALogOutInsideThePopupSurvivesItsCancel)
+{
+    logIn();
+    const auto outcome = run(vl::model::ONLINE, [](QWidget& popup) {
+        auto* box = popup.findChild<vl::view::OnlineLogOutWidget*>();
+        ASSERT_NE(box, nullptr);
+        child<QPushButton>(*box, "advancedSettingsButton")->click();
+        // The log-out closed the popup; should it not have, the person cancels.
+        if (popup.isVisible())
+            press(popup, "rejectButton");
+    });
+    EXPECT_EQ(outcome, OptionsPopupLauncher::CANCELLED);
+    EXPECT_TRUE(profile->getOnlinePwd().isEmpty());
+    EXPECT_FALSE(profile->isOnlineLogged());
+    EXPECT_EQ(profile->getTotalOnlineSpace(), QStringLiteral("0"));
+
+    // The next save keeps the account logged out.
+    ASSERT_EQ(run(vl::model::LOCAL, [](QWidget& popup) {
+        press(popup, "musicCheckBox");
+        press(popup, "okButton");
+    }), OptionsPopupLauncher::SAVED_AND_BACKED_UP);
+    EXPECT_TRUE(stored()->getOnlinePwd().isEmpty());
 }
 
 TEST_F(OptionsPopupTest, AFailedSaveIsShownAndNoBackupFollows)

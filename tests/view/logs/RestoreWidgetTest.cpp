@@ -23,6 +23,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -332,6 +333,22 @@ TEST_F(RestoreWidgetTest, FolderGoneSinceItWasChosenIsRefused)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(part<QLineEdit>("destinationLineEdit")->text(), gone); // the user may browse again
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartRestoreFromIdList"), 0u);
+}
+
+// The destination field is captioned as a destination and looks as read-only
+// as it is: typing into it is not silently dropped, it never takes the keys.
+TEST_F(RestoreWidgetTest, DestinationIsCaptionedAndLooksReadOnly)
+{
+    open();
+    auto* caption = part<QLabel>("destinationLabel");
+    auto* destination = part<QLineEdit>("destinationLineEdit");
+    EXPECT_EQ(caption->text(), text("QT_ITEM_FOLDER"));
+    EXPECT_NE(caption->text(), text("QT_BACKUP_BCKP_EVENTLOGGER_HEADER_TYPE"));
+    EXPECT_TRUE(destination->isReadOnly());
+    EXPECT_EQ(destination->focusPolicy(), Qt::NoFocus);
+    QLineEdit editable;
+    EXPECT_NE(destination->palette().color(QPalette::Base), editable.palette().color(QPalette::Base));
+    EXPECT_EQ(destination->palette().color(QPalette::Base), destination->palette().color(QPalette::Window));
 }
 
 TEST_F(RestoreWidgetTest, LocationChoicesAndTheirMessages)

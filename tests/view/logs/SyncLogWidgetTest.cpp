@@ -371,6 +371,39 @@ TEST_F(SyncLogWidgetTest, PhasesFromPreparationToEnd)
     EXPECT_TRUE(button("openButton")->isEnabled());
 }
 
+// The second backup of the panel finds nothing new: "finished" with a full
+// bar, not one at 0 % or busy.
+TEST_F(SyncLogWidgetTest, SecondRunWithNothingToCopyEndsWithAFullBar)
+{
+    makePanel();
+    struct Case {
+        const char* name;
+        int items;
+        int done;
+        const char* status;
+        int percent;
+    };
+    const Case cases[] = {
+        { "first run", 3, 3, "COMPLETE", 100 },
+        { "second run, nothing to copy", 0, 0, "COMPLETE", 100 },
+        { "a run that copied less than counted", 4, 1, "COMPLETE", 100 },
+        { "interrupted with nothing counted", 0, 0, "INTERRUPTED", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run->startSync(vl::model::SSEP_FILES);
+        run->setMaxItem(c.items, vl::model::SSEP_FILES);
+        run->sendPreSyncEnd();
+        if (c.done > 0)
+            run->setNewProgession(c.done, vl::model::SSEP_FILES);
+        run->endSync(QString::fromLatin1(c.status));
+        auto* bar = child<QProgressBar>(*child<QWidget>(*panel, "frameLayout"), "");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_GT(bar->maximum(), 0) << "a busy bar";
+        EXPECT_EQ(100 * (bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), c.percent);
+    }
+}
+
 TEST_F(SyncLogWidgetTest, RunEndedDuringPreparationKeepsThePleaseWait)
 {
     makePanel();

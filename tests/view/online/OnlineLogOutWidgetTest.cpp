@@ -158,8 +158,8 @@ TEST_F(OnlineLogOutWidgetTest, RoleIsFixedWhenBuiltAndTextsFollowTheFlag)
     controller->setAdvancedSetting(true);
     OnlineLogOutWidget logout(profile, vl::view::OPTIONS_EDITOR, nullptr);
     EXPECT_EQ(child<QPushButton>(logout, "advancedSettingsButton")->text(), text("QT_BACKUP_BCKP_ONLINE_LOGOUT"));
-    EXPECT_EQ(child<QPushButton>(logout, "advancedSettingsButton")->toolTip(),
-        QStringLiteral("<html>") + text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_RESET") + QStringLiteral("</html>"));
+    EXPECT_EQ(shownTip(child<QPushButton>(logout, "advancedSettingsButton")->toolTip()),
+        text("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_RESET"));
     // The opener, relocalised while the flag is on, takes the log-out texts but keeps its action.
     opener.slot_localize();
     EXPECT_EQ(child<QPushButton>(opener, "advancedSettingsButton")->text(), text("QT_BACKUP_BCKP_ONLINE_LOGOUT"));
@@ -212,8 +212,30 @@ TEST_F(OnlineLogOutWidgetTest, CancelSavesNothing)
     click(box);
     EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
     EXPECT_EQ(calls("vlBackup_SetDefaultProfile"), 0u);
-    EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule(), local);
+    EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule()->getLocation(), vl::model::LOCAL);
     EXPECT_EQ(popup->boxLocation, int(vl::view::OPTIONS_EDITOR));
+    EXPECT_TRUE(profile->isOnlineLogged());
+}
+
+// The editor writes into the profile at once: Cancel puts back every click,
+// so the next save does not send what the person declined.
+TEST_F(OnlineLogOutWidgetTest, CancelPutsBackWhatThePopupChanged)
+{
+    const auto options = profile->getOptionModel();
+    options->selectSyncRuleLocation(vl::model::ONLINE);
+    const bool videosBefore = options->isVideoSelected();
+    options->selectSyncRuleLocation(vl::model::LOCAL);
+    OnlineLogOutWidget box(profile, vl::view::MAIN_WINDOW, nullptr);
+    QTimer::singleShot(0, [this] {
+        ASSERT_TRUE(popup);
+        // What the editor does with a tick: straight into the shown profile's online rule.
+        const auto shown = popup->profile->getOptionModel();
+        shown->selectVideoFiles(!shown->isVideoSelected());
+        popup->close(false);
+    });
+    click(box);
+    options->selectSyncRuleLocation(vl::model::ONLINE);
+    EXPECT_EQ(options->isVideoSelected(), videosBefore);
     EXPECT_TRUE(profile->isOnlineLogged());
 }
 
@@ -229,7 +251,7 @@ TEST_F(OnlineLogOutWidgetTest, SecondClickShowsTheSamePopupAgain)
     EXPECT_EQ(popup, first);
     EXPECT_EQ(popup->onlineTabs, 2);
     EXPECT_TRUE(seenFlag);
-    EXPECT_EQ(seenRule, online);
+    EXPECT_EQ(seenRule->getLocation(), vl::model::ONLINE);
     EXPECT_EQ(popup->boxLocation, int(vl::view::MAIN_WINDOW_POPUP));
 }
 

@@ -30,6 +30,7 @@
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QPushButton>
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTemporaryDir>
@@ -252,6 +253,24 @@ TEST_F(ProfileChooserTest, LongNamesOfNarrowAndWideLettersAreCutWhereTheyStopFit
     }
 }
 
+// "R&D" shows as "R&D": no mnemonic on the face, no entity in the tool tip.
+TEST_F(ProfileChooserTest, NamesAreShownAsTyped)
+{
+    vl::view::CarouselWidget carousel(loginModel(), nullptr);
+    for (const QString& name : { QStringLiteral("R&D"), QStringLiteral("<b>Tom</b> & Jerry"), QStringLiteral("a&&b") }) {
+        SCOPED_TRACE(name.toStdString());
+        auto profile = makeProfile({ "", false, true, "EN", false });
+        profile->setProfileName(name);
+        carousel.setProfileList({ profile });
+        auto* button = carousel.findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        // A button shows "&&" as "&" and takes a lone "&" as a mnemonic.
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+        EXPECT_EQ(QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), name);
+        EXPECT_EQ(shownTip(button->toolTip()), name);
+    }
+}
+
 TEST_F(ProfileChooserTest, EveryProfileLogoIsCompiledIn)
 {
     vl::view::CarouselWidget carousel(loginModel(), nullptr);
@@ -415,6 +434,31 @@ TEST_F(PasswordChangeTest, RefusedRequestIsReportedAndHeaderCloseGivesZero)
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.slot_quitApplication(); });
     EXPECT_EQ(dialog.exec(), 0);
     EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
+}
+
+// The dialog gave up waiting and was cancelled: the engine's late answer must
+// leave the password as it was, not change it (to an empty one, or at all).
+TEST_F(PasswordChangeTest, LateAnswerAfterTheDialogGaveUpChangesNothing)
+{
+    actionController()->setupEngine();
+    // The engine takes the request but answers only later.
+    vlBackupControl_QueueAnswer("vlBackup_SetCurrentProfile", L"<result><status>SUCCESS</status></result>");
+    {
+        vl::view::ChangePasswordWidget dialog(loginModel(), nullptr);
+        dialog.setAnswerTimeout(10);
+        QTest::keyClicks(child<QLineEdit>(dialog, "oldPasswordEdit"), QStringLiteral("secret1"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordEdit"), QStringLiteral("better22"));
+        QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordConfirmEdit"), QStringLiteral("better22"));
+        dialog.show();
+        child<QPushButton>(dialog, "okButton")->click();
+        ASSERT_TRUE(waitUntil([&] { return !child<QLabel>(dialog, "errorLabel")->isHidden(); }));
+        QTimer::singleShot(0, &dialog, [&dialog] { child<QPushButton>(dialog, "rejectButton")->click(); });
+        EXPECT_EQ(dialog.exec(), 0);
+    }
+    vlBackupControl_QueueEvent(L"<event type=\"profile_loaded\"/>");
+    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
+    QTest::qWait(60);
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ChangeCurrentProfilePassword"), 0u);
 }
 
 TEST_F(ProfileChooserTest, DeleteDialogAsksTwiceAndYesFollowsTheBox)

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -136,11 +138,12 @@ TEST_F(ServicesInstallWidgetTest, TextsAndLinksComeFromTheCatalogueAndTheCurrent
         SCOPED_TRACE(link.label);
         const QString text = label(link.label)->text();
         EXPECT_TRUE(label(link.label)->openExternalLinks());
-        ASSERT_TRUE(text.startsWith(QLatin1String("<a href='")));
-        // Each offer's own caption.
-        EXPECT_TRUE(text.endsWith(QLatin1String("'>") + QLatin1String(link.caption) + QLatin1String("</a>")))
-            << text.toStdString();
-        const QUrl url(text.mid(9, text.indexOf(QLatin1String("'>")) - 9));
+        // The address Qt reads from the markup, the one a click opens, and
+        // each offer's own caption.
+        QTextDocument document;
+        document.setHtml(text);
+        EXPECT_EQ(document.toPlainText(), QLatin1String(link.caption));
+        const QUrl url(document.begin().begin().fragment().charFormat().anchorHref());
         const QUrlQuery query(url);
         EXPECT_EQ(query.queryItemValue(QStringLiteral("origine")), QLatin1String(link.page));
         EXPECT_EQ(query.queryItemValue(QStringLiteral("language")), language);

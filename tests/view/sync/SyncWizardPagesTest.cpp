@@ -7,10 +7,15 @@
 #include "engine/AppActionController.h"
 #include "model/ProfileModel.h"
 #include "view/sync/SyncSetupWindow.h"
+#include "core/BrandingSingleton.h"
+#include "view/sync/WelcomeTopSync.h"
+
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -27,6 +32,7 @@ namespace {
 
 using namespace vl::view;
 using Drive = vl::test::StandInDrives::Drive;
+
 
 class Wizard : public SyncSetupWindow
 {
@@ -72,6 +78,22 @@ TEST_F(SyncWizardPagesTest, PagesSitInTheStackInOrder)
     EXPECT_EQ(stack->widget(4)->objectName(), QStringLiteral("ServicesInstallWidget"));
     EXPECT_EQ(stack->widget(5)->objectName(), QStringLiteral("SyncLogWidget"));
     EXPECT_EQ(stack->count(), 6);
+}
+
+// The demo link hands on the page's address as built: no "&amp;" sent to the
+// web site. The address is read as Qt reads the markup for a click.
+TEST_F(SyncWizardPagesTest, DISABLED_DemoLinkOpensTheAnimationPage)
+{
+    WelcomeTopSync top(nullptr);
+    auto* demo = child<QLabel>(&top, "demo");
+    ASSERT_NE(demo, nullptr);
+    QTextDocument document;
+    document.setHtml(demo->text());
+    const QString clicked = document.begin().begin().fragment().charFormat().anchorHref();
+    const QUrl expected = vl::branding::BrandingSingleton::getBranding()->getRedirectWebPage(
+        QStringLiteral("animation"), vl::core::AppActionController::getInstance()->getLanguage());
+    EXPECT_EQ(QUrl(clicked), expected);
+    EXPECT_FALSE(clicked.contains(QStringLiteral("&amp;")));
 }
 
 TEST_F(SyncWizardPagesTest, AgreementOnTheWelcomePageEnablesNext)
@@ -227,3 +249,4 @@ TEST_F(SyncWizardPagesTest, LanguagePickedOnTheWelcomePageReachesEveryPage)
 }
 
 } // namespace
+

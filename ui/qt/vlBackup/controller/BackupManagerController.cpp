@@ -49,6 +49,8 @@ const NoticeRow kNotices[] = {
         5000 },
     { "QT_MANAGER_BRACKUP_LAUNCHING_TOOLTIP", "QT_MANAGER_BRACKUP_LAUNCHING_BALOON",
         QSystemTrayIcon::Information, 5000 },
+    { "QT_MANAGER_BRACKUP_LAUNCH_FAILED_TOOLTIP", "QT_MANAGER_BRACKUP_LAUNCH_FAILED_BALOON",
+        QSystemTrayIcon::Warning, 5000 },
 };
 
 // The folder that holds `path`, as an absolute path.
@@ -258,22 +260,27 @@ void BackupManagerController::conditionalLaunch(
 
 void BackupManagerController::launchBackup(bool withProfile, const QString& profile, const QString& password)
 {
-    showBalloon(NOTICE_LAUNCHING);
+    // Resolved before anything is announced: only a copy that starts is.
+    const QString program = programInsideBundle(installationPath);
     backupActionController->stopEngine();
     backupActionController->tearDownEngine();
     installationHandled = false;
 
     QStringList arguments;
+    QByteArray input;
     if (withProfile) {
         arguments << QStringLiteral("--force-backup") << QStringLiteral("--profile=") + profile;
-        if (!password.isEmpty())
-            arguments << QStringLiteral("--pwd=") + password;
+        // The password goes through the copy's standard input: an argument
+        // list is readable by every local user.
+        if (!password.isEmpty()) {
+            arguments << QStringLiteral("--pwd-stdin");
+            input = password.toUtf8();
+        }
     }
-    const QString program = programInsideBundle(installationPath);
-    if (program.isEmpty())
-        return;
-    // The arguments carry the password: they are handed over, never written anywhere.
-    vl::core::DetachedProcess::start(program, arguments, folderOf(QFileInfo(installationPath).canonicalFilePath()));
+    const bool started = !program.isEmpty()
+        && vl::core::DetachedProcess::start(
+            program, arguments, folderOf(QFileInfo(installationPath).canonicalFilePath()), input);
+    showBalloon(started ? NOTICE_LAUNCHING : NOTICE_LAUNCH_FAILED);
 }
 
 // ---- The password prompt ------------------------------------------------------
@@ -367,7 +374,8 @@ void BackupManagerController::showBalloon(int notice)
     case NOTICE_SCANNING: trayIcon->setIcon(blueIcon); break;
     case NOTICE_COPY_FOUND:
     case NOTICE_LAUNCHING: trayIcon->setIcon(greenIcon); break;
-    case NOTICE_UNPLUGGED: trayIcon->setIcon(redIcon); break;
+    case NOTICE_UNPLUGGED:
+    case NOTICE_LAUNCH_FAILED: trayIcon->setIcon(redIcon); break;
     default: break;
     }
     if (row.toolTip)

@@ -42,6 +42,7 @@ public:
         NOTICE_COPY_FOUND = 3,
         NOTICE_UNPLUGGED = 4,
         NOTICE_LAUNCHING = 5,
+        NOTICE_LAUNCH_FAILED = 6, // the found copy could not be started
     };
     static constexpr int kQuitDelayMs = 5000;
 

@@ -108,15 +108,19 @@ void OnlineBackupController::onlineErrorHandler(const QString& code)
 void OnlineBackupController::logout()
 {
     isLogged = false;
-    if (const auto logged = profile()) {
-        logged->setOnlinePwd(QString());
-        logged->setUsedOnlineSpace(QStringLiteral("0"));
-        logged->setTotalOnlineSpace(QStringLiteral("0"));
-    }
+    if (const auto logged = profile())
+        forgetLogin(*logged);
     if (actionController)
         actionController->stopOnlineBackup();
     changeOnlineState(false);
     emit signal_onlineLogout();
+}
+
+void OnlineBackupController::forgetLogin(vl::model::BackupProfileModel& profile)
+{
+    profile.setOnlinePwd(QString());
+    profile.setUsedOnlineSpace(QStringLiteral("0"));
+    profile.setTotalOnlineSpace(QStringLiteral("0"));
 }
 
 QString OnlineBackupController::getLoggedAccount() const
@@ -185,9 +189,14 @@ void OnlineBackupController::slot_processOnlineBackup(QString text)
     if (!logged)
         return;
     if (type == QLatin1String("online_backup_info")) {
-        logged->setUsedOnlineSpace(childText(event, QStringLiteral("usedOnlineSpace")));
+        // A report without the space figures keeps the last ones shown.
+        const QDomElement used = event.firstChildElement(QStringLiteral("usedOnlineSpace"));
+        const QDomElement total = event.firstChildElement(QStringLiteral("totalOnlineSpace"));
+        if (used.isNull() || total.isNull())
+            return;
+        logged->setUsedOnlineSpace(used.text());
         // Last: its notice makes the views redraw with both values in place.
-        logged->setTotalOnlineSpace(childText(event, QStringLiteral("totalOnlineSpace")));
+        logged->setTotalOnlineSpace(total.text());
     } else if (type == QLatin1String("online_backup_end") && actionController) {
         actionController->saveOptions(logged, true);
     }

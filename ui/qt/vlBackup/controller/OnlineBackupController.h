@@ -40,6 +40,8 @@ public:
     // The messages for a refused account, then the code to the online form.
     void onlineErrorHandler(const QString& code);
     void logout();
+    // The profile's side of a log-out: no password, no space figures.
+    static void forgetLogin(vl::model::BackupProfileModel& profile);
 
     [[nodiscard]] QString getLoggedAccount() const;
     [[nodiscard]] bool isVisitPc() const;

@@ -18,6 +18,7 @@
 #include "vlBackup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QVector>
@@ -99,6 +100,11 @@ int VlApplication::startUp(
         arguments << QString::fromLocal8Bit(argv[i]);
     vl::branding::BrandingSingleton::init(productId, argc > 0 ? bundlePathOf(argv[0]) : QString());
     commandLine.parse(arguments);
+    if (commandLine.isPasswordOnInput()) {
+        QFile input;
+        if (input.open(stdin, QIODevice::ReadOnly))
+            (void)commandLine.readPasswordFrom(input);
+    }
     setVersionNumber(version, build);
 
     const auto branding = vl::branding::BrandingSingleton::getBranding();

@@ -92,6 +92,11 @@ QString AbstractBranding::getBackupManagerIcon(bool installed) const
 
 void AbstractBranding::applyBrandingSpecificOptions(QSharedPointer<vl::model::BackupOptionsModel> options) const
 {
+    // Exactly what the automatic mode tells the person: documents, music and videos.
+    options->selectDocumentFiles(true);
+    options->selectSpreadSheetFiles(false);
+    options->selectPresentationFiles(false);
+    options->selectPhotosFiles(false);
     options->selectMusiqueFiles(true);
     options->selectVideoFiles(true);
     options->setLiveBackup(true);

@@ -2,6 +2,8 @@
 
 #include "core/InstallPathSingleton.h"
 
+#include <QIODevice>
+
 namespace vl::parser {
 
 void CommandLineParser::parse(const QStringList& args)
@@ -12,54 +14,71 @@ void CommandLineParser::parse(const QStringList& args)
 
 void CommandLineParser::parseArgument(const QString& argument)
 {
-    // Equals signs and double quotes never survive in a value.
-    QString valueText = argument;
-    valueText.remove(QLatin1Char('=')).remove(QLatin1Char('"'));
-    const auto has = [&argument](const char* option) { return argument.contains(QLatin1String(option)); };
-    const auto value = [&valueText](const char* option) { return QString(valueText).remove(QLatin1String(option)); };
+    // A switch is the argument up to its first "=", compared whole; the value
+    // is everything after that "=", byte for byte (passwords may hold "=",
+    // quotes or switch texts).
+    const int equals = argument.indexOf(QLatin1Char('='));
+    const QString name = equals < 0 ? argument : argument.left(equals);
+    const QString value = equals < 0 ? QString() : argument.mid(equals + 1);
+    const auto is = [&name](const char* option) { return name == QLatin1String(option); };
 
-    // First matching row wins, in this order.
     if (argument == QLatin1String("--stop"))
         action = ACTION_STOP;
     else if (argument == QLatin1String("--quickstop"))
         action = ACTION_QUICK_STOP;
-    else if (has("--moveto"))
+    else if (is("--moveto"))
         action = ACTION_MOVE_TO;
-    else if (has("--reset"))
+    else if (is("--reset"))
         action = ACTION_RESET;
-    else if (has("--changepassword"))
+    else if (is("--changepassword"))
         action = ACTION_CHANGE_PASSWORD;
-    else if (has("--u3"))
+    else if (is("--u3"))
         u3 = true;
-    else if (has("--skipInstaller"))
+    else if (is("--skipInstaller"))
         skipInstaller = true;
-    else if (has("--skipSplashscreen"))
+    else if (is("--skipSplashscreen"))
         skipSplashscreen = true;
-    else if (has("--datapath"))
-        setDatapath(value("--datapath"));
-    else if (has("--data-path"))
-        setDatapath(value("--data-path"));
-    else if (has("--profile")) {
-        loginPolicy.profile = value("--profile");
+    else if (is("--datapath") || is("--data-path"))
+        setDatapath(value);
+    else if (is("--profile")) {
+        loginPolicy.profile = value;
         loginPolicy.autoLogin = 1;
-    } else if (has("--pwd"))
-        loginPolicy.password = value("--pwd");
-    else if (has("--oldpwd"))
-        loginPolicy.password = value("--oldpwd");
-    else if (has("--newpwd"))
-        loginPolicy.newPassword = value("--newpwd");
-    else if (has("--force-backup"))
+    } else if (is("--pwd") || is("--oldpwd"))
+        loginPolicy.password = value;
+    else if (argument == QLatin1String("--pwd-stdin"))
+        passwordOnInput = true;
+    else if (is("--newpwd"))
+        loginPolicy.newPassword = value;
+    else if (is("--force-backup"))
         loginPolicy.forceBackup = true;
-    else if (has("--no-autoscan"))
+    else if (is("--no-autoscan"))
         loginPolicy.noAutoScan = true;
-    else if (has("--uninstall"))
+    else if (is("--uninstall"))
         action = ACTION_UNINSTALL;
-    else if (has("--no-auto-update"))
+    else if (is("--no-auto-update"))
         autoUpdateEnabled = false;
-    else if (has("--revision"))
-        svnRevision = value("--revision");
-    else if (has("--branding"))
-        brandingName = value("--branding");
+    else if (is("--revision"))
+        svnRevision = value;
+    else if (is("--branding"))
+        brandingName = value;
+}
+
+bool CommandLineParser::readPasswordFrom(QIODevice& input)
+{
+    if (!passwordOnInput)
+        return false;
+    // The whole input up to its end is the password, as the launcher wrote it.
+    QByteArray bytes;
+    while (bytes.size() <= kMaxPasswordBytes) {
+        const QByteArray part = input.read(kMaxPasswordBytes + 1 - bytes.size());
+        if (part.isEmpty())
+            break;
+        bytes += part;
+    }
+    if (bytes.size() > kMaxPasswordBytes)
+        return false;
+    loginPolicy.password = QString::fromUtf8(bytes);
+    return true;
 }
 
 void CommandLineParser::setDatapath(const QString& path)

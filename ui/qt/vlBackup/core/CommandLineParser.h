@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
+
 namespace vl::parser {
 
 // The command-line login record: open a profile, and maybe back up, without the user.
@@ -47,6 +49,13 @@ public:
     [[nodiscard]] const QString& getSvnRevision() const { return svnRevision; }
     [[nodiscard]] bool isAutoUpdateEnabled() const { return autoUpdateEnabled; }
 
+    // "--pwd-stdin": the password comes on standard input, where no other
+    // local user can read it, not on the argument list.
+    [[nodiscard]] bool isPasswordOnInput() const { return passwordOnInput; }
+    // Reads the password from the input up to its end; false when none was
+    // asked for or it is too long (the password is then left as it was).
+    bool readPasswordFrom(QIODevice& input);
+
     // The command-line profile is logged into once only.
     void resetAutoLoginPolicy() { loginPolicy.autoLogin = 0; }
 
@@ -63,6 +72,9 @@ private:
     QString brandingName;
     QString svnRevision;
     bool autoUpdateEnabled = true;
+    bool passwordOnInput = false;
+
+    static constexpr int kMaxPasswordBytes = 4096;
 };
 
 } // namespace vl::parser

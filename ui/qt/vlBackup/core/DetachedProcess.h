@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +13,16 @@ namespace vl::core {
 class DetachedProcess
 {
 public:
-    using Starter
-        = std::function<bool(const QString& program, const QStringList& arguments, const QString& workingDirectory)>;
+    using Starter = std::function<bool(const QString& program, const QStringList& arguments,
+        const QString& workingDirectory, const QByteArray& input)>;
 
     DetachedProcess() = delete;
 
-    static bool start(
-        const QString& program, const QStringList& arguments, const QString& workingDirectory = QString());
+    // input, when not empty, is written to the program's standard input
+    // through a pipe and the pipe closed: the way to hand a secret over,
+    // which an argument list would show to every local user.
+    static bool start(const QString& program, const QStringList& arguments,
+        const QString& workingDirectory = QString(), const QByteArray& input = QByteArray());
 
     // Replaces the real start, for tests; an empty starter restores it.
     static void setStarter(Starter starter);

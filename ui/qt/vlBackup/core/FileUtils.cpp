@@ -151,7 +151,7 @@ bool endsLink(QChar c)
 QString hyperLinkDecoration(const QString& text)
 {
     // The text comes from outside: escaped whole, so that only the anchors and
-    // breaks made here are markup. The apostrophe would close the href.
+    // breaks made here are markup.
     const auto escaped = [](QStringView plain) {
         return plain.toString().toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
     };
@@ -172,7 +172,8 @@ QString hyperLinkDecoration(const QString& text)
             while (end < length && !endsLink(text.at(end)))
                 ++end;
             const QString link = escaped(QStringView(text).mid(i, end - i));
-            result += QLatin1String("<a href='") + link + QLatin1String("'>") + link + QLatin1String("</a>");
+            // Double quotes: Qt decodes entities only there, and a "\" before a single quote would escape it.
+            result += QLatin1String("<a href=\"") + link + QLatin1String("\">") + link + QLatin1String("</a>");
             i = plainFrom = end;
         } else if (text.at(i) == QLatin1Char('\r') && i + 1 < length && text.at(i + 1) == QLatin1Char('\n')) {
             flushPlain(i);

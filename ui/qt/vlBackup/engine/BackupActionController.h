@@ -89,6 +89,7 @@ public:
     void stopOnlineBackup() override;
     void rescanDevice() override;
     bool changeProfilePassword() override;
+    void dropPasswordChange() override;
     QString onlineGetPurchaseLink() override;
 
     // Engine start with an explicit install path.
@@ -203,6 +204,10 @@ protected:
     QTimer m_pollerTimer;
     bool m_devicePlugged = true;
     bool m_changingPassword = false;
+    // Taken when the change is asked: the asker clears its fields when it ends.
+    QString m_changeNewPassword;
+    QString m_changeNewHint;
+    bool m_passwordChangeDropped = false;
     bool m_loggingOff = false;
 
 private:

@@ -10,6 +10,8 @@
 #include "parser/ProfileParser.h"
 #include "vlBackup.h"
 
+#include <utility>
+
 namespace vl::core {
 
 void BackupActionController::listProfiles(QList<QSharedPointer<vl::model::ProfileModel>>& profiles)
@@ -85,12 +87,26 @@ bool BackupActionController::changeProfilePassword()
     if (!setCurrentProfile(profile->getProfileName(), profile->getProfilePasswordOld()))
         return false;
     m_changingPassword = true;
+    m_passwordChangeDropped = false;
+    m_changeNewPassword = profile->getProfilePassword1();
+    m_changeNewHint = profile->getProfileHintNew();
     return true;
+}
+
+void BackupActionController::dropPasswordChange()
+{
+    if (m_changingPassword)
+        m_passwordChangeDropped = true;
 }
 
 void BackupActionController::loadProfileResultForChangeProfilePassword(bool wrongPassword)
 {
     m_changingPassword = false;
+    const QString newPassword = std::exchange(m_changeNewPassword, QString());
+    const QString newHint = std::exchange(m_changeNewHint, QString());
+    // Nobody waits for this answer any more: the password stays as it was.
+    if (std::exchange(m_passwordChangeDropped, false))
+        return;
     if (wrongPassword) {
         emit signal_pwdChangeResult(QStringLiteral("WRONG_PWD"));
         return;
@@ -100,13 +116,13 @@ void BackupActionController::loadProfileResultForChangeProfilePassword(bool wron
         emit signal_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
         return;
     }
-    const QString answer = fromEngine(vlBackup_ChangeCurrentProfilePassword(
-        EngineString(profile->getProfilePassword1()), EngineString(profile->getProfileHintNew())));
+    const QString answer
+        = fromEngine(vlBackup_ChangeCurrentProfilePassword(EngineString(newPassword), EngineString(newHint)));
     if (RequestResult::fromXml(answer).isError() || !readProfile(profile->getProfileName(), *profile, false)) {
         emit signal_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
         return;
     }
-    profile->setProfileHint(profile->getProfileHintNew());
+    profile->setProfileHint(newHint);
     emit signal_pwdChangeResult(QString());
 }
 

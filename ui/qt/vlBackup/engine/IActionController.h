@@ -89,6 +89,9 @@ public:
     virtual void stopOnlineBackup() = 0;
     virtual void rescanDevice() = 0;
     virtual bool changeProfilePassword() = 0;
+    // The asker gave up on a password change still waiting for the engine:
+    // its late answer must change nothing.
+    virtual void dropPasswordChange() { }
     virtual QString onlineGetPurchaseLink() = 0;
 
 signals:

@@ -1,5 +1,6 @@
 #include "view/backup/AdvancedSettingsWidget.h"
 
+#include "view/shell/ViewText.h"
 #include "controller/OnlineBackupController.h"
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
@@ -39,7 +40,7 @@ const QString fitsStyle = QStringLiteral(
 
 QString tr_(const char* key) { return vl::core::AppActionController::getInstance()->translate(QString::fromLatin1(key)); }
 
-QString tip(const char* key) { return QStringLiteral("<html>") + tr_(key) + QStringLiteral("</html>"); }
+QString tip(const char* key) { return richToolTip(tr_(key)); }
 
 // A table position for a stored value; a value outside the table shows entry 0.
 int indexOf(const QStringList& values, const QString& value) { return qMax(0, values.indexOf(value)); }

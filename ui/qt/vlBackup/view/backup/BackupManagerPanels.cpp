@@ -20,7 +20,7 @@ namespace {
 
 using Manager = vl::model::AbstractProfileManager;
 
-QString tip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
+QString tip(const char* key) { return richToolTip(key); }
 
 bool brandingInstallsAgent()
 {

@@ -1,5 +1,6 @@
 #include "view/backup/BackupProfileWidget.h"
 
+#include "view/shell/ViewText.h"
 #include "core/BackupProfileValidator.h"
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
@@ -258,8 +259,7 @@ void BackupProfileWidget::slot_localize()
     ui->automaticLabel->setText(translated(QStringLiteral("QT_BCKP_CREATEPROFILE_AUTOMATIC_TXT")));
     ui->customRadio->setText(translated(QStringLiteral("QT_BCKP_CREATEPROFILE_CUSTOM_TITLE")));
     ui->customLabel->setText(translated(QStringLiteral("QT_BCKP_CREATEPROFILE_CUSTOM_TXT")));
-    ui->encryptCheckBox->setToolTip(QStringLiteral("<html>")
-        + translated(QStringLiteral("QT_BACKUP_BCKP_PROFILE_CREATE_ENCRYPTED_HELP")) + QStringLiteral("</html>"));
+    ui->encryptCheckBox->setToolTip(richToolTip(translated(QStringLiteral("QT_BACKUP_BCKP_PROFILE_CREATE_ENCRYPTED_HELP"))));
     emit signal_languageChanged();
 }
 

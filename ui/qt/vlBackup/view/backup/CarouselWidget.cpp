@@ -1,5 +1,6 @@
 #include "view/backup/CarouselWidget.h"
 
+#include "view/shell/ViewText.h"
 #include "model/LoginProfileModel.h"
 #include "model/ProfileModel.h"
 #include "view/shell/PushButton.h"
@@ -112,8 +113,10 @@ void CarouselWidget::setProfileList(const QList<QSharedPointer<vl::model::Profil
         if (face == faces.constEnd())
             face = faces.insert(
                 button->objectName(), Face { QFontMetrics(button->font()), kButtonWidth - textPadding(*button) });
-        button->setText(fittedText(face->metrics, name, face->room));
-        button->setToolTip(name.toHtmlEscaped());
+        // Shown as typed: "&" would be a mnemonic on the face, and a plain
+        // tool tip shows an escaped name as its entities.
+        button->setText(fittedText(face->metrics, name, face->room).replace(QLatin1Char('&'), QLatin1String("&&")));
+        button->setToolTip(richToolTip(name));
         button->setFixedSize(kButtonWidth, kButtonHeight);
         button->setEnabled(profile->isAvailable());
         connect(button, &QPushButton::clicked, this, &CarouselWidget::slot_selectionChange);

@@ -43,13 +43,18 @@ ChangePasswordWidget::ChangePasswordWidget(
     }
     m_answerTimeout.setSingleShot(true);
     m_answerTimeout.setInterval(kAnswerTimeoutMs);
-    connect(
-        &m_answerTimeout, &QTimer::timeout, this, [this] { slot_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR")); });
+    connect(&m_answerTimeout, &QTimer::timeout, this, [this] {
+        // Given up: a late answer must not change the password behind the person's back.
+        m_actionController->dropPasswordChange();
+        slot_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
+    });
     slot_localize();
 }
 
 ChangePasswordWidget::~ChangePasswordWidget()
 {
+    if (m_pending && m_actionController)
+        m_actionController->dropPasswordChange();
     forgetPasswords();
     m_actionController.reset();
     m_validator.reset();
@@ -59,6 +64,8 @@ ChangePasswordWidget::~ChangePasswordWidget()
 void ChangePasswordWidget::slot_localize()
 {
     const auto profile = m_loginProfileModel->getProfile();
+    // A profile name is shown as typed.
+    m_ui->changePwdTitle->setTextFormat(Qt::PlainText);
     m_ui->changePwdTitle->setText(
         translate("QT_SYNC_COMMAND_CHANGE_PWD") + QLatin1Char(' ') + (profile ? profile->getProfileName() : QString()));
     m_ui->hint->setText(translate("QT_BACKUP_BCKP_PROFILE_PASSWORD_HINT"));

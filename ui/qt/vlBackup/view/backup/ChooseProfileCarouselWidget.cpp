@@ -24,7 +24,7 @@ namespace vl::view {
 
 namespace {
 
-QString htmlTip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
+QString htmlTip(const char* key) { return richToolTip(key); }
 
 } // namespace
 

@@ -68,7 +68,7 @@ int desktopHeight()
     return screen ? screen->virtualGeometry().height() : 0;
 }
 
-QString htmlTip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
+QString htmlTip(const char* key) { return richToolTip(key); }
 
 void errorMessage(QWidget* parent, const char* titleKey, const char* messageKey)
 {
@@ -347,7 +347,7 @@ void MainWindowBackup::closeEvent(QCloseEvent* event)
 void MainWindowBackup::slot_openSyncLogWidget(int kind)
 {
     // A run ends an options popup that is still open, as if cancelled.
-    m_optionsLauncher->slot_runStarted();
+    endOptionsPopups();
 
     // Both are released from inside their own signals: deleted once back in the event loop.
     const QSharedPointer<SyncLogWidget> panel(
@@ -566,8 +566,16 @@ void MainWindowBackup::slot_hideChildrenWindows()
     if (m_syncLogDialog)
         m_syncLogDialog->hide();
     // A popup still in its exec() ends with the rejected result.
-    if (const auto popup = m_optionsLauncher->getOptionsPopup())
-        popup->hide();
+    endOptionsPopups();
+}
+
+void MainWindowBackup::endOptionsPopups()
+{
+    m_optionsLauncher->slot_runStarted();
+    // The online account box opens its own popup, a child of this window.
+    for (auto* popup : findChildren<AdvancedOptionsWidgetWindow*>())
+        if (popup->isVisible())
+            popup->done(0);
 }
 
 void MainWindowBackup::selectSummarySide(bool online)

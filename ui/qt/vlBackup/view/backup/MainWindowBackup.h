@@ -107,6 +107,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Every options popup still open ends as cancelled.
+    void endOptionsPopups();
     void createMenu();
     void createToolBar();
     void buildSummaryTab();

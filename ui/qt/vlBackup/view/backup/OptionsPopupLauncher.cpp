@@ -8,9 +8,9 @@
 #include "model/BackupProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/NeedSyncModel.h"
-#include "parser/ProfileParser.h"
 #include "view/backup/AdvancedOptionsWidgetWindow.h"
 #include "view/backup/AdvancedSettingsWidget.h"
+#include "view/online/OptionsSnapshot.h"
 #include "view/shell/MessageDialog.h"
 
 #include <QScopeGuard>
@@ -40,7 +40,7 @@ OptionsPopupLauncher::Outcome OptionsPopupLauncher::showAdvSettingWidget(vl::mod
 {
     const auto options = m_profile->getOptionModel();
     // What cancel puts back: the options as they are before anything is edited.
-    const QString snapshot = m_profile->toString();
+    OptionsSnapshot snapshot(m_profile);
     const auto online = vl::controller::OnlineBackupController::getInstance();
     connect(options.data(), &vl::model::BackupOptionsModel::signal_optionsUpdated, this,
         &OptionsPopupLauncher::slot_setSizeEstimator, Qt::UniqueConnection);
@@ -76,7 +76,7 @@ OptionsPopupLauncher::Outcome OptionsPopupLauncher::showAdvSettingWidget(vl::mod
         return CANCELLED;
     if (answer != 0)
         return apply(location, needSync.isSyncNeeded());
-    restore(snapshot);
+    snapshot.putBack();
     return CANCELLED;
 }
 
@@ -103,12 +103,6 @@ OptionsPopupLauncher::Outcome OptionsPopupLauncher::apply(vl::model::SyncRuleLoc
         return SAVED_AND_BACKED_UP;
     }
     return SAVED;
-}
-
-void OptionsPopupLauncher::restore(const QString& snapshot)
-{
-    vl::parser::ProfileParser::load(snapshot, *m_profile, true);
-    m_profile->getOptionModel()->selectSyncRuleLocation(vl::model::LOCAL);
 }
 
 void OptionsPopupLauncher::slot_runStarted()

@@ -64,7 +64,6 @@ private slots:
 
 private:
     [[nodiscard]] Outcome apply(vl::model::SyncRuleLocation location, bool changed);
-    void restore(const QString& snapshot);
 
     QSharedPointer<vl::model::BackupProfileModel> m_profile;
     QSharedPointer<vl::core::BackupActionController> m_actionController;

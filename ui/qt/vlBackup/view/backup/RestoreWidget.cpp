@@ -26,6 +26,13 @@ RestoreWidget::RestoreWidget(QSharedPointer<vl::model::OptionFolderTreeModelBack
 {
     auto content = QSharedPointer<QWidget>::create();
     m_ui->setupUi(content.data());
+    // Only the folder chooser fills the destination: the field looks read-only
+    // and takes no typing focus, so nothing typed is silently dropped.
+    QPalette readOnlyLook = m_ui->destinationLineEdit->palette();
+    readOnlyLook.setColor(QPalette::Base, readOnlyLook.color(QPalette::Window));
+    m_ui->destinationLineEdit->setPalette(readOnlyLook);
+    m_ui->destinationLineEdit->setFocusPolicy(Qt::NoFocus);
+    m_ui->destinationLabel->setBuddy(m_ui->browseButton);
     setWidget(content, false);
     setOKCancelButton(OK_CANCEL_BUTTON);
     translateButton(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE"), QStringLiteral("BCKP_G_CANCEL"));
@@ -82,7 +89,8 @@ void RestoreWidget::slot_localize()
 {
     m_ui->originalRadioButton->setText(translate("QT_BCKP_RESTORE_DEFAULT_LOCATION"));
     m_ui->selectRadioButton->setText(translate("QT_BCKP_RESTORE_ADVANCED_LOCATION"));
-    m_ui->destinationLabel->setText(translate("QT_BACKUP_BCKP_EVENTLOGGER_HEADER_TYPE"));
+    // The destination folder's caption (the event log's "Source" caption named the wrong end).
+    m_ui->destinationLabel->setText(translate("QT_ITEM_FOLDER"));
     m_ui->browseButton->setText(translate("QT_BACKUP_BCKP_EVENTLOGGER_BUTTONCHANGEPATH"));
     m_ui->fileChooseLabel->setText(translate("QT_BCKP_RESTORE_CHOOSE_FILE_FOLDER"));
     m_ui->restoreLocationLabel->setText(translate("QT_SYNC_SELECT_DEST_FOLDER"));

@@ -432,6 +432,15 @@ void SyncLogWidget::slot_endSyncing(QString status)
     }
 
     m_progressAnim->stop();
+    // A bar without a range is the busy look, and a run with nothing to copy
+    // has no range: neither may stay once the run is over.
+    for (QProgressBar* bar : { m_mailBar, m_favoritesBar, m_fileBar }) {
+        if (!bar)
+            continue;
+        if (bar->maximum() <= 0)
+            bar->setRange(0, 1);
+        bar->setValue(complete ? bar->maximum() : qMax(bar->value(), bar->minimum()));
+    }
 
     const auto current = branding();
     if (current && current->autoMainScreen()) {

@@ -10,6 +10,7 @@
 #include "model/ModelLazyFactory.h"
 #include "view/online/IOnlineOptionsPopup.h"
 #include "view/online/OnlineLink.h"
+#include "view/online/OptionsSnapshot.h"
 #include "view/shell/ViewText.h"
 
 #include "ui_OnlineLogOutWidget.h"
@@ -20,7 +21,7 @@ namespace vl::view {
 
 namespace {
 
-QString htmlTip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
+QString htmlTip(const char* key) { return richToolTip(key); }
 
 } // namespace
 
@@ -121,9 +122,17 @@ void OnlineLogOutWidget::slot_openAdvancedSetting()
     else if (m_location == MAIN_WINDOW)
         m_popup->setLogOutWidgetLocation(MAIN_WINDOW_POPUP);
 
+    // The editor writes into the profile at once: Cancel puts it back.
+    OptionsSnapshot snapshot(m_profile);
     const QPointer<OnlineLogOutWidget> self(this);
     const int answer = m_popupDialog->exec();
-    if (!self || answer != QDialog::Accepted || !m_engine)
+    if (!self)
+        return;
+    if (answer != QDialog::Accepted) {
+        snapshot.putBack();
+        return;
+    }
+    if (!m_engine)
         return;
     m_engine->saveOptions(m_profile, true);
     const QString name = vl::model::ModelLazyFactory::getProfileManager()->getDefaultProfile();

@@ -52,8 +52,7 @@ OnlineRemoteWidget::~OnlineRemoteWidget() = default;
 
 void OnlineRemoteWidget::slot_localize()
 {
-    m_ui->remoteBtn->setToolTip(QStringLiteral("<html>") + translate("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_REMOTE")
-        + QStringLiteral("</html>"));
+    m_ui->remoteBtn->setToolTip(richToolTip("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_REMOTE"));
 }
 
 void OnlineRemoteWidget::initProgress()
@@ -127,10 +126,17 @@ void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
         displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS"));
     } else if (type == QLatin1String("online_backup_end")) {
         const QDomElement status = event.firstChildElement(QStringLiteral("status"));
-        displayOnlineMessage(!status.isNull() && status.text() == QLatin1String("0")
-                ? translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END")
-                : translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
+        const bool complete = !status.isNull() && status.text() == QLatin1String("0");
+        // A bar without a range is the busy look: it must not stay after the end.
+        auto* bar = m_ui->onlineProgressBar;
+        if (bar->maximum() <= 0)
+            bar->setRange(0, 100);
+        // Status 0 is a complete run, also one that had nothing to send.
+        if (complete)
+            bar->setValue(bar->maximum());
         setRunning(false);
+        displayOnlineMessage(complete ? translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END")
+                                      : translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
     }
 }
 

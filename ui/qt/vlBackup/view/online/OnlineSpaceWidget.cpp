@@ -66,8 +66,7 @@ void OnlineSpaceWidget::slot_localize()
 {
     m_ui->availableSpaceLabel->setText(translate("QT_BACKUP_BCKP_ONLINE_AVAILABLE_SPACE"));
     m_ui->buyMoreButton->setText(translate("QT_BCKP_ONLINE_BUY_MORE_SPACE"));
-    m_ui->buyMoreButton->setToolTip(
-        QStringLiteral("<html>") + translate("QT_BACKUP_BCKP_LH_BUY_ONLINE") + QStringLiteral("</html>"));
+    m_ui->buyMoreButton->setToolTip(richToolTip("QT_BACKUP_BCKP_LH_BUY_ONLINE"));
 }
 
 void OnlineSpaceWidget::slot_buyMoreSpace()

@@ -17,9 +17,10 @@ const char kMakerHost[] = "www.velmora.example";
 
 QString anchor(const QString& id, const QUrl& page, const QString& text)
 {
-    const QString idAttribute = id.isEmpty() ? QString() : QStringLiteral("id='") + id + QStringLiteral("' ");
-    return QStringLiteral("<a ") + idAttribute + QStringLiteral("href='") + page.toString().toHtmlEscaped()
-        + QStringLiteral("' style='color:#E94708'>") + text.toHtmlEscaped() + QStringLiteral("</a>");
+    // Double-quoted, escaped attributes: Qt decodes "&amp;" only inside double quotes.
+    const QString idAttribute = id.isEmpty() ? QString() : QStringLiteral("id=\"%1\" ").arg(id.toHtmlEscaped());
+    return QStringLiteral("<a %1href=\"%2\" style=\"color:#E94708\">%3</a>")
+        .arg(idAttribute, page.toString().toHtmlEscaped(), text.toHtmlEscaped());
 }
 
 } // namespace

@@ -74,8 +74,9 @@ void DownloadProgressDialog::slot_downloadDone(QString pDownloadPath)
     // What comes down the wire is run as the application: only the file the
     // offer vouched for counts as a completed download.
     if (!isOfferedFile(pDownloadPath)) {
+        // Refused: the dialog stays and says why, until the person closes it.
         slot_downloadError(QString());
-        done(0);
+        m_ui->MessageLabel->setText(translate("BCKP_UPDATE_DOWNLOAD_REFUSED"));
         return;
     }
     m_ui->MessageLabel->setText(translate("BCKP_UPDATE_DOWNLOAD_COMPLETED"));

@@ -39,6 +39,8 @@ PleaseWaitDialog::PleaseWaitDialog(QWidget* parent)
     m_text->setGeometry(0, 15, m_picture->width(), 50);
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_text->setWordWrap(true);
+    // Engine text, shown as it is, never read as markup.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("pleaseWaitTxt"));
     m_text->setText(translate("QT_SYNC_IHM_PLEASE_WAIT_GENERAL"));
 

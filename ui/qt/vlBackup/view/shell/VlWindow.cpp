@@ -153,6 +153,8 @@ int VlWindow::getDesktopHeight() const
 
 void VlWindow::setTitle(const QString& title)
 {
+    // Titles are engine text or names a person typed: shown as they are.
+    m_ui->titleMessage->setTextFormat(Qt::PlainText);
     m_ui->titleMessage->setText(title);
     setWindowTitle(title);
 }

@@ -1,5 +1,6 @@
 #include "view/sync/EulaWidget.h"
 
+#include "view/shell/ViewText.h"
 #include "core/FileUtils.h"
 #include "engine/AppActionController.h"
 #include "ui_EulaWidget.h"
@@ -44,7 +45,7 @@ void EulaWidget::slot_localize()
     // The helper escapes the engine's text before it builds the links.
     ui->introContrat->setText(vl::core::tools::hyperLinkDecoration(engine->translate(eulaKey)));
     ui->labelContrat->setText(engine->translate(QStringLiteral("QT_SYNC_LICENCE_PLEASE_READ")));
-    ui->checkContrat->setToolTip(QStringLiteral("<html>") + ui->installVL->text() + QStringLiteral("</html>"));
+    ui->checkContrat->setToolTip(richToolTip(ui->installVL->text()));
     emit signal_languageChanged();
 }
 

@@ -21,7 +21,7 @@ vl::branding::IBranding::ProductLine productLine()
     return branding ? branding->getProductLine() : vl::branding::IBranding::PRODUCT_LINE_CURRENT;
 }
 
-QString tooltip(const char* key) { return QStringLiteral("<html>") + translate(key) + QStringLiteral("</html>"); }
+QString tooltip(const char* key) { return richToolTip(key); }
 
 // The kind of drive decides the picture (through the style sheet) and the tooltip.
 void dressAs(QPushButton* button, int kind)

@@ -91,8 +91,9 @@ void ServicesInstallWidget::slot_localize()
         const QString address = branding
             ? branding->getRedirectWebPage(QString::fromLatin1(link.page), app->getLanguage()).toString()
             : QString();
-        link.label->setText(QStringLiteral("<a href='") + address + QStringLiteral("'>") + translate(link.caption)
-            + QStringLiteral("</a>"));
+        // Double-quoted, escaped attribute: Qt decodes "&amp;" in the address only there.
+        link.label->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                                .arg(address.toHtmlEscaped(), translate(link.caption).toHtmlEscaped()));
     }
 }
 

@@ -36,8 +36,9 @@ void WelcomeTopSync::linkDemoVl()
     const QString language = vl::core::AppActionController::getInstance()->getLanguage();
     const QUrl address = branding->getRedirectWebPage(QStringLiteral("animation"), language);
     // The caption is engine text: escaped, so it cannot break out of the anchor.
-    ui->demo->setText(QStringLiteral("<a href='") + address.toString().toHtmlEscaped() + QStringLiteral("'>")
-        + ui->demo->text().toHtmlEscaped() + QStringLiteral("</a>"));
+    // Double-quoted attribute: Qt decodes "&amp;" in the address only there.
+    ui->demo->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                          .arg(address.toString().toHtmlEscaped(), ui->demo->text().toHtmlEscaped()));
 }
 
 void WelcomeTopSync::openLink(const QString& link)

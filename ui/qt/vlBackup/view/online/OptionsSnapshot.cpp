@@ -1,0 +1,29 @@
+#include "view/online/OptionsSnapshot.h"
+
+#include "controller/OnlineBackupController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
+#include "parser/ProfileParser.h"
+
+namespace vl::view {
+
+OptionsSnapshot::OptionsSnapshot(QSharedPointer<vl::model::BackupProfileModel> profile)
+    : m_profile(std::move(profile))
+    , m_snapshot(m_profile->toString())
+{
+    connect(vl::controller::OnlineBackupController::getInstance().data(),
+        &vl::controller::OnlineBackupController::signal_onlineLogout, this, [this] { m_loggedOut = true; });
+}
+
+OptionsSnapshot::~OptionsSnapshot() = default;
+
+void OptionsSnapshot::putBack()
+{
+    vl::parser::ProfileParser::load(m_snapshot, *m_profile, true);
+    m_profile->getOptionModel()->selectSyncRuleLocation(vl::model::LOCAL);
+    // The log-out is stored already: the next save must not log in again.
+    if (m_loggedOut)
+        vl::controller::OnlineBackupController::forgetLogin(*m_profile);
+}
+
+} // namespace vl::view
