@@ -138,7 +138,9 @@ void BackupSetupWindow::keepPreferredHeight(QWidget* page)
     static const char* const formMinimum = "formMinimumHeight";
     if (!page->property(formMinimum).isValid())
         page->setProperty(formMinimum, page->minimumHeight());
-    const int preferred = qMin(page->sizeHint().height(), page->maximumHeight());
+    // Wrapped texts need the height of the width they get.
+    const int wrapped = page->hasHeightForWidth() ? page->heightForWidth(page->width()) : 0;
+    const int preferred = qMin(qMax(page->sizeHint().height(), wrapped), page->maximumHeight());
     const int height = qMax(page->property(formMinimum).toInt(), preferred);
     if (height != page->minimumHeight())
         page->setMinimumHeight(height);
@@ -146,8 +148,8 @@ void BackupSetupWindow::keepPreferredHeight(QWidget* page)
 
 bool BackupSetupWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only scrolled pages are watched: a page whose content changed asks anew.
-    if (event->type() == QEvent::LayoutRequest && watched->isWidgetType())
+    // Only scrolled pages are watched: a page whose content or width changed asks anew.
+    if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && watched->isWidgetType())
         keepPreferredHeight(static_cast<QWidget*>(watched));
     return AbstractSetupDialog::eventFilter(watched, event);
 }
