@@ -134,7 +134,10 @@ std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount)
         emit engine->signal_processOnlineBackup(QStringLiteral("<event type=\"online_backup_begin\"/>"));
         emit engine->signal_processOnlineBackup(
             QStringLiteral("<event type=\"online_backup_info\"><bytesCompleted>300</bytesCompleted>"
-                           "<bytesToTransfer>700</bytesToTransfer></event>"));
+                           "<bytesToTransfer>700</bytesToTransfer><usedOnlineSpace>%1</usedOnlineSpace>"
+                           "<totalOnlineSpace>%2</totalOnlineSpace></event>")
+                .arg(512LL << 20)
+                .arg(10LL << 30));
     }
     return window;
 }
@@ -172,21 +175,6 @@ void storeSelection()
     vlBackup_GetEvents(250);
 }
 
-// What the user sees: the main window with the dialog standing over it.
-std::unique_ptr<QWidget> withDialogOver(QWidget& window, QWidget& dialog)
-{
-    QPixmap shot = window.grab();
-    {
-        QPainter painter(&shot);
-        painter.drawPixmap(dialog.pos() - window.pos(), dialog.grab());
-    }
-    auto picture = std::make_unique<QLabel>();
-    picture->setObjectName(QStringLiteral("dialogOverMainWindow"));
-    picture->setPixmap(shot);
-    picture->resize(shot.size());
-    return picture;
-}
-
 // A backup started from the tool bar and polled until `done` holds; modal
 // boxes the run raises (the full drive) are answered as a person would.
 std::unique_ptr<QWidget> backupRun(const std::function<bool(QWidget&)>& done, long long driveRoom)
@@ -220,7 +208,7 @@ std::unique_ptr<QWidget> backupRun(const std::function<bool(QWidget&)>& done, lo
     answer.stop();
     // The item table repaints a few times a second only.
     QTest::qWait(250);
-    auto picture = dialog ? withDialogOver(*window, *dialog) : std::unique_ptr<QWidget>(std::move(window));
+    auto picture = dialog ? dialogOver(*window, *dialog) : std::unique_ptr<QWidget>(std::move(window));
     engine->stopSync();
     vlBackupControl_WaitForWork(10000);
     engine->slot_pollerTimer();
@@ -244,7 +232,7 @@ std::unique_ptr<QWidget> restoreDialog()
     if (auto* destination = dialog->findChild<QLineEdit*>(QStringLiteral("destinationLineEdit")))
         destination->setText(places().home.path() + QStringLiteral("/Documents"));
     QTest::qWait(50);
-    return withDialogOver(*window, *dialog);
+    return dialogOver(*window, *dialog);
 }
 
 int itemRows(QWidget& dialog)
@@ -263,6 +251,24 @@ bool ended(QWidget& dialog)
 }
 
 } // namespace
+
+std::unique_ptr<QWidget> dialogOver(QWidget& window, QWidget& dialog)
+{
+    QPixmap shot = window.grab();
+    {
+        // A dialog placed off its window, as offscreen ones may be, stands in its middle.
+        QPoint at = dialog.pos() - window.pos();
+        if (!QRect(QPoint(), shot.size()).contains(QRect(at, dialog.size())))
+            at = QPoint((shot.width() - dialog.width()) / 2, (shot.height() - dialog.height()) / 2);
+        QPainter painter(&shot);
+        painter.drawPixmap(at, dialog.grab());
+    }
+    auto picture = std::make_unique<QLabel>();
+    picture->setObjectName(QStringLiteral("dialogOverWindow"));
+    picture->setPixmap(shot);
+    picture->resize(shot.size());
+    return picture;
+}
 
 QList<Scene> mainWindowScenes()
 {

@@ -11,6 +11,7 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "view/backup/CarouselWidget.h"
+#include "view/backup/BackupManagerLoginDialog.h"
 #include "view/backup/BackupSetupWindow.h"
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
@@ -117,12 +118,22 @@ const QString kOtherProfiles = QStringLiteral(
 
 std::unique_ptr<QWidget> wizardOn(vl::view::setupState_t page)
 {
-    auto wizard = std::make_unique<vl::view::BackupSetupWindow>(true, true, false);
-    wizard->slot_changeWidget(page);
+    auto wizard = std::make_unique<BackupWizard>(true);
+    wizard->showPage(page);
     // The agent's panels sit on the options editor's settings tab.
     if (auto* tabs = wizard->findChild<QTabWidget*>(QStringLiteral("tabWidget")); tabs && page == vl::view::SETUP_OPTIONS)
         tabs->setCurrentIndex(1);
     return wizard;
+}
+
+// The tray agent's password prompt for its default profile, as its
+// controller shows it: first asked, or again after a refused password.
+std::unique_ptr<QWidget> trayAgentPrompt(bool refused)
+{
+    auto dialog = std::make_unique<vl::view::BackupManagerLoginDialog>(QStringLiteral("Home office"), nullptr);
+    dialog->setProfileManager(QStringLiteral("Home office"), QStringLiteral("The usual one"));
+    dialog->setBadPassword(refused);
+    return dialog;
 }
 
 } // namespace
@@ -138,6 +149,8 @@ QList<Scene> profileScenes()
                 return loginWith({}, false);
             },
             {}, "backup" },
+        { "BackupManagerLoginDialog", "ask", [] { return trayAgentPrompt(false); }, {}, "backup" },
+        { "BackupManagerLoginDialog", "wrong-password", [] { return trayAgentPrompt(true); }, {}, "backup" },
         { "ChangePasswordWidget", "open", [] { return changePassword(false); }, {}, "backup" },
         { "ChangePasswordWidget", "invalid", [] { return changePassword(true); }, {}, "backup" },
         { "DeleteProfileWidget", "question", [] { return deletion(false); } },
@@ -154,8 +167,8 @@ QList<Scene> profileScenes()
                         .arg(folder.toHtmlEscaped())
                         .toStdWString()
                         .c_str());
-                auto wizard = std::make_unique<vl::view::BackupSetupWindow>(false, true, false);
-                wizard->slot_changeWidget(vl::view::SETUP_INSTALL);
+                auto wizard = std::make_unique<BackupWizard>(false);
+                wizard->showPage(vl::view::SETUP_INSTALL);
                 return std::unique_ptr<QWidget>(std::move(wizard));
             },
             {}, "backup" },

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controller/BackupSetupController.h"
+#include "view/backup/BackupSetupWindow.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -39,5 +42,20 @@ QList<Scene> profileScenes();
 // The backup main window on each tab, and with its run and restore dialogs.
 QList<Scene> mainWindowScenes();
 
+// What a person sees: the window with the dialog standing over it, as a picture.
+std::unique_ptr<QWidget> dialogOver(QWidget& window, QWidget& dialog);
+
 // The run progress panel in its run log dialog, the event log panel and the restore dialog.
 QList<Scene> logScenes();
+
+// The backup setup wizard on a page as a person reaches it: through its
+// controller, so that the step indicator and Back and Next are that page's.
+class BackupWizard : public vl::view::BackupSetupWindow
+{
+public:
+    explicit BackupWizard(bool installed)
+        : BackupSetupWindow(installed, true, false)
+    {
+    }
+    void showPage(vl::view::setupState_t page) { setupController()->changeStep(page); }
+};

@@ -45,6 +45,7 @@
 #include "view/sync/WelcomeWidget.h"
 #include "vlBackup.h"
 #include "vlBackupControl.h"
+#include "vlSyncControl.h"
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>
@@ -82,6 +83,8 @@ namespace {
 using vl::view::MessageDialog;
 using vl::view::PleaseWaitDialog;
 using vl::view::VlWindow;
+
+const QStringList kSyncProfiles{ QStringLiteral("Home"), QStringLiteral("Travel"), QStringLiteral("Family laptop") };
 
 QString translate(const char* key)
 {
@@ -126,20 +129,43 @@ private:
     QByteArray m_page;
 };
 
-std::unique_ptr<QWidget> login(bool wrongPassword)
+// The sync engine's profiles, for the sync line's chooser: answered to every
+// list the login window asks for while it is made, the rest forgotten.
+void listSyncProfiles(const QStringList& names)
 {
+    QString xml = QStringLiteral("<as_xml>");
+    for (const QString& name : names)
+        xml += QStringLiteral("<profile><name>%1</name><hint>%2</hint></profile>")
+                   .arg(name.toHtmlEscaped(), QStringLiteral("the usual one"));
+    xml += QStringLiteral("</as_xml>");
+    for (int asked = 0; asked < 4; ++asked)
+        vlSyncControl_QueueApiResult("vlSync_GetProfileList", xml.toStdWString().c_str(), 1, 0);
+}
+
+std::unique_ptr<QWidget> login(const QStringList& profiles, bool wrongPassword)
+{
+    listSyncProfiles(profiles);
     auto window = std::make_unique<vl::view::LoginWindow>(nullptr);
     window->startLogin();
-    if (wrongPassword)
-        if (auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfile"))) {
-            // The sync chooser tells of the refusal in a modal box, which has its own scenes.
-            QTimer::singleShot(0, chooser, [chooser] {
-                if (auto* box = chooser->findChild<MessageDialog*>())
-                    box->accept();
-            });
-            QMetaObject::invokeMethod(chooser, "slot_profileOpenError");
+    vlSyncControl_Reset();
+    auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfile"));
+    if (!wrongPassword || !chooser)
+        return window;
+    // A password typed, refused by the engine: the chooser's box stands over the window.
+    if (auto* field = chooser->findChild<QLineEdit*>(QStringLiteral("password")))
+        QTest::keyClicks(field, QStringLiteral("secreT12"));
+    window->show();
+    QApplication::processEvents();
+    std::unique_ptr<QWidget> picture;
+    QTimer::singleShot(0, chooser, [&picture, &window, chooser] {
+        if (auto* box = chooser->findChild<MessageDialog*>()) {
+            picture = dialogOver(*window, *box);
+            box->accept();
         }
-    return window;
+    });
+    QMetaObject::invokeMethod(chooser, "slot_profileOpenError");
+    window->hide();
+    return picture ? std::move(picture) : std::unique_ptr<QWidget>(std::move(window));
 }
 
 // The marketing page has loaded and painted something.
@@ -412,8 +438,8 @@ QList<Scene> onlineScenes()
 std::unique_ptr<QWidget> setupWizard(
     bool installed, vl::view::setupState_t page, const std::function<void(QWidget*)>& fill = {})
 {
-    auto wizard = std::make_unique<vl::view::BackupSetupWindow>(installed, true, false);
-    wizard->slot_changeWidget(page);
+    auto wizard = std::make_unique<BackupWizard>(installed);
+    wizard->showPage(page);
     if (fill) {
         wizard->show();
         fill(wizard.get());
@@ -501,8 +527,9 @@ QList<Scene> scenes()
                 return message(1, 1, "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED");
             } },
         // The backup line's chooser has scenes of its own on richer profiles.
-        { "LoginWindow", "choose", [] { return login(false); }, {}, "sync" },
-        { "LoginWindow", "wrong-password", [] { return login(true); }, {}, "sync" },
+        { "LoginWindow", "choose", [] { return login(kSyncProfiles, false); }, {}, "sync" },
+        { "LoginWindow", "wrong-password", [] { return login(kSyncProfiles, true); }, {}, "sync", true },
+        { "LoginWindow", "no-profile", [] { return login({}, false); }, {}, "sync" },
         { "PinCodeDialog", "keypad", [] { return std::unique_ptr<QWidget>(new vl::view::PinCodeDialog(nullptr)); }, {},
             "sync" },
         { "SplashScreen", "start",

@@ -69,13 +69,6 @@ void typeIn(QWidget* window, const char* field, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-struct Step {
-    setupState_t state;
-    setupStep_t step;
-    bool showBack;
-    bool enableNext;
-};
-
 // The wizard with its controller in reach, to give the options what the
 // engine would have loaded.
 class Wizard : public SyncSetupWindow
@@ -134,28 +127,25 @@ void playFirstRun()
     }
 }
 
+// The page as its controller shows it: its step marked, Back and Next as
+// the controller sets them there.
 std::unique_ptr<QWidget> wizardOn(
-    const Step& step, bool skypeOffered, const std::function<void(QWidget*)>& prepare = {}, bool drives = true)
+    setupState_t state, bool skypeOffered, const std::function<void(QWidget*)>& prepare = {}, bool drives = true)
 {
     // The drive page asks for the drives when it is shown; no other page does.
-    if (step.state == SETUP_INSTALL && drives)
+    if (state == SETUP_INSTALL && drives)
         queueDemoDrives();
-    else if (step.state == SETUP_INSTALL)
+    else if (state == SETUP_INSTALL)
         queueNoDrive();
     auto window = std::make_unique<Wizard>();
-    if (step.state == SETUP_OPTIONS)
+    if (state == SETUP_OPTIONS)
         loadOptions(window->controller());
     QMetaObject::invokeMethod(window.get(), "slot_initServicesToInstall", Q_ARG(bool, skypeOffered),
         Q_ARG(bool, false), Q_ARG(bool, true));
-    window->slot_showBack(step.showBack);
-    window->slot_enableBack(step.showBack);
-    window->slot_showNext(step.state != SETUP_RUN);
-    window->slot_enableNext(step.enableNext);
-    window->slot_changeStep(step.step);
-    window->slot_changeWidget(step.state);
+    window->controller()->changeStep(state);
     if (prepare)
         prepare(window.get());
-    if (step.state == SETUP_RUN)
+    if (state == SETUP_RUN)
         playFirstRun();
     return window;
 }
@@ -166,32 +156,32 @@ QList<Scene> syncSetupScenes()
 {
     const struct {
         const char* name;
-        Step step;
+        setupState_t step;
         bool skypeOffered;
     } states[] = {
-        { "welcome", { SETUP_WELCOME, 1, false, false }, true },
-        { "install", { SETUP_INSTALL, 2, true, true }, true },
-        { "profile", { SETUP_PROFILE, 3, true, false }, true },
-        { "options", { SETUP_OPTIONS, 4, true, true }, true },
-        { "services", { SETUP_ONLINE_OR_SERVICES, 5, true, true }, true },
-        { "services-skype-installed", { SETUP_ONLINE_OR_SERVICES, 5, true, true }, false },
-        { "run", { SETUP_RUN, 6, false, false }, true },
+        { "welcome", SETUP_WELCOME, true },
+        { "install", SETUP_INSTALL, true },
+        { "profile", SETUP_PROFILE, true },
+        { "options", SETUP_OPTIONS, true },
+        { "services", SETUP_ONLINE_OR_SERVICES, true },
+        { "services-skype-installed", SETUP_ONLINE_OR_SERVICES, false },
+        { "run", SETUP_RUN, true },
     };
     QList<Scene> scenes;
     for (const auto& state : states) {
-        const Step step = state.step;
+        const setupState_t step = state.step;
         const bool skype = state.skypeOffered;
         scenes.append({ QStringLiteral("SyncSetupWindow"), QString::fromLatin1(state.name),
             [step, skype] { return wizardOn(step, skype); }, {}, QStringLiteral("sync") });
     }
     scenes.append({ QStringLiteral("SyncSetupWindow"), QStringLiteral("install-no-drive"),
         [] {
-            return wizardOn({ SETUP_INSTALL, 2, true, false }, true, {}, false);
+            return wizardOn(SETUP_INSTALL, true, {}, false);
         },
         {}, QStringLiteral("sync") });
     scenes.append({ QStringLiteral("SyncSetupWindow"), QStringLiteral("profile-errors"),
         [] {
-            return wizardOn({ SETUP_PROFILE, 3, true, false }, true, [](QWidget* window) {
+            return wizardOn(SETUP_PROFILE, true, [](QWidget* window) {
                 typeIn(window, "name", QStringLiteral("a.b"));
                 typeIn(window, "password_1", QStringLiteral("secret"));
                 typeIn(window, "password_2", QStringLiteral("secreT"));

@@ -119,6 +119,28 @@ TEST_F(SyncLogViewTest, ActionTextsFitAndNothingScrollsSideways)
     }
 }
 
+// Paths need the room, not the status word: however long the action texts
+// come out in the font and language, the action column keeps within a
+// quarter of the table (never below its 130 pixels) and the name takes the rest.
+TEST_F(SyncLogViewTest, NameColumnGetsTheRoom)
+{
+    for (const int pixels : { 12, 40 }) {
+        for (const int width : { 576, 800 }) {
+            SCOPED_TRACE(QStringLiteral("%1 px font, %2 px wide").arg(pixels).arg(width).toStdString());
+            SyncLogView view;
+            view.setStyleSheet(QStringLiteral("font-size: %1px").arg(pixels));
+            view.resize(width, 300);
+            view.show();
+            add(QStringLiteral("/Users/ann/Projects/garden-planner/docs/drafts/2026/plan.md"));
+            QApplication::processEvents();
+            const int room = view.viewport()->width();
+            EXPECT_LE(view.columnWidth(0), qMax(130, room / 4));
+            EXPECT_GE(view.columnWidth(2), room - qMax(130, room / 4));
+            view.initializeLog();
+        }
+    }
+}
+
 TEST_F(SyncLogViewTest, EveryViewShowsTheOneLogAndEmptiesItForAll)
 {
     SyncLogView first;

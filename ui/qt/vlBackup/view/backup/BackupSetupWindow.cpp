@@ -18,12 +18,14 @@
 #include "view/sync/WelcomeTopBackup.h"
 #include "view/sync/WelcomeWidget.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vl::view {
@@ -31,6 +33,9 @@ namespace vl::view {
 namespace {
 
 QString translated(const QString& key) { return vl::core::AppActionController::getInstance()->translate(key); }
+
+// Below this desktop height the window is pinned low.
+constexpr int kShortDesktopHeight = 768;
 
 int desktopHeight()
 {
@@ -49,7 +54,7 @@ BackupSetupWindow::BackupSetupWindow(bool installed, bool engineStarted, bool op
 {
     form->setupUi(this);
     setWindowTitle(translated(QStringLiteral("PRODUCTNAME")));
-    if (desktopHeight() < 768) {
+    if (desktopHeight() < kShortDesktopHeight) {
         setMinimumSize(955, 525);
         setMaximumSize(955, 525);
     }
@@ -102,9 +107,52 @@ void BackupSetupWindow::createPages()
     onlinePage = QSharedPointer<OnlinePanelWidget>::create(profile, WidgetLocation(1), stack);
     optionsPage = QSharedPointer<AdvancedSettingsWidget>::create(profile, stack, false);
     quitDialog = QSharedPointer<MessageDialog>::create(this);
+    // The window of a low screen is lower than some pages need: there they
+    // scroll instead of squeezing their controls.
+    const bool scrolled = desktopHeight() < kShortDesktopHeight;
     for (QWidget* page : std::initializer_list<QWidget*> { welcomePage.data(), installPage.data(), profilePage.data(),
              optionsPage.data(), runPage.data(), onlinePage.data() })
-        stack->addWidget(page);
+        stack->addWidget(scrolled ? scrolling(page) : page);
+}
+
+QWidget* BackupSetupWindow::scrolling(QWidget* page)
+{
+    auto* area = new QScrollArea(form->layoutWidget_);
+    area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    // The page keeps the window's ground.
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(page);
+    page->setAutoFillBackground(false);
+    // Some forms give their pages a minimum below what their controls need:
+    // the page asks for its preferred height, and the area scrolls to it.
+    page->installEventFilter(this);
+    keepPreferredHeight(page);
+    return area;
+}
+
+void BackupSetupWindow::keepPreferredHeight(QWidget* page)
+{
+    static const char* const formMinimum = "formMinimumHeight";
+    if (!page->property(formMinimum).isValid())
+        page->setProperty(formMinimum, page->minimumHeight());
+    // Wrapped texts need the height of the width they get.
+    const int wrapped = page->hasHeightForWidth() ? page->heightForWidth(page->width()) : 0;
+    const int preferred = qMin(qMax(page->sizeHint().height(), wrapped), page->maximumHeight());
+    const int height = qMax(page->property(formMinimum).toInt(), preferred);
+    if (height != page->minimumHeight())
+        page->setMinimumHeight(height);
+}
+
+bool BackupSetupWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only scrolled pages are watched: a page whose content or width changed asks anew.
+    if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && watched->isWidgetType())
+        keepPreferredHeight(static_cast<QWidget*>(watched));
+    return AbstractSetupDialog::eventFilter(watched, event);
 }
 
 void BackupSetupWindow::connectLanguage()

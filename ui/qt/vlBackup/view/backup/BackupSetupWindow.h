@@ -59,6 +59,10 @@ public slots:
 public:
     void createStepIndicator(QStringList steps) override;
 
+protected:
+    [[nodiscard]] vl::controller::BackupSetupController* setupController() const { return controller.data(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void slot_setupDone(bool startMainUI);
     // The options page's verdict counts only while that page shows: an
@@ -68,6 +72,9 @@ private slots:
 private:
     void translateStepIndicator();
     void createPages();
+    // The page in a scroll area of the stack.
+    [[nodiscard]] QWidget* scrolling(QWidget* page);
+    static void keepPreferredHeight(QWidget* page);
     void connectLanguage();
     void connectFlow();
 

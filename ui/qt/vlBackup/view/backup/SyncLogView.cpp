@@ -7,12 +7,15 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QResizeEvent>
 
 namespace vl::view {
 
 namespace {
 
 constexpr int kActionWidth = 130;
+// The most of the view's width the action column may take.
+constexpr int kActionShareDivisor = 4;
 // The status picture and the cell's margins beside the action text.
 constexpr int kActionPadding = 20 + 24;
 
@@ -34,7 +37,7 @@ SyncLogView::SyncLogView(QWidget* parent)
     // nothing is measured while a run pours items in.
     horizontalHeader()->setStretchLastSection(true);
     setColumnHidden(1, true);
-    fitActionColumn();
+    measureActionTexts();
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -53,13 +56,20 @@ SyncLogView::SyncLogView(QWidget* parent)
 
 SyncLogView::~SyncLogView() { m_model.reset(); }
 
-void SyncLogView::fitActionColumn()
+void SyncLogView::measureActionTexts()
 {
     const auto app = vl::core::AppActionController::getInstance();
     int widest = 0;
     for (const QString& key : vl::model::SyncedItem::actionTextKeys())
         widest = qMax(widest, fontMetrics().horizontalAdvance(app ? app->translate(key) : key));
-    setColumnWidth(0, qMax(kActionWidth, widest + kActionPadding));
+    m_actionTextWidth = widest + kActionPadding;
+    fitActionColumn();
+}
+
+void SyncLogView::fitActionColumn()
+{
+    const int share = viewport()->width() / kActionShareDivisor;
+    setColumnWidth(0, qMax(kActionWidth, qMin(m_actionTextWidth, share)));
 }
 
 void SyncLogView::changeEvent(QEvent* event)
@@ -67,7 +77,13 @@ void SyncLogView::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
         || event->type() == QEvent::LanguageChange)
-        fitActionColumn();
+        measureActionTexts();
+}
+
+void SyncLogView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitActionColumn();
 }
 
 void SyncLogView::initializeLog()

@@ -27,14 +27,19 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     virtual void slot_doubleClicked(const QModelIndex& index);
 
 private:
     // The action column fits the longest action text in the current font
-    // and language; the name column takes the rest of the width.
+    // and language, within a quarter of the width; the name column takes
+    // the rest, so that paths keep their folders.
     void fitActionColumn();
+    void measureActionTexts();
+
+    int m_actionTextWidth = 0;
 
     QSharedPointer<vl::model::SyncLogModel> m_model;
 };

@@ -16,6 +16,8 @@ namespace {
 // The label as init() leaves it; every message is sized from it.
 constexpr int kLabelWidth = 400;
 constexpr int kLabelHeight = 50;
+// Below this desktop height frames drop their header and footer.
+constexpr int kShortDesktopHeight = 768;
 
 QString translate(const QString& key) { return vl::core::AppActionController::getInstance()->translate(key); }
 
@@ -73,7 +75,16 @@ void MessageDialog::init()
     m_info->setOpenExternalLinks(false);
     connect(m_info.data(), &QLabel::linkActivated, this, &MessageDialog::openLink);
     m_info->setGeometry(0, 0, kLabelWidth, kLabelHeight);
+    placeMessage();
+}
+
+void MessageDialog::placeMessage()
+{
     setWidget(m_info, false);
+    // A short desktop costs frames their header; a message keeps it: its type
+    // picture and title, and on frameless frames the only way to close it.
+    if (getDesktopHeight() < kShortDesktopHeight)
+        setHeaderVisible(true, true);
 }
 
 void MessageDialog::openLink(const QString& link)
@@ -92,7 +103,7 @@ void MessageDialog::resizeMessage(const QString& text)
     const int height = 2 * kLabelHeight + lineFeeds * (kLabelHeight / 2);
     const QRect geometry = m_info->geometry();
     m_info->setGeometry(geometry.x(), geometry.y(), kLabelWidth, height);
-    setWidget(m_info, false);
+    placeMessage();
 }
 
 void MessageDialog::setInfo(QString key)

@@ -37,6 +37,8 @@ protected:
 
 private:
     void init();
+    // Hands the label to the frame, header kept.
+    void placeMessage();
     void openLink(const QString& link);
 
     QSharedPointer<QLabel> m_info;

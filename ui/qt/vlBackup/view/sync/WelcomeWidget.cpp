@@ -5,8 +5,6 @@
 #include "view/sync/EulaWidget.h"
 #include "view/sync/SelectLanguage.h"
 
-#include <QGridLayout>
-#include <QResizeEvent>
 #include <QShowEvent>
 
 namespace vl::view {
@@ -18,7 +16,6 @@ WelcomeWidget::WelcomeWidget(QWidget* header, QWidget* parent)
     ui->setupUi(this);
     selectLanguage = new SelectLanguage(this);
     eulaWidget = new EulaWidget(QStringLiteral("QT_SYNC_LICENCE_AGREEMENT_1"), true, this);
-    headerHeight = ui->topWelcome->minimumHeight();
     licenceHeight = ui->bottomWelcome->minimumHeight();
     ui->topWelcome->layout()->addWidget(header);
     ui->bottomWelcome->layout()->addWidget(selectLanguage);
@@ -45,24 +42,10 @@ WelcomeWidget::~WelcomeWidget()
     delete selectLanguage;
 }
 
-void WelcomeWidget::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    fitToHeight();
-}
-
 void WelcomeWidget::fitToHeight()
 {
-    auto* grid = qobject_cast<QGridLayout*>(layout());
-    if (!grid)
-        return;
     // What the language choice and the licence need, whatever the form's minimum.
-    const int below = qMax(ui->bottomWelcome->layout()->minimumSize().height(), licenceHeight);
-    const QMargins margins = grid->contentsMargins();
-    const int spacing = qMax(grid->verticalSpacing(), 0);
-    const int room = height() - margins.top() - margins.bottom() - spacing - below;
-    ui->bottomWelcome->setMinimumHeight(below);
-    ui->topWelcome->setMinimumHeight(qBound(1, room, headerHeight));
+    ui->bottomWelcome->setMinimumHeight(qMax(ui->bottomWelcome->layout()->minimumSize().height(), licenceHeight));
 }
 
 void WelcomeWidget::slot_localize()

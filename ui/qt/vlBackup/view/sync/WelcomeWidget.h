@@ -32,16 +32,15 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // On a low page the header gives up height, never the licence.
+    // The licence part asks for what it needs; the banner keeps its whole
+    // height (a low window scrolls the page rather than cut its letters).
     void fitToHeight();
 
     Ui::WelcomeWidget* ui = nullptr;
     EulaWidget* eulaWidget = nullptr;
     SelectLanguage* selectLanguage = nullptr;
-    int headerHeight = 0;
     int licenceHeight = 0;
 };
 
