@@ -341,7 +341,7 @@ TEST_F(SetupPages, Licence_TextIsEscapedAndOnlyItsAddressesAreLinks)
     EXPECT_FALSE(text->text().contains(QStringLiteral("<b>")));
     EXPECT_TRUE(text->text().contains(QStringLiteral("&lt;b&gt;Terms")));
     EXPECT_TRUE(text->text().contains(
-        QStringLiteral("<a href='http://www.velmora.example/licence'>http://www.velmora.example/licence</a>")));
+        QStringLiteral("<a href=\"http://www.velmora.example/licence\">http://www.velmora.example/licence</a>")));
     EXPECT_FALSE(text->openExternalLinks());
     EXPECT_TRUE(child<QCheckBox>(&panel, "checkContrat")->isHidden());
 }

@@ -435,11 +435,6 @@ TEST_F(SyncSetupWindowTest, RunPageStopsSendsToTheTrayAndHandsOver)
     EXPECT_EQ(child<QPushButton>(&window, QStringLiteral("closeSetupButton"))->text(),
         translated("QT_SYNC_IHM_DIALOG_CLOSE"));
 
-    vlSyncControl_ClearJournal();
-    ASSERT_TRUE(stop->isVisible());
-    QTest::mouseClick(stop, Qt::LeftButton);
-    EXPECT_EQ(vlSyncControl_CallCount("vlSync_StopSync"), 1u);
-
     // No icon in the tray: hiding is not offered, nothing would bring the window back.
     EXPECT_FALSE(toTray->isVisible());
     ASSERT_TRUE(QMetaObject::invokeMethod(&window, "slot_hideSystemTray"));
@@ -455,6 +450,14 @@ TEST_F(SyncSetupWindowTest, RunPageStopsSendsToTheTrayAndHandsOver)
         EXPECT_FALSE(window.isVisible());
     }
     window.show();
+
+    // Stop asks the engine to stop; the shipped engine never reports the end,
+    // so the page ends the run itself.
+    vlSyncControl_ClearJournal();
+    ASSERT_TRUE(stop->isVisible());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(vlSyncControl_CallCount("vlSync_StopSync"), 1u);
+    EXPECT_FALSE(stop->isVisible());
 
     // The run ends: the open button leaves the wizard towards the application.
     const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
