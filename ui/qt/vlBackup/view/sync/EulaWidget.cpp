@@ -25,6 +25,8 @@ EulaWidget::~EulaWidget() { delete ui; }
 void EulaWidget::initConnect()
 {
     connect(ui->checkContrat, &QCheckBox::clicked, this, &EulaWidget::slot_checkEula);
+    // The heading wraps in a narrow dialog: it takes the lines it needs.
+    ui->labelContrat->setMaximumHeight(QWIDGETSIZE_MAX);
     ui->introContrat->setOpenExternalLinks(false);
     connect(ui->introContrat, &QLabel::linkActivated, this, &EulaWidget::openLink);
 }
