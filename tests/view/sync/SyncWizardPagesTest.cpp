@@ -82,9 +82,10 @@ TEST_F(SyncWizardPagesTest, PagesSitInTheStackInOrder)
 
 // The demo link hands on the page's address as built: no "&amp;" sent to the
 // web site. The address is read as Qt reads the markup for a click.
-TEST_F(SyncWizardPagesTest, DISABLED_DemoLinkOpensTheAnimationPage)
+TEST_F(SyncWizardPagesTest, DemoLinkOpensTheAnimationPage)
 {
     WelcomeTopSync top(nullptr);
+    top.slot_localize();
     auto* demo = child<QLabel>(&top, "demo");
     ASSERT_NE(demo, nullptr);
     QTextDocument document;
@@ -92,7 +93,7 @@ TEST_F(SyncWizardPagesTest, DISABLED_DemoLinkOpensTheAnimationPage)
     const QString clicked = document.begin().begin().fragment().charFormat().anchorHref();
     const QUrl expected = vl::branding::BrandingSingleton::getBranding()->getRedirectWebPage(
         QStringLiteral("animation"), vl::core::AppActionController::getInstance()->getLanguage());
-    EXPECT_EQ(QUrl(clicked), expected);
+    EXPECT_EQ(clicked.toStdString(), expected.toString().toStdString());
     EXPECT_FALSE(clicked.contains(QStringLiteral("&amp;")));
 }
 
