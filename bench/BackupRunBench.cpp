@@ -10,6 +10,8 @@
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
+#include "CopyBaseline.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -89,24 +91,13 @@ double runThroughEngine(const Data& data)
     return seconds;
 }
 
-double copyWithCp(const Data& data)
-{
-    const QString target = data.root.path() + "/cp";
-    QDir(target).removeRecursively();
-    ::sync();
-    QElapsedTimer clock;
-    clock.start();
-    QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), data.source(), target });
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
 void runAgainstCp(benchmark::State& state, const Data& data)
 {
     double runTotal = 0;
     double cpTotal = 0;
     for (auto _ : state) {
         const double run = runThroughEngine(data);
-        const double copy = copyWithCp(data);
+        const double copy = vl::bench::copyWithCp(data.source(), data.root.path() + "/cp");
         state.SetIterationTime(run);
         runTotal += run;
         cpTotal += copy;

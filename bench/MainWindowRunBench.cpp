@@ -21,6 +21,9 @@
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
+#include "CopyBaseline.h"
+#include "Paired.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -149,25 +152,6 @@ double runInMainWindow(const Data& data, int& shown)
     return seconds;
 }
 
-// `cp -r` of the same files to a fresh folder: the floor under any copy of them.
-double copyWithCp(const Data& data)
-{
-    const QString target = data.root.path() + "/cp";
-    QDir(target).removeRecursively();
-    ::sync();
-    QElapsedTimer clock;
-    clock.start();
-    QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), data.source(), target });
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.empty() ? 0 : values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Each iteration runs the three in turns (the order rotates), so that a
 // loaded machine weighs on all alike: the run followed in the main window
 // (the iteration time), the same run with no window (baseline: what the
@@ -186,7 +170,7 @@ void BM_RunFollowedInMainWindow_20000SmallFiles(benchmark::State& state)
         const std::function<void()> sides[] = {
             [&] { inWindow = runInMainWindow(data, shown); },
             [&] { bare.push_back(runWithoutWindow(data)); },
-            [&] { copy.push_back(copyWithCp(data)); },
+            [&] { copy.push_back(vl::bench::copyWithCp(data.source(), data.root.path() + "/cp")); },
         };
         for (int i = 0; i < 3; ++i)
             sides[(turn + i) % 3]();
@@ -199,11 +183,15 @@ void BM_RunFollowedInMainWindow_20000SmallFiles(benchmark::State& state)
         window.push_back(inWindow);
     }
     state.counters["items_in_log"] = benchmark::Counter(shown);
-    state.counters["median_ms"] = 1000 * median(window);
-    state.counters["baseline_no_window_ms"] = 1000 * median(bare);
-    state.counters["baseline_cp_r_ms"] = 1000 * median(copy);
-    state.counters["ratio_vs_no_window"] = median(bare) > 0 ? median(window) / median(bare) : 0;
-    state.counters["ratio_vs_cp_r"] = median(copy) > 0 ? median(window) / median(copy) : 0;
+    using vl::bench::Paired;
+    const double windowMedian = Paired::median(window);
+    const double bareMedian = Paired::median(bare);
+    const double copyMedian = Paired::median(copy);
+    state.counters["median_ms"] = 1000 * windowMedian;
+    state.counters["baseline_no_window_ms"] = 1000 * bareMedian;
+    state.counters["baseline_cp_r_ms"] = 1000 * copyMedian;
+    state.counters["ratio_vs_no_window"] = bareMedian > 0 ? windowMedian / bareMedian : 0;
+    state.counters["ratio_vs_cp_r"] = copyMedian > 0 ? windowMedian / copyMedian : 0;
 }
 
 BENCHMARK(BM_RunFollowedInMainWindow_20000SmallFiles)

@@ -6,6 +6,8 @@
 // a shared machine weighs on both alike. Reported: medians, their ratio (goal:
 // at most 1.5) and the resident memory of each program at its first window.
 
+#include "Paired.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -203,15 +205,6 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
     return start;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Manual time: the application's time to its first real window. Counters:
 // the medians of both sides, their ratio, and the memory of both.
 void firstWindow(benchmark::State& state, const char* program)
@@ -263,11 +256,12 @@ void firstWindow(benchmark::State& state, const char* program)
         applicationMiB.push_back(programStart.residentMiB);
         bareMiB.push_back(yardstick.residentMiB);
     }
-    state.counters["median_ms"] = 1000.0 * median(application);
-    state.counters["baseline_bare_qt_window_ms"] = 1000.0 * median(bare);
-    state.counters["ratio_vs_bare"] = median(application) / median(bare);
-    state.counters["rss_MiB"] = median(applicationMiB);
-    state.counters["baseline_rss_MiB"] = median(bareMiB);
+    using vl::bench::Paired;
+    state.counters["median_ms"] = 1000.0 * Paired::median(application);
+    state.counters["baseline_bare_qt_window_ms"] = 1000.0 * Paired::median(bare);
+    state.counters["ratio_vs_bare"] = Paired::median(application) / Paired::median(bare);
+    state.counters["rss_MiB"] = Paired::median(applicationMiB);
+    state.counters["baseline_rss_MiB"] = Paired::median(bareMiB);
     state.counters["own_process_namespace"] = canIsolate() ? 1 : 0;
 }
 

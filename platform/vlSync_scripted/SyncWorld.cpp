@@ -1,5 +1,7 @@
 #include "SyncWorld.h"
 
+#include "EngineSettings.h"
+
 #include "Script.h"
 
 #include <QCryptographicHash>
@@ -9,9 +11,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace vl::sync {
 
@@ -49,19 +48,8 @@ QByteArray digest(const QByteArray& salt, const std::wstring& password)
 // $HOME, or the home that the engines' settings file names (the demo's documents).
 QString personsHome()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    const QSettings settings(data + QStringLiteral("/VelmoraEngine/engine.ini"), QSettings::IniFormat);
-    const QString chosen = settings.value(QStringLiteral("home")).toString();
-    if (QDir::isAbsolutePath(chosen) && QFileInfo(chosen).isDir())
-        return QDir::cleanPath(chosen);
-    const QString home = qEnvironmentVariable("HOME");
-    if (QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home);
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
-        return QString::fromLocal8Bit(user->pw_dir);
-    return QDir::rootPath();
+    const auto settings = vl::scripting::readEngineSettings(vl::scripting::defaultEngineFolder() / "engine.ini");
+    return QDir::cleanPath(QString::fromStdString(vl::scripting::personsHome(settings).string()));
 }
 
 std::wstring runEvent(const std::wstring& payload) { return L"<event caller=\"vlSync_StartSync\">" + payload + L"</event>"; }

@@ -1,11 +1,11 @@
 #include "Engine.h"
 
 #include "DriveWatch.h"
+#include "EngineSettings.h"
 #include "RunJobs.h"
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -17,17 +17,7 @@ std::wstring errorAnswer(const std::wstring& code, const std::wstring& criticity
         + L"\">" + scripting::xmlEscape(message) + L"</error>";
 }
 
-std::filesystem::path defaultDataFolder()
-{
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local" / "share";
-    else
-        base = std::filesystem::temp_directory_path();
-    return base / "VelmoraEngine";
-}
+std::filesystem::path defaultDataFolder() { return scripting::defaultEngineFolder(); }
 
 Engine& Engine::instance()
 {

@@ -10,8 +10,6 @@
 #include "ProfileStore.h"
 #include "Script.h"
 
-class QString;
-
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
@@ -19,6 +17,8 @@ class QString;
 #include <mutex>
 #include <string>
 #include <vector>
+
+class QString;
 
 namespace vl::engine {
 

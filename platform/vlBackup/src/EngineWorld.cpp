@@ -5,14 +5,9 @@
 
 #include "RunJobs.h"
 
+#include "EngineSettings.h"
+
 #include <QDir>
-#include <QFileInfo>
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 
 namespace vl::engine {
 
@@ -23,42 +18,12 @@ QString cleanAbsolute(const std::filesystem::path& path)
     return QDir::cleanPath(QDir(QString::fromStdString(path.string())).absolutePath());
 }
 
-std::filesystem::path personsHome()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return "/";
-}
-
-// The engine's settings file: "key=value" lines, the value taken as it
-// stands up to the line's end (paths may hold any character).
-std::map<std::string, std::string> readSettings(const std::filesystem::path& file)
-{
-    std::map<std::string, std::string> settings;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const auto equals = line.find('=');
-        if (line.empty() || line[0] == '#' || equals == std::string::npos)
-            continue;
-        settings[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return settings;
-}
-
 } // namespace
 
 void Engine::findWorld()
 {
-    auto settings = readSettings(m_dataFolder / "engine.ini");
-    const QString chosenHome = QString::fromStdString(settings["home"]);
-    home = QDir::isAbsolutePath(chosenHome) && QFileInfo(chosenHome).isDir()
-        ? std::filesystem::path(QDir::cleanPath(chosenHome).toStdString())
-        : personsHome();
+    auto settings = scripting::readEngineSettings(m_dataFolder / "engine.ini");
+    home = scripting::personsHome(settings);
     m_profiles.setMachine(hostId(), localRoot().toStdWString());
     const std::string online = settings["online"];
     RunJobs::instance().findOnlineService(online == "true" || online == "1" || online == "yes");

@@ -1,0 +1,26 @@
+#pragma once
+
+// What both stand-in engines read of the machine: the engines' data folder,
+// their settings file in it ("engine.ini", key=value lines) and the person's
+// home, which that file may point elsewhere ("home=/absolute/folder").
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace vl::scripting {
+
+using EngineSettings = std::map<std::string, std::string>;
+
+// $XDG_DATA_HOME (or ~/.local/share) / VelmoraEngine.
+std::filesystem::path defaultEngineFolder();
+
+// The file's key=value lines, each value as it stands up to the line's end
+// (paths may hold any character); a missing file gives none.
+EngineSettings readEngineSettings(const std::filesystem::path& file);
+
+// The settings' "home" when it names an existing absolute folder; else
+// $HOME; else the user's entry in the password database.
+std::filesystem::path personsHome(const EngineSettings& settings);
+
+} // namespace vl::scripting
