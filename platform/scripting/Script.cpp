@@ -43,22 +43,39 @@ std::size_t tagEnd(const std::wstring& text, std::size_t at)
     return std::wstring::npos;
 }
 
+std::size_t findSecretWord(const std::wstring& text, std::size_t from, std::size_t& length);
+
 } // namespace
 
 void Script::record(const std::string& function, const std::vector<Argument>& arguments)
 {
+    record(function, arguments.data(), arguments.size());
+}
+
+void Script::record(const std::string& function, std::initializer_list<Argument> arguments)
+{
+    record(function, arguments.begin(), arguments.size());
+}
+
+// Every engine call passes here: an argument is copied once, unless it needs masking or cutting.
+void Script::record(const std::string& function, const Argument* first, std::size_t count)
+{
     Call call { function, {} };
-    call.arguments.reserve(arguments.size());
-    for (const auto& argument : arguments) {
-        if (argument.secret) {
+    call.arguments.reserve(count);
+    for (const Argument* argument = first; argument != first + count; ++argument) {
+        if (argument->secret) {
             call.arguments.emplace_back(L"***");
             continue;
         }
-        std::wstring text = maskPasswords(argument.text);
+        std::size_t length = 0;
+        const bool mayHoldSecret = findSecretWord(argument->text, 0, length) != std::wstring::npos;
+        std::wstring text = mayHoldSecret ? maskPasswords(argument->text)
+                                          : argument->text.substr(0, kJournalArgumentLimit);
         // A folder's whole listing can come back as an argument: the journal
         // keeps its head, not megabytes per call.
-        if (text.size() > kJournalArgumentLimit) {
-            const std::size_t rest = text.size() - kJournalArgumentLimit;
+        const std::size_t size = mayHoldSecret ? text.size() : argument->text.size();
+        if (size > kJournalArgumentLimit) {
+            const std::size_t rest = size - kJournalArgumentLimit;
             text.resize(kJournalArgumentLimit);
             text += L"... (" + std::to_wstring(rest) + L" more characters)";
             text.shrink_to_fit();
@@ -77,7 +94,7 @@ void Script::queueAnswer(const std::string& function, std::wstring answer)
     m_answers[function].push_back(std::move(answer));
 }
 
-std::optional<std::wstring> Script::takeAnswer(const std::string& function)
+std::optional<std::wstring> Script::takeAnswer(std::string_view function)
 {
     std::lock_guard lock(m_mutex);
     auto it = m_answers.find(function);
@@ -101,7 +118,7 @@ void Script::queueReaction(const std::string& function, std::wstring events)
     m_reactions[function].push_back(std::move(events));
 }
 
-std::optional<std::wstring> Script::takeReaction(const std::string& function)
+std::optional<std::wstring> Script::takeReaction(std::string_view function)
 {
     std::lock_guard lock(m_mutex);
     auto it = m_reactions.find(function);
@@ -214,12 +231,14 @@ void Script::reset()
     m_journal.clear();
 }
 
-const wchar_t* AnswerSlots::keep(const std::string& function, std::wstring answer)
+const wchar_t* AnswerSlots::keep(std::string_view function, std::wstring answer)
 {
     std::lock_guard lock(m_mutex);
-    auto& slot = m_wide[function];
-    slot = std::move(answer);
-    return slot.c_str();
+    auto it = m_wide.find(function);
+    if (it == m_wide.end())
+        it = m_wide.emplace(std::string(function), std::wstring()).first;
+    it->second = std::move(answer);
+    return it->second.c_str();
 }
 
 void AnswerSlots::releaseBefore(const std::string& function, const std::vector<Argument>& arguments)

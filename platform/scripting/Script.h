@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vl::scripting {
@@ -35,16 +37,17 @@ public:
     // Journal entry for `function`; secrets masked, passwords inside XML arguments as well.
     // Arguments longer than kJournalArgumentLimit characters are kept as their head and a note of the rest.
     void record(const std::string& function, const std::vector<Argument>& arguments);
+    void record(const std::string& function, std::initializer_list<Argument> arguments);
     static constexpr std::size_t kJournalArgumentLimit = 65536;
 
     // Answers consumed in queue order per function name.
     void queueAnswer(const std::string& function, std::wstring answer);
-    [[nodiscard]] std::optional<std::wstring> takeAnswer(const std::string& function);
+    [[nodiscard]] std::optional<std::wstring> takeAnswer(std::string_view function);
     [[nodiscard]] std::size_t pendingAnswers(const std::string& function) const;
 
     // Reactions: events that replace a function's default events, once each.
     void queueReaction(const std::string& function, std::wstring events);
-    [[nodiscard]] std::optional<std::wstring> takeReaction(const std::string& function);
+    [[nodiscard]] std::optional<std::wstring> takeReaction(std::string_view function);
 
     // Events in queue order; `text` may hold several "event" elements.
     void queueEvents(const std::wstring& text);
@@ -68,9 +71,12 @@ public:
     void reset();
 
 private:
+    void record(const std::string& function, const Argument* first, std::size_t count);
+
     mutable std::mutex m_mutex;
-    std::map<std::string, std::deque<std::wstring>> m_answers;
-    std::map<std::string, std::deque<std::wstring>> m_reactions;
+    // Looked up by the caller's own name, without making a string per call.
+    std::map<std::string, std::deque<std::wstring>, std::less<>> m_answers;
+    std::map<std::string, std::deque<std::wstring>, std::less<>> m_reactions;
     std::deque<std::wstring> m_events;
     std::wstring m_lastError;
     std::deque<Call> m_journal; // trimmed at its front
@@ -81,7 +87,7 @@ private:
 class AnswerSlots
 {
 public:
-    const wchar_t* keep(const std::string& function, std::wstring answer);
+    const wchar_t* keep(std::string_view function, std::wstring answer);
     // A new call of `function` ends the life of its last answer: a large one
     // is freed before the new answer is made, unless an argument of this
     // call is that very text.
@@ -91,7 +97,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<std::string, std::wstring> m_wide;
+    std::map<std::string, std::wstring, std::less<>> m_wide;
     std::map<std::string, std::string> m_narrow;
 };
 

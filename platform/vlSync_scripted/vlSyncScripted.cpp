@@ -132,10 +132,10 @@ private:
             std::optional<ApiResult> scripted;
             {
                 std::lock_guard lock(m_mutex);
-                auto& queued = m_queuedResults[function];
-                if (!queued.empty()) {
-                    scripted = std::move(queued.front());
-                    queued.pop_front();
+                const auto queued = m_queuedResults.find(std::string_view(function));
+                if (queued != m_queuedResults.end() && !queued->second.empty()) {
+                    scripted = std::move(queued->second.front());
+                    queued->second.pop_front();
                 }
             }
             // The machine answers outside the lock: a run reports through the script.
@@ -154,7 +154,7 @@ private:
     std::atomic<bool> m_onMachine { true };
     vl::scripting::AnswerSlots m_slots;
     std::mutex m_mutex;
-    std::map<std::string, std::deque<ApiResult>> m_queuedResults;
+    std::map<std::string, std::deque<ApiResult>, std::less<>> m_queuedResults;
     ApiResult m_defaults;
     ApiResult m_last;
 };
