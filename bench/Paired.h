@@ -14,6 +14,13 @@
 
 namespace vl::bench {
 
+// Runs of each side timed together, for sides too short for the clock alone;
+// a side's time is then per run.
+struct Runs {
+    int subject = 1;
+    int baseline = 1;
+};
+
 class Paired
 {
 public:
@@ -22,21 +29,16 @@ public:
     { }
 
     // Times both; answers the case's seconds.
-    template <typename Case, typename Baseline> double measure(Case&& subject, Baseline&& baseline)
+    template <typename Case, typename Baseline> double measure(Case&& subject, Baseline&& baseline, Runs runs = {})
     {
-        double subjectSeconds = 0;
-        double baselineSeconds = 0;
-        if (m_subjectFirst) {
-            subjectSeconds = timed(subject);
-            baselineSeconds = timed(baseline);
-        } else {
-            baselineSeconds = timed(baseline);
-            subjectSeconds = timed(subject);
-        }
-        m_subjectFirst = !m_subjectFirst;
-        m_subject.push_back(subjectSeconds);
-        m_baselineTimes.push_back(baselineSeconds);
-        return subjectSeconds;
+        return inTurns([&] { return timed(subject, runs.subject); }, [&] { return timed(baseline, runs.baseline); });
+    }
+
+    // For sides that time themselves (their preparation kept off the clock):
+    // each answers its own seconds; answers the case's.
+    template <typename Case, typename Baseline> double measureTimed(Case&& subject, Baseline&& baseline)
+    {
+        return inTurns(subject, baseline);
     }
 
     void report(benchmark::State& state) const
@@ -58,11 +60,29 @@ public:
     }
 
 private:
-    template <typename Work> static double timed(Work& work)
+    template <typename Case, typename Baseline> double inTurns(Case&& subject, Baseline&& baseline)
+    {
+        double subjectSeconds = 0;
+        double baselineSeconds = 0;
+        if (m_subjectFirst) {
+            subjectSeconds = subject();
+            baselineSeconds = baseline();
+        } else {
+            baselineSeconds = baseline();
+            subjectSeconds = subject();
+        }
+        m_subjectFirst = !m_subjectFirst;
+        m_subject.push_back(subjectSeconds);
+        m_baselineTimes.push_back(baselineSeconds);
+        return subjectSeconds;
+    }
+
+    template <typename Work> static double timed(Work& work, int runs)
     {
         const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 0; i < runs; ++i)
+            work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
     }
 
     std::string m_baseline;
