@@ -1,9 +1,10 @@
 // A backup run through the stand-in engine (walk, copy, events) of 20,000
 // small files and of one large file (VL_BENCH_BIG_MIB, default 2048), as the
 // application follows it: the bridge's own 20 ms poll feeding the run model,
-// until the run ends. Each iteration alternates the run with `cp -r` of the
-// same data on the same disk (the physical floor), with a sync before each;
-// the run's time is the iteration time, the copy's and the ratio are counters.
+// until the run ends, against `cp -r` of the same data on the same disk (the
+// copy's floor), with a sync before each. Each iteration runs both in turns
+// (the order swaps), so that a loaded machine weighs on both alike; the run's
+// time is the iteration time, the medians and their ratio are counters.
 #include "engine/BackupActionController.h"
 #include "model/SyncStartModel.h"
 
@@ -11,6 +12,7 @@
 #include "vlBackupControl.h"
 
 #include "CopyBaseline.h"
+#include "Paired.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -93,17 +95,12 @@ double runThroughEngine(const Data& data)
 
 void runAgainstCp(benchmark::State& state, const Data& data)
 {
-    double runTotal = 0;
-    double cpTotal = 0;
+    vl::bench::Paired paired("cp_r");
     for (auto _ : state) {
-        const double run = runThroughEngine(data);
-        const double copy = vl::bench::copyWithCp(data.source(), data.root.path() + "/cp");
-        state.SetIterationTime(run);
-        runTotal += run;
-        cpTotal += copy;
+        state.SetIterationTime(paired.measureTimed([&] { return runThroughEngine(data); },
+            [&] { return vl::bench::copyWithCp(data.source(), data.root.path() + "/cp"); }));
     }
-    state.counters["cp_ms"] = benchmark::Counter(cpTotal * 1000 / double(state.iterations()));
-    state.counters["run_over_cp"] = benchmark::Counter(cpTotal > 0 ? runTotal / cpTotal : 0);
+    paired.report(state);
 }
 
 Data& smallData()
@@ -126,12 +123,11 @@ Data& bigData()
     return data;
 }
 
-void BM_RunVsCp_20000SmallFiles(benchmark::State& state) { runAgainstCp(state, smallData()); }
-void BM_RunVsCp_OneBigFile(benchmark::State& state) { runAgainstCp(state, bigData()); }
+void BM_Run_vs_Cp_20000SmallFiles(benchmark::State& state) { runAgainstCp(state, smallData()); }
+void BM_Run_vs_Cp_OneBigFile(benchmark::State& state) { runAgainstCp(state, bigData()); }
 
-// One run and one copy per repetition; the median of the repetitions' ratios is the figure.
-BENCHMARK(BM_RunVsCp_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_RunVsCp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Run_vs_Cp_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Run_vs_Cp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 
