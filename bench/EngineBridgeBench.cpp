@@ -1,10 +1,12 @@
-// Application-event routing and link decoration.
-// Baselines: a raw stream-reader pass over the same events, and a plain
-// character copy of the same text.
+// Application-event routing and link decoration, each timed in turns with its
+// baseline in the same iteration: a raw stream-reader pass over the same
+// events, and a plain character copy of the same text.
 #include "core/FileUtils.h"
 #include "engine/AppActionController.h"
 
 #include "vlBackupControl.h"
+
+#include "Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +45,7 @@ QString linkText(int bytes, int links)
 
 } // namespace
 
-static void BM_RouteApplicationEvents(benchmark::State& state)
+static void BM_RouteApplicationEvents_vs_ReadEventTypes(benchmark::State& state)
 {
     vlBackupControl_Reset();
     const auto controller = vl::core::AppActionController::getInstance();
@@ -54,56 +56,64 @@ static void BM_RouteApplicationEvents(benchmark::State& state)
     QObject::connect(controller.data(), &vl::core::AppActionController::signal_installDeviceUnplugged, &context,
         [&emitted] { ++emitted; });
     const auto events = sampleEvents(int(state.range(0)));
+    vl::bench::Paired paired("read_event_types");
     for (auto _ : state) {
-        for (const auto& event : events)
-            vl::core::AppActionController::eventCallback(event.c_str(), nullptr);
+        const double seconds = paired.measure(
+            [&] {
+                for (const auto& event : events)
+                    vl::core::AppActionController::eventCallback(event.c_str(), nullptr);
+            },
+            [&] {
+                int found = 0;
+                for (const auto& event : events) {
+                    QXmlStreamReader reader(QString::fromWCharArray(event.c_str()));
+                    while (!reader.atEnd() && !reader.isStartElement())
+                        reader.readNext();
+                    found += reader.attributes().value(QLatin1String("type")).size();
+                }
+                benchmark::DoNotOptimize(found);
+            });
+        state.SetIterationTime(seconds);
     }
+    paired.report(state);
     benchmark::DoNotOptimize(emitted);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_RouteApplicationEvents)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteApplicationEvents_vs_ReadEventTypes)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 
-static void BM_Baseline_ReadEventTypes(benchmark::State& state)
-{
-    const auto events = sampleEvents(int(state.range(0)));
-    for (auto _ : state) {
-        int found = 0;
-        for (const auto& event : events) {
-            QXmlStreamReader reader(QString::fromWCharArray(event.c_str()));
-            while (!reader.atEnd() && !reader.isStartElement())
-                reader.readNext();
-            found += reader.attributes().value(QLatin1String("type")).size();
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_Baseline_ReadEventTypes)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-static void BM_HyperLinkDecoration(benchmark::State& state)
+static void BM_HyperLinkDecoration_vs_CopyText(benchmark::State& state)
 {
     const int bytes = int(state.range(0));
     const QString text = linkText(bytes, bytes / 100);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vl::core::tools::hyperLinkDecoration(text));
+    vl::bench::Paired paired("copy_text");
+    for (auto _ : state) {
+        const double seconds = paired.measure(
+            [&] { benchmark::DoNotOptimize(vl::core::tools::hyperLinkDecoration(text)); },
+            [&] {
+                QString copy;
+                copy.reserve(text.size());
+                for (QChar c : text)
+                    copy += c;
+                benchmark::DoNotOptimize(copy);
+            });
+        state.SetIterationTime(seconds);
+    }
+    paired.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
     state.SetComplexityN(bytes);
 }
-BENCHMARK(BM_HyperLinkDecoration)->Arg(50000)->Arg(100000)->Arg(200000)->Complexity(benchmark::oN);
-
-static void BM_Baseline_CopyText(benchmark::State& state)
-{
-    const QString text = linkText(int(state.range(0)), int(state.range(0)) / 100);
-    for (auto _ : state) {
-        QString copy;
-        copy.reserve(text.size());
-        for (QChar c : text)
-            copy += c;
-        benchmark::DoNotOptimize(copy);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
-}
-BENCHMARK(BM_Baseline_CopyText)->Arg(200000);
+BENCHMARK(BM_HyperLinkDecoration_vs_CopyText)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(21)
+    ->Complexity(benchmark::oN);
 
 int main(int argc, char** argv)
 {
