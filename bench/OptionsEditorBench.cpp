@@ -1,8 +1,9 @@
 // The backup options editor's live size estimate over a selection of 50,000
 // files: from a click on a file category to the estimate on the editor's bar
 // (editor), against the stand-in engine's own walk of the same selection
-// polled directly (engine). The goal is the editor at most 1.5 times the
-// engine, with the event loop turning at least every 100 ms (max_gap_ms).
+// polled directly (engine), both timed in turns in each iteration. The goal is
+// the editor at most 1.5 times the engine, with the event loop turning at
+// least every 100 ms (max_gap_ms).
 
 #include "engine/BackupActionController.h"
 #include "model/BackupOptionsModel.h"
@@ -12,6 +13,8 @@
 
 #include "vlBackup.h"
 #include "vlBackupControl.h"
+
+#include "Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +85,7 @@ void prepareEngine()
         wide(data().path() + QStringLiteral("/local")).c_str(), wide(data().path() + QStringLiteral("/device")).c_str());
 }
 
-void BM_LiveEstimate_Editor(benchmark::State& state)
+void BM_LiveEstimate_Editor_vs_Engine(benchmark::State& state)
 {
     prepareEngine();
     vl::core::BackupActionController::getInstance()->setupEngine();
@@ -95,6 +98,14 @@ void BM_LiveEstimate_Editor(benchmark::State& state)
     edited->getOptionModel()->updateOptions();
     auto* documents = editor.findChild<QCheckBox*>(QStringLiteral("documentCheckBox"));
 
+    // The engine's own walk of the same selection, documents included.
+    QDomDocument engineDocument;
+    const auto walked = profile(engineDocument);
+    walked->getOptionModel()->selectDocumentFiles(true);
+    QString rules;
+    QTextStream stream(&rules);
+    walked->getOptionModel()->serializeSyncRules(QDomDocument()).save(stream, 2);
+
     // The longest time the event loop went without turning.
     QElapsedTimer sinceTurn;
     qint64 maxGap = 0;
@@ -102,46 +113,42 @@ void BM_LiveEstimate_Editor(benchmark::State& state)
     QObject::connect(&turns, &QTimer::timeout, [&] {
         maxGap = std::max(maxGap, sinceTurn.restart());
     });
+    vl::bench::Paired paired("engine");
     for (auto _ : state) {
-        bool estimated = false;
-        const auto done = QObject::connect(edited->getOptionModel().data(),
-            &vl::model::BackupOptionsModel::signal_sizeEstimatedUpdated, [&] { estimated = true; });
-        sinceTurn.start();
-        turns.start(0);
-        documents->click();
-        while (!estimated)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        turns.stop();
-        QObject::disconnect(done);
+        const double seconds = paired.measure(
+            [&] {
+                bool estimated = false;
+                const auto done = QObject::connect(edited->getOptionModel().data(),
+                    &vl::model::BackupOptionsModel::signal_sizeEstimatedUpdated, [&] { estimated = true; });
+                sinceTurn.start();
+                turns.start(0);
+                documents->click();
+                while (!estimated)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                turns.stop();
+                QObject::disconnect(done);
+            },
+            [&] {
+                vlBackup_StartSizeEstimator(wide(rules).c_str());
+                bool ended = false;
+                while (!ended) {
+                    const QString events = QString::fromWCharArray(vlBackup_GetEvents(250));
+                    ended = events.contains(QLatin1String("size_end"));
+                    const int at = events.indexOf(QLatin1String("<size>"));
+                    if (at >= 0) {
+                        state.counters["engine_bytes"]
+                            = events.mid(at + 6, events.indexOf(QLatin1String("</size>")) - at - 6).toDouble();
+                    }
+                }
+            });
+        state.SetIterationTime(seconds);
     }
+    paired.report(state);
     state.counters["max_gap_ms"] = double(maxGap);
     state.counters["bytes"] = double(edited->getOptionModel()->getDeviceSizeEstimated());
 }
 
-void BM_LiveEstimate_Engine(benchmark::State& state)
-{
-    prepareEngine();
-    QDomDocument document;
-    const auto edited = profile(document);
-    edited->getOptionModel()->selectDocumentFiles(true);
-    QString rules;
-    QTextStream stream(&rules);
-    edited->getOptionModel()->serializeSyncRules(QDomDocument()).save(stream, 2);
-    for (auto _ : state) {
-        vlBackup_StartSizeEstimator(wide(rules).c_str());
-        bool ended = false;
-        while (!ended) {
-            const QString events = QString::fromWCharArray(vlBackup_GetEvents(250));
-            ended = events.contains(QLatin1String("size_end"));
-            const int at = events.indexOf(QLatin1String("<size>"));
-            if (at >= 0)
-                state.counters["bytes"] = events.mid(at + 6, events.indexOf(QLatin1String("</size>")) - at - 6).toDouble();
-        }
-    }
-}
-
-BENCHMARK(BM_LiveEstimate_Editor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_LiveEstimate_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LiveEstimate_Editor_vs_Engine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 
