@@ -1,12 +1,15 @@
 // One poll of the backup engine during a run: 250 item events fetched by the
 // bridge and dispatched into the run model, the run log and the event log.
-// Baseline: one QXmlStreamReader pass over the same answer text.
+// Baseline: one QXmlStreamReader pass over the same answer text, timed in
+// turns with the poll in the same iteration.
 #include "engine/BackupActionController.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SyncLogModel.h"
 #include "model/SyncStartModel.h"
 
 #include "vlBackupControl.h"
+
+#include "Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,40 +35,35 @@ QString runEvents(int batch)
 
 } // namespace
 
-static void BM_PollRunBatch(benchmark::State& state)
+static void BM_PollRunBatch_vs_StreamRead(benchmark::State& state)
 {
     vlBackupControl_Reset();
     const auto controller = vl::core::BackupActionController::getInstance();
     vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
     controller->startSync(QSharedPointer<vl::model::SyncStartModel>::create());
     const std::wstring batches[] = { runEvents(0).toStdWString(), runEvents(1).toStdWString() };
+    const QString answer = QStringLiteral("<events>") + runEvents(0) + QStringLiteral("</events>");
     int batch = 0;
+    vl::bench::Paired paired("stream_read");
     for (auto _ : state) {
-        state.PauseTiming();
         vlBackupControl_QueueEvent(batches[batch++ % 2].c_str());
-        state.ResumeTiming();
-        controller->slot_pollerTimer();
+        const double seconds = paired.measure([&] { controller->slot_pollerTimer(); },
+            [&] {
+                QXmlStreamReader reader(answer);
+                int elements = 0;
+                while (!reader.atEnd()) {
+                    if (reader.readNext() == QXmlStreamReader::StartElement)
+                        ++elements;
+                }
+                benchmark::DoNotOptimize(elements);
+            });
+        state.SetIterationTime(seconds);
     }
+    paired.report(state);
     benchmark::DoNotOptimize(vl::model::ModelLazyFactory::getSyncLogModel()->rowCount());
     state.SetItemsProcessed(state.iterations() * kEventsPerPoll);
 }
-BENCHMARK(BM_PollRunBatch)->Unit(benchmark::kMicrosecond);
-
-static void BM_PollBaselineStreamRead(benchmark::State& state)
-{
-    const QString answer = QStringLiteral("<events>") + runEvents(0) + QStringLiteral("</events>");
-    for (auto _ : state) {
-        QXmlStreamReader reader(answer);
-        int elements = 0;
-        while (!reader.atEnd()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement)
-                ++elements;
-        }
-        benchmark::DoNotOptimize(elements);
-    }
-    state.SetItemsProcessed(state.iterations() * kEventsPerPoll);
-}
-BENCHMARK(BM_PollBaselineStreamRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollRunBatch_vs_StreamRead)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(101);
 
 int main(int argc, char** argv)
 {
