@@ -40,7 +40,7 @@ BENCHMARK(BM_EmailCheck_vs_NestedPattern)->DenseRange(16, 24, 4)->UseManualTime(
 void BM_EmailCheck_vs_PlainScan(benchmark::State& state)
 {
     const QString text = nearMiss(int(state.range(0)));
-    const int runs = std::max(1, 16384 / int(state.range(0)));
+    const int runs = std::max(1, (1 << 18) / int(state.range(0)));
     vl::bench::Paired paired("plain_scan");
     for (auto _ : state) {
         const double seconds = paired.measure([&] { benchmark::DoNotOptimize(checked(text)); },
