@@ -72,6 +72,15 @@ QString BackupActionController::getChildItems(const QString& id)
     return isError(items) ? QString() : items;
 }
 
+QStringList BackupActionController::getChildIds(const QString& id)
+{
+    QStringList ids;
+    const QString children = fromEngine(vlBackup_GetChildren(EngineString(id), 0));
+    if (!isError(children))
+        (void)vl::parser::readChildIds(children, ids);
+    return ids;
+}
+
 QString BackupActionController::readItems(QString request, int /*type*/, QString /*source*/)
 {
     const QString answer = fromEngine(vlBackup_ReadItems(EngineString(request), 0));

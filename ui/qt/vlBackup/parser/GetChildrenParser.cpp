@@ -237,6 +237,35 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
     return read;
 }
 
+bool readChildIds(const QString& answer, QStringList& ids)
+{
+    ids.clear();
+    QXmlStreamReader reader(answer);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth == 1 && reader.qualifiedName() != QLatin1String("children"))
+            break;
+        if (depth == 2 && reader.qualifiedName() == QLatin1String("id")) {
+            ids.append(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+            --depth;
+        }
+    }
+    if (reader.hasError() || depth != 0 || reader.tokenType() != QXmlStreamReader::EndDocument) {
+        ids.clear();
+        return false;
+    }
+    return true;
+}
+
 void GetChildrenParser::parseFile(TreeItem* parent, QString answer)
 {
     if (!parent)

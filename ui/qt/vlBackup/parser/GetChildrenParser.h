@@ -45,6 +45,10 @@ struct ListedItem {
 // False, with no entries, when the answer is no "items" document.
 [[nodiscard]] bool readListedItems(const QString& answer, QVector<ListedItem>& entries);
 
+// The ids of the engine's child list ("children" holding one "id" per child),
+// in order. False, with no ids, when the answer is no such document.
+[[nodiscard]] bool readChildIds(const QString& answer, QStringList& ids);
+
 // Item-type bits of the first engine word found in `words`.
 [[nodiscard]] unsigned long mapItemType(const QString& words);
 
