@@ -408,10 +408,18 @@ Answer children(const Places& places, const QString& nodeId)
     const bool exists = node.kind != Node::Invalid && ::stat(native(node.path).constData(), &info) == 0;
     if (node.kind == Node::Invalid || (!exists && node.kind != Node::DeviceRoot))
         return { Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + nodeId.toStdWString()), true };
-    std::wstring out = L"<children>";
-    if (exists && S_ISDIR(info.st_mode))
-        for (const QString& name : entryNames(node.path))
-            element(out, L"id", childId(node, name));
+    const QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
+    // Room for the whole list at once: a long folder's answer is large, and
+    // outgrowing its room would hold it twice while it is copied.
+    const size_t idRoom = size_t(childId(node, QString()).size()) + 9;
+    size_t room = 32;
+    for (const QString& name : names)
+        room += idRoom + size_t(name.size());
+    std::wstring out;
+    out.reserve(room);
+    out += L"<children>";
+    for (const QString& name : names)
+        element(out, L"id", childId(node, name));
     out += L"</children>";
     return { out, false };
 }

@@ -15,6 +15,9 @@
 #include <QDomDocument>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cwchar>
+
 namespace vl::core {
 
 namespace {
@@ -74,10 +77,21 @@ QString BackupActionController::getChildItems(const QString& id)
 
 QStringList BackupActionController::getChildIds(const QString& id)
 {
+    // Read as it is converted, a piece at a time: a long folder's list is
+    // large and is needed only as its ids. An error answer is no child list.
+    const wchar_t* children = vlBackup_GetChildren(EngineString(id), 0);
+    const std::size_t length = children ? std::wcslen(children) : 0;
+    std::size_t at = 0;
     QStringList ids;
-    const QString children = fromEngine(vlBackup_GetChildren(EngineString(id), 0));
-    if (!isError(children))
-        (void)vl::parser::readChildIds(children, ids);
+    (void)vl::parser::readChildIds(
+        [&]() {
+            constexpr std::size_t kPiece = 1 << 16;
+            const std::size_t size = std::min(kPiece, length - at);
+            const QString piece = QString::fromWCharArray(children + at, qsizetype(size));
+            at += size;
+            return piece;
+        },
+        ids);
     return ids;
 }
 

@@ -94,9 +94,9 @@ void FileListModel::slot_getFileList(TreeItem* folder)
     m_handedOutBefore = std::move(m_handedOut);
     m_handedOut.clear();
 
-    m_childIds = m_controller->getChildIds(folderId);
-    m_rows.reserve(size_t(m_childIds.size()));
-    if (m_childIds.isEmpty()) {
+    m_unreadIds = m_controller->getChildIds(folderId);
+    m_rows.reserve(size_t(m_unreadIds.size()));
+    if (m_unreadIds.isEmpty()) {
         emit signal_listLoaded();
         return;
     }
@@ -109,8 +109,9 @@ void FileListModel::readNextEntries(int count)
 {
     if (!isLoading())
         return;
-    const QStringList ids = m_childIds.mid(m_nextId, count);
-    m_nextId += ids.size();
+    // Taken off the front: the room of ids read goes to the rows they become.
+    const QStringList ids = m_unreadIds.first(std::min(qsizetype(count), m_unreadIds.size()));
+    m_unreadIds.remove(0, ids.size());
     QVector<vl::parser::ListedItem> entries;
     if (!vl::parser::readListedItems(
             m_controller->readItems(vl::parser::BackupStartEventParser::serializeReadItemRequest(ids), 0, QString()),
@@ -167,8 +168,7 @@ void FileListModel::addEntries(std::vector<Row>&& folders, std::vector<Row>&& fi
 void FileListModel::stopLoading()
 {
     m_loadTimer.stop();
-    m_childIds.clear();
-    m_nextId = 0;
+    m_unreadIds.clear();
 }
 
 bool FileListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && isLoading(); }

@@ -53,7 +53,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     // Whether entries of the shown folder are still to be read.
-    [[nodiscard]] bool isLoading() const { return m_nextId < m_childIds.size(); }
+    [[nodiscard]] bool isLoading() const { return !m_unreadIds.isEmpty(); }
 
     // Takes the version placeholders out of the item's own rows; their ids, in order.
     static QStringList getUnparsedVersionFile(TreeItem* item);
@@ -101,9 +101,8 @@ private:
     QSharedPointer<vl::core::BackupActionController> m_controller;
     ETREE_SRC m_source;
     std::vector<Row> m_rows;
-    // The shown folder's entries; those from m_nextId on are not read yet.
-    QStringList m_childIds;
-    qsizetype m_nextId = 0;
+    // The shown folder's entries not read yet, in the engine's order.
+    QStringList m_unreadIds;
     QTimer m_loadTimer;
     std::vector<std::unique_ptr<TreeItem>> m_handedOut;
     std::vector<std::unique_ptr<TreeItem>> m_handedOutBefore;
