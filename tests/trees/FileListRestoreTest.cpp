@@ -7,6 +7,7 @@
 
 #include "TreeFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -248,6 +249,22 @@ TEST_F(FileListRestoreTest, LongFolderArrivesWholeAPartAtATimeFoldersFirst)
     // entries at once, the others afterwards.
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_GetChildren"), 0u);
     EXPECT_EQ(askedIds(), engineOrder.mid(first));
+}
+
+TEST_F(FileListRestoreTest, ViewsFindTheListConsistentWhileALaterPartBringsAFolder)
+{
+    longFolder(700);
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    TreeItem shown = folder(big);
+    list.init(&shown);
+    list.slot_expanded(list.index(1, 0));
+    // Checks what a view relies on after every change; it fetches the rest
+    // as a view scrolled to the end would.
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    turnsUntilLoaded(list);
+    EXPECT_EQ(list.rowCount(), 702);
+    EXPECT_EQ(list.data(list.index(1, 0)).toString(), "dirB");
+    EXPECT_EQ(list.data(list.index(0, 0, list.index(2, 0))).toString(), "f0000.txt");
 }
 
 TEST_F(FileListRestoreTest, AnotherFolderDropsTheLongFoldersRemainingParts)
