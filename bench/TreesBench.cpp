@@ -246,7 +246,6 @@ BENCHMARK(BM_RestoreList_vs_DirectoryListing)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

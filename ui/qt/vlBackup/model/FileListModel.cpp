@@ -147,8 +147,8 @@ void FileListModel::addEntries(std::vector<Row>&& folders, std::vector<Row>&& fi
         const int at = folderCount();
         const int count = int(folders.size());
         beginInsertRows(QModelIndex(), at, at + count - 1);
-        m_rows.insert(m_rows.begin() + at, std::make_move_iterator(folders.begin()),
-            std::make_move_iterator(folders.end()));
+        m_rows.insert(
+            m_rows.begin() + at, std::make_move_iterator(folders.begin()), std::make_move_iterator(folders.end()));
         endInsertRows();
         // Version rows name their file by its row: follow the files that moved down.
         const QModelIndexList kept = persistentIndexList();
