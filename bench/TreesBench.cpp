@@ -18,12 +18,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -34,6 +36,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -169,11 +172,14 @@ long peakKiB()
 // Starts a new peak from what is resident now.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// The time until the list has its first screen of rows, against the file
-// system's floor for the same folder (a listing and a stat of each entry), in
-// turns. Memory: the peak the process reached while the list was made (VmHWM
-// above what was resident before; stand-in engine included) and what the
-// shown list holds.
+// The time until the list shows its first screen of rows (what init returns
+// with), against the file system's floor for the same folder (a listing and a
+// stat of each entry), in turns. Then, on its own, the list read as the
+// program reads it, the rest one part per turn of the event loop: the time
+// until the whole list is in, from the start of init; the peak the process
+// reached meanwhile (VmHWM above what was resident before, from a trimmed
+// heap, stand-in engine included), at the first screen and over the whole
+// load; and what the full list holds.
 static void BM_RestoreList_vs_DirectoryListing(benchmark::State& state)
 {
     const Fixture& made = fixture(int(state.range(0)), true);
@@ -181,24 +187,42 @@ static void BM_RestoreList_vs_DirectoryListing(benchmark::State& state)
     vl::model::TreeItem folder(QStringLiteral("list"), true);
     folder.setId(QStringLiteral("device:/list"));
     vl::bench::Paired paired("directory_listing");
+    std::vector<double> wholeSeconds;
     long peak = 0;
+    long firstPeak = 0;
     long held = 0;
+    int firstRows = 0;
+    int rows = 0;
     for (auto _ : state) {
         std::unique_ptr<vl::model::FileListModel> list;
-        malloc_trim(0);
-        const long before = residentKiB();
-        long reached = 0;
         const double seconds = paired.measure(
             [&] {
-                resetPeak();
                 list = std::make_unique<vl::model::FileListModel>(vl::model::ETREE_SRC_DEVICE, nullptr);
                 list->init(&folder);
-                benchmark::DoNotOptimize(list->rowCount());
-                reached = peakKiB();
+                firstRows = list->rowCount();
             },
             [&] { benchmark::DoNotOptimize(filesystemFloor(listed, false)); });
         state.SetIterationTime(seconds);
-        peak = std::max(peak, reached - before);
+        list.reset();
+
+        // The engine lets go of its last long answer, as at the start of a session.
+        vlBackup_GetChildren(L"device:/", 0);
+        vlBackupControl_ClearJournal();
+        malloc_trim(0);
+        const long before = residentKiB();
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        list = std::make_unique<vl::model::FileListModel>(vl::model::ETREE_SRC_DEVICE, nullptr);
+        list->init(&folder);
+        firstPeak = std::max(firstPeak, peakKiB() - before);
+        if (list->isLoading()) {
+            QEventLoop loop;
+            QObject::connect(list.get(), &vl::model::FileListModel::signal_listLoaded, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        wholeSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        rows = list->rowCount();
+        peak = std::max(peak, peakKiB() - before);
         malloc_trim(0);
         const long with = residentKiB();
         list.reset();
@@ -207,6 +231,10 @@ static void BM_RestoreList_vs_DirectoryListing(benchmark::State& state)
         vlBackupControl_ClearJournal();
     }
     paired.report(state);
+    state.counters["first_screen_rows"] = firstRows;
+    state.counters["first_screen_peak_growth_MiB"] = double(firstPeak) / 1024.0;
+    state.counters["whole_list_median_ms"] = 1000.0 * vl::bench::Paired::median(wholeSeconds);
+    state.counters["whole_list_rows"] = rows;
     state.counters["peak_growth_MiB"] = double(peak) / 1024.0;
     state.counters["list_held_MiB"] = double(held) / 1024.0;
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -262,6 +262,11 @@ TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)
     EXPECT_EQ(rows.count(QStringLiteral("<hasChildren>true</hasChildren>")), 1);
     EXPECT_TRUE(rows.contains(QStringLiteral("<versions><version>versions:") + docs + "/a.txt</version></versions>"));
     EXPECT_EQ(rows.count(QStringLiteral("<versions>")), 1);
+    // Any part of the list, in any order, names them alike.
+    const QString part = items(id(device + "/b.txt") + id(device + "/sub") + id(device + "/a.txt"));
+    EXPECT_EQ(part.count(QStringLiteral("<item>")), 3);
+    EXPECT_TRUE(part.contains(QStringLiteral("<versions><version>versions:") + docs + "/a.txt</version></versions>"));
+    EXPECT_EQ(part.count(QStringLiteral("<versions>")), 1);
 
     // That id, or the file on its own, gives each version.
     const QString versions = items(id(QStringLiteral("versions:") + docs + "/a.txt"));

@@ -3,12 +3,18 @@
 #include "model/RestoreModel.h"
 #include "model/SyncStartModel.h"
 #include "model/TreeItem.h"
+#include "parser/GetChildrenParser.h"
 
 #include "TreeFixture.h"
 
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
 
 using vl::engine::control::callsOf;
 using vl::model::FileListModel;
@@ -44,6 +50,52 @@ protected:
             out << list.data(list.index(i, 0, parent)).toString();
         return out;
     }
+    // A folder "big" of `files` backed-up files, each with an older version,
+    // and two folders. The engine lists "dirA" first and "dirB" after the
+    // first `files / 2` files: a folder that only a later part brings.
+    // Answers that order's ids.
+    QStringList longFolder(int files)
+    {
+        big = home + QStringLiteral("/big");
+        QStringList ids;
+        const QString device = QStringLiteral("device:") + big;
+        for (const char* name : { "dirA", "dirB" })
+            backedUp(big + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("/in.txt"));
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+            backedUp(big + name);
+            version(big + name, QStringLiteral("20240101T100000"), "old");
+            ids << device + name;
+        }
+        ids.insert(files / 2, device + QStringLiteral("/dirB"));
+        ids.prepend(device + QStringLiteral("/dirA"));
+        QString children = QStringLiteral("<children>");
+        for (const QString& id : ids)
+            children += QStringLiteral("<id>") + id.toHtmlEscaped() + QStringLiteral("</id>");
+        vlBackupControl_QueueAnswer("vlBackup_GetChildren", wide(children + QStringLiteral("</children>")).c_str());
+        return ids;
+    }
+    // Runs the event loop's turns until the list has read everything.
+    static int turnsUntilLoaded(FileListModel& list)
+    {
+        int turns = 0;
+        while (list.isLoading() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        return turns;
+    }
+    // The ids the engine was asked to describe, in order, over every read-items call.
+    static QStringList askedIds()
+    {
+        QStringList asked;
+        for (const auto& call : callsOf("vlBackup_ReadItems")) {
+            QStringList ids;
+            EXPECT_TRUE(vl::parser::readChildIds(QString::fromStdWString(call.arguments.at(0)), ids));
+            asked << ids;
+        }
+        return asked;
+    }
     QStringList restoreEvents()
     {
         QStringList out;
@@ -54,6 +106,7 @@ protected:
     }
 
     QString home;
+    QString big;
     QSharedPointer<vl::core::BackupActionController> controller;
 };
 
@@ -149,6 +202,122 @@ TEST_F(FileListRestoreTest, LargeFolderIsHandedToTheViewAsItScrolls)
     EXPECT_FALSE(inserted.isEmpty());
     EXPECT_EQ(inserted.first().at(1).toInt(), first); // appended after the rows already shown
     EXPECT_EQ(list.data(list.index(700, 2)).toString(), list.data(list.index(1, 2)).toString());
+}
+
+TEST_F(FileListRestoreTest, LongFolderArrivesWholeAPartAtATimeFoldersFirst)
+{
+    const QStringList engineOrder = longFolder(700);
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    QSignalSpy loaded(&list, &FileListModel::signal_listLoaded);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+    TreeItem shown = folder(big);
+    list.init(&shown);
+
+    // A first screen at once, the rest later.
+    const int first = list.rowCount();
+    EXPECT_GT(first, 30);
+    EXPECT_LT(first, 351);
+    EXPECT_TRUE(list.isLoading());
+    EXPECT_TRUE(list.canFetchMore({}));
+    EXPECT_EQ(names(list).first(), "dirA");
+    EXPECT_EQ(names(list).at(1), "f0000.txt");
+
+    // A loaded row expands while the rest is read; its version row follows it down.
+    const QModelIndex file = list.index(1, 0);
+    list.slot_expanded(file);
+    const QPersistentModelIndex version(list.index(0, 0, file));
+    ASSERT_TRUE(version.isValid());
+    EXPECT_EQ(list.data(version).toString(), "f0000.txt");
+    vlBackupControl_ClearJournal();
+
+    EXPECT_GT(turnsUntilLoaded(list), 0);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_FALSE(list.canFetchMore({}));
+    QStringList expected{ "dirA", "dirB" };
+    for (int i = 0; i < 700; ++i)
+        expected << QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(names(list), expected);
+    // The late folder went to the end of the folders, as one row.
+    EXPECT_TRUE(std::any_of(inserted.cbegin(), inserted.cend(),
+        [](const QList<QVariant>& args) { return args.at(1).toInt() == 1 && args.at(2).toInt() == 1; }));
+    ASSERT_TRUE(version.isValid());
+    EXPECT_EQ(version.parent().row(), 2);
+    EXPECT_EQ(list.rowCount(version.parent()), 1);
+    EXPECT_EQ(list.data(version.parent()).toString(), "f0000.txt");
+
+    // Each entry described once, in the engine's order: the first screen's
+    // entries at once, the others afterwards.
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_GetChildren"), 0u);
+    EXPECT_EQ(askedIds(), engineOrder.mid(first));
+}
+
+TEST_F(FileListRestoreTest, ViewsFindTheListConsistentWhileALaterPartBringsAFolder)
+{
+    longFolder(700);
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    TreeItem shown = folder(big);
+    list.init(&shown);
+    list.slot_expanded(list.index(1, 0));
+    // Checks what a view relies on after every change; it fetches the rest
+    // as a view scrolled to the end would.
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    turnsUntilLoaded(list);
+    EXPECT_EQ(list.rowCount(), 702);
+    EXPECT_EQ(list.data(list.index(1, 0)).toString(), "dirB");
+    EXPECT_EQ(list.data(list.index(0, 0, list.index(2, 0))).toString(), "f0000.txt");
+}
+
+TEST_F(FileListRestoreTest, AnotherFolderDropsTheLongFoldersRemainingParts)
+{
+    longFolder(700);
+    auto list = std::make_unique<FileListModel>(vl::model::ETREE_SRC_DEVICE, nullptr);
+    TreeItem shown = folder(big);
+    list->init(&shown);
+    ASSERT_TRUE(list->isLoading());
+    TreeItem other = folder(home);
+    list->slot_getFileList(&other);
+    EXPECT_FALSE(list->isLoading());
+    vlBackupControl_ClearJournal();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 0u);
+    EXPECT_EQ(names(*list), QStringList({ "alpha", "big", "zeta", "a.txt", "b.txt" }));
+
+    // Nor does a list that goes while it reads leave anything behind.
+    list->init(&shown);
+    ASSERT_TRUE(list->isLoading());
+    list.reset();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 1u);
+}
+
+TEST_F(FileListRestoreTest, EngineErrorOnALaterPartKeepsTheRowsAndStops)
+{
+    longFolder(700);
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    QSignalSpy loaded(&list, &FileListModel::signal_listLoaded);
+    TreeItem shown = folder(big);
+    list.init(&shown);
+    const QStringList before = names(list);
+    ASSERT_TRUE(list.canFetchMore({}));
+    vlBackupControl_QueueAnswer("vlBackup_ReadItems", L"<error code=\"1\" criticity=\"HIGH\">x</error>");
+    list.fetchMore({}); // a view scrolled to the end
+    EXPECT_EQ(names(list), before);
+    EXPECT_FALSE(list.canFetchMore({}));
+    EXPECT_EQ(loaded.count(), 1);
+    vlBackupControl_ClearJournal();
+    EXPECT_EQ(turnsUntilLoaded(list), 0);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 0u);
+
+    // A child list the engine refuses gives an empty folder, with no details asked.
+    TreeItem gone = folder(home + QStringLiteral("/gone"));
+    list.slot_getFileList(&gone);
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 0u);
 }
 
 TEST_F(FileListRestoreTest, LiveRefreshReplacesTheRowInPlace)

@@ -112,6 +112,42 @@ TEST_F(ParserTest, ParseFsReadsValuesAsTheDocumentHoldsThem)
     EXPECT_TRUE(entries.isEmpty());
 }
 
+TEST_F(ParserTest, ChildListGivesItsIdsInOrder)
+{
+    struct Case {
+        const char* name;
+        QString answer;
+        bool read;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        { "ids in order, escapes read", "<children><id>b</id><id>a&amp;c</id><id/></children>", true,
+            { "b", "a&c", "" } },
+        { "empty list", "<children></children>", true, {} },
+        { "only ids count", "<children><x>no</x><id>y</id></children>", true, { "y" } },
+        { "another document", "<items><id>a</id></items>", false, {} },
+        { "cut short", "<children><id>a</id>", false, {} },
+        { "not well formed", "<children><id>a</x></children>", false, {} },
+        { "empty text", "", false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList ids{ QStringLiteral("left over") };
+        EXPECT_EQ(vl::parser::readChildIds(c.answer, ids), c.read);
+        EXPECT_EQ(ids, c.ids);
+        // Handed over in pieces cut inside tags and entities, it reads the same.
+        qsizetype at = 0;
+        const auto threeAtATime = [&]() {
+            const QString piece = c.answer.mid(at, 3);
+            at += piece.size();
+            return piece;
+        };
+        ids = QStringList{ QStringLiteral("left over") };
+        EXPECT_EQ(vl::parser::readChildIds(threeAtATime, ids), c.read);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
 TEST_F(ParserTest, InclusionStatesByPosition)
 {
     TreeItem parent(QStringLiteral("p"), true);

@@ -10,7 +10,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
-#include <map>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -249,36 +247,11 @@ QStringList versionStamps(const Places& places, const QString& original)
     return QDir(joined(versionsFolder(places), original)).entryList(QDir::Files, QDir::Name);
 }
 
-// Which backed-up files have stored versions, read once per folder: a folder's
-// rows only say that a file has versions, they are listed when asked for.
-class VersionIndex
-{
-public:
-    explicit VersionIndex(const Places& places)
-        : m_places(places)
-    { }
-
-    bool has(const QString& original)
-    {
-        const int slash = original.lastIndexOf(QLatin1Char('/'));
-        const QString parent = slash <= 0 ? QStringLiteral("/") : original.left(slash);
-        auto it = m_folders.find(parent);
-        if (it == m_folders.end()) {
-            const QStringList names = QDir(joined(versionsFolder(m_places), parent))
-                                          .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-            it = m_folders.emplace(parent, QSet<QString>(names.cbegin(), names.cend())).first;
-        }
-        return it->second.contains(original.mid(slash + 1));
-    }
-
-private:
-    const Places& m_places;
-    std::map<QString, QSet<QString>> m_folders;
-};
-
-// One item of a read-items answer. Without an index a file's versions are
-// listed one by one; with one, a single "versions:" id stands for them.
-void appendItem(std::wstring& out, const Places& places, const QString& id, VersionIndex* index)
+// One item of a read-items answer. A file's versions are listed one by one,
+// or, in a folder's rows, a single "versions:" id stands for them: whether
+// there are any is one stat of the file's versions folder, whatever part of
+// the folder is asked for.
+void appendItem(std::wstring& out, const Places& places, const QString& id, bool listVersions)
 {
     const Node node = resolve(places, id);
     if (node.kind == Node::Invalid || node.kind == Node::LocalRoot || node.kind == Node::DeviceRoot)
@@ -309,8 +282,8 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, Vers
         appendStamp(out, info.st_mtim.tv_sec);
     out += L"</lastModification>";
     if (leaf && node.kind == Node::Device) {
-        if (index) {
-            if (index->has(node.original)) {
+        if (!listVersions) {
+            if (isDirectory(joined(versionsFolder(places), node.original))) {
                 out += L"<versions>";
                 element(out, L"version", kVersionsPrefix + node.original);
                 out += L"</versions>";
@@ -331,7 +304,7 @@ void appendVersions(std::wstring& out, const Places& places, const QString& orig
     if (!isSafeAbsolute(original))
         return;
     for (const QString& stamp : versionStamps(places, original))
-        appendItem(out, places, kVersionPrefix + original + QLatin1Char('@') + stamp, nullptr);
+        appendItem(out, places, kVersionPrefix + original + QLatin1Char('@') + stamp, true);
 }
 
 // Texts of the elements named `name` just below the document element.
@@ -435,10 +408,18 @@ Answer children(const Places& places, const QString& nodeId)
     const bool exists = node.kind != Node::Invalid && ::stat(native(node.path).constData(), &info) == 0;
     if (node.kind == Node::Invalid || (!exists && node.kind != Node::DeviceRoot))
         return { Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + nodeId.toStdWString()), true };
-    std::wstring out = L"<children>";
-    if (exists && S_ISDIR(info.st_mode))
-        for (const QString& name : entryNames(node.path))
-            element(out, L"id", childId(node, name));
+    const QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
+    // Room for the whole list at once: a long folder's answer is large, and
+    // outgrowing its room would hold it twice while it is copied.
+    const size_t idRoom = size_t(childId(node, QString()).size()) + 9;
+    size_t room = 32;
+    for (const QString& name : names)
+        room += idRoom + size_t(name.size());
+    std::wstring out;
+    out.reserve(room);
+    out += L"<children>";
+    for (const QString& name : names)
+        element(out, L"id", childId(node, name));
     out += L"</children>";
     return { out, false };
 }
@@ -458,12 +439,11 @@ std::wstring readItems(const Places& places, const QString& request)
     out += L"<items>";
     // One file asked for gets its versions listed; in a folder's rows a
     // "versions:" id stands for them until that id is asked for.
-    VersionIndex index(places);
     for (const QString& id : ids) {
         if (id.startsWith(kVersionsPrefix))
             appendVersions(out, places, id.mid(kVersionsPrefix.size()));
         else
-            appendItem(out, places, id, ids.size() == 1 ? nullptr : &index);
+            appendItem(out, places, id, ids.size() == 1);
     }
     out += L"</items>";
     return out;

@@ -140,6 +140,10 @@ public:
     // Trees, drives and restore.
     // The engine's "items" answer for the children of `id`; empty on an engine error.
     [[nodiscard]] QString getChildItems(const QString& id);
+    // The ids of the children of `id`, in the engine's order, without their
+    // details: a long list reads them through readItems a part at a time.
+    // Empty on an engine error.
+    [[nodiscard]] QStringList getChildIds(const QString& id);
     // Sends the options' targets and a folder (uri, or id in the restore tree);
     // the engine's new target list replaces the options' one.
     void includeTargetFolder(

@@ -15,6 +15,9 @@
 #include <QDomDocument>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cwchar>
+
 namespace vl::core {
 
 namespace {
@@ -70,6 +73,26 @@ QString BackupActionController::getChildItems(const QString& id)
     // The child list is itself the request for the children's details.
     const QString items = fromEngine(vlBackup_ReadItems(EngineString(children), 0));
     return isError(items) ? QString() : items;
+}
+
+QStringList BackupActionController::getChildIds(const QString& id)
+{
+    // Read as it is converted, a piece at a time: a long folder's list is
+    // large and is needed only as its ids. An error answer is no child list.
+    const wchar_t* children = vlBackup_GetChildren(EngineString(id), 0);
+    const std::size_t length = children ? std::wcslen(children) : 0;
+    std::size_t at = 0;
+    QStringList ids;
+    (void)vl::parser::readChildIds(
+        [&]() {
+            constexpr std::size_t kPiece = 1 << 16;
+            const std::size_t size = std::min(kPiece, length - at);
+            const QString piece = QString::fromWCharArray(children + at, qsizetype(size));
+            at += size;
+            return piece;
+        },
+        ids);
+    return ids;
 }
 
 QString BackupActionController::readItems(QString request, int /*type*/, QString /*source*/)

@@ -8,6 +8,7 @@
 #include "parser/GetChildrenParser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vl::model {
@@ -16,8 +17,10 @@ namespace {
 
 const QString kPlaceholderName = QStringLiteral("FOO");
 
-// Rows a view gets at first and at each fetch: a screen and more, at once.
-constexpr int kRowsPerFetch = 512;
+// Entries read before a folder is shown: a screen of rows and more.
+constexpr int kFirstEntries = 256;
+// Entries read at each turn of the event loop afterwards, and at each fetch.
+constexpr int kEntriesPerTurn = 1000;
 
 // Top-level rows carry 0; the rows below row r carry r + 1.
 constexpr quintptr kTopLevel = 0;
@@ -34,6 +37,9 @@ FileListModel::FileListModel(ETREE_SRC source, QObject* parent)
     m_header = QStringList{ app->translate(QStringLiteral("QT_BACKUP_BCKP_INSTALL_PANEL_NAME")),
         app->translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_MODIF_DATE")),
         app->translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_SIZE")) };
+    // One part per turn, so that the window answers while a long folder is read.
+    m_loadTimer.setInterval(0);
+    connect(&m_loadTimer, &QTimer::timeout, this, [this] { readNextEntries(kEntriesPerTurn); });
 }
 
 FileListModel::~FileListModel() = default;
@@ -57,7 +63,7 @@ const FileListModel::Row* FileListModel::rowAt(const QModelIndex& index) const
     if (!index.isValid())
         return nullptr;
     if (index.internalId() == kTopLevel)
-        return index.row() < m_shown ? &m_rows[size_t(index.row())] : nullptr;
+        return size_t(index.row()) < m_rows.size() ? &m_rows[size_t(index.row())] : nullptr;
     const size_t parentRow = size_t(index.internalId() - 1);
     if (parentRow >= m_rows.size())
         return nullptr;
@@ -78,44 +84,99 @@ void FileListModel::slot_getFileList(TreeItem* folder)
     // Read first: the folder may be an item this list handed out.
     const QString folderId = folder->getId();
 
-    if (m_shown > 0) {
-        beginRemoveRows(QModelIndex(), 0, m_shown - 1);
+    stopLoading();
+    if (!m_rows.empty()) {
+        beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
         m_rows.clear();
-        m_shown = 0;
         endRemoveRows();
     }
-    m_rows.clear();
+    m_rows.shrink_to_fit();
     m_handedOutBefore = std::move(m_handedOut);
     m_handedOut.clear();
 
-    QVector<vl::parser::ListedItem> entries;
-    if (!vl::parser::readListedItems(m_controller->getChildItems(folderId), entries) || entries.isEmpty())
+    m_unreadIds = m_controller->getChildIds(folderId);
+    m_rows.reserve(size_t(m_unreadIds.size()));
+    if (m_unreadIds.isEmpty()) {
+        emit signal_listLoaded();
         return;
-    m_rows.reserve(size_t(entries.size()));
-    for (auto& entry : entries)
-        m_rows.push_back(rowOf(std::move(entry)));
-    // Folders first, each group in the engine's order.
-    std::stable_partition(m_rows.begin(), m_rows.end(), [](const Row& row) { return !row.isFile; });
-
-    const int first = std::min(int(m_rows.size()), kRowsPerFetch);
-    beginInsertRows(QModelIndex(), 0, first - 1);
-    m_shown = first;
-    endInsertRows();
+    }
+    readNextEntries(kFirstEntries);
+    if (isLoading())
+        m_loadTimer.start();
 }
 
-bool FileListModel::canFetchMore(const QModelIndex& parent) const
+void FileListModel::readNextEntries(int count)
 {
-    return !parent.isValid() && m_shown < int(m_rows.size());
+    if (!isLoading())
+        return;
+    // Taken off the front: the room of ids read goes to the rows they become.
+    const QStringList ids = m_unreadIds.first(std::min(qsizetype(count), m_unreadIds.size()));
+    m_unreadIds.remove(0, ids.size());
+    QVector<vl::parser::ListedItem> entries;
+    if (!vl::parser::readListedItems(
+            m_controller->readItems(vl::parser::BackupStartEventParser::serializeReadItemRequest(ids), 0, QString()),
+            entries)) {
+        // An engine error: the rows read so far stay, the rest is not asked for.
+        stopLoading();
+        emit signal_listLoaded();
+        return;
+    }
+    std::vector<Row> folders;
+    std::vector<Row> files;
+    for (auto& entry : entries)
+        (entry.isFile ? files : folders).push_back(rowOf(std::move(entry)));
+    entries.clear();
+    addEntries(std::move(folders), std::move(files));
+    if (!isLoading()) {
+        stopLoading();
+        emit signal_listLoaded();
+    }
 }
+
+int FileListModel::folderCount() const
+{
+    return int(std::partition_point(m_rows.begin(), m_rows.end(), [](const Row& row) { return !row.isFile; })
+        - m_rows.begin());
+}
+
+// Folders go after the folders already shown, files at the end: folders
+// first, each group in the engine's order, however the parts fall.
+void FileListModel::addEntries(std::vector<Row>&& folders, std::vector<Row>&& files)
+{
+    if (!folders.empty()) {
+        const int at = folderCount();
+        const int count = int(folders.size());
+        beginInsertRows(QModelIndex(), at, at + count - 1);
+        m_rows.insert(
+            m_rows.begin() + at, std::make_move_iterator(folders.begin()), std::make_move_iterator(folders.end()));
+        endInsertRows();
+        // Version rows name their file by its row: follow the files that moved down.
+        const QModelIndexList kept = persistentIndexList();
+        for (const QModelIndex& index : kept) {
+            if (index.internalId() != kTopLevel && int(index.internalId() - 1) >= at)
+                changePersistentIndex(index, createIndex(index.row(), index.column(), index.internalId() + count));
+        }
+    }
+    if (!files.empty()) {
+        const int at = int(m_rows.size());
+        beginInsertRows(QModelIndex(), at, at + int(files.size()) - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+        endInsertRows();
+    }
+}
+
+void FileListModel::stopLoading()
+{
+    m_loadTimer.stop();
+    m_unreadIds.clear();
+}
+
+bool FileListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && isLoading(); }
 
 void FileListModel::fetchMore(const QModelIndex& parent)
 {
-    if (!canFetchMore(parent))
-        return;
-    const int last = std::min(int(m_rows.size()), m_shown + kRowsPerFetch) - 1;
-    beginInsertRows(QModelIndex(), m_shown, last);
-    m_shown = last + 1;
-    endInsertRows();
+    if (canFetchMore(parent))
+        readNextEntries(kEntriesPerTurn);
 }
 
 QStringList FileListModel::getUnparsedVersionFile(TreeItem* item)
@@ -152,7 +213,7 @@ std::vector<FileListModel::Row> FileListModel::readVersions(const QStringList& i
 
 void FileListModel::slot_expanded(QModelIndex index)
 {
-    if (!index.isValid() || index.internalId() != kTopLevel || index.row() >= m_shown)
+    if (!index.isValid() || index.internalId() != kTopLevel || size_t(index.row()) >= m_rows.size())
         return;
     Row& row = m_rows[size_t(index.row())];
     if (row.unreadVersions.isEmpty() || !row.versions.empty())
@@ -187,29 +248,19 @@ void FileListModel::slot_addSyncedItem(QString& answer)
     const QStringList ids = std::exchange(fresh.unreadVersions, {});
 
     const int at = int(found - m_rows.begin());
-    const bool shown = at < m_shown;
-    if (shown)
-        beginRemoveRows(QModelIndex(), at, at);
+    beginRemoveRows(QModelIndex(), at, at);
     m_rows.erase(found);
-    if (shown) {
-        --m_shown;
-        endRemoveRows();
-        beginInsertRows(QModelIndex(), at, at);
-    }
-    m_rows.insert(m_rows.begin() + at, Row(fresh));
-    if (shown) {
-        ++m_shown;
-        endInsertRows();
-    }
+    endRemoveRows();
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.insert(m_rows.begin() + at, std::move(fresh));
+    endInsertRows();
 
     std::vector<Row> versions = readVersions(ids);
     if (versions.empty())
         return;
-    if (shown)
-        beginInsertRows(index(at, 0), 0, int(versions.size()) - 1);
+    beginInsertRows(index(at, 0), 0, int(versions.size()) - 1);
     m_rows[size_t(at)].versions = std::move(versions);
-    if (shown)
-        endInsertRows();
+    endInsertRows();
 }
 
 TreeItem* FileListModel::handOut(const QModelIndex& index)
@@ -281,7 +332,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const
     if (parent.column() > 0)
         return 0;
     if (!parent.isValid())
-        return m_shown;
+        return int(m_rows.size());
     if (parent.internalId() != kTopLevel)
         return 0;
     const Row* row = rowAt(parent);

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -24,7 +25,9 @@ class TreeItem;
 // The restore file list: the entries of one folder, folders first, each file
 // row expandable to its backed-up versions (read on first expansion).
 // Rows are kept compact, not as tree items: a backed-up folder may hold a
-// hundred thousand files. A view gets them as it scrolls (fetchMore).
+// hundred thousand files. Its entries' details are read a part at a time:
+// the first screen before the folder is shown, the rest one part per turn of
+// the event loop, or at once when a view scrolled to the end fetches more.
 // Items handed out by signal_fileSelected belong to the list and stay valid
 // until a folder is shown after the one that follows their hand-out, or the
 // list goes: whoever remembers the last selection may still use it while the
@@ -49,12 +52,17 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+    // Whether entries of the shown folder are still to be read.
+    [[nodiscard]] bool isLoading() const { return !m_unreadIds.isEmpty(); }
+
     // Takes the version placeholders out of the item's own rows; their ids, in order.
     static QStringList getUnparsedVersionFile(TreeItem* item);
 
 signals:
     void signal_fileSelected(vl::model::TreeItem* item);
     void signal_openFileOnDevice();
+    // Every entry of the shown folder has been read, or reading stopped on an engine error.
+    void signal_listLoaded();
 
 public slots:
     void slot_getFileList(vl::model::TreeItem* folder);
@@ -81,6 +89,11 @@ private:
     [[nodiscard]] int childCount(const Row& row) const;
     // The versions the ids name, read from the engine.
     [[nodiscard]] std::vector<Row> readVersions(const QStringList& ids) const;
+    // Reads the next `count` entries of the shown folder and adds them.
+    void readNextEntries(int count);
+    void addEntries(std::vector<Row>&& folders, std::vector<Row>&& files);
+    void stopLoading();
+    [[nodiscard]] int folderCount() const;
     // A tree item standing for the row, owned by the list.
     [[nodiscard]] TreeItem* handOut(const QModelIndex& index);
 
@@ -88,7 +101,9 @@ private:
     QSharedPointer<vl::core::BackupActionController> m_controller;
     ETREE_SRC m_source;
     std::vector<Row> m_rows;
-    int m_shown = 0;
+    // The shown folder's entries not read yet, in the engine's order.
+    QStringList m_unreadIds;
+    QTimer m_loadTimer;
     std::vector<std::unique_ptr<TreeItem>> m_handedOut;
     std::vector<std::unique_ptr<TreeItem>> m_handedOutBefore;
 };

@@ -205,6 +205,10 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
             entry.name = std::move(item.values[ItemFields::Name]);
             entry.isFile = item.values[ItemFields::Leaf] == kTrue;
             entry.versions = std::move(item.versions);
+            // Kept for as long as the row: without the room they grew with.
+            for (QString& version : entry.versions)
+                version.squeeze();
+            entry.versions.squeeze();
             if (const QString& stamp = item.values[ItemFields::LastModification];
                 item.present[ItemFields::LastModification]) {
                 if (stamp != lastStamp || lastDate.isNull()) {
@@ -235,6 +239,63 @@ bool readListedItems(const QString& answer, QVector<ListedItem>& entries)
     if (!read)
         entries.clear();
     return read;
+}
+
+bool readChildIds(const std::function<QString()>& nextPiece, QStringList& ids)
+{
+    ids.clear();
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    QString id;
+    int depth = 0;
+    bool inId = false;
+    bool ended = false;
+    while (!ended) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                break;
+            const QString piece = nextPiece();
+            if (piece.isEmpty())
+                break;
+            reader.addData(piece);
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 1 && reader.qualifiedName() != QLatin1String("children"))
+                break;
+            if (depth == 2 && reader.qualifiedName() == QLatin1String("id")) {
+                inId = true;
+                id.clear();
+            }
+        } else if (token == QXmlStreamReader::Characters && inId) {
+            id += reader.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2 && inId) {
+                ids.append(id);
+                inId = false;
+            }
+            // The list ends with its element: what may follow it is not waited for.
+            ended = --depth == 0;
+        }
+    }
+    if (!ended) {
+        ids.clear();
+        return false;
+    }
+    return true;
+}
+
+bool readChildIds(const QString& answer, QStringList& ids)
+{
+    bool given = false;
+    return readChildIds(
+        [&]() {
+            if (given)
+                return QString();
+            given = true;
+            return answer;
+        },
+        ids);
 }
 
 void GetChildrenParser::parseFile(TreeItem* parent, QString answer)

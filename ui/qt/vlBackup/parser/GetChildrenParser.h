@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace vl::model {
 class BackupOptionsModel;
 class TreeItem;
@@ -44,6 +46,14 @@ struct ListedItem {
 // each unit and date translated once per answer rather than once per row.
 // False, with no entries, when the answer is no "items" document.
 [[nodiscard]] bool readListedItems(const QString& answer, QVector<ListedItem>& entries);
+
+// The ids of the engine's child list ("children" holding one "id" per child),
+// in order. False, with no ids, when the answer is no such document.
+[[nodiscard]] bool readChildIds(const QString& answer, QStringList& ids);
+// The same, for an answer handed over a piece at a time: `nextPiece` gives
+// the text that follows, an empty text at the end. A long list is read
+// without a whole copy of it.
+[[nodiscard]] bool readChildIds(const std::function<QString()>& nextPiece, QStringList& ids);
 
 // Item-type bits of the first engine word found in `words`.
 [[nodiscard]] unsigned long mapItemType(const QString& words);
