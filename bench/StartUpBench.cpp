@@ -22,6 +22,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -109,16 +110,62 @@ bool canIsolate()
     return can;
 }
 
-// The program itself: the child of unshare when isolated.
+// The first child of process `pid`; 0 when there is none.
+qint64 firstChild(qint64 pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (pid <= 0 || !children.open(QIODevice::ReadOnly))
+        return 0;
+    return children.readAll().trimmed().split(' ').value(0).toLongLong();
+}
+
+// The program itself: when isolated, the child of the shell that unshare starts.
 qint64 programPid(const QProcess& process)
 {
     const qint64 pid = process.processId();
-    if (!canIsolate())
-        return pid;
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    if (!children.open(QIODevice::ReadOnly))
-        return pid;
-    return children.readAll().trimmed().split(' ').value(0).toLongLong();
+    return canIsolate() ? firstChild(firstChild(pid)) : pid;
+}
+
+// The signal that ended the program, 0 when it exited. QProcess keeps the
+// signal that ended a crashed process as its exit code; the shell that runs
+// an isolated program exits with 128 + that signal.
+int endingSignal(const QProcess& process)
+{
+    if (process.exitStatus() == QProcess::CrashExit)
+        return process.exitCode();
+    return canIsolate() && process.exitCode() > 128 ? process.exitCode() - 128 : 0;
+}
+
+QString endOf(const QProcess& process)
+{
+    const int signal = endingSignal(process);
+    if (signal == 0)
+        return QStringLiteral("ended with exit code %1").arg(process.exitCode());
+    return QStringLiteral("was killed by signal %1 (%2)").arg(signal).arg(QString::fromLocal8Bit(strsignal(signal)));
+}
+
+// Stops the program as the system does, with SIGTERM to the program itself
+// (unshare holds SIGTERM back, so terminate() would reach nobody). Empty when
+// it ended as asked; a program without a handler of its own ends by the
+// signal itself.
+QString stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return endingSignal(process) != 0
+            ? QStringLiteral("the program ") + endOf(process) + QStringLiteral(" after its first window")
+            : QString();
+    }
+    const qint64 pid = programPid(process);
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGTERM);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return QStringLiteral("the program did not end within 10 s of its stop request");
+    }
+    if (const int signal = endingSignal(process); signal != 0 && signal != SIGTERM)
+        return QStringLiteral("the program ") + endOf(process) + QStringLiteral(" when asked to stop");
+    return {};
 }
 
 double residentMiB(qint64 pid)
@@ -164,10 +211,14 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
+    // Not the namespace's first process: that one ignores the signals it has
+    // no handler for, the stop request included, and its abort() ends as a
+    // SIGSEGV. A shell takes that place and waits for the program.
     if (canIsolate())
         process.start(QStringLiteral("unshare"),
             QStringList { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
-                QStringLiteral("--kill-child"), program }
+                QStringLiteral("--kill-child"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("\"$0\" \"$@\"; exit $?"), program }
                 + arguments);
     else
         process.start(program, arguments);
@@ -175,9 +226,7 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
     pollfd x { xcb_get_file_descriptor(connection), POLLIN, 0 };
     while (start.seconds < 0 && clock.elapsed() < 60000) {
         if (process.state() == QProcess::NotRunning) {
-            start.fault = process.exitStatus() == QProcess::CrashExit
-                ? QStringLiteral("the program crashed before its first window")
-                : QStringLiteral("the program ended (%1) before its first window").arg(process.exitCode());
+            start.fault = QStringLiteral("the program ") + endOf(process) + QStringLiteral(" before its first window");
             break;
         }
         ::poll(&x, 1, 20);
@@ -198,10 +247,11 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
     if (start.seconds < 0 && start.fault.isEmpty())
         start.fault = QStringLiteral("no window shown within a minute");
     xcb_disconnect(connection);
-    process.terminate();
-    if (!process.waitForFinished(10000))
-        process.kill();
-    process.waitForFinished(2000);
+    const QString stopFault = stop(process);
+    if (start.fault.isEmpty() && !stopFault.isEmpty()) {
+        start.seconds = -1;
+        start.fault = stopFault;
+    }
     return start;
 }
 

@@ -4,6 +4,7 @@
 #include "StandInEngine.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -177,6 +178,71 @@ TEST_F(AppServices, AppInfo_AnswersTheAppInfoElement)
         L"<appInfo name=\"VelmoraBackup.app\" alias=\"\" branding=\"VELMORAONLINE\"/>");
     vlBackupControl_QueueAnswer("vlAPP_GetAppInfo", L"<appInfo alias=\"DESKTOP\" branding=\"X\"/>");
     EXPECT_STREQ(vlAPP_GetAppInfo(L"VelmoraBackup.app"), L"<appInfo alias=\"DESKTOP\" branding=\"X\"/>");
+}
+
+// The program frees what its callback reaches as soon as the tear-down
+// returns (it ends right after): a callback still running on the engine's
+// thread then reaches freed objects. This is how a program stopped early in
+// its start-up, while the engine's first event was on its way, crashed.
+struct SlowCallback {
+    std::atomic<bool> entered { false };
+    std::atomic<bool> finished { false };
+    bool stopItself = false;
+
+    static void callback(const wchar_t*, void* user)
+    {
+        auto* self = static_cast<SlowCallback*>(user);
+        self->entered = true;
+        if (self->stopItself) {
+            vlAPP_TearDown();
+        } else {
+            // Long enough for a stop that does not wait to return first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        self->finished = true;
+    }
+
+    // Waits until the engine's thread runs the callback; false when it never does.
+    bool waitUntilEntered() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!entered && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return entered;
+    }
+};
+
+TEST_F(AppServices, CallbacksStop_OnlyOnceTheCallbackOnTheEngineThreadHasReturned)
+{
+    const struct {
+        const char* name;
+        void (*stop)();
+    } stops[] = {
+        { "tear-down", [] { vlAPP_TearDown(); } },
+        { "callback removed", [] { vlAPP_SetEventCallBack(nullptr, nullptr); } },
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        SlowCallback slow;
+        vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_ENGINE_THREAD);
+        vlAPP_SetEventCallBack(&SlowCallback::callback, &slow);
+        vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
+        ASSERT_TRUE(slow.waitUntilEntered());
+        stop.stop();
+        EXPECT_TRUE(slow.finished);
+        vlBackupControl_WaitForAppEvents(5000);
+    }
+}
+
+TEST_F(AppServices, TearDown_FromTheCallbackItselfReturns)
+{
+    SlowCallback slow;
+    slow.stopItself = true;
+    vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_ENGINE_THREAD);
+    vlAPP_SetEventCallBack(&SlowCallback::callback, &slow);
+    vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
+    EXPECT_EQ(vlBackupControl_WaitForAppEvents(20000), 1);
+    EXPECT_TRUE(slow.finished);
 }
 
 TEST_F(AppServices, TearDown_StopsTheCallbacks)

@@ -4,6 +4,20 @@
 
 namespace vl::engine {
 
+namespace {
+
+// Set while this thread runs a callback.
+thread_local bool tInCallback = false;
+
+void deliver(vlAPP_EventCallBack callback, const std::wstring& event, void* user)
+{
+    tInCallback = true;
+    callback(event.c_str(), user);
+    tInCallback = false;
+}
+
+} // namespace
+
 AppEventChannel::~AppEventChannel()
 {
     {
@@ -23,6 +37,13 @@ void AppEventChannel::setCallback(vlAPP_EventCallBack callback, void* user)
         m_user = user;
     }
     m_wake.notify_all();
+}
+
+void AppEventChannel::waitForRunningCallbacks()
+{
+    std::unique_lock lock(m_mutex);
+    const std::size_t own = tInCallback ? 1 : 0;
+    m_idle.wait(lock, [this, own] { return m_inFlight <= own; });
 }
 
 void AppEventChannel::setDelivery(Delivery delivery)
@@ -87,12 +108,13 @@ std::size_t AppEventChannel::deliverPending()
             user = m_user;
             ++m_inFlight;
         }
-        callback(event.c_str(), user);
+        deliver(callback, event, user);
         {
             std::lock_guard lock(m_mutex);
             --m_inFlight;
             ++m_delivered;
         }
+        m_idle.notify_all();
         ++count;
     }
     m_idle.notify_all();
@@ -149,7 +171,7 @@ void AppEventChannel::run()
         void* const user = m_user;
         ++m_inFlight;
         lock.unlock();
-        callback(event.c_str(), user);
+        deliver(callback, event, user);
         lock.lock();
         --m_inFlight;
         ++m_delivered;

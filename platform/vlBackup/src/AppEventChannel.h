@@ -27,6 +27,12 @@ public:
     AppEventChannel& operator=(const AppEventChannel&) = delete;
 
     void setCallback(vlAPP_EventCallBack callback, void* user);
+    // Returns once no callback runs on another thread: after a change of
+    // callback (a tear-down) the old one reaches nothing any more, so the
+    // program may free what it reached. Call it without the engine's state
+    // lock (a callback may call the engine). A callback that calls it does not
+    // wait for itself.
+    void waitForRunningCallbacks();
     void setDelivery(Delivery delivery);
 
     // Events of an engine call: on the caller's thread they are delivered

@@ -187,19 +187,24 @@ const wchar_t* vlAPP_Start(
 const wchar_t* vlAPP_TearDown(void)
 {
     const wchar_t* answer = Engine::instance().call("vlAPP_TearDown", {}, [](Emitter&) { return std::wstring(kSuccess); });
-    // After its tear-down the engine calls nobody back.
+    // After its tear-down the engine calls nobody back, and no callback
+    // still runs: the program ends right after.
     Engine::instance().appEvents().setCallback(nullptr, nullptr);
+    Engine::instance().appEvents().waitForRunningCallbacks();
     releaseInstanceLock();
     return answer;
 }
 
 const wchar_t* vlAPP_SetEventCallBack(vlAPP_EventCallBack callback, void* user)
 {
-    return Engine::instance().call("vlAPP_SetEventCallBack", { number(callback ? 1 : 0), number(user ? 1 : 0) },
-        [&](Emitter&) {
+    const wchar_t* answer = Engine::instance().call("vlAPP_SetEventCallBack",
+        { number(callback ? 1 : 0), number(user ? 1 : 0) }, [&](Emitter&) {
             Engine::instance().appEvents().setCallback(callback, user);
             return std::wstring(kSuccess);
         });
+    // The callback it replaces has returned once this returns.
+    Engine::instance().appEvents().waitForRunningCallbacks();
+    return answer;
 }
 
 const wchar_t* vlAPP_SetLanguage(const wchar_t* languageCode)
