@@ -83,6 +83,11 @@ BackupSetupWindow::BackupSetupWindow(bool installed, bool engineStarted, bool op
     connect(this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
     slot_localize();
     connectFlow();
+    if (const auto options = controller->getProfileModel()->getOptionModel()) {
+        const auto announced = [this] { optionsAnnounced = true; };
+        connect(options.data(), &vl::model::BackupOptionsModel::signal_optionsLoaded, this, announced);
+        connect(options.data(), &vl::model::BackupOptionsModel::signal_optionsUpdated, this, announced);
+    }
     controller->start();
     // Only what shows first is built now; the other pages wait for their turn.
     (void)page(kStateOfPage[form->layoutWidget_->currentIndex()]);
@@ -228,10 +233,9 @@ AdvancedSettingsWidget* BackupSetupWindow::optionsWidget()
     connect(optionsPage.data(), &AdvancedSettingsWidget::signal_nextStepAllowed, this,
         &BackupSetupWindow::slot_optionsNextAllowed);
     // The editor fills its controls when the options announce themselves;
-    // options read before it was built announce themselves again.
-    const auto options = profile->getOptionModel();
-    if (options && options->getCurrentSyncRule())
-        options->updateOptions();
+    // options that did so before it was built do it again.
+    if (optionsAnnounced)
+        profile->getOptionModel()->updateOptions();
     return optionsPage.data();
 }
 

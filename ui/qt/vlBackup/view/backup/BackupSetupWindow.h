@@ -101,6 +101,8 @@ private:
     QSharedPointer<OnlinePanelWidget> onlinePage;
     QSharedPointer<SyncLogWidget> runPage;
     QMap<QString, QString> stepTexts;
+    // The options announced themselves before the options page was built.
+    bool optionsAnnounced = false;
 };
 
 } // namespace vl::view
