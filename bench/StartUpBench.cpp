@@ -5,6 +5,9 @@
 // own Xvfb; each iteration measures both sides, in turns, so that the load of
 // a shared machine weighs on both alike. Reported: medians, their ratio (goal:
 // at most 1.5) and the resident memory of each program at its first window.
+// The backup line's first window on a fresh data folder is its splash screen,
+// which does not say it is one; a case of its own measures to the setup
+// wizard, the first window with a title (the bare window has one too).
 
 #include "Paired.h"
 
@@ -180,9 +183,22 @@ double residentMiB(qint64 pid)
     return 0;
 }
 
+// Whether the window has a title: the backup line's splash screen has none
+// and does not say it is a splash screen.
+bool hasTitle(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    const bool titled = reply && xcb_get_property_value_length(reply) > 0;
+    free(reply);
+    return titled;
+}
+
 // Starts `program`, waits for the map of its first window that is not a
-// splash screen, reads its memory, then stops it (not timed).
-Start timeToWindow(const QString& program, const QStringList& arguments, QProcessEnvironment environment)
+// splash screen (with `titled`, the first with a title), reads its memory,
+// then stops it (not timed).
+Start timeToWindow(
+    const QString& program, const QStringList& arguments, QProcessEnvironment environment, bool titled = false)
 {
     Start start;
     xcb_connection_t* connection = xcb_connect(xServer().display().constData(), nullptr);
@@ -234,7 +250,8 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
             if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && start.seconds < 0) {
                 const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
                 const double now = clock.nsecsElapsed() / 1e9;
-                if (!map->override_redirect && !isSplash(connection, map->window, type, splash)) {
+                if (!map->override_redirect && !isSplash(connection, map->window, type, splash)
+                    && (!titled || hasTitle(connection, map->window))) {
                     start.seconds = now;
                     start.residentMiB = residentMiB(programPid(process));
                 }
@@ -257,7 +274,7 @@ Start timeToWindow(const QString& program, const QStringList& arguments, QProces
 
 // Manual time: the application's time to its first real window. Counters:
 // the medians of both sides, their ratio, and the memory of both.
-void firstWindow(benchmark::State& state, const char* program)
+void firstWindow(benchmark::State& state, const char* program, bool titled = false)
 {
     if (xServer().display().isEmpty()) {
         state.SkipWithError("Xvfb did not start");
@@ -281,10 +298,10 @@ void firstWindow(benchmark::State& state, const char* program)
         Start programStart;
         Start yardstick;
         const auto measureBare
-            = [&] { yardstick = timeToWindow(QStringLiteral(VL_BARE_WINDOW_PROGRAM), {}, environment); };
+            = [&] { yardstick = timeToWindow(QStringLiteral(VL_BARE_WINDOW_PROGRAM), {}, environment, titled); };
         const auto measureProgram = [&] {
             programStart = timeToWindow(
-                QString::fromLocal8Bit(program), { QStringLiteral("--datapath=") + drive }, environment);
+                QString::fromLocal8Bit(program), { QStringLiteral("--datapath=") + drive }, environment, titled);
         };
         if (bareFirst) {
             measureBare();
@@ -317,9 +334,12 @@ void firstWindow(benchmark::State& state, const char* program)
 
 void BM_BackupFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM); }
 void BM_SyncFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_SYNC_PROGRAM); }
+// A fresh data folder: past the splash screen to the setup wizard.
+void BM_BackupWizard_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM, true); }
 
 BENCHMARK(BM_BackupFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_SyncFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_BackupWizard_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
+#include "model/SyncRule.h"
 #include "view/backup/AdvancedSettingsWidget.h"
 #include "view/backup/BackupProfileWidget.h"
 #include "view/backup/BackupSetupWindow.h"
@@ -35,12 +36,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <iterator>
 
 // The pictures the pages' style sheets name.
 static void registerPictures()
@@ -374,6 +378,14 @@ class SetupWindow : public SetupPages
 {
 protected:
     static QStackedWidget* stack(QWidget* window) { return child<QStackedWidget>(window, "layoutWidget_"); }
+    // The page at an index of the stack, out of its scroll area on a low screen.
+    static QWidget* pageAt(QWidget* window, int index)
+    {
+        QWidget* held = stack(window)->widget(index);
+        if (auto* area = qobject_cast<QScrollArea*>(held))
+            return area->widget();
+        return held;
+    }
     static QList<QWidget*> enabledSteps(QWidget* window)
     {
         QList<QWidget*> enabled;
@@ -382,6 +394,36 @@ protected:
                 enabled << step;
         return enabled;
     }
+};
+
+// The wizard's pages: the state that shows each, its place in the stack and its class.
+struct PageKind {
+    vl::view::setupState_t state;
+    int index;
+    const char* className;
+};
+const PageKind pageKinds[] = { { vl::view::SETUP_WELCOME, 0, "vl::view::WelcomeWidget" },
+    { vl::view::SETUP_INSTALL, 1, "vl::view::InstallWidgetv2" },
+    { vl::view::SETUP_PROFILE, 2, "vl::view::BackupProfileWidget" },
+    { vl::view::SETUP_OPTIONS, 3, "vl::view::AdvancedSettingsWidget" },
+    { vl::view::SETUP_RUN, 4, "vl::view::SyncLogWidget" },
+    { vl::view::SETUP_ONLINE_OR_SERVICES, 5, "vl::view::OnlinePanelWidget" } };
+
+// How many pages of that class the window holds.
+int builtPages(const QWidget& window, const char* className)
+{
+    int count = 0;
+    for (const QWidget* widget : window.findChildren<QWidget*>())
+        count += qstrcmp(widget->metaObject()->className(), className) == 0;
+    return count;
+}
+
+// A wizard whose controller a test may speak for.
+class ScriptedWizard : public BackupSetupWindow
+{
+public:
+    using BackupSetupWindow::BackupSetupWindow;
+    using BackupSetupWindow::setupController;
 };
 
 TEST_F(SetupWindow, StatesShowTheirPages)
@@ -418,11 +460,11 @@ TEST_F(SetupWindow, DriveAndRunPagesReachTheControllerAndTheWindow)
     BackupSetupWindow window(false, true, false);
     window.show();
     auto* next = child<QPushButton>(&window, "nextButton");
-    auto* drivePage = window.findChild<vl::view::InstallWidgetv2*>();
-    auto* runPage = window.findChild<vl::view::SyncLogWidget*>();
+    auto* drivePage = qobject_cast<vl::view::InstallWidgetv2*>(window.page(vl::view::SETUP_INSTALL));
+    auto* runPage = qobject_cast<vl::view::SyncLogWidget*>(window.page(vl::view::SETUP_RUN));
     ASSERT_NE(drivePage, nullptr);
     ASSERT_NE(runPage, nullptr);
-    // Both are localised with the window.
+    // Both are localised as they are built, the window shown.
     EXPECT_EQ(child<QPushButton>(runPage, "closeSetupButton")->text(), translated("QT_SYNC_IHM_DIALOG_CLOSE"));
 
     window.slot_changeWidget(vl::view::SETUP_INSTALL);
@@ -476,7 +518,9 @@ TEST_F(SetupWindow, StepIndicatorHasThreeOrFourStepsAndMarksOne)
 TEST_F(SetupWindow, LanguageChangeRenamesNextAgainAndLocalisesThePages)
 {
     BackupSetupWindow window(true, true, false);
-    // Localised once before it is shown: no page keeps a form placeholder.
+    // Localised as it is built: no page keeps a form placeholder.
+    for (const auto state : { vl::view::SETUP_PROFILE, vl::view::SETUP_OPTIONS })
+        ASSERT_NE(window.page(state), nullptr);
     EXPECT_EQ(child<QCheckBox>(&window, "checkContrat")->text(), translated("QT_SYNC_VL_CHECK_EULA"));
     EXPECT_EQ(child<QLabel>(&window, "createTitle")->text(), translated("QT_BACKUP_BCKP_PROFILE_CREATE_PROFILE"));
     EXPECT_EQ(child<QLabel>(&window, "backupManagerLabel")->text(), translated("QT_BCKP_OPTIONS_BACKUPMANAGER_TITLE"));
@@ -578,7 +622,7 @@ TEST_F(SetupWindow, OptionsVerdictCountsOnlyOnTheOptionsPage)
     auto* next = child<QPushButton>(&window, "nextButton");
     window.slot_changeWidget(vl::view::SETUP_WELCOME);
     window.slot_enableNext(false);
-    auto* options = window.findChild<vl::view::AdvancedSettingsWidget*>();
+    auto* options = qobject_cast<vl::view::AdvancedSettingsWidget*>(window.page(vl::view::SETUP_OPTIONS));
     ASSERT_NE(options, nullptr);
     // A late estimate must not skip the licence.
     emit options->signal_nextStepAllowed(true);
@@ -605,6 +649,67 @@ TEST_F(SetupWindow, DecliningTheQuitQuestionChangesNothing)
     window.slot_quitApplication();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(stack(&window)->currentIndex(), 0);
+}
+
+// Pages are built when they first show or are asked for: a fresh wizard has
+// only the page it opens on, and the others come each once, in their place.
+TEST_F(SetupWindow, FreshWizardHasBuiltOnlyItsFirstPage)
+{
+    struct Case {
+        const char* name;
+        bool installed;
+        bool pastWelcome;
+        int first;
+    };
+    const Case cases[] = { { "installed", true, false, 0 }, { "to install", false, false, 0 },
+        { "installed, past the welcome", true, true, 2 }, { "to install, past the welcome", false, true, 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupSetupWindow window(c.installed, true, c.pastWelcome);
+        ASSERT_EQ(stack(&window)->count(), 6);
+        EXPECT_EQ(stack(&window)->currentIndex(), c.first);
+        for (const auto& kind : pageKinds) {
+            SCOPED_TRACE(kind.className);
+            EXPECT_EQ(builtPages(window, kind.className), kind.index == c.first ? 1 : 0);
+        }
+        EXPECT_STREQ(pageAt(&window, c.first)->metaObject()->className(), pageKinds[c.first].className);
+        // Asked for last page first: each is built once, at its own index,
+        // and asking shows nothing.
+        for (auto kind = std::rbegin(pageKinds); kind != std::rend(pageKinds); ++kind) {
+            SCOPED_TRACE(kind->className);
+            QWidget* page = window.page(kind->state);
+            ASSERT_NE(page, nullptr);
+            EXPECT_STREQ(page->metaObject()->className(), kind->className);
+            EXPECT_EQ(window.page(kind->state), page);
+            EXPECT_EQ(pageAt(&window, kind->index), page);
+            EXPECT_EQ(builtPages(window, kind->className), 1);
+        }
+        EXPECT_EQ(stack(&window)->count(), 6);
+        EXPECT_EQ(stack(&window)->currentIndex(), c.first);
+        EXPECT_EQ(window.page(vl::view::setupState_t(2)), nullptr);
+    }
+}
+
+// The options editor fills its controls when the options announce
+// themselves; read before the options page is built, they still show on it.
+TEST_F(SetupWindow, OptionsReadBeforeTheOptionsPageIsBuiltShowOnIt)
+{
+    ScriptedWizard window(true, true, false);
+    const auto options = window.setupController()->getProfileModel()->getOptionModel();
+    // As reading the profile does: the rule announced, then the branding's choices.
+    options->addSyncRule(QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
+    options->selectSyncRuleLocation(vl::model::LOCAL);
+    options->selectAllFiles(true);
+    options->setNbRevisionsToKeep(7);
+    options->updateOptions();
+    window.slot_changeWidget(vl::view::SETUP_OPTIONS);
+    QWidget* editor = window.page(vl::view::SETUP_OPTIONS);
+    ASSERT_EQ(pageAt(&window, stack(&window)->currentIndex()), editor);
+    EXPECT_TRUE(child<QRadioButton>(editor, "allFileRadioButton")->isChecked());
+    auto* videos = child<QCheckBox>(editor, "videoCheckBox");
+    EXPECT_TRUE(videos->isChecked());
+    EXPECT_FALSE(videos->isEnabled());
+    EXPECT_EQ(child<QSpinBox>(editor, "revisionNumber")->value(), 7);
 }
 
 } // namespace
@@ -652,7 +757,9 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("some music");
     }
-    void walk(bool custom, bool onDrive = false);
+    // With `backAndOn` the user goes back from the profile to the licence
+    // and on again (not with `onDrive`).
+    void walk(bool custom, bool onDrive = false, bool backAndOn = false);
     QStringList copiedNames() const
     {
         QStringList names;
@@ -667,8 +774,9 @@ protected:
 
 // Walks the wizard from the licence to the first backup. With `custom` the
 // user passes the options page and leaves the videos out of the backup.
-void SetupWalk::walk(bool custom, bool onDrive)
+void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn)
 {
+    ASSERT_FALSE(onDrive && backAndOn);
     write(source() + QStringLiteral("/Music/song.mp3"));
     write(source() + QStringLiteral("/Videos/clip.avi"));
     // The program that the drive step copies onto the drive.
@@ -709,6 +817,23 @@ void SetupWalk::walk(bool custom, bool onDrive)
     QTest::keyClicks(name, QStringLiteral("Home"));
     if (custom)
         child<QRadioButton>(&window, "customRadio")->click();
+    if (backAndOn) {
+        // The licence is asked again on each visit; the profile page keeps
+        // its name and mode.
+        auto* back = child<QPushButton>(&window, "backButton");
+        ASSERT_TRUE(back->isVisible() && back->isEnabled());
+        click(back);
+        ASSERT_EQ(pages->currentIndex(), 0);
+        auto* licence = child<QCheckBox>(&window, "checkContrat");
+        EXPECT_FALSE(licence->isChecked());
+        EXPECT_FALSE(next->isEnabled());
+        click(licence);
+        ASSERT_TRUE(next->isEnabled());
+        click(next);
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+        EXPECT_EQ(name->text(), QStringLiteral("Home"));
+        EXPECT_EQ(child<QRadioButton>(&window, "customRadio")->isChecked(), custom);
+    }
     // The engine's new profile covers the user's home folder; the automatic
     // mode picks the kinds of files in it.
     const QString made = QStringLiteral(
@@ -760,6 +885,13 @@ void SetupWalk::walk(bool custom, bool onDrive)
     QSignalSpy done(&window, &vl::view::AbstractSetupDialog::signal_setupDone);
     click(open);
     EXPECT_EQ(done.count(), 1);
+    // Each page the walk showed was built once; the others never.
+    for (const auto& kind : pageKinds) {
+        SCOPED_TRACE(kind.className);
+        const bool shown = (kind.state != vl::view::SETUP_INSTALL || onDrive)
+            && (kind.state != vl::view::SETUP_OPTIONS || custom);
+        EXPECT_EQ(builtPages(window, kind.className), shown ? 1 : 0);
+    }
 }
 
 TEST_F(SetupWalk, NewUserWalksToTheFirstBackup) { walk(false); }
@@ -767,5 +899,7 @@ TEST_F(SetupWalk, NewUserWalksToTheFirstBackup) { walk(false); }
 TEST_F(SetupWalk, NewUserChoosesTheOptionsOnTheWayToTheFirstBackup) { walk(true); }
 
 TEST_F(SetupWalk, NewUserInstallsOnTheDriveThenChoosesTheOptions) { walk(true, true); }
+
+TEST_F(SetupWalk, NewUserGoesBackFromTheProfileAndOnToTheFirstBackup) { walk(true, false, true); }
 
 } // namespace

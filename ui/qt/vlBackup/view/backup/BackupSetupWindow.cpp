@@ -4,6 +4,8 @@
 #include "controller/ControllerFactory.h"
 #include "core/LanguageUtils.h"
 #include "engine/AppActionController.h"
+#include "model/BackupOptionsModel.h"
+#include "model/BackupProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "ui_BackupSetupWindow.h"
 #include "view/backup/AdvancedSettingsWidget.h"
@@ -26,7 +28,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace vl::view {
 
@@ -43,8 +49,17 @@ int desktopHeight()
     return screen ? screen->virtualGeometry().height() : 0;
 }
 
-// Index of each page in the stack.
-enum PageIndex { WELCOME_PAGE = 0, INSTALL_PAGE, PROFILE_PAGE, OPTIONS_PAGE, RUN_PAGE, ONLINE_PAGE };
+// Index of each page in the stack, and the state that shows it.
+enum PageIndex { WELCOME_PAGE = 0, INSTALL_PAGE, PROFILE_PAGE, OPTIONS_PAGE, RUN_PAGE, ONLINE_PAGE, PAGE_COUNT };
+constexpr setupState_t kStateOfPage[PAGE_COUNT] = { SETUP_WELCOME, SETUP_INSTALL, SETUP_PROFILE, SETUP_OPTIONS,
+    SETUP_RUN, SETUP_ONLINE_OR_SERVICES };
+
+// -1 for a state without a page.
+int pageIndex(setupState_t state)
+{
+    const auto* found = std::find(std::begin(kStateOfPage), std::end(kStateOfPage), state);
+    return found == std::end(kStateOfPage) ? -1 : int(found - std::begin(kStateOfPage));
+}
 
 } // namespace
 
@@ -61,12 +76,21 @@ BackupSetupWindow::BackupSetupWindow(bool installed, bool engineStarted, bool op
     m_windowMover = QSharedPointer<WindowMover>::create(this, form->containerHeaderSetup);
     controller = vl::controller::ControllerFactory().createSetupController(installed, engineStarted, openedWithParent);
     createStepIndicator(controller->getStepList());
-    createPages();
-    connectLanguage();
-    // Once, with every page in place, so that no page shows its form's placeholders.
+    reservePages();
+    quitDialog = QSharedPointer<MessageDialog>::create(this);
+    // The message box keeps its localisation among its protected slots.
+    connect(this, SIGNAL(signal_languageChanged()), quitDialog.data(), SLOT(slot_localize()));
+    connect(this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
     slot_localize();
     connectFlow();
+    if (const auto options = controller->getProfileModel()->getOptionModel()) {
+        const auto announced = [this] { optionsAnnounced = true; };
+        connect(options.data(), &vl::model::BackupOptionsModel::signal_optionsLoaded, this, announced);
+        connect(options.data(), &vl::model::BackupOptionsModel::signal_optionsUpdated, this, announced);
+    }
     controller->start();
+    // Only what shows first is built now; the other pages wait for their turn.
+    (void)page(kStateOfPage[form->layoutWidget_->currentIndex()]);
 }
 
 BackupSetupWindow::~BackupSetupWindow()
@@ -80,7 +104,8 @@ BackupSetupWindow::~BackupSetupWindow()
     }
     for (QObject* page : std::initializer_list<QObject*> { welcomePage.data(), installPage.data(), profilePage.data(),
              optionsPage.data(), runPage.data() })
-        disconnect(page, nullptr, nullptr, nullptr);
+        if (page)
+            disconnect(page, nullptr, nullptr, nullptr);
     delete form;
     form = nullptr;
     stepTexts.clear();
@@ -95,24 +120,151 @@ BackupSetupWindow::~BackupSetupWindow()
     controller.reset();
 }
 
-void BackupSetupWindow::createPages()
+void BackupSetupWindow::reservePages()
+{
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        auto* standIn = new QWidget(form->layoutWidget_);
+        standIn->setObjectName(QStringLiteral("unbuiltPage_%1").arg(index));
+        form->layoutWidget_->addWidget(standIn);
+    }
+}
+
+QWidget* BackupSetupWindow::page(vl::view::setupState_t state)
+{
+    switch (state) {
+    case SETUP_WELCOME:
+        return welcomeWidget();
+    case SETUP_INSTALL:
+        return installWidget();
+    case SETUP_PROFILE:
+        return profileWidget();
+    case SETUP_OPTIONS:
+        return optionsWidget();
+    case SETUP_RUN:
+        return runWidget();
+    case SETUP_ONLINE_OR_SERVICES:
+        return onlineWidget();
+    default:
+        return nullptr;
+    }
+}
+
+void BackupSetupWindow::place(QWidget* page, int index)
 {
     QStackedWidget* stack = form->layoutWidget_;
-    const auto profile = controller->getProfileModel();
-    welcomeTopPanel = QSharedPointer<WelcomeTopBackup>::create(nullptr);
-    welcomePage = QSharedPointer<WelcomeWidget>::create(welcomeTopPanel.data(), stack);
-    profilePage = QSharedPointer<BackupProfileWidget>::create(profile, stack);
-    installPage = QSharedPointer<InstallWidgetv2>::create(stack);
-    runPage = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), stack);
-    onlinePage = QSharedPointer<OnlinePanelWidget>::create(profile, WidgetLocation(1), stack);
-    optionsPage = QSharedPointer<AdvancedSettingsWidget>::create(profile, stack, false);
-    quitDialog = QSharedPointer<MessageDialog>::create(this);
+    QWidget* standIn = stack->widget(index);
+    const bool current = stack->currentIndex() == index;
+    stack->removeWidget(standIn);
     // The window of a low screen is lower than some pages need: there they
     // scroll instead of squeezing their controls.
-    const bool scrolled = desktopHeight() < kShortDesktopHeight;
-    for (QWidget* page : std::initializer_list<QWidget*> { welcomePage.data(), installPage.data(), profilePage.data(),
-             optionsPage.data(), runPage.data(), onlinePage.data() })
-        stack->addWidget(scrolled ? scrolling(page) : page);
+    stack->insertWidget(index, desktopHeight() < kShortDesktopHeight ? scrolling(page) : page);
+    if (current)
+        stack->setCurrentIndex(index);
+    delete standIn;
+}
+
+// Each page comes with all its connections. The controller speaks to a page
+// while it shows; an earlier profile error would be cleared as the page shows.
+WelcomeWidget* BackupSetupWindow::welcomeWidget()
+{
+    if (welcomePage)
+        return welcomePage.data();
+    welcomeTopPanel = QSharedPointer<WelcomeTopBackup>::create(nullptr);
+    welcomePage = QSharedPointer<WelcomeWidget>::create(welcomeTopPanel.data(), form->layoutWidget_);
+    place(welcomePage.data(), WELCOME_PAGE);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, welcomePage.data(), &WelcomeWidget::slot_localize);
+    welcomePage->slot_localize();
+    using vl::controller::BackupSetupController;
+    connect(welcomePage.data(), &WelcomeWidget::signal_checkEula, controller.data(),
+        &BackupSetupController::slot_checkEulaWelcome);
+    connect(welcomePage.data(), &WelcomeWidget::signal_languageChanged, this, &BackupSetupWindow::slot_setNewlanguage);
+    return welcomePage.data();
+}
+
+InstallWidgetv2* BackupSetupWindow::installWidget()
+{
+    if (installPage)
+        return installPage.data();
+    installPage = QSharedPointer<InstallWidgetv2>::create(form->layoutWidget_);
+    place(installPage.data(), INSTALL_PAGE);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, installPage.data(), &InstallWidgetv2::slot_localize);
+    installPage->slot_localize();
+    using vl::controller::BackupSetupController;
+    connect(installPage.data(), &InstallWidgetv2::signal_dirSelected, controller.data(),
+        &BackupSetupController::slot_dirSelected);
+    connect(controller.data(), &BackupSetupController::signal_installDriveSelected, installPage.data(),
+        &InstallWidgetv2::slot_installDriveSelected);
+    connect(installPage.data(), &InstallWidgetv2::signal_dirCommited, controller.data(),
+        &BackupSetupController::slot_dirCommited);
+    return installPage.data();
+}
+
+BackupProfileWidget* BackupSetupWindow::profileWidget()
+{
+    if (profilePage)
+        return profilePage.data();
+    profilePage = QSharedPointer<BackupProfileWidget>::create(controller->getProfileModel(), form->layoutWidget_);
+    place(profilePage.data(), PROFILE_PAGE);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, profilePage.data(),
+        &BackupProfileWidget::slot_localize);
+    profilePage->slot_localize();
+    using vl::controller::BackupSetupController;
+    connect(profilePage.data(), &BackupProfileWidget::signal_profileValidated, controller.data(),
+        &BackupSetupController::slot_validateProfile);
+    connect(profilePage.data(), &BackupProfileWidget::signal_customModeSelected, controller.data(),
+        &BackupSetupController::slot_customModeSelection);
+    connect(controller.data(), &BackupSetupController::signal_preCreateProfile, profilePage.data(),
+        &BackupProfileWidget::slot_updateProfileModel);
+    connect(controller.data(), &BackupSetupController::signal_profileCreationError, profilePage.data(),
+        &BackupProfileWidget::slot_displayProfileCreationMessage);
+    return profilePage.data();
+}
+
+AdvancedSettingsWidget* BackupSetupWindow::optionsWidget()
+{
+    if (optionsPage)
+        return optionsPage.data();
+    const auto profile = controller->getProfileModel();
+    optionsPage = QSharedPointer<AdvancedSettingsWidget>::create(profile, form->layoutWidget_, false);
+    place(optionsPage.data(), OPTIONS_PAGE);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, optionsPage.data(),
+        &AdvancedSettingsWidget::slot_localize);
+    optionsPage->slot_localize();
+    connect(optionsPage.data(), &AdvancedSettingsWidget::signal_nextStepAllowed, this,
+        &BackupSetupWindow::slot_optionsNextAllowed);
+    // The editor fills its controls when the options announce themselves;
+    // options that did so before it was built do it again.
+    if (optionsAnnounced)
+        profile->getOptionModel()->updateOptions();
+    return optionsPage.data();
+}
+
+OnlinePanelWidget* BackupSetupWindow::onlineWidget()
+{
+    if (onlinePage)
+        return onlinePage.data();
+    onlinePage = QSharedPointer<OnlinePanelWidget>::create(
+        controller->getProfileModel(), WidgetLocation(1), form->layoutWidget_);
+    place(onlinePage.data(), ONLINE_PAGE);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, onlinePage.data(), &OnlinePanelWidget::slot_localize);
+    onlinePage->slot_localize();
+    return onlinePage.data();
+}
+
+SyncLogWidget* BackupSetupWindow::runWidget()
+{
+    if (runPage)
+        return runPage.data();
+    runPage = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), form->layoutWidget_);
+    place(runPage.data(), RUN_PAGE);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, runPage.data(), &SyncLogWidget::slot_localize);
+    runPage->slot_localize();
+    using vl::controller::BackupSetupController;
+    connect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
+    connect(runPage.data(), &SyncLogWidget::signal_stopAction, controller.data(),
+        &BackupSetupController::slot_stopAction);
+    connect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
+    return runPage.data();
 }
 
 QWidget* BackupSetupWindow::scrolling(QWidget* page)
@@ -155,21 +307,6 @@ bool BackupSetupWindow::eventFilter(QObject* watched, QEvent* event)
     return AbstractSetupDialog::eventFilter(watched, event);
 }
 
-void BackupSetupWindow::connectLanguage()
-{
-    connect(this, &AbstractSetupDialog::signal_languageChanged, welcomePage.data(), &WelcomeWidget::slot_localize);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, installPage.data(), &InstallWidgetv2::slot_localize);
-    // The message box keeps its localisation among its protected slots.
-    connect(this, SIGNAL(signal_languageChanged()), quitDialog.data(), SLOT(slot_localize()));
-    connect(this, &AbstractSetupDialog::signal_languageChanged, profilePage.data(),
-        &BackupProfileWidget::slot_localize);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, runPage.data(), &SyncLogWidget::slot_localize);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, optionsPage.data(),
-        &AdvancedSettingsWidget::slot_localize);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, onlinePage.data(), &OnlinePanelWidget::slot_localize);
-}
-
 void BackupSetupWindow::connectFlow()
 {
     using vl::controller::BackupSetupController;
@@ -183,28 +320,9 @@ void BackupSetupWindow::connectFlow()
     connect(wizard, &BackupSetupController::signal_showNext, this, &BackupSetupWindow::slot_showNext);
     connect(wizard, &BackupSetupController::signal_showBack, this, &BackupSetupWindow::slot_showBack);
     connect(wizard, &BackupSetupController::signal_changeNextName, this, &BackupSetupWindow::slot_changeNextName);
-    connect(optionsPage.data(), &AdvancedSettingsWidget::signal_nextStepAllowed, this,
-        &BackupSetupWindow::slot_optionsNextAllowed);
     connect(wizard, &BackupSetupController::signal_showPleaseWait, this,
         qOverload<>(&AbstractSetupDialog::slot_showPleaseWait));
     connect(wizard, &BackupSetupController::signal_hidePleaseWait, this, &AbstractSetupDialog::slot_hidePleaseWait);
-    connect(welcomePage.data(), &WelcomeWidget::signal_checkEula, wizard, &BackupSetupController::slot_checkEulaWelcome);
-    connect(welcomePage.data(), &WelcomeWidget::signal_languageChanged, this, &BackupSetupWindow::slot_setNewlanguage);
-    connect(installPage.data(), &InstallWidgetv2::signal_dirSelected, wizard, &BackupSetupController::slot_dirSelected);
-    connect(wizard, &BackupSetupController::signal_installDriveSelected, installPage.data(),
-        &InstallWidgetv2::slot_installDriveSelected);
-    connect(installPage.data(), &InstallWidgetv2::signal_dirCommited, wizard, &BackupSetupController::slot_dirCommited);
-    connect(profilePage.data(), &BackupProfileWidget::signal_profileValidated, wizard,
-        &BackupSetupController::slot_validateProfile);
-    connect(profilePage.data(), &BackupProfileWidget::signal_customModeSelected, wizard,
-        &BackupSetupController::slot_customModeSelection);
-    connect(wizard, &BackupSetupController::signal_preCreateProfile, profilePage.data(),
-        &BackupProfileWidget::slot_updateProfileModel);
-    connect(wizard, &BackupSetupController::signal_profileCreationError, profilePage.data(),
-        &BackupProfileWidget::slot_displayProfileCreationMessage);
-    connect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
-    connect(runPage.data(), &SyncLogWidget::signal_stopAction, wizard, &BackupSetupController::slot_stopAction);
-    connect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
 }
 
 void BackupSetupWindow::slot_quitApplication()
@@ -225,29 +343,10 @@ void BackupSetupWindow::slot_setNewlanguage(int language)
 
 void BackupSetupWindow::slot_changeWidget(vl::view::setupState_t state)
 {
-    int index = -1;
-    switch (state) {
-    case SETUP_WELCOME:
-        index = WELCOME_PAGE;
-        break;
-    case SETUP_INSTALL:
-        index = INSTALL_PAGE;
-        break;
-    case SETUP_PROFILE:
-        index = PROFILE_PAGE;
-        break;
-    case SETUP_OPTIONS:
-        index = OPTIONS_PAGE;
-        break;
-    case SETUP_RUN:
-        index = RUN_PAGE;
-        break;
-    case SETUP_ONLINE_OR_SERVICES:
-        index = ONLINE_PAGE;
-        break;
-    default:
+    const int index = pageIndex(state);
+    if (index < 0)
         return;
-    }
+    (void)page(state);
     form->layoutWidget_->setCurrentIndex(index);
 }
 

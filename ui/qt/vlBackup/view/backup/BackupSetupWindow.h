@@ -40,6 +40,10 @@ public:
     BackupSetupWindow(bool installed, bool engineStarted, bool openedWithParent, QWidget* unused = nullptr);
     ~BackupSetupWindow() override;
 
+    // The page of a state (nullptr for a state without one). Pages are built
+    // the first time they show or are asked for, with all their connections.
+    [[nodiscard]] QWidget* page(vl::view::setupState_t state);
+
 public slots:
     void slot_quitApplication() override;
     void slot_setNewlanguage(int language) override;
@@ -71,11 +75,19 @@ private slots:
 
 private:
     void translateStepIndicator();
-    void createPages();
+    // The stack holds a stand-in at each page's index until the page is built.
+    void reservePages();
+    WelcomeWidget* welcomeWidget();
+    InstallWidgetv2* installWidget();
+    BackupProfileWidget* profileWidget();
+    AdvancedSettingsWidget* optionsWidget();
+    OnlinePanelWidget* onlineWidget();
+    SyncLogWidget* runWidget();
+    // Puts a built page in place of its stand-in.
+    void place(QWidget* page, int index);
     // The page in a scroll area of the stack.
     [[nodiscard]] QWidget* scrolling(QWidget* page);
     static void keepPreferredHeight(QWidget* page);
-    void connectLanguage();
     void connectFlow();
 
     Ui::BackupSetupWindow* form = nullptr;
@@ -89,6 +101,8 @@ private:
     QSharedPointer<OnlinePanelWidget> onlinePage;
     QSharedPointer<SyncLogWidget> runPage;
     QMap<QString, QString> stepTexts;
+    // The options announced themselves before the options page was built.
+    bool optionsAnnounced = false;
 };
 
 } // namespace vl::view
