@@ -19,7 +19,9 @@
 #include "view/shell/SyncLogDialog.h"
 #include "vlBackup.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QDir>
@@ -27,7 +29,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -470,6 +474,43 @@ TEST_F(MainWindowTest, RightClickMenuFollowsSelectionEncryptionAndComputer)
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
         EXPECT_EQ(shown, c.entries);
         window.reset();
+    }
+}
+
+// The file list widens its date column as far as a whole date needs in the
+// window's font, taking the room from the names so the columns still fit.
+TEST_F(MainWindowTest, FileListShowsWholeDates)
+{
+    const QFont before = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont large = before;
+    large.setPointSize(16);
+    QApplication::setFont(large);
+    newProfile();
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    tabs()->setCurrentIndex(1);
+    auto* list = child<QTreeView>(*window, "fileListWidget");
+    const auto fileShown = [&] {
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, 0).data().toString() == QStringLiteral("report.txt"))
+                return true;
+        return false;
+    };
+    for (int depth = 0; depth < 30 && !fileShown(); ++depth) {
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    }
+    ASSERT_TRUE(fileShown());
+    ASSERT_FALSE(list->model()->index(0, 1).data().toString().isEmpty());
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), 390 + 160);
+    EXPECT_GE(list->columnWidth(1), 160);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex date = list->model()->index(row, 1);
+        EXPECT_GE(list->columnWidth(1), list->itemDelegate()->sizeHint(option, date).width()) << date.data().toString().toStdString();
     }
 }
 

@@ -33,6 +33,8 @@
 #include "view/shell/TreeViewWidget.h"
 #include "view/shell/ViewText.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -45,6 +47,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextStream>
 #include <QToolBar>
 #include <QTreeView>
@@ -224,8 +227,14 @@ void MainWindowBackup::buildFileViewTab()
     connect(m_fileListView, &QTreeView::doubleClicked, files.data(), &FileListModel::slot_doubleClicked);
     connect(m_fileListView, &QTreeView::pressed, this, &MainWindowBackup::slot_showPopupMenu);
 
-    m_fileListView->setColumnWidth(0, 390);
-    m_fileListView->setColumnWidth(1, 160);
+    // A date needs more than 160 pixels in larger fonts: the names give up
+    // what the date needs, so no date is cut and the three columns still fit.
+    m_fileListView->ensurePolished();
+    const int textMargin = 2 * (m_fileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const int dateWidth = m_fileListView->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 - 00:00:00 pm"));
+    const int widening = std::clamp(dateWidth + textMargin + 8 - 160, 0, 150);
+    m_fileListView->setColumnWidth(0, 390 - widening);
+    m_fileListView->setColumnWidth(1, 160 + widening);
     m_fileListView->setColumnWidth(2, 100);
 
     m_profile->getOptionModel()->selectSyncRuleLocation(vl::model::LOCAL);
