@@ -152,6 +152,15 @@ protected:
                 shown << dialog;
         return shown;
     }
+    // The list's row whose name is `name`, or an invalid index.
+    static QModelIndex rowNamed(const QAbstractItemModel& list, const QString& name)
+    {
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.index(row, 0).data().toString() == name)
+                return list.index(row, 0);
+        return {};
+    }
+
     static bool showsText(const QWidget& widget, const QString& wanted, bool visibleNow = true)
     {
         for (const QLabel* label : widget.findChildren<QLabel*>())
@@ -443,18 +452,13 @@ TEST_F(MainWindowTest, RightClickMenuFollowsSelectionEncryptionAndComputer)
         tabs()->setCurrentIndex(1);
         auto* list = child<QTreeView>(*window, "fileListWidget");
         // Down the folders until the backed-up file and folder show.
-        const auto rowNamed = [&](const QString& name) {
-            for (int row = 0; row < list->model()->rowCount(); ++row)
-                if (list->model()->index(row, 0).data().toString() == name)
-                    return list->model()->index(row, 0);
-            return QModelIndex();
-        };
-        for (int depth = 0; depth < 30 && !rowNamed(QStringLiteral("report.txt")).isValid(); ++depth) {
+        for (int depth = 0; depth < 30 && !rowNamed(*list->model(), QStringLiteral("report.txt")).isValid(); ++depth) {
             ASSERT_EQ(list->model()->rowCount(), 1);
             const QModelIndex only = list->model()->index(0, 0);
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(only).center());
         }
-        const QModelIndex target = rowNamed(c.file ? QStringLiteral("report.txt") : QStringLiteral("Letters"));
+        const QModelIndex target
+            = rowNamed(*list->model(), c.file ? QStringLiteral("report.txt") : QStringLiteral("Letters"));
         ASSERT_TRUE(target.isValid());
 
         // A left press only selects.
@@ -492,17 +496,12 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     tabs()->setCurrentIndex(1);
     auto* list = child<QTreeView>(*window, "fileListWidget");
-    const auto fileShown = [&] {
-        for (int row = 0; row < list->model()->rowCount(); ++row)
-            if (list->model()->index(row, 0).data().toString() == QStringLiteral("report.txt"))
-                return true;
-        return false;
-    };
-    for (int depth = 0; depth < 30 && !fileShown(); ++depth) {
+    const QString file = QStringLiteral("report.txt");
+    for (int depth = 0; depth < 30 && !rowNamed(*list->model(), file).isValid(); ++depth) {
         ASSERT_EQ(list->model()->rowCount(), 1);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     }
-    ASSERT_TRUE(fileShown());
+    ASSERT_TRUE(rowNamed(*list->model(), file).isValid());
     ASSERT_FALSE(list->model()->index(0, 1).data().toString().isEmpty());
     EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), 390 + 160);
     EXPECT_GE(list->columnWidth(1), 160);
@@ -510,7 +509,8 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
     option.initFrom(list);
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         const QModelIndex date = list->model()->index(row, 1);
-        EXPECT_GE(list->columnWidth(1), list->itemDelegate()->sizeHint(option, date).width()) << date.data().toString().toStdString();
+        EXPECT_GE(list->columnWidth(1), list->itemDelegate()->sizeHint(option, date).width())
+            << date.data().toString().toStdString();
     }
 }
 
