@@ -16,7 +16,6 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -158,18 +157,6 @@ public:
     QString id;
     int webLoads = 0;
     bool visible = false;
-};
-
-// Records the URLs the program hands to the desktop (QDesktopServices).
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
 };
 
 class FakeWindowFactory : public vl::controller::IWindowFactory

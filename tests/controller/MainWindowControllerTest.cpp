@@ -2,6 +2,7 @@
 // the open and restore actions of View Files, the start-up warning, the
 // campaign, the automatic backup, the drive plugged in again and the results.
 
+#include "BrowserRecorder.h"
 #include "ControllerFixture.h"
 #include "TestBranding.h"
 #include "controller/MainControllerBackup.h"
@@ -16,7 +17,6 @@
 #include "model/ModelLazyFactory.h"
 #include "model/TreeItem.h"
 
-#include <QDesktopServices>
 #include <QDomDocument>
 #include <QSignalSpy>
 
@@ -47,14 +47,12 @@ protected:
         profile->setProfileName(QStringLiteral("Home"));
         profile->setHostId(QStringLiteral("pc-1"));
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
         vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
     }
 
     void TearDown() override
     {
         controller.reset();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
         vl::core::AppActionController::getInstance()->processMarketingResult(QString());
         ControllerFixture::TearDown();
@@ -108,7 +106,8 @@ protected:
     std::unique_ptr<MainControllerBackup> controller;
     std::unique_ptr<QSignalSpy> runs;
     std::unique_ptr<vl::model::TreeItem> item;
-    vl::test::UrlRecorder opened;
+    // The files handed to the desktop.
+    vl::test::BrowserRecorder desktop{ { "file" } };
     QString original;
     QString drive;
 };
@@ -230,15 +229,15 @@ TEST_F(MainWindowController, OpenActionsResolveTheSelectedItem)
     selectFile(QStringLiteral("a b#1.txt"), "copy");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        opened.urls.clear();
+        desktop.opened.clear();
         (controller.get()->*c.action)();
-        ASSERT_EQ(opened.urls.size(), 1);
+        ASSERT_EQ(desktop.opened.size(), 1);
         const QString path = c.expected.contains(QLatin1String("drive/"))
             ? folder.filePath(c.expected.arg(original))
             : c.expected.arg(original);
         // A local file URL: "#" and spaces belong to the path.
-        EXPECT_EQ(opened.urls.at(0), QUrl::fromLocalFile(path));
-        EXPECT_EQ(opened.urls.at(0).toLocalFile(), path);
+        EXPECT_EQ(desktop.opened.at(0), QUrl::fromLocalFile(path));
+        EXPECT_EQ(desktop.opened.at(0).toLocalFile(), path);
     }
     EXPECT_TRUE(windows->messages.isEmpty());
 }
@@ -253,17 +252,17 @@ TEST_F(MainWindowController, OpenActionsThatOpenNothing)
     controller->slot_actionOpenFileOnDevice();
     controller->slot_actionOpenFolderOnDevice();
     controller->slot_actionOpenCurrentFolderOnDevice();
-    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_TRUE(windows->messages.isEmpty());
     controller->slot_actionOpenFileOnPC();
-    EXPECT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(desktop.opened.size(), 1);
     profile->setEncrypted(false);
-    opened.urls.clear();
+    desktop.opened.clear();
 
     // The copy has gone from the drive: no URL, an error.
     QFile::remove(drive + QStringLiteral("/files") + original + QStringLiteral("/a.txt"));
     controller->slot_actionOpenFileOnDevice();
-    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
     ASSERT_EQ(windows->messages.size(), 1);
     EXPECT_EQ(windows->messages.at(0).key, QLatin1String("QT_BACKUP_BCKP_G_TARGET_NOT_FOUND"));
     EXPECT_EQ(windows->messages.at(0).type, IMessageDialog::ERROR_MESSAGE);
@@ -272,7 +271,7 @@ TEST_F(MainWindowController, OpenActionsThatOpenNothing)
     windows->messages.clear();
     selectFile(QStringLiteral("top.txt"), "copy", false);
     controller->slot_actionOpenFileOnDevice();
-    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
     ASSERT_EQ(windows->messages.size(), 1);
     EXPECT_EQ(windows->messages.at(0).key, QLatin1String("QT_BACKUP_BCKP_LH_REVISIONS"));
     EXPECT_EQ(windows->messages.at(0).title,
@@ -300,7 +299,7 @@ TEST_F(MainWindowController, ActionsWithoutSelectionDoNothing)
     controller->reInitTree();
     for (const Action action : actions)
         (controller.get()->*action)();
-    EXPECT_TRUE(opened.urls.isEmpty());
+    EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_TRUE(windows->messages.isEmpty());
     EXPECT_EQ(windows->directoriesAsked, 0);
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartRestore"), 0u);

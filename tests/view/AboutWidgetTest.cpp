@@ -8,28 +8,16 @@
 #include "view/shell/AboutWidget.h"
 #include "vlBackup.h"
 
+#include "BrowserRecorder.h"
 #include "LinkClick.h"
 
-#include <QDesktopServices>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QTextDocument>
 #include <QPushButton>
 
 namespace {
 
 using vl::view::AboutWidget;
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 // A branding with an OEM web site of the test's choice.
 class OemBranding : public vl::test::ViewBranding
@@ -79,13 +67,7 @@ TEST_F(AboutWidgetTest, LinksFollowTheBrandingsWebSite)
         bool oemLink;
     };
     const Case cases[] = { { "maker's edition", QString(), false }, { "OEM brand", "www.brand.example", true } };
-    UrlRecorder browser;
-    for (const char* scheme : { "http", "https" })
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
-    const auto forget = qScopeGuard([] {
-        for (const char* scheme : { "http", "https" })
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    });
+    vl::test::BrowserRecorder browser({ "http", "https" });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         oem->webSite = c.webSite;
@@ -183,5 +165,3 @@ TEST_F(AboutWidgetTest, LanguageChangeRetranslatesMessageAndButtonOnly)
 }
 
 } // namespace
-
-#include "AboutWidgetTest.moc"

@@ -4,6 +4,8 @@
 
 #include "ViewFixture.h"
 
+#include "BrowserRecorder.h"
+
 #include "engine/ActionControllerLazyFactory.h"
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
@@ -12,7 +14,6 @@
 #include "view/shell/MarketingCampaign.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -27,18 +28,6 @@
 namespace {
 
 using vl::view::MarketingCampaign;
-
-// Records the addresses handed to the user's browser, per scheme.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 // Serves one HTML page to every request, on the loopback interface.
 class PageServer : public QObject
@@ -211,13 +200,7 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
                                         "<a id='offer' href='https://shop.example/offer'>offer</a>"
                                         "<a id='local' href='file:///etc/passwd'>local</a>"
                                         "</body></html>"));
-    UrlRecorder browser;
-    for (const char* scheme : { "http", "https", "file" })
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
-    const auto unregister = qScopeGuard([] {
-        for (const char* scheme : { "http", "https", "file" })
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    });
+    vl::test::BrowserRecorder browser({ "http", "https", "file" });
 
     MarketingCampaign popup(nullptr);
     popup.load(answer("<id>spring</id><url>" + server.url().toString() + "</url>"));
@@ -253,5 +236,3 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
 }
 
 } // namespace
-
-#include "MarketingCampaignTest.moc"

@@ -3,10 +3,11 @@
 
 #include "ViewFixture.h"
 
+#include "BrowserRecorder.h"
+
 #include "engine/AppActionController.h"
 #include "view/shell/MessageDialog.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,18 +26,6 @@ QLabel* infoOf(const MessageDialog& dialog)
     EXPECT_NE(label, nullptr);
     return label;
 }
-
-// Records the addresses Qt was asked to open, per scheme.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class MessageDialogTest : public vl::test::ViewTest
 {
@@ -162,16 +151,11 @@ TEST_F(MessageDialogTest, OnlineStorageMessagesGetThePurchaseLink)
 
 TEST_F(MessageDialogTest, LinksOpenOnlyWhenTheyAreWebAddresses)
 {
-    UrlRecorder recorder;
-    const QStringList schemes{ "http", "https", "file", "javascript", "mailto" };
-    for (const QString& scheme : schemes)
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    vl::test::BrowserRecorder recorder({ "http", "https", "file", "javascript", "mailto" });
     MessageDialog dialog(nullptr);
     for (const char* link : { "https://support.example/a", "http://support.example/b", "file:///etc/passwd",
              "javascript:alert(1)", "mailto:someone@example.com", "" })
         emit infoOf(dialog)->linkActivated(QString::fromLatin1(link));
-    for (const QString& scheme : schemes)
-        QDesktopServices::unsetUrlHandler(scheme);
     EXPECT_EQ(recorder.opened,
         (QList<QUrl>{ QUrl(QStringLiteral("https://support.example/a")), QUrl(QStringLiteral("http://support.example/b")) }));
 }
@@ -235,5 +219,3 @@ TEST_F(MessageDialogTest, LocalizeSetsTheQuitQuestionWithoutResizing)
 }
 
 } // namespace
-
-#include "MessageDialogTest.moc"

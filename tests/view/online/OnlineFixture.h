@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserRecorder.h"
 #include "ViewFixture.h"
 #include "controller/OnlineBackupController.h"
 #include "engine/ActionControllerLazyFactory.h"
@@ -12,7 +13,6 @@
 #include "model/ModelLazyFactory.h"
 #include "view/online/IOnlineOptionsPopup.h"
 
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,16 +34,6 @@ inline void driveFree(quint64 freeMiB)
     vlBackupControl_QueueAnswer("vlBackup_GetDeviceCapacity", answer.toStdWString().c_str());
 }
 
-// Records the addresses the views hand to the desktop's browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 // The online views on the backup line, with a logged-in backup profile of
 // this computer, the stand-in engine's data in a folder of the test, fresh
 // process-wide controllers and the browser replaced by a recorder.
@@ -58,14 +48,10 @@ protected:
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
         vl::core::ActionControllerLazyFactory::release();
         newProfile();
-        for (const char* scheme : { "http", "https", "ftp", "file", "javascript" })
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
     }
 
     void TearDown() override
     {
-        for (const char* scheme : { "http", "https", "ftp", "file", "javascript" })
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         vl::view::IOnlineOptionsPopup::setFactory({});
         vl::controller::OnlineBackupController::release();
         vl::core::ActionControllerLazyFactory::release();
@@ -120,7 +106,8 @@ protected:
 
     QTemporaryDir folder;
     QSharedPointer<vl::model::BackupProfileModel> profile;
-    UrlRecorder browser;
+    // The addresses the views hand to the desktop's browser.
+    BrowserRecorder browser{ { "http", "https", "ftp", "file", "javascript" } };
 };
 
 } // namespace vl::test

@@ -149,7 +149,14 @@ QWidget* BackupSetupWindow::page(vl::view::setupState_t state)
     }
 }
 
-void BackupSetupWindow::place(QWidget* page, int index)
+template <class Page> void BackupSetupWindow::place(Page* page, int index)
+{
+    putInStack(page, index);
+    connect(this, &AbstractSetupDialog::signal_languageChanged, page, &Page::slot_localize);
+    page->slot_localize();
+}
+
+void BackupSetupWindow::putInStack(QWidget* page, int index)
 {
     QStackedWidget* stack = form->layoutWidget_;
     QWidget* standIn = stack->widget(index);
@@ -172,8 +179,6 @@ WelcomeWidget* BackupSetupWindow::welcomeWidget()
     welcomeTopPanel = QSharedPointer<WelcomeTopBackup>::create(nullptr);
     welcomePage = QSharedPointer<WelcomeWidget>::create(welcomeTopPanel.data(), form->layoutWidget_);
     place(welcomePage.data(), WELCOME_PAGE);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, welcomePage.data(), &WelcomeWidget::slot_localize);
-    welcomePage->slot_localize();
     using vl::controller::BackupSetupController;
     connect(welcomePage.data(), &WelcomeWidget::signal_checkEula, controller.data(),
         &BackupSetupController::slot_checkEulaWelcome);
@@ -187,8 +192,6 @@ InstallWidgetv2* BackupSetupWindow::installWidget()
         return installPage.data();
     installPage = QSharedPointer<InstallWidgetv2>::create(form->layoutWidget_);
     place(installPage.data(), INSTALL_PAGE);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, installPage.data(), &InstallWidgetv2::slot_localize);
-    installPage->slot_localize();
     using vl::controller::BackupSetupController;
     connect(installPage.data(), &InstallWidgetv2::signal_dirSelected, controller.data(),
         &BackupSetupController::slot_dirSelected);
@@ -205,9 +208,6 @@ BackupProfileWidget* BackupSetupWindow::profileWidget()
         return profilePage.data();
     profilePage = QSharedPointer<BackupProfileWidget>::create(controller->getProfileModel(), form->layoutWidget_);
     place(profilePage.data(), PROFILE_PAGE);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, profilePage.data(),
-        &BackupProfileWidget::slot_localize);
-    profilePage->slot_localize();
     using vl::controller::BackupSetupController;
     connect(profilePage.data(), &BackupProfileWidget::signal_profileValidated, controller.data(),
         &BackupSetupController::slot_validateProfile);
@@ -227,9 +227,6 @@ AdvancedSettingsWidget* BackupSetupWindow::optionsWidget()
     const auto profile = controller->getProfileModel();
     optionsPage = QSharedPointer<AdvancedSettingsWidget>::create(profile, form->layoutWidget_, false);
     place(optionsPage.data(), OPTIONS_PAGE);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, optionsPage.data(),
-        &AdvancedSettingsWidget::slot_localize);
-    optionsPage->slot_localize();
     connect(optionsPage.data(), &AdvancedSettingsWidget::signal_nextStepAllowed, this,
         &BackupSetupWindow::slot_optionsNextAllowed);
     // The editor fills its controls when the options announce themselves;
@@ -246,8 +243,6 @@ OnlinePanelWidget* BackupSetupWindow::onlineWidget()
     onlinePage = QSharedPointer<OnlinePanelWidget>::create(
         controller->getProfileModel(), WidgetLocation(1), form->layoutWidget_);
     place(onlinePage.data(), ONLINE_PAGE);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, onlinePage.data(), &OnlinePanelWidget::slot_localize);
-    onlinePage->slot_localize();
     return onlinePage.data();
 }
 
@@ -257,8 +252,6 @@ SyncLogWidget* BackupSetupWindow::runWidget()
         return runPage.data();
     runPage = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), form->layoutWidget_);
     place(runPage.data(), RUN_PAGE);
-    connect(this, &AbstractSetupDialog::signal_languageChanged, runPage.data(), &SyncLogWidget::slot_localize);
-    runPage->slot_localize();
     using vl::controller::BackupSetupController;
     connect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
     connect(runPage.data(), &SyncLogWidget::signal_stopAction, controller.data(),

@@ -83,8 +83,10 @@ private:
     AdvancedSettingsWidget* optionsWidget();
     OnlinePanelWidget* onlineWidget();
     SyncLogWidget* runWidget();
-    // Puts a built page in place of its stand-in.
-    void place(QWidget* page, int index);
+    // Puts a built page in place of its stand-in, in the window's language
+    // and following its changes.
+    template <class Page> void place(Page* page, int index);
+    void putInStack(QWidget* page, int index);
     // The page in a scroll area of the stack.
     [[nodiscard]] QWidget* scrolling(QWidget* page);
     static void keepPreferredHeight(QWidget* page);
