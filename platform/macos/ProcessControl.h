@@ -2,15 +2,44 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace vlmac {
 
-// Asks every other running copy of an application to quit, as the system's
-// quit request does ("taskkill /IM" on the original platform). On Linux a
-// copy is a process of this user whose command name or program file is
-// `name`, or whose program lies in the bundle `name`
-// (".../<name>/Contents/MacOS/..."); it gets SIGTERM. The calling process is
-// never asked. Returns the number of copies asked.
+// The single-copy lock of a program for one login: the file "<name>.lock"
+// (name percent-encoded) in the login's runtime folder ($XDG_RUNTIME_DIR),
+// else in its data folder ($XDG_DATA_HOME, else ~/.local/share). The copy
+// that runs holds a write lock (fcntl) on it for its whole life, and the file
+// names the holder: its pid, its start time and its program file.
+// The lock files of `name` in the order they are tried.
+std::vector<std::string> singleCopyLockFiles(const std::string& name);
+
+struct SingleCopyLock {
+    int descriptor = -1; // open while the lock is held: close() releases it
+    bool busy = false; // another process holds it
+    std::string error; // why no lock file could be used, when neither taken nor busy
+};
+
+// Takes the lock of `name` for the calling process, trying each lock file in
+// order: one that cannot be made or locked gives way to the next, one that
+// another process holds ends the search.
+SingleCopyLock takeSingleCopyLock(const std::string& name);
+
+// Releases a lock from takeSingleCopyLock; the file no longer names a holder.
+void releaseSingleCopyLock(int descriptor);
+
+// The process that holds the lock file right now and is the one its record
+// names (same pid, start time and program, same user); 0 when none can be
+// proven. Never ask this in the process that holds the lock: closing any
+// descriptor of the file would release a POSIX lock.
+pid_t singleCopyLockHolder(const std::string& lockFile);
+
+// Asks the running copy of `name` of this login to quit, as the system's
+// quit request does ("taskkill /IM" on the original platform): the proven
+// holder of the login's single-copy lock gets SIGTERM, and nothing else does,
+// whatever its name. The calling process is never asked. Returns the number
+// of copies asked.
 int quitRunningCopies(const std::string& name);
 
 using QuitRunningCopiesHandler = std::function<int(const std::string& name)>;

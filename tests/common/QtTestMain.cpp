@@ -14,6 +14,11 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (home.isValid())
         qputenv("HOME", home.path().toLocal8Bit());
+    // And a runtime folder of its own: the program's single-copy lock lives
+    // there, so a test neither waits for nor stops the person's copy.
+    QTemporaryDir runtime;
+    if (runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

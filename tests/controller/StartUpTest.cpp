@@ -53,7 +53,7 @@ struct Decision {
     const char* name;
     QStringList arguments;
     bool configuration;
-    int copies; // running copies the engine reports; 0 leaves the stand-in to count
+    int copies; // running copies the engine reports; 0 leaves the stand-in to count, -1 it cannot tell
     const char* firstWindow; // "" when none
     bool quitsByItself;
     bool engineStart;
@@ -95,6 +95,9 @@ TEST_P(StartUpDecision, LeadsToItsOutcome)
                 .arg(c.copies)
                 .toStdWString()
                 .c_str());
+    } else if (c.copies < 0) {
+        vlBackupControl_QueueAnswer(
+            "vlAPP_IsProcessRunning", L"<error code=\"1\" criticity=\"HIGH\">No single-copy lock</error>");
     }
     const int code = run(QStringList { QStringLiteral("--datapath=") + drive } + c.arguments);
 
@@ -114,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StartUpDecision,
         Decision { "fresh drive opens the wizard", {}, false, 0, "setup", false, false, true, "", true },
         Decision { "configured drive starts the engine, then login", {}, true, 0, "login", false, true, true, "", true },
         Decision { "second copy refuses", {}, true, 2, "", true, false, false, "QT_SYNC_IHM_ALREADY_LAUNCHED", false },
+        Decision { "no count, no second run", {}, true, -1, "", true, false, false, "QT_SYNC_GENERIC_ERROR", false },
         Decision { "reset without configuration quits", { "--reset", "--profile=Home" }, false, 0, "", true, false,
             false, "", false },
         Decision { "reset keeps the splash hidden", { "--reset", "--profile=Home" }, true, 0, "", true, true, true, "",

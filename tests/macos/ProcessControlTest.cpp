@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,16 +22,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy of `sleep` under a name of its own, in a folder of the test's own.
-class RunningCopies : public ::testing::Test
+// A process of the test's own that takes the single-copy lock of
+// $VL_LOCK_NAME in the login its environment gives, says so by creating
+// $VL_LOCK_READY and keeps the lock until it is ended.
+TEST(SingleCopyLock, DISABLED_HolderKeepsTheLock)
+{
+    const char* name = std::getenv("VL_LOCK_NAME");
+    const char* ready = std::getenv("VL_LOCK_READY");
+    ASSERT_TRUE(name && ready);
+    const vlmac::SingleCopyLock lock = vlmac::takeSingleCopyLock(name);
+    ASSERT_GE(lock.descriptor, 0) << lock.error;
+    std::ofstream(ready) << "ready";
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+// Two logins of one user, each with its own runtime and data folders, in a
+// folder of the test's own; the test process plays login "a". Every process
+// signalled here is one the test started.
+class SingleCopyLogins : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         std::random_device random;
-        unique = "vlq" + std::to_string(random() % 1000000);
-        folder = fs::temp_directory_path() / ("vlmacos-" + unique);
-        fs::create_directories(folder);
+        name = "vlq" + std::to_string(random() % 1000000) + ".app";
+        folder = fs::temp_directory_path() / ("vlmacos-" + name);
+        for (const char* login : { "a", "b" }) {
+            fs::create_directories(runtime(login));
+            fs::create_directories(folder / login / "data");
+        }
+        for (const char* variable : { "XDG_RUNTIME_DIR", "XDG_DATA_HOME" }) {
+            const char* value = std::getenv(variable);
+            saved.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("XDG_RUNTIME_DIR", runtime("a").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (folder / "a" / "data").c_str(), 1);
     }
     void TearDown() override
     {
@@ -36,19 +64,58 @@ protected:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        for (const auto& [variable, value] : saved) {
+            if (value)
+                ::setenv(variable.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(variable.c_str());
+        }
         fs::remove_all(folder);
     }
 
-    pid_t start(const fs::path& program)
+    fs::path runtime(const std::string& login) const { return folder / login / "runtime"; }
+    std::string lockFile(const std::string& login) const { return (runtime(login) / (name + ".lock")).string(); }
+
+    pid_t spawn(const std::string& program, std::vector<std::string> arguments, const std::vector<std::string>& extra)
     {
+        std::vector<std::string> environment(extra);
+        for (char** entry = environ; *entry; ++entry)
+            environment.emplace_back(*entry);
+        std::vector<char*> argv, envp;
+        arguments.insert(arguments.begin(), program);
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        children.push_back(pid);
+        return pid;
+    }
+
+    // A copy of this test program holding the lock of login `login`.
+    pid_t startHolder(const std::string& login)
+    {
+        const fs::path ready = folder / (login + "-ready");
+        const pid_t pid = spawn(fs::read_symlink("/proc/self/exe").string(),
+            { "--gtest_also_run_disabled_tests", "--gtest_filter=SingleCopyLock.DISABLED_HolderKeepsTheLock" },
+            { "XDG_RUNTIME_DIR=" + runtime(login).string(), "XDG_DATA_HOME=" + (folder / login / "data").string(),
+                "VL_LOCK_NAME=" + name, "VL_LOCK_READY=" + ready.string() });
+        for (int i = 0; i < 3000 && !fs::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::exists(ready));
+        return pid;
+    }
+
+    // A program that merely bears the program's name: a copy of `sleep`.
+    pid_t startNamesake()
+    {
+        const fs::path program = folder / "namesake" / name;
         fs::create_directories(program.parent_path());
         fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
-        std::string path = program.string();
-        std::string seconds = "30";
-        char* arguments[] = { path.data(), seconds.data(), nullptr };
-        pid_t pid = 0;
-        EXPECT_EQ(::posix_spawn(&pid, path.c_str(), nullptr, nullptr, arguments, environ), 0);
-        children.push_back(pid);
+        const pid_t pid = spawn(program.string(), { "60" }, {});
         // Until the program has replaced the spawned process, /proc shows the parent.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return pid;
@@ -66,32 +133,85 @@ protected:
         return 0;
     }
 
-    std::string unique;
+    // What a holder writes into its lock file, for `pid`.
+    static std::string recordFor(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int index = 3; index <= 22; ++index)
+            fields >> field;
+        return std::to_string(pid) + '\n' + field + '\n'
+            + fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").string() + '\n';
+    }
+
+    std::string name;
     fs::path folder;
     std::vector<pid_t> children;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
-TEST_F(RunningCopies, ProgramOfTheNameIsAskedToQuit)
+TEST_F(SingleCopyLogins, TheHolderOfThisLoginsLockIsAskedToQuit)
 {
-    const pid_t copy = start(folder / unique);
-    EXPECT_EQ(vlmac::quitRunningCopies(unique), 1);
-    EXPECT_EQ(endingSignal(copy), SIGTERM);
+    const pid_t holder = startHolder("a");
+    EXPECT_EQ(vlmac::singleCopyLockHolder(lockFile("a")), holder);
+    EXPECT_EQ(vlmac::quitRunningCopies(name), 1);
+    EXPECT_EQ(endingSignal(holder), SIGTERM);
 }
 
-TEST_F(RunningCopies, ProgramInsideTheBundleIsAskedToQuit)
+TEST_F(SingleCopyLogins, AnotherLoginsCopyAndNamesakesAreLeftAlone)
 {
-    const std::string bundle = unique + ".app";
-    const pid_t copy = start(folder / bundle / "Contents" / "MacOS" / "inner");
-    EXPECT_EQ(vlmac::quitRunningCopies(bundle), 1);
-    EXPECT_EQ(endingSignal(copy), SIGTERM);
-}
-
-TEST_F(RunningCopies, OtherProgramsAndEmptyNamesAreLeftAlone)
-{
-    const pid_t other = start(folder / (unique + "x"));
-    EXPECT_EQ(vlmac::quitRunningCopies(unique), 0);
+    const pid_t other = startHolder("b");
+    const pid_t namesake = startNamesake();
+    EXPECT_EQ(vlmac::quitRunningCopies(name), 0);
     EXPECT_EQ(vlmac::quitRunningCopies(""), 0);
     EXPECT_EQ(endingSignal(other), 0);
+    EXPECT_EQ(endingSignal(namesake), 0);
+}
+
+// A lock file names a holder only while that very process holds the lock:
+// a stale record, or one that names another process, proves nothing.
+TEST_F(SingleCopyLogins, ARecordWithoutTheLockNamesNobody)
+{
+    const pid_t namesake = startNamesake();
+    std::ofstream(lockFile("a")) << recordFor(namesake);
+    EXPECT_EQ(vlmac::singleCopyLockHolder(lockFile("a")), 0);
+    EXPECT_EQ(vlmac::quitRunningCopies(name), 0);
+
+    const pid_t holder = startHolder("a");
+    ASSERT_EQ(vlmac::singleCopyLockHolder(lockFile("a")), holder);
+    std::ofstream(lockFile("a")) << recordFor(namesake);
+    EXPECT_EQ(vlmac::singleCopyLockHolder(lockFile("a")), 0);
+    EXPECT_EQ(vlmac::quitRunningCopies(name), 0);
+    EXPECT_EQ(endingSignal(namesake), 0);
+    EXPECT_EQ(endingSignal(holder), 0);
+}
+
+// The runtime folder comes first; where no lock can be made there, the data
+// folder keeps it, and a stop finds it there.
+TEST_F(SingleCopyLogins, DataFolderKeepsTheLockWhenTheRuntimeFolderCannot)
+{
+    EXPECT_EQ(vlmac::singleCopyLockFiles(name),
+        (std::vector<std::string>{ lockFile("a"), (folder / "a" / "data" / (name + ".lock")).string() }));
+    fs::create_directories(lockFile("a")); // nothing, not even root, makes a file there
+    const pid_t holder = startHolder("a");
+    EXPECT_TRUE(fs::is_regular_file(folder / "a" / "data" / (name + ".lock")));
+
+    const vlmac::SingleCopyLock second = vlmac::takeSingleCopyLock(name);
+    EXPECT_TRUE(second.busy);
+    EXPECT_LT(second.descriptor, 0);
+    EXPECT_EQ(vlmac::quitRunningCopies(name), 1);
+    EXPECT_EQ(endingSignal(holder), SIGTERM);
+
+    fs::create_directories(folder / "a" / "data" / (name + ".lock.d"));
+    ::setenv("XDG_DATA_HOME", (folder / "a" / "data" / (name + ".lock.d")).c_str(), 1);
+    fs::create_directories(folder / "a" / "data" / (name + ".lock.d") / (name + ".lock"));
+    const vlmac::SingleCopyLock none = vlmac::takeSingleCopyLock(name);
+    EXPECT_LT(none.descriptor, 0);
+    EXPECT_FALSE(none.busy);
+    EXPECT_NE(none.error.find(lockFile("a")), std::string::npos) << none.error;
 }
 
 TEST(QuitRequest, TerminationBecomesAReadableRequest)
@@ -100,7 +220,7 @@ TEST(QuitRequest, TerminationBecomesAReadableRequest)
     ASSERT_GE(descriptor, 0);
     EXPECT_EQ(vlmac::quitRequestDescriptor(), descriptor);
     ::raise(SIGTERM);
-    pollfd watch { descriptor, POLLIN, 0 };
+    pollfd watch{ descriptor, POLLIN, 0 };
     ASSERT_EQ(::poll(&watch, 1, 1000), 1);
     char byte = 0;
     EXPECT_EQ(::read(descriptor, &byte, 1), 1);

@@ -1,11 +1,12 @@
-// One copy of the program per person's session: of two copies started at the
-// same moment exactly one runs, and the other is told a copy is running.
+// One copy of the program per login: of two copies started at the same moment
+// exactly one runs, and the other is told a copy is running.
 
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -50,46 +51,89 @@ TEST(Instance, DISABLED_CopyStartsWhenToldAndSaysWhatItCounts)
     vlAPP_TearDown();
 }
 
+// Of two copies started at the same moment exactly one runs: with the lock in
+// the runtime folder, and in the data folder where the runtime folder exists
+// but cannot keep it.
 TEST(Instance, OfTwoCopiesStartedAtOnceExactlyOneRuns)
+{
+    for (const bool runtimeUsable : { true, false }) {
+        SCOPED_TRACE(runtimeUsable ? "runtime folder" : "data folder");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        // Not even root makes a file where a folder stands.
+        if (!runtimeUsable)
+            ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/VelmoraBackup.lock")));
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VL_INSTANCE_FOLDER"), folder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+
+        QProcess copies[2];
+        for (QProcess& copy : copies) {
+            copy.setProcessEnvironment(environment);
+            copy.setProcessChannelMode(QProcess::MergedChannels);
+            copy.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                { QStringLiteral("--gtest_also_run_disabled_tests"),
+                    QStringLiteral("--gtest_filter=Instance.DISABLED_CopyStartsWhenToldAndSaysWhatItCounts") });
+            ASSERT_TRUE(copy.waitForStarted(30000));
+        }
+        QFile(folder.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+
+        QStringList counts;
+        for (int waited = 0; counts.size() < 2 && waited < 60000; waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            counts.clear();
+            for (const QString& name : QDir(folder.path()).entryList({ QStringLiteral("count-*") }, QDir::Files)) {
+                QFile file(folder.filePath(name));
+                if (file.open(QIODevice::ReadOnly) && file.size() > 0)
+                    counts << QString::fromLatin1(file.readAll());
+            }
+        }
+        QFile(folder.filePath(QStringLiteral("end"))).open(QIODevice::WriteOnly);
+        for (QProcess& copy : copies) {
+            EXPECT_TRUE(copy.waitForFinished(60000)) << copy.readAll().toStdString();
+            EXPECT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
+        }
+        counts.sort();
+        // The first to take the lock runs alone; the other sees it.
+        EXPECT_EQ(counts, (QStringList{ QStringLiteral("1"), QStringLiteral("2") }));
+        EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("data/VelmoraBackup.lock"))).isFile(), !runtimeUsable);
+    }
+}
+
+// Where no lock can be taken at all, the engine says so instead of a count
+// that would let a second copy run on the same data.
+TEST(Instance, NoLockAnywhereIsAnErrorNotOneCopy)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString runtime = folder.filePath(QStringLiteral("runtime"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VL_INSTANCE_FOLDER"), folder.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    const QString data = folder.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/VelmoraBackup.lock")));
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/VelmoraBackup.lock")));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
 
-    QProcess copies[2];
-    for (QProcess& copy : copies) {
-        copy.setProcessEnvironment(environment);
-        copy.setProcessChannelMode(QProcess::MergedChannels);
-        copy.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
-            { QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=Instance.DISABLED_CopyStartsWhenToldAndSaysWhatItCounts") });
-        ASSERT_TRUE(copy.waitForStarted(30000));
-    }
-    QFile(folder.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+    vlBackupControl_Reset();
+    vlAPP_Setup(L"/install", kProgram, 0, nullptr, L"VELMORAONLINE");
+    const std::wstring answer = vlAPP_IsProcessRunning(kProgram);
+    vlAPP_TearDown();
+    vlBackupControl_Reset();
+    const auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("XDG_RUNTIME_DIR", savedRuntime);
+    restore("XDG_DATA_HOME", savedData);
 
-    QStringList counts;
-    for (int waited = 0; counts.size() < 2 && waited < 60000; waited += 20) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        counts.clear();
-        for (const QString& name : QDir(folder.path()).entryList({ QStringLiteral("count-*") }, QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly) && file.size() > 0)
-                counts << QString::fromLatin1(file.readAll());
-        }
-    }
-    QFile(folder.filePath(QStringLiteral("end"))).open(QIODevice::WriteOnly);
-    for (QProcess& copy : copies) {
-        EXPECT_TRUE(copy.waitForFinished(60000)) << copy.readAll().toStdString();
-        EXPECT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
-    }
-    counts.sort();
-    // The first to take the session's lock runs alone; the other sees it.
-    EXPECT_EQ(counts, (QStringList { QStringLiteral("1"), QStringLiteral("2") }));
+    EXPECT_EQ(answer.rfind(L"<error", 0), 0u) << QString::fromStdWString(answer).toStdString();
+    EXPECT_EQ(answer.find(L"count="), std::wstring::npos);
 }
 
 } // namespace

@@ -6,21 +6,18 @@
 #include "DriveList.h"
 #include "DriveWatch.h"
 #include "Engine.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
+#include "platform/macos/ProcessControl.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -99,9 +96,10 @@ std::vector<std::wstring> installationsOnDrives()
     return events;
 }
 
-// One copy of the program per person's session: the copy that holds the
-// lock in the session's runtime folder (else the engine's data folder) runs,
-// so two copies started at once cannot both refuse nor both run.
+// One copy of the program per login: the copy that holds the login's lock
+// (in its runtime folder, else its data folder) runs, so two copies started
+// at once cannot both refuse nor both run. The lock names its holder, so that
+// "--stop" reaches that copy and no other.
 class InstanceLock
 {
 public:
@@ -111,35 +109,28 @@ public:
         return lock;
     }
 
-    // Copies of `application` running in this session, this one included.
-    int copies(const QString& application, const std::filesystem::path& dataFolder)
+    // Copies of `application` running for this login, this one included;
+    // -1 with `error` set when no lock can be taken, so nobody can tell.
+    int copies(const std::string& application, std::string& error)
     {
         std::lock_guard guard(m_mutex);
-        if (m_fd < 0) {
-            const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-            const QString folder = QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()
-                ? runtime
-                : QString::fromStdString(dataFolder.string());
-            QDir().mkpath(folder);
-            const QString path = folder + QLatin1Char('/')
-                + QString::fromLatin1(QUrl::toPercentEncoding(application)) + QStringLiteral(".lock");
-            m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (m_fd < 0)
-                return 1; // nowhere to keep the lock: do not keep the person out
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-                ::close(m_fd);
-                m_fd = -1;
-                return 2;
-            }
+        if (m_fd >= 0)
+            return 1;
+        const vlmac::SingleCopyLock lock = vlmac::takeSingleCopyLock(application);
+        if (lock.busy)
+            return 2;
+        if (lock.descriptor < 0) {
+            error = lock.error;
+            return -1;
         }
+        m_fd = lock.descriptor;
         return 1;
     }
 
     void release()
     {
         std::lock_guard guard(m_mutex);
-        if (m_fd >= 0)
-            ::close(m_fd);
+        vlmac::releaseSingleCopyLock(m_fd);
         m_fd = -1;
     }
 
@@ -331,10 +322,18 @@ const wchar_t* vlAPP_IsProcessRunning(const wchar_t* processName)
         Engine& engine = Engine::instance();
         const std::wstring name = wide(processName);
         int count = 0;
-        if (!name.empty() && name == engine.applicationName)
-            count = InstanceLock::instance().copies(QString::fromStdWString(name), engine.dataFolder());
-        else if (engine.countMachineProcesses)
+        if (!name.empty() && name == engine.applicationName) {
+            std::string error;
+            count = InstanceLock::instance().copies(vl::scripting::utf8FromWide(name), error);
+            if (count < 0) {
+                // Without a lock a second copy would run on the same data unseen.
+                std::fprintf(stderr, "vlBackup: no single-copy lock for %s: %s\n",
+                    vl::scripting::utf8FromWide(name).c_str(), error.c_str());
+                return engine.fail(L"1", L"HIGH", L"No single-copy lock: " + vl::scripting::wideFromUtf8(error));
+            }
+        } else if (engine.countMachineProcesses) {
             count = countProcesses(vl::scripting::utf8FromWide(name));
+        }
         return L"<process" + attr(L"name", name) + attr(L"running", count > 0 ? L"true" : L"false")
             + attr(L"count", std::to_wstring(count)) + L"/>";
     });

@@ -87,8 +87,16 @@ void AppController::slot_engineAppStarted()
         VlApplication::quit(false);
         return;
     }
-    if (appActionController->getNumberOfProcessRunning(branding->getApplicationName()) > 1) {
+    const int running = appActionController->getNumberOfProcessRunning(branding->getApplicationName());
+    if (running > 1) {
         showCriticalMessage(QStringLiteral("QT_SYNC_IHM_ALREADY_LAUNCHED"));
+        VlApplication::quit(false);
+        return;
+    }
+    if (running < 0) {
+        // Nobody can tell whether another copy works on the same data: running
+        // now could make two.
+        showCriticalMessage(QStringLiteral("QT_SYNC_GENERIC_ERROR"));
         VlApplication::quit(false);
         return;
     }
@@ -227,8 +235,9 @@ void AppController::stopRunningCopy()
     if (appActionController->getNumberOfProcessRunning(name) < 2) {
         vl::core::DetachedProcess::start(
             siblingProgram(InstallPathSingleton::getCurrentExecutablePath()), { QStringLiteral("--quickstop") });
-    } else {
-        vlmac::quitRunningCopies(name.toStdString());
+    } else if (vlmac::quitRunningCopies(name.toStdString()) == 0) {
+        // Only the proven holder of this login's lock is ever asked.
+        qWarning("%s: no running copy of this login could be asked to quit", qPrintable(name));
     }
     VlApplication::quit(false);
 }
