@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <tuple>
 
@@ -76,8 +82,7 @@ TEST(CommandLineParser, ArgumentsGiveTheirActionsAndValues)
         { "quick stop", { "--quickstop" }, with([](Parsed& p) { p.action = 4; }) },
         { "stop must be the whole argument", { "--stopnow", "x--stop" }, Parsed() },
         { "a switch only at the start of its argument", { "x--reset", "my--u3", "a--pwd=x" }, Parsed() },
-        { "a switch is the whole name before its equals sign", { "--resetnow", "--pwdx=1", "--profiles=A" },
-            Parsed() },
+        { "a switch is the whole name before its equals sign", { "--resetnow", "--pwdx=1", "--profiles=A" }, Parsed() },
         { "move keeps no value", { "--moveto=/somewhere" }, with([](Parsed& p) { p.action = 2; }) },
         { "change password", { "--changepassword", "--oldpwd=old", "--newpwd=new" }, with([](Parsed& p) {
              p.action = 5;
@@ -136,8 +141,9 @@ TEST(CommandLineParser, ProgramPathIsNoSwitch)
     EXPECT_FALSE(parser.isU3());
 }
 
-// The tray agent hands the password over on standard input.
-TEST(CommandLineParser, PasswordOnInputIsReadWholeAndOnlyWhenAsked)
+// The tray agent hands the password over on standard input, a person or a
+// script as a line.
+TEST(CommandLineParser, PasswordOnInputIsItsFirstLineAndOnlyWhenAsked)
 {
     struct Case {
         const char* name;
@@ -152,16 +158,87 @@ TEST(CommandLineParser, PasswordOnInputIsReadWholeAndOnlyWhenAsked)
         { "empty input", { "--pwd-stdin" }, "", true, QString() },
         { "not asked: the typed password stays", { "--pwd=typed" }, "other", false, "typed" },
         { "too long: nothing is read", { "--pwd-stdin" }, QByteArray(5000, 'x'), false, QString() },
+        { "the line end is no part of it", { "--pwd-stdin" }, "secret1\n", true, "secret1" },
+        { "nor a carriage return before it", { "--pwd-stdin" }, "secret1\r\nmore\n", true, "secret1" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CommandLineParser parser;
-        parser.parse(QStringList { "prog" } + c.arguments);
+        parser.parse(QStringList{ "prog" } + c.arguments);
         QBuffer input;
         input.setData(c.input);
         ASSERT_TRUE(input.open(QIODevice::ReadOnly));
         EXPECT_EQ(parser.readPasswordFrom(input), c.read);
         EXPECT_EQ(parser.getLoginPolicy().password, c.password);
+    }
+}
+
+// Standard input is read only when it is a pipe or a file, and never for
+// longer than the bound: a start from a terminal or an open pipe goes on.
+TEST(CommandLineParser, PasswordInputIsReadOnlyFromPipesAndFilesWithinItsBound)
+{
+    const auto parserAskingForInput = [] {
+        CommandLineParser parser;
+        parser.parse({ "prog", "--pwd-stdin" });
+        return parser;
+    };
+    {
+        SCOPED_TRACE("pipe kept open after a line");
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], "secret1\n", 8), 8);
+        CommandLineParser parser = parserAskingForInput();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(parser.readPasswordFromDescriptor(ends[0], 60000));
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(parser.getLoginPolicy().password, "secret1");
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    {
+        SCOPED_TRACE("pipe kept open without a line end");
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], "secr", 4), 4);
+        CommandLineParser parser = parserAskingForInput();
+        EXPECT_FALSE(parser.readPasswordFromDescriptor(ends[0], 100));
+        EXPECT_TRUE(parser.getLoginPolicy().password.isEmpty());
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    {
+        SCOPED_TRACE("closed pipe");
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_EQ(::write(ends[1], "secret1", 7), 7);
+        ::close(ends[1]);
+        CommandLineParser parser = parserAskingForInput();
+        EXPECT_TRUE(parser.readPasswordFromDescriptor(ends[0], 60000));
+        EXPECT_EQ(parser.getLoginPolicy().password, "secret1");
+        ::close(ends[0]);
+    }
+    {
+        SCOPED_TRACE("file");
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write("secret1\n");
+        file.flush();
+        const int descriptor = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY);
+        ASSERT_GE(descriptor, 0);
+        CommandLineParser parser = parserAskingForInput();
+        EXPECT_TRUE(parser.readPasswordFromDescriptor(descriptor, 60000));
+        EXPECT_EQ(parser.getLoginPolicy().password, "secret1");
+        ::close(descriptor);
+    }
+    {
+        SCOPED_TRACE("a device such as a terminal is not read");
+        const int descriptor = ::open("/dev/zero", O_RDONLY);
+        ASSERT_GE(descriptor, 0);
+        CommandLineParser parser = parserAskingForInput();
+        EXPECT_FALSE(parser.readPasswordFromDescriptor(descriptor, 60000));
+        EXPECT_TRUE(parser.getLoginPolicy().password.isEmpty());
+        ::close(descriptor);
     }
 }
 

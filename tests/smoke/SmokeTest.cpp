@@ -1,11 +1,13 @@
 // Each product line's executable reaches its first window on the stand-in
-// engine and quits when a second start asks it to ("--quickstop").
+// engine and quits when a second start of the same login asks it to
+// ("--quickstop"). Every copy runs in a login of the test's own.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -21,13 +23,55 @@ void PrintTo(const Line& line, std::ostream* out) { *out << line.name; }
 class Smoke : public ::testing::TestWithParam<Line>
 {
 protected:
-    QProcessEnvironment environment() const
+    // A login of the test's own: its home, runtime and data folders, so that
+    // nothing here meets a copy a person runs on this machine.
+    QProcessEnvironment environment(const QString& login = QStringLiteral("a")) const
     {
+        const QString root = folder.filePath(login);
+        for (const char* sub : { "home", "runtime", "data" })
+            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.path());
+        environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vl.windows.info=true"));
         return environment;
+    }
+
+    // Starts the line's program for `login` on a drive of its own and waits for its first window.
+    bool startCopy(QProcess& application, const QString& login, const QStringList& more = {})
+    {
+        const QString drive = folder.filePath(login + QStringLiteral("/drive"));
+        QDir().mkpath(drive);
+        application.setProcessEnvironment(environment(login));
+        application.setReadChannel(QProcess::StandardError);
+        application.start(
+            QString::fromLocal8Bit(GetParam().program), QStringList{ QStringLiteral("--datapath=") + drive } + more);
+        if (!application.waitForStarted(10000))
+            return false;
+        QByteArray output;
+        const bool shown
+            = waitForOutput(application, QByteArray("window shown: vl::view::") + GetParam().firstWindow, output);
+        EXPECT_TRUE(shown) << login.toStdString() << ": " << output.toStdString();
+        return shown;
+    }
+
+    // Runs the line's program with `argument` for `login` to its end; its exit code.
+    int runCommand(const QString& login, const QString& argument)
+    {
+        QProcess command;
+        command.setProcessEnvironment(environment(login));
+        command.start(QString::fromLocal8Bit(GetParam().program), { argument });
+        EXPECT_TRUE(command.waitForFinished(30000));
+        EXPECT_EQ(command.exitStatus(), QProcess::NormalExit);
+        return command.exitCode();
+    }
+
+    static void stopCopy(QProcess& application)
+    {
+        application.kill();
+        application.waitForFinished(10000);
     }
 
     // Reads the program's error output until `text` shows or 30 s pass.
@@ -76,9 +120,41 @@ TEST_P(Smoke, ReachesItsFirstWindowAndQuitsOnTheCommandLine)
     EXPECT_EQ(application.exitCode(), 0) << output.toStdString();
 }
 
+// Two logins of one user on one machine: a stop reaches the copy of its own
+// login only, and a stop where no copy runs reaches nobody.
+TEST_P(Smoke, StopEndsOnlyTheCopyOfItsOwnLogin)
+{
+    ASSERT_TRUE(folder.isValid());
+    QProcess first;
+    QProcess second;
+    const auto cleanUp = qScopeGuard([&] {
+        stopCopy(first);
+        stopCopy(second);
+    });
+    ASSERT_TRUE(startCopy(first, QStringLiteral("a")));
+    ASSERT_TRUE(startCopy(second, QStringLiteral("b")));
+
+    EXPECT_EQ(runCommand(QStringLiteral("c"), QStringLiteral("--stop")), 0);
+    EXPECT_EQ(runCommand(QStringLiteral("b"), QStringLiteral("--stop")), 0);
+    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(first.waitForFinished(2000)) << "the other login's copy was stopped";
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// "--pwd-stdin" from a pipe that stays open and silent: the window still comes.
+TEST_P(Smoke, PasswordInputThatNeverEndsDoesNotHoldTheWindowBack)
+{
+    ASSERT_TRUE(folder.isValid());
+    QProcess application;
+    const auto cleanUp = qScopeGuard([&] { stopCopy(application); });
+    EXPECT_TRUE(startCopy(application, QStringLiteral("a"), { QStringLiteral("--pwd-stdin") }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, Smoke,
-    ::testing::Values(Line { "backup", VL_BACKUP_PROGRAM, "BackupSetupWindow" },
-        Line { "sync", VL_SYNC_PROGRAM, "LoginWindow" }),
+    ::testing::Values(
+        Line{ "backup", VL_BACKUP_PROGRAM, "BackupSetupWindow" }, Line{ "sync", VL_SYNC_PROGRAM, "LoginWindow" }),
     [](const ::testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
 
 } // namespace

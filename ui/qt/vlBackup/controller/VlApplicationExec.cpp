@@ -18,7 +18,6 @@
 #include "vlBackup.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QVector>
@@ -100,11 +99,9 @@ int VlApplication::startUp(
         arguments << QString::fromLocal8Bit(argv[i]);
     vl::branding::BrandingSingleton::init(productId, argc > 0 ? bundlePathOf(argv[0]) : QString());
     commandLine.parse(arguments);
-    if (commandLine.isPasswordOnInput()) {
-        QFile input;
-        if (input.open(stdin, QIODevice::ReadOnly))
-            (void)commandLine.readPasswordFrom(input);
-    }
+    // Only from a pipe or a file, and not for long: a start from a terminal still opens its window.
+    if (commandLine.isPasswordOnInput())
+        (void)commandLine.readPasswordFromDescriptor(STDIN_FILENO);
     setVersionNumber(version, build);
 
     const auto branding = vl::branding::BrandingSingleton::getBranding();

@@ -2,7 +2,14 @@
 
 #include "core/InstallPathSingleton.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vl::parser {
 
@@ -67,17 +74,66 @@ bool CommandLineParser::readPasswordFrom(QIODevice& input)
 {
     if (!passwordOnInput)
         return false;
-    // The whole input up to its end is the password, as the launcher wrote it.
     QByteArray bytes;
-    while (bytes.size() <= kMaxPasswordBytes) {
+    while (bytes.size() <= kMaxPasswordBytes && !bytes.contains('\n')) {
         const QByteArray part = input.read(kMaxPasswordBytes + 1 - bytes.size());
         if (part.isEmpty())
             break;
         bytes += part;
     }
-    if (bytes.size() > kMaxPasswordBytes)
+    return takePassword(bytes);
+}
+
+bool CommandLineParser::readPasswordFromDescriptor(int descriptor, int timeoutMs)
+{
+    if (!passwordOnInput)
         return false;
-    loginPolicy.password = QString::fromUtf8(bytes);
+    struct stat status {
+    };
+    if (::fstat(descriptor, &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode))) {
+        qWarning("--pwd-stdin: standard input is not a pipe or a file; no password read");
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray bytes;
+    while (bytes.size() <= kMaxPasswordBytes && !bytes.contains('\n')) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        pollfd ready{ descriptor, POLLIN, 0 };
+        const int polled = left > 0 ? ::poll(&ready, 1, static_cast<int>(left)) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0) {
+            qWarning("--pwd-stdin: no whole password on standard input within %d ms; none read", timeoutMs);
+            return false;
+        }
+        char part[512];
+        const ssize_t size
+            = ::read(descriptor, part, std::min<qsizetype>(sizeof part, kMaxPasswordBytes + 1 - bytes.size()));
+        if (size < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (size < 0)
+            return false;
+        if (size == 0)
+            break;
+        bytes.append(part, static_cast<qsizetype>(size));
+    }
+    return takePassword(bytes);
+}
+
+bool CommandLineParser::takePassword(const QByteArray& input)
+{
+    // A launcher writes the password alone; a person or a script ends it with a line end.
+    QByteArray line = input;
+    const int end = line.indexOf('\n');
+    if (end >= 0) {
+        line.truncate(end);
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    if (line.size() > kMaxPasswordBytes)
+        return false;
+    loginPolicy.password = QString::fromUtf8(line);
     return true;
 }
 

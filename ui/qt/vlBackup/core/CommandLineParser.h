@@ -52,9 +52,15 @@ public:
     // "--pwd-stdin": the password comes on standard input, where no other
     // local user can read it, not on the argument list.
     [[nodiscard]] bool isPasswordOnInput() const { return passwordOnInput; }
-    // Reads the password from the input up to its end; false when none was
-    // asked for or it is too long (the password is then left as it was).
+    // The password is the input's first line without its line end or, with no
+    // line end, the whole input. False when none was asked for or it is too
+    // long (the password is then left as it was).
     bool readPasswordFrom(QIODevice& input);
+    // The same from a descriptor (standard input), read only when it is a pipe
+    // or a file and for at most `timeoutMs`: a terminal or a pipe that never
+    // ends its line cannot hold the program's start up.
+    bool readPasswordFromDescriptor(int descriptor, int timeoutMs = kPasswordInputTimeoutMs);
+    static constexpr int kPasswordInputTimeoutMs = 5000;
 
     // The command-line profile is logged into once only.
     void resetAutoLoginPolicy() { loginPolicy.autoLogin = 0; }
@@ -62,6 +68,7 @@ public:
 private:
     void parseArgument(const QString& argument);
     void setDatapath(const QString& path);
+    bool takePassword(const QByteArray& input);
 
     int action = ACTION_NONE;
     bool u3 = false;
