@@ -181,20 +181,20 @@ TEST_F(HomeSetup, HomeThatIsALinkIsBackedUp)
 
 // The drive inside a home reached through a link, the drive given by its
 // real path: the copies are never copied again, run after run.
-TEST_F(HomeSetup, DriveInsideALinkedHomeIsKeptOut)
+TEST_F(HomeSetup, DriveInsideAHomeReachedThroughALinkIsKeptOut)
 {
-    ASSERT_TRUE(write(path("real-home/Letters/letter.txt"), "a letter"));
-    ASSERT_TRUE(QDir().mkpath(path("real-home/drive")));
-    ASSERT_EQ(::symlink(path("real-home").toLocal8Bit().constData(), path("home").toLocal8Bit().constData()), 0);
-    setHome(QFile::encodeName(path("home")));
+    ASSERT_TRUE(write(path("real/home/Letters/letter.txt"), "a letter"));
+    ASSERT_TRUE(QDir().mkpath(path("real/home/drive")));
+    ASSERT_EQ(::symlink(path("real").toLocal8Bit().constData(), path("link").toLocal8Bit().constData()), 0);
+    setHome(QFile::encodeName(path("link/home")));
 
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE(run);
-        const auto events = backUp(path("real-home/drive"));
+        const auto events = backUp(path("real/home/drive"));
         const auto ends = ofType(events, L"sync_end");
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_EQ(textOf(ends[0], QStringLiteral("status")), QStringLiteral("COMPLETE"));
-        const QStringList copies = filesUnder(path("real-home/drive"));
+        const QStringList copies = filesUnder(path("real/home/drive"));
         ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(copies[0].endsWith(QStringLiteral("/Letters/letter.txt"))) << copies[0].toStdString();
     }
