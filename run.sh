@@ -4,6 +4,11 @@
 # $XDG_DATA_HOME/VelmoraDemo. `./run.sh --sync` starts the sync line,
 # `./run.sh --manager` the tray agent; other arguments go to the program. Without a display it runs under xvfb-run.
 set -euo pipefail
+# The demo folder as an absolute path, taken before the cd below: a relative
+# XDG_DATA_HOME means the folder where this script was started, and the
+# engine's settings file takes absolute paths only.
+data_home=${XDG_DATA_HOME:-${HOME:-}/.local/share}
+[[ $data_home == /* ]] || data_home="$PWD/$data_home"
 cd "$(dirname "$0")"
 
 line=backup
@@ -25,7 +30,7 @@ cmake --build "$build_dir" --parallel "${VL_BUILD_JOBS:-$(nproc)}" --target Velm
 # The demo: the engine keeps its profiles in VelmoraEngine, the drive folder
 # receives the backups, the documents are there to be backed up. Nothing
 # outside this folder is written.
-demo="${XDG_DATA_HOME:-$HOME/.local/share}/VelmoraDemo"
+demo="$data_home/VelmoraDemo"
 mkdir -p "$demo/drive" "$demo/documents/Letters" "$demo/documents/Photos"
 sample() {
     [[ -e "$demo/documents/$1" ]] || printf '%s\n' "$2" > "$demo/documents/$1"

@@ -1,5 +1,7 @@
 #include "EngineSettings.h"
 
+#include "Script.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -36,19 +38,49 @@ EngineSettings readEngineSettings(const std::filesystem::path& file)
     return settings;
 }
 
-std::filesystem::path personsHome(const EngineSettings& settings)
+namespace {
+
+// Why `home` cannot be backed up, or nothing.
+std::string homeProblem(const std::string& home)
 {
+    if (home.find('\0') != std::string::npos)
+        return "its name holds a NUL character";
+    if (!isUtf8(home))
+        return "its name is not UTF-8";
+    if (!isXmlUtf8(home))
+        return "its name holds a control character";
+    if (!std::filesystem::path(home).is_absolute())
+        return "it is not an absolute path";
+    std::error_code error;
+    const auto status = std::filesystem::status(home, error);
+    if (!std::filesystem::exists(status))
+        return "it does not exist";
+    if (!std::filesystem::is_directory(status))
+        return "it is not a folder";
+    return {};
+}
+
+} // namespace
+
+PersonsHome personsHome(const EngineSettings& settings)
+{
+    std::string home;
+    std::string source;
     if (const auto chosen = settings.find("home"); chosen != settings.end()) {
-        const std::filesystem::path home(chosen->second);
-        std::error_code error;
-        if (home.is_absolute() && std::filesystem::is_directory(home, error))
-            return home.lexically_normal();
+        home = chosen->second;
+        source = "The home folder set in engine.ini (home=";
+    } else if (const char* variable = std::getenv("HOME"); variable && *variable) {
+        home = variable;
+        source = "The home folder (HOME=";
+    } else if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) {
+        home = user->pw_dir;
+        source = "The home folder (";
+    } else {
+        return { {}, "No home folder is known" };
     }
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return "/";
+    if (std::string problem = homeProblem(home); !problem.empty())
+        return { {}, source + home + ") cannot be used: " + problem };
+    return { std::filesystem::path(home).lexically_normal(), {} };
 }
 
 } // namespace vl::scripting

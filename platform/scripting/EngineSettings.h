@@ -19,8 +19,15 @@ std::filesystem::path defaultEngineFolder();
 // (paths may hold any character); a missing file gives none.
 EngineSettings readEngineSettings(const std::filesystem::path& file);
 
-// The settings' "home" when it names an existing absolute folder; else
-// $HOME; else the user's entry in the password database.
-std::filesystem::path personsHome(const EngineSettings& settings);
+// The home the engines back up: the settings' "home" when there is one;
+// else $HOME; else the user's entry in the password database. A home that
+// cannot be used (a setting that is not an existing absolute folder, a
+// name that is not UTF-8) leaves the path empty and says why in `problem`
+// (English): an unusable setting never falls back to another home.
+struct PersonsHome {
+    std::filesystem::path path;
+    std::string problem;
+};
+PersonsHome personsHome(const EngineSettings& settings);
 
 } // namespace vl::scripting

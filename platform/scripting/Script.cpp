@@ -277,37 +277,65 @@ void AnswerSlots::clear()
 
 std::wstring wide(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 
+namespace {
+
+// Length of the well-formed character at `i` and its value in `code`; 0
+// when the bytes there form none. The shortest form only: an overlong one
+// could smuggle in "/" or NUL.
+std::size_t decodeUtf8(const std::string& text, std::size_t i, char32_t& code)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
 std::wstring wideFromUtf8(const std::string& text)
 {
     std::wstring out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        bool valid = true;
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++i;
-            continue;
-        }
-        out += static_cast<wchar_t>(code);
-        i += length;
+        char32_t code = 0;
+        const std::size_t length = decodeUtf8(text, i, code);
+        out += static_cast<wchar_t>(length ? code : 0xFFFD);
+        i += length ? length : 1;
     }
     return out;
+}
+
+bool isUtf8(const std::string& text)
+{
+    char32_t code = 0;
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        length = decodeUtf8(text, i, code);
+        if (length == 0)
+            return false;
+    }
+    return true;
+}
+
+bool isXmlUtf8(const std::string& text)
+{
+    char32_t code = 0;
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        length = decodeUtf8(text, i, code);
+        if (length == 0 || !isXmlChar(code))
+            return false;
+    }
+    return true;
 }
 
 std::string utf8FromWide(const std::wstring& text)
@@ -394,6 +422,17 @@ std::wstring eventsDocument(const std::vector<std::wstring>& events)
     return document;
 }
 
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isXmlText(const std::wstring& text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return isXmlChar(static_cast<char32_t>(c)); });
+}
+
 std::wstring xmlEscape(const std::wstring& text)
 {
     std::wstring out;
@@ -405,7 +444,10 @@ std::wstring xmlEscape(const std::wstring& text)
         case L'>': out += L"&gt;"; break;
         case L'"': out += L"&quot;"; break;
         case L'\'': out += L"&apos;"; break;
-        default: out += c; break;
+        case L'\t': out += L"&#9;"; break;
+        case L'\n': out += L"&#10;"; break;
+        case L'\r': out += L"&#13;"; break;
+        default: out += isXmlChar(static_cast<char32_t>(c)) ? c : wchar_t(0xFFFD); break;
         }
     }
     return out;

@@ -103,7 +103,11 @@ private:
 
 // A null pointer reads as the empty text.
 std::wstring wide(const wchar_t* text);
+// Each byte that is not part of a well-formed character (overlong forms,
+// surrogates and values past U+10FFFF included) reads as U+FFFD.
 std::wstring wideFromUtf8(const std::string& text);
+// Well-formed UTF-8 throughout: the text names the same bytes once decoded.
+bool isUtf8(const std::string& text);
 std::string utf8FromWide(const std::wstring& text);
 
 // Cuts a text into its "event" elements, in order (text outside them is dropped).
@@ -111,7 +115,16 @@ std::vector<std::wstring> splitEvents(const std::wstring& text);
 // "<events>...</events>", or "<events />" when there is none.
 std::wstring eventsDocument(const std::vector<std::wstring>& events);
 
-// Escapes text for an XML attribute value or element text.
+// Whether XML 1.0 can carry the character at all, escaped or not.
+bool isXmlChar(char32_t c);
+// Whether every character of the text is one XML 1.0 can carry: a name
+// that is not cannot be handed out and still reach its file.
+bool isXmlText(const std::wstring& text);
+// Well-formed UTF-8 of characters XML 1.0 can carry (a file name on disk).
+bool isXmlUtf8(const std::string& text);
+// Escapes text for an XML attribute value or element text. Tabs and line
+// ends become character references (an attribute keeps them); a character
+// XML cannot carry becomes U+FFFD.
 std::wstring xmlEscape(const std::wstring& text);
 // Replaces the values of password attributes ("password", "pwd", any letter
 // case, also as part of the name) and of password elements with "***".

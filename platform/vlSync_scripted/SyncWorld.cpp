@@ -45,11 +45,13 @@ QByteArray digest(const QByteArray& salt, const std::wstring& password)
     return QCryptographicHash::hash(salt + fromWide(password).toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-// $HOME, or the home that the engines' settings file names (the demo's documents).
+// $HOME, or the home that the engines' settings file names (the demo's
+// documents); empty when that home cannot be used.
 QString personsHome()
 {
     const auto settings = vl::scripting::readEngineSettings(vl::scripting::defaultEngineFolder() / "engine.ini");
-    return QDir::cleanPath(QString::fromStdString(vl::scripting::personsHome(settings).string()));
+    const auto home = vl::scripting::personsHome(settings);
+    return home.path.empty() ? QString() : QDir::cleanPath(QString::fromStdString(home.path.string()));
 }
 
 std::wstring runEvent(const std::wstring& payload) { return L"<event caller=\"vlSync_StartSync\">" + payload + L"</event>"; }
@@ -186,6 +188,9 @@ SyncWorld::Answer SyncWorld::profileList() const
             if (!QFileInfo::exists(file))
                 continue;
             const QSettings profile(file, QSettings::IniFormat);
+            // A name XML cannot carry could not open its profile: left out.
+            if (!vl::scripting::isXmlText(entry.toStdWString()))
+                continue;
             list += L"<profile><name>" + xmlEscape(entry.toStdWString()) + L"</name><language>"
                 + std::to_wstring(profile.value(QStringLiteral("language")).toInt()) + L"</language><hint>"
                 + xmlEscape(profile.value(QStringLiteral("hint")).toString().toStdWString()) + L"</hint></profile>";
@@ -253,12 +258,17 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
     const QString drive = QFileInfo(fromWide(skipped)).canonicalFilePath();
     QStringList files;
     QDirIterator walk(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (walk.hasNext() && files.size() < kMostFiles && !m_stop) {
+    // No home to use: nothing is walked (an empty path would be the working folder).
+    while (!from.isEmpty() && walk.hasNext() && files.size() < kMostFiles && !m_stop) {
         const QString path = walk.next();
         const QFileInfo file = walk.fileInfo();
         const QString relative = QDir(from).relativeFilePath(path);
         const QString canonical = file.canonicalFilePath();
-        if (file.isSymLink() || relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/."))
+        // A name that XML cannot carry, or that is not UTF-8, could not be
+        // reported as a name that reaches the file: left out.
+        if (file.isSymLink() || !vl::scripting::isXmlUtf8(QFile::encodeName(path).toStdString())
+            || !QFileInfo::exists(path) || relative.startsWith(QLatin1Char('.'))
+            || relative.contains(QStringLiteral("/."))
             || (!drive.isEmpty() && (canonical == drive || canonical.startsWith(drive + QLatin1Char('/')))))
             continue;
         files << relative;

@@ -176,3 +176,32 @@ TEST(ProfileLists, EachListFormAppends)
     ProfileParser::loadListPIM("<profile><name>broken", sync);
     EXPECT_EQ(sync.size(), 2);
 }
+
+// One sync profile the list cannot carry (a control character, a stray
+// markup character) hides none of the others.
+TEST(ProfileLists, OneBadSyncProfileHidesNoOther)
+{
+    const QString good1 = QStringLiteral("<profile><name>First</name><language>7</language><hint>h</hint></profile>");
+    const QString good2 = QStringLiteral("<profile ><name>Last</name><hint>a &amp; b</hint></profile>");
+    struct Case {
+        const char* name;
+        QString bad;
+    };
+    const Case cases[] = {
+        { "control character",
+            QStringLiteral("<profile><name>Odd</name><hint>a") + QChar(1) + QStringLiteral("</hint></profile>") },
+        { "unescaped markup", QStringLiteral("<profile><name>Odd</name><hint>a < b & c</hint></profile>") },
+        { "unclosed", QStringLiteral("<profile><name>Odd</name><hint>") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QSharedPointer<ProfileModel>> sync;
+        ProfileParser::loadListPIM(good1 + c.bad + good2, sync);
+        ASSERT_EQ(sync.size(), 2);
+        EXPECT_EQ(sync[0]->getProfileName(), "First");
+        EXPECT_EQ(sync[0]->getProfileLanguage(), 7u);
+        EXPECT_EQ(sync[0]->getProfileHint(), "h");
+        EXPECT_EQ(sync[1]->getProfileName(), "Last");
+        EXPECT_EQ(sync[1]->getProfileHint(), "a & b");
+    }
+}

@@ -195,8 +195,9 @@ TEST_F(ProfileStore, NewProfileCoversTheHomeTheEngineFinds)
     const Case cases[] = {
         { "the person's home", {}, home.path() },
         { "a home the settings name", "online=false\nhome=" + chosen.path().toLocal8Bit() + "\n", chosen.path() },
-        { "a relative home is not taken", "home=relative/folder\n", home.path() },
-        { "a missing home is not taken", "home=" + chosen.path().toLocal8Bit() + "/none\n", home.path() },
+        // An unusable setting never falls back to $HOME: nothing is covered.
+        { "a relative home is not taken", "home=relative/folder\n", {} },
+        { "a missing home is not taken", "home=" + chosen.path().toLocal8Bit() + "/none\n", {} },
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -211,6 +212,10 @@ TEST_F(ProfileStore, NewProfileCoversTheHomeTheEngineFinds)
         const std::wstring name = L"Profile" + std::to_wstring(++number);
         ASSERT_STREQ(vlBackup_CreateProfile(name.c_str(), L"secret", L""), L"SUCCESS");
         const QString profile = QString::fromStdWString(vlBackup_ReadProfile(name.c_str()));
+        if (c.covered.isEmpty()) {
+            EXPECT_FALSE(profile.contains(QStringLiteral("<target>"))) << profile.toStdString();
+            continue;
+        }
         EXPECT_TRUE(profile.contains(QStringLiteral("type=\"FILE\"")) && profile.contains(QStringLiteral("location=\"LOCAL\"")))
             << profile.toStdString();
         EXPECT_TRUE(profile.contains(QStringLiteral("<target>") + QDir::cleanPath(c.covered) + QStringLiteral("</target>")))

@@ -113,7 +113,9 @@ std::vector<Drive> drivesFromMounts(
         const bool root = mount.mountPoint == "/";
         if (!root && !network && !kLocalFileSystems.count(mount.type))
             continue;
-        if (!seen.insert(mount.mountPoint).second)
+        // A drive is reached by its path: one that XML cannot carry unchanged
+        // could not be chosen, so it is not offered.
+        if (!scripting::isXmlUtf8(mount.mountPoint) || !seen.insert(mount.mountPoint).second)
             continue;
         const auto size = capacity(mount.mountPoint);
         if (!size)
@@ -222,7 +224,7 @@ std::vector<Drive> localDrives(const std::filesystem::path& pluggedFolder)
     std::error_code error;
     std::vector<std::filesystem::path> folders;
     for (const auto& entry : std::filesystem::directory_iterator(pluggedFolder, error))
-        if (entry.is_directory(error) && !entry.is_symlink(error))
+        if (entry.is_directory(error) && !entry.is_symlink(error) && scripting::isXmlUtf8(entry.path().string()))
             folders.push_back(entry.path());
     std::sort(folders.begin(), folders.end());
     for (const auto& folder : folders) {

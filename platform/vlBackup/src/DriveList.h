@@ -5,7 +5,10 @@
 //   <drives><drive name=".." description=".." capacity=".." free=".."
 //     isSystemDisk="true|false" fileSystem=".." path=".." vid=".." pid=".."
 //     serial=".." driveType="REMOVABLE|FIXED|REMOTE"/>...</drives>
-// Sizes in MiB. Pseudo file systems are left out.
+// Sizes in MiB. Pseudo file systems are left out, and so is a drive whose
+// path XML cannot carry unchanged (not UTF-8, control characters): its
+// name would reach no drive. Other texts are escaped, odd characters
+// replaced.
 
 #include <cstdint>
 #include <filesystem>

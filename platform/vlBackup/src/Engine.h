@@ -108,6 +108,8 @@ public:
     // drive the program runs from or was started on.
     std::filesystem::path home;
     std::filesystem::path startDrive;
+    // Why the home found cannot be backed up (then empty), in English.
+    std::wstring homeProblem;
     // The open profile's drive folder when last looked at: 1 there, 0 gone
     // (reported), 2 missing since the profile was opened, -1 no profile
     // open; and when the event poll looks again.
@@ -118,7 +120,8 @@ public:
     static std::wstring hostId();
     static std::wstring engineStartedEvent();
 
-    // The local disk the trees show and the runs walk: absolute and clean.
+    // The local disk the trees show and the runs walk: absolute and clean;
+    // empty when there is none to use (see homeProblem).
     QString localRoot() const;
     // The backup drive's folder: the program's drive, else <data folder>/device.
     QString drive() const;

@@ -15,6 +15,8 @@ namespace {
 
 QString cleanAbsolute(const std::filesystem::path& path)
 {
+    if (path.empty())
+        return {}; // not the working folder
     return QDir::cleanPath(QDir(QString::fromStdString(path.string())).absolutePath());
 }
 
@@ -23,7 +25,9 @@ QString cleanAbsolute(const std::filesystem::path& path)
 void Engine::findWorld()
 {
     auto settings = scripting::readEngineSettings(m_dataFolder / "engine.ini");
-    home = scripting::personsHome(settings);
+    auto found = scripting::personsHome(settings);
+    home = std::move(found.path);
+    homeProblem = scripting::wideFromUtf8(found.problem);
     m_profiles.setMachine(hostId(), localRoot().toStdWString());
     const std::string online = settings["online"];
     RunJobs::instance().findOnlineService(online == "true" || online == "1" || online == "yes");

@@ -150,6 +150,9 @@ QStringList entryNames(const QString& folder)
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        // A name XML cannot carry unchanged would be shown as one that reaches no file.
+        if (!scripting::isXmlUtf8(name))
+            continue;
         const QString text = QFile::decodeName(name);
         const bool known = entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK;
         entries.push_back({ text, known ? entry->d_type == DT_DIR : isDirectory(folder + QLatin1Char('/') + text) });
@@ -194,12 +197,14 @@ void appendEscaped(std::wstring& out, const QString& text)
         case u'>': out += L"&gt;"; break;
         case u'&': out += L"&amp;"; break;
         case u'"': out += L"&quot;"; break;
+        case u'\r': out += L"&#13;"; break; // a raw one would read back as a line feed
         default:
             if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
                 out += static_cast<wchar_t>(QChar::surrogateToUcs4(c, chars[i + 1].unicode()));
                 ++i;
             } else {
-                out += static_cast<wchar_t>(c);
+                // Lone surrogates and controls cannot be carried: replaced, the answer stays XML.
+                out += scripting::isXmlChar(c) ? static_cast<wchar_t>(c) : wchar_t(0xFFFD);
             }
         }
     }

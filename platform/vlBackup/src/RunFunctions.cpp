@@ -56,6 +56,25 @@ selection::Walk walkOf(const Engine& engine, const QStringList& keepOut)
     return walk;
 }
 
+// Why a run from the local root would back up nothing because of how the
+// machine is set up, in English; empty when it can run. Only under the
+// state lock.
+std::wstring setupProblem(const Engine& engine, const selection::Walk& walk)
+{
+    if (engine.treeLocalRoot.empty() && !engine.homeProblem.empty())
+        return engine.homeProblem + L".";
+    if (walk.localRoot.isEmpty())
+        return L"There is no home folder to back up.";
+    const QString home = selection::realPath(walk.localRoot);
+    for (const QString& folder : walk.keepOut) {
+        const QString kept = selection::realPath(folder);
+        if (!home.isEmpty() && !kept.isEmpty() && selection::isUnder(home, kept))
+            return L"The home folder (" + walk.localRoot.toStdWString() + L") lies in " + folder.toStdWString()
+                + L", which a backup keeps out: the backup drive or the engine's own folder.";
+    }
+    return {};
+}
+
 std::vector<selection::Rule> rulesAt(const QString& profileXml, bool online)
 {
     std::vector<selection::Rule> rules;
@@ -105,8 +124,16 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.completed = [profile = engine.profiles().current](Worker& worker, qint64 files, qint64 bytes) {
         return recordLastBackup(worker, profile, files, bytes);
     };
+    const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
+    // A run that could copy nothing tells the event log why and ends unfinished.
+    if (const std::wstring problem = setupProblem(engine, plan.walk); !problem.empty()) {
+        RunJobs::post({ begin,
+            L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
+            L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" });
+        return std::wstring(kSuccess);
+    }
     // Queued here, before the worker can post, so that it comes first.
-    RunJobs::post({ L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>" });
+    RunJobs::post({ begin });
     jobs.run.start([plan](Worker& worker) { run::backup(plan, worker, &RunJobs::post); });
     return std::wstring(kSuccess);
 }

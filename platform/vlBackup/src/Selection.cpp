@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -83,7 +84,19 @@ public:
         : m_walk(walk)
         , m_stop(stop)
         , m_visit(visit)
-    { }
+    {
+        // The folders to keep out may be spelled otherwise than the walk
+        // reaches them (a home behind a symbolic link, a drive given by its
+        // real path): they are known by their real place and their inode too.
+        for (const QString& folder : walk.keepOut) {
+            struct stat info {
+            };
+            if (::stat(folder.toStdString().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+                m_keptOutIds.push_back({ info.st_dev, info.st_ino });
+                m_keptOutReal << realPath(folder);
+            }
+        }
+    }
 
     bool walkRule(const Rule& rule, bool dedupe)
     {
@@ -106,6 +119,33 @@ private:
             if (isUnder(path, folder))
                 return true;
         return false;
+    }
+
+    // A root of the walk by its real place: it may lie in a kept-out folder
+    // under another spelling.
+    bool rootKeptOut(const QString& root) const
+    {
+        if (keptOut(root))
+            return true;
+        const QString real = m_keptOutReal.isEmpty() ? QString() : realPath(root);
+        for (const QString& folder : m_keptOutReal)
+            if (!real.isEmpty() && !folder.isEmpty() && isUnder(real, folder))
+                return true;
+        return false;
+    }
+
+    // A folder met inside the walk (links are never followed there) is a
+    // kept-out one when it is that very folder.
+    bool isKeptOutFolder(const fs::directory_entry& entry) const
+    {
+        if (m_keptOutIds.empty())
+            return false;
+        struct stat info {
+        };
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        return std::any_of(m_keptOutIds.begin(), m_keptOutIds.end(),
+            [&info](const auto& id) { return id.first == info.st_dev && id.second == info.st_ino; });
     }
 
     // One lstat gives the file's size and time: a walk over many small files
@@ -132,11 +172,13 @@ private:
 
     bool walkPath(const QString& root)
     {
-        if (!isUnder(root, m_walk.localRoot) || keptOut(root))
+        if (!isUnder(root, m_walk.localRoot) || rootKeptOut(root))
             return true;
         std::error_code error;
         const fs::directory_entry top(fs::path(root.toStdString()), error);
-        if (error || top.is_symlink(error))
+        // The local root itself may be a link (a home kept elsewhere): it is
+        // the folder the person chose. Links below it are not followed.
+        if (error || (top.is_symlink(error) && root != m_walk.localRoot))
             return true;
         if (top.is_regular_file(error))
             return offer(root, top);
@@ -151,7 +193,11 @@ private:
             if (entry.is_symlink(status))
                 continue; // never followed: a link could lead out of the chosen folders
             const QString path = qpath(entry.path());
-            if (m_rule->excluded.contains(path) || keptOut(path)) {
+            // A name the engine cannot hand out unchanged would be reported
+            // under a name that reaches no file: such an entry is left out.
+            const bool nameable = scripting::isXmlUtf8(entry.path().filename().native());
+            if (!nameable || m_rule->excluded.contains(path) || keptOut(path)
+                || (entry.is_directory(status) && isKeptOutFolder(entry))) {
                 if (entry.is_directory(status))
                     it.disable_recursion_pending();
                 continue;
@@ -168,9 +214,18 @@ private:
     const Rule* m_rule = nullptr;
     bool m_dedupe = false;
     QSet<QString> m_seen;
+    std::vector<std::pair<dev_t, ino_t>> m_keptOutIds;
+    QStringList m_keptOutReal;
 };
 
 } // namespace
+
+QString realPath(const QString& path)
+{
+    std::error_code error;
+    const fs::path real = fs::canonical(fs::path(path.toStdString()), error);
+    return error ? QString() : qpath(real);
+}
 
 bool isSafeAbsolute(const QString& path)
 {
@@ -180,6 +235,8 @@ bool isSafeAbsolute(const QString& path)
 
 bool isUnder(const QString& path, const QString& folder)
 {
+    if (folder.isEmpty())
+        return false; // no folder holds anything
     if (folder == QLatin1String("/"))
         return path.startsWith(QLatin1Char('/'));
     return path == folder || path.startsWith(folder + QLatin1Char('/'));

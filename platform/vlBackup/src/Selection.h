@@ -1,9 +1,11 @@
 #pragma once
 
 // What a profile's selection rules pick: the files below the rules' targets
-// that pass their filters. Walks never follow symbolic links, never leave the
-// local root and never enter the folders they are told to keep out of (the
-// drive folder the copies go to, the engine's data folder).
+// that pass their filters. Walks never follow symbolic links (but for the
+// local root itself), never leave the local root and never enter the folders
+// they are told to keep out of (the drive folder the copies go to, the
+// engine's data folder), however those are spelled. A file whose name XML
+// cannot carry is left out: no answer could name it.
 
 #include <QDateTime>
 #include <QString>
@@ -52,5 +54,7 @@ bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bo
 // A clean absolute path without ".." parts.
 [[nodiscard]] bool isSafeAbsolute(const QString& path);
 [[nodiscard]] bool isUnder(const QString& path, const QString& folder);
+// The path with every link resolved; empty when it does not lead anywhere.
+[[nodiscard]] QString realPath(const QString& path);
 
 } // namespace vl::engine::selection

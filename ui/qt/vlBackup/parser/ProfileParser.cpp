@@ -162,10 +162,15 @@ void ProfileParser::loadListDesktop(const QString& xml, QMap<QString, bool>& pro
     });
 }
 
-void ProfileParser::loadListPIM(const QString& xml, QList<QSharedPointer<vl::model::ProfileModel>>& profiles)
+namespace {
+
+// The "List" element the sync engine's entries are read in; null when the text does not read.
+QDomElement pimList(const QDomDocument& document) { return document.firstChildElement(QStringLiteral("List")); }
+
+QDomDocument parsePim(const QString& xml) { return parse(QStringLiteral("<List>") + xml + QStringLiteral("</List>")); }
+
+void readPimEntries(const QDomElement& root, QList<QSharedPointer<vl::model::ProfileModel>>& profiles)
 {
-    const QDomElement root
-        = parse(QStringLiteral("<List>") + xml + QStringLiteral("</List>")).firstChildElement(QStringLiteral("List"));
     forEachChild(root, QStringLiteral("profile"), [&profiles](const QDomElement& entry) {
         auto profile = QSharedPointer<vl::model::ProfileModel>::create();
         const QDomElement name = entry.firstChildElement(QStringLiteral("name"));
@@ -179,6 +184,38 @@ void ProfileParser::loadListPIM(const QString& xml, QList<QSharedPointer<vl::mod
             profile->setProfileHint(hint.text());
         profiles.append(profile);
     });
+}
+
+// Where each "<profile" start tag of the text begins.
+QList<qsizetype> profileStarts(const QString& xml)
+{
+    static const QString open = QStringLiteral("<profile");
+    QList<qsizetype> starts;
+    for (qsizetype at = xml.indexOf(open); at >= 0; at = xml.indexOf(open, at + 1)) {
+        const qsizetype after = at + open.size();
+        if (after < xml.size()
+            && (xml.at(after) == QLatin1Char('>') || xml.at(after) == QLatin1Char('/') || xml.at(after).isSpace()))
+            starts << at;
+    }
+    return starts;
+}
+
+} // namespace
+
+void ProfileParser::loadListPIM(const QString& xml, QList<QSharedPointer<vl::model::ProfileModel>>& profiles)
+{
+    const QDomDocument whole = parsePim(xml);
+    if (!pimList(whole).isNull()) {
+        readPimEntries(pimList(whole), profiles);
+        return;
+    }
+    // The list does not read as a whole: one malformed entry must not hide
+    // the others, so each entry is read on its own and a bad one left out.
+    const QList<qsizetype> starts = profileStarts(xml);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts.at(i + 1) : xml.size();
+        readPimEntries(pimList(parsePim(xml.mid(starts.at(i), end - starts.at(i)))), profiles);
+    }
 }
 
 } // namespace vl::parser
