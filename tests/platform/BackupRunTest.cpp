@@ -225,6 +225,30 @@ TEST_F(BackupRunTest, SecondRun_CopiesOnlyChangesAndKeepsTheAllowedVersions)
     }
 }
 
+// A new profile carries the engine settings the application writes its
+// choices into; at their defaults the runs keep three older versions.
+TEST_F(BackupRunTest, NewProfile_CarriesEngineSettingsAndKeepsOlderVersions)
+{
+    const std::wstring profile = vlBackup_ReadProfile(L"Home");
+    for (const wchar_t* attribute :
+        { L"isSetupDone=\"false\"", L"doLiveSync=\"false\"", L"doSyncInStart=\"false\"", L"nbRevisionToKeep=\"3\"" }) {
+        SCOPED_TRACE(QString::fromWCharArray(attribute).toStdString());
+        EXPECT_NE(profile.find(L"<engine"), std::wstring::npos);
+        EXPECT_NE(profile.find(attribute), std::wstring::npos);
+    }
+
+    // The new profile's own rule covers the local disk the engine was given.
+    write(QStringLiteral("docs/letter.txt"), 1, QDateTime::currentDateTime().addSecs(-3600 * 20));
+    runToEnd();
+    for (int change = 1; change <= 4; ++change) {
+        write(
+            QStringLiteral("docs/letter.txt"), 1 + change, QDateTime::currentDateTime().addSecs(-3600 * (10 - change)));
+        EXPECT_EQ(itemsOf(runToEnd()).at(L"UPDATED"), std::set<QString>({ "/docs/letter.txt" }));
+    }
+    const QDir versions(backup() + "/versions" + source() + "/docs/letter.txt");
+    EXPECT_EQ(versions.entryList(QDir::Files).size(), 3);
+}
+
 TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
 {
     for (int i = 0; i < 40; ++i)

@@ -274,6 +274,14 @@ std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::ws
     // the local disk the engine was given); the application's automatic mode
     // then picks the kinds of files in it.
     QDomElement options = profile.appendChild(document.createElement(QStringLiteral("options"))).toElement();
+    // The engine's own settings of the profile, at their defaults (three
+    // older versions kept, as the settings editor offers first): the
+    // application writes the person's choices into this element.
+    QDomElement engine = options.appendChild(document.createElement(QStringLiteral("engine"))).toElement();
+    engine.setAttribute(QStringLiteral("isSetupDone"), QStringLiteral("false"));
+    engine.setAttribute(QStringLiteral("doLiveSync"), QStringLiteral("false"));
+    engine.setAttribute(QStringLiteral("doSyncInStart"), QStringLiteral("false"));
+    engine.setAttribute(QStringLiteral("nbRevisionToKeep"), QStringLiteral("3"));
     if (!localRoot.empty()) {
         QDomElement rules = options.appendChild(document.createElement(QStringLiteral("syncRules"))).toElement();
         QDomElement rule = rules.appendChild(document.createElement(QStringLiteral("syncRule"))).toElement();

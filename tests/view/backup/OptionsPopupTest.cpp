@@ -16,6 +16,7 @@
 #include <QDomDocument>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTextStream>
 #include <QTimer>
 
@@ -163,6 +164,41 @@ TEST_F(OptionsPopupTest, CancelPutsBackTheEarlierOptions)
     EXPECT_FALSE(engineOptions->isPhotosSelected());
     EXPECT_EQ(optionsText(*stored()), optionsText(*profile));
     EXPECT_FALSE(vl::controller::OnlineBackupController::getInstance()->isOnAdvancedSettingWidget());
+}
+
+// The engine settings go back too, whether or not the profile holds the
+// engine's element for them; the reopened popup shows the earlier values.
+TEST_F(OptionsPopupTest, CancelPutsBackRevisionsLiveBackupAndAutomaticStart)
+{
+    const auto options = profile->getOptionModel();
+    for (const bool readFromEngine : { false, true }) {
+        SCOPED_TRACE(readFromEngine ? "profile read from the engine" : "profile without engine settings");
+        if (readFromEngine) {
+            vl::parser::ProfileParser::load(QString::fromWCharArray(vlBackup_ReadProfile(L"Home")), *profile, true);
+            options->selectSyncRuleLocation(vl::model::LOCAL);
+        }
+        options->setNbRevisionsToKeep(2);
+        options->setLiveBackup(false);
+        options->setAutoStartBackup(false);
+
+        const auto outcome = run(vl::model::LOCAL, [](QWidget& popup) {
+            child<QSpinBox>(popup, "revisionNumber")->setValue(3);
+            press(popup, "liveBackupCheckBox");
+            press(popup, "rejectButton");
+        });
+        EXPECT_EQ(outcome, OptionsPopupLauncher::CANCELLED);
+        EXPECT_EQ(options->getNbRevisionsToKeep(), 2u);
+        EXPECT_FALSE(options->isLiveBackup());
+        EXPECT_FALSE(options->isAutoStartBackup());
+
+        run(vl::model::LOCAL, [](QWidget& popup) {
+            EXPECT_EQ(child<QSpinBox>(popup, "revisionNumber")->value(), 2);
+            EXPECT_FALSE(child<QCheckBox>(popup, "liveBackupCheckBox")->isChecked());
+            EXPECT_FALSE(child<QCheckBox>(popup, "autoSaveCheckBox")->isChecked());
+            press(popup, "rejectButton");
+        });
+    }
+    EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 0u);
 }
 
 TEST_F(OptionsPopupTest, ARunStartingWhileOpenEndsThePopupAsCancelled)

@@ -12,7 +12,9 @@ namespace vl::view {
 
 // What an options popup's Cancel puts back: the profile as it was when the
 // popup opened, except what the engine has already stored meanwhile (an
-// online log-out), which no Cancel can undo.
+// online log-out), which no Cancel can undo. The engine settings (revisions,
+// live backup, automatic start, setup done) are kept apart from the profile
+// text, which leaves them out while the profile holds no engine element.
 class OptionsSnapshot : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,10 @@ public:
 private:
     QSharedPointer<vl::model::BackupProfileModel> m_profile;
     QString m_snapshot;
+    unsigned int m_revisions = 0;
+    bool m_liveBackup = false;
+    bool m_autoStart = false;
+    bool m_setupDone = false;
     bool m_loggedOut = false;
 };
 
