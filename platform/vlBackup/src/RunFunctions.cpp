@@ -107,7 +107,13 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     };
     // Queued here, before the worker can post, so that it comes first.
     RunJobs::post({ L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>" });
-    jobs.run.start([plan](Worker& worker) { run::backup(plan, worker, &RunJobs::post); });
+    const std::filesystem::path data = engine.dataFolder();
+    const std::wstring name = engine.profiles().current;
+    RunJobs::markRunStarted(data, name);
+    jobs.run.start([plan, data, name](Worker& worker) {
+        run::backup(plan, worker, &RunJobs::post);
+        RunJobs::markRunEnded(data, name);
+    });
     return std::wstring(kSuccess);
 }
 
