@@ -22,7 +22,8 @@ TEST_F(AgentDrive, DefaultProfileIsTheDefaultOnlyOnTheDriveThatHoldsIt)
     vlBackup_SetDefaultProfile(L"Home");
     ASSERT_TRUE(QDir(home.path() + QStringLiteral("/profiles/Home")).exists());
 
-    const wchar_t* onItsDrive = L"<profiles><profile name=\"Home\" recovery=\"\" isDefault=\"true\" doCrypt=\"false\"/></profiles>";
+    const wchar_t* onItsDrive
+        = L"<profiles><profile name=\"Home\" recovery=\"\" isDefault=\"true\" doCrypt=\"false\"/></profiles>";
     EXPECT_STREQ(vlBackup_ListProfilesExt(L""), onItsDrive);
 
     // The tray agent starts the engine on a drive that holds another copy of

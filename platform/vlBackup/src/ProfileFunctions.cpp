@@ -31,11 +31,11 @@ std::wstring nameList()
     return xml + L"</profiles>";
 }
 
-// The drive the engine was started on holds the profile's backups: its
-// configuration is that drive's, and only there does it open by default.
+// A profile is the default of the drive that holds its backups: started on
+// another drive (the tray agent on a plugged one), the engine does not offer it.
 bool onStartDrive(const Engine& engine, const std::wstring& name)
 {
-    return QFileInfo(desktop::backupFolder(engine, QString::fromStdWString(name))).isDir();
+    return engine.startDrive.empty() || QFileInfo(desktop::backupFolder(engine, QString::fromStdWString(name))).isDir();
 }
 
 std::wstring computerList()

@@ -54,7 +54,7 @@ std::wstring RunJobs::interruptedRunEvent(const std::filesystem::path& dataFolde
         + scripting::xmlEscape((QStringLiteral("The backup started on %1 was INTERRUPTED: the program stopped before "
                                                "the end of the run. The last backup shown is the one before it; the "
                                                "next backup copies what is missing.")
-                                       .arg(when))
+                                    .arg(when))
                                    .toStdWString())
         + L"</uri></event>";
 }
