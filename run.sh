@@ -55,7 +55,8 @@ elif [[ $line == manager ]]; then
     # The tray agent is the backup program under a "...Manager.app" bundle
     # name. It watches the engine's "drives" folder: each folder there is a
     # plugged drive, and the prepared one, KEY, holds a copy it launches.
-    rm -rf "$demo/VelmoraBackupManager.app" "$demo/VelmoraEngine/drives/KEY"
+    # What was set up on KEY stays; only the copies are renewed.
+    rm -rf "$demo/VelmoraBackupManager.app" "$demo/VelmoraEngine/drives/KEY/VelmoraBackup.app"
     cp -a "$build_dir/VelmoraBackup.app" "$demo/VelmoraBackupManager.app"
     mkdir -p "$demo/VelmoraEngine/drives/KEY"
     cp -a "$build_dir/VelmoraBackup.app" "$demo/VelmoraEngine/drives/KEY/VelmoraBackup.app"

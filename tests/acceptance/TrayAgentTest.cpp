@@ -79,14 +79,19 @@ TEST_F(TrayAgent, PreparedDriveAppearsItsCopyIsLaunchedAndTheAgentWaitsAgainWhen
     EXPECT_EQ(code, 0);
 }
 
-// The drive's default profile is encrypted: the agent asks for its password
-// and launches the copy on that profile only with the right one.
+// The person set up an encrypted profile on a drive with the wizard's
+// pre-ticked "install the backup agent": that profile is the drive's default.
+// When the drive comes back with a copy of the program on it, the agent asks
+// for the profile's password and launches the copy on that profile only with
+// the right one.
 TEST_F(TrayAgent, PasswordPromptOpensTheDrivesDefaultProfile)
 {
     putFiles();
-    ASSERT_EQ(runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+    const QString key = engineFolder() + QStringLiteral("/drives/KEY");
+    ASSERT_TRUE(QDir().mkpath(key));
+    ASSERT_EQ(runProgram({ QStringLiteral("--datapath=") + key }, [&] {
         walkTheWizard(QStringLiteral("Secret12"));
-        expectFilesOnTheDrive();
+        EXPECT_TRUE(waitFor([&] { return QDir(key + QStringLiteral("/profiles/Home")).exists(); }));
     }),
         0);
     runAgainInChild("TrayAgent.DISABLED_AgentAsksForTheDefaultProfilesPassword");
@@ -95,30 +100,31 @@ TEST_F(TrayAgent, PasswordPromptOpensTheDrivesDefaultProfile)
 TEST_F(TrayAgent, DISABLED_AgentAsksForTheDefaultProfilesPassword)
 {
     ASSERT_TRUE(inChild());
-    const QString drives = engineFolder() + QStringLiteral("/drives");
-    ASSERT_TRUE(QDir().mkpath(drives));
-    // The agent's installation panel (still to come) makes "Home" the
-    // drive's default profile; the engine says so here.
-    vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt",
-        L"<profiles><profile name=\"Home\" recovery=\"the usual one\" isDefault=\"true\" doCrypt=\"true\"/></profiles>");
+    const QString key = engineFolder() + QStringLiteral("/drives/KEY");
     bundle = QStringLiteral("VelmoraBackupManager.app");
-    const QString key = drives + QStringLiteral("/KEY");
     const int code = runProgram({}, [&] {
-        ASSERT_TRUE(prepareDrive(key));
+        // The copy appears on the drive whole, as an installer leaves it.
+        const QString aside = path("prepared");
+        const QString program = aside + QStringLiteral("/VelmoraBackup.app/Contents/MacOS/VelmoraBackup");
+        ASSERT_TRUE(writeFile(program, "#!/bin/sh\n"));
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+        ASSERT_TRUE(QDir().rename(aside + QStringLiteral("/VelmoraBackup.app"), key + QStringLiteral("/VelmoraBackup.app")));
         vlBackupControl_CheckDrives();
+
         QWidget* prompt = waitForWindow("vl::view::BackupManagerLoginDialog");
         ASSERT_NE(prompt, nullptr) << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
         auto* about = prompt->findChild<QLabel*>(QStringLiteral("managerLabel"));
         ASSERT_NE(about, nullptr);
         EXPECT_TRUE(about->text().contains(QStringLiteral("Home"))) << about->text().toStdString();
-        EXPECT_TRUE(about->text().contains(QStringLiteral("the usual one"))) << about->text().toStdString();
 
-        // A wrong password: the prompt comes back and says so.
+        // A wrong password: the prompt comes back, says so, and holds what
+        // was typed for a correction.
         ASSERT_TRUE(type("lineEdit", QStringLiteral("Secret13")));
         ASSERT_TRUE(click("okButton"));
         auto* bad = waitForWidget<QLabel>("badPassword");
         ASSERT_NE(bad, nullptr);
         EXPECT_EQ(bad->text(), engineText("QT_BACKUP_BCKP_PROFILE_LOGIN_PASSWORD_ERROR"));
+        EXPECT_EQ(waitForWidget<QLineEdit>("lineEdit")->text(), QStringLiteral("Secret13"));
         EXPECT_TRUE(launches.isEmpty());
 
         ASSERT_TRUE(type("lineEdit", QStringLiteral("Secret12")));
@@ -135,6 +141,21 @@ TEST_F(TrayAgent, DISABLED_AgentAsksForTheDefaultProfilesPassword)
         vlBackupControl_CheckDrives();
         EXPECT_FALSE(vl::core::VlApplication::isQuitRequested());
     });
+    EXPECT_EQ(code, 0);
+}
+
+// A copy the agent launches on a drive that does not hold the profile it
+// names says so and ends; it does not offer to set the drive up as new.
+TEST_F(TrayAgent, CopyLaunchedForAProfileItsDriveDoesNotHoldSaysWhy)
+{
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive(), QStringLiteral("--force-backup"),
+                                    QStringLiteral("--profile=Home") },
+        [&] {
+            ASSERT_TRUE(messages.waitForAny()) << "nothing was said";
+            EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("\"Home\""))) << messages.texts().first().toStdString();
+            EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
+            EXPECT_EQ(windowNamed("vl::view::BackupSetupWindow"), nullptr);
+        });
     EXPECT_EQ(code, 0);
 }
 

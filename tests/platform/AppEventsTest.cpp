@@ -154,7 +154,15 @@ TEST_F(AppServices, CompanionInstaller_RecordsAndReportsItsEnd)
     EXPECT_NE(appEvents[1].find(L"status=\"SUCCESS\""), std::wstring::npos);
     EXPECT_NE(appEvents[1].find(L"path=\""), std::wstring::npos);
 
+    // A later start on the same data folder still finds it installed.
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+    EXPECT_STREQ(vlAPP_IsManagerInstalled(), L"<manager installed=\"true\"/>");
+
     vlAPP_XstallSoftware(L"MANAGER", 0);
+    EXPECT_STREQ(vlAPP_IsManagerInstalled(), L"<manager installed=\"false\"/>");
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
     EXPECT_STREQ(vlAPP_IsManagerInstalled(), L"<manager installed=\"false\"/>");
 }
 

@@ -290,7 +290,7 @@ const wchar_t* vlAPP_LaunchUpdate(const wchar_t* source, const wchar_t* target, 
 const wchar_t* vlAPP_IsManagerInstalled(void)
 {
     return Engine::instance().call("vlAPP_IsManagerInstalled", {}, [](Emitter&) {
-        return std::wstring(L"<manager installed=\"") + (Engine::instance().managerInstalled ? L"true" : L"false")
+        return std::wstring(L"<manager installed=\"") + (Engine::instance().managerInstalled() ? L"true" : L"false")
             + L"\"/>";
     });
 }
@@ -308,8 +308,17 @@ const wchar_t* vlAPP_XstallSoftware(const wchar_t* software, int install)
                 + attr(L"action", action) + L"/>");
             return engine.fail(L"1", L"MEDIUM", L"Unknown software");
         }
-        engine.managerInstalled = install != 0;
-        const std::wstring path = vl::scripting::wideFromUtf8((engine.dataFolder() / "Manager").string());
+        std::error_code error;
+        if (install)
+            std::filesystem::create_directories(engine.managerFolder(), error);
+        else
+            std::filesystem::remove_all(engine.managerFolder(), error);
+        if (error || engine.managerInstalled() != (install != 0)) {
+            events.event(L"<event type=\"application_installer_end\" status=\"FAILED\"" + attr(L"software", name)
+                + attr(L"action", action) + L"/>");
+            return engine.fail(L"1", L"MEDIUM", L"The tray agent could not be " + action + L"ed");
+        }
+        const std::wstring path = vl::scripting::wideFromUtf8(engine.managerFolder().string());
         events.event(L"<event type=\"application_installer_end\" status=\"SUCCESS\"" + attr(L"software", name)
             + attr(L"action", action) + attr(L"path", install ? path : std::wstring()) + L"/>");
         return std::wstring(kSuccess);

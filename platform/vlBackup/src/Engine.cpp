@@ -70,7 +70,6 @@ void Engine::reset()
     applicationName.clear();
     releaseInstanceLock();
     metaTags.clear();
-    managerInstalled = false;
     backupStarted = false;
     countMachineProcesses = true;
     treeLocalRoot.clear();
@@ -79,6 +78,12 @@ void Engine::reset()
     drivePresence = -1;
     setDataFolder(defaultDataFolder());
     findWorld();
+}
+
+bool Engine::managerInstalled() const
+{
+    std::error_code error;
+    return std::filesystem::is_directory(managerFolder(), error);
 }
 
 std::wstring Engine::hostId()

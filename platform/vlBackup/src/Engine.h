@@ -94,7 +94,11 @@ public:
     std::wstring installPath;
     std::wstring applicationName;
     std::map<std::wstring, std::wstring> metaTags;
-    bool managerInstalled = false;
+    // The tray agent's installation lives in the data folder, so that a later
+    // start knows it is there (the first profile becomes its default, not
+    // every new one).
+    std::filesystem::path managerFolder() const { return m_dataFolder / "Manager"; }
+    bool managerInstalled() const;
     bool backupStarted = false;
     // Off: running processes are not looked up on the machine, so a test's
     // answer does not depend on programs that happen to run beside it.

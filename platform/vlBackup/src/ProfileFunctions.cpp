@@ -5,8 +5,10 @@
 #include "Engine.h"
 
 #include "DesktopProfiles.h"
+#include "RunJobs.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -29,14 +31,23 @@ std::wstring nameList()
     return xml + L"</profiles>";
 }
 
+// A profile is the default of the drive that holds its backups: started on
+// another drive (the tray agent on a plugged one), the engine does not offer it.
+bool onStartDrive(const Engine& engine, const std::wstring& name)
+{
+    return engine.startDrive.empty() || QFileInfo(desktop::backupFolder(engine, QString::fromStdWString(name))).isDir();
+}
+
 std::wstring computerList()
 {
-    ProfileStore& store = Engine::instance().profiles();
+    Engine& engine = Engine::instance();
+    ProfileStore& store = engine.profiles();
     std::wstring xml = L"<profiles>";
     for (const auto& name : store.names()) {
         const auto* profile = store.find(name);
+        const bool isDefault = profile->isDefault && onStartDrive(engine, name);
         xml += L"<profile" + nameAttribute(name) + L" recovery=\"" + xmlEscape(profile->hint) + L"\" isDefault=\""
-            + (profile->isDefault ? L"true" : L"false") + L"\" doCrypt=\""
+            + (isDefault ? L"true" : L"false") + L"\" doCrypt=\""
             + (store.checkPassword(name, {}) ? L"false" : L"true") + L"\"/>";
     }
     return xml + L"</profiles>";
@@ -125,6 +136,10 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
                     + L"\" was damaged: the profile opens with new settings, and the damaged file is kept as "
                     + vl::scripting::wideFromUtf8(store.damagedCopy(name).string())) + L"</uri></event>");
             }
+            const std::wstring interrupted
+                = RunJobs::instance().interruptedRunEvent(Engine::instance().dataFolder(), name);
+            if (!interrupted.empty())
+                events.event(interrupted);
             events.event(L"<event type=\"profile_loaded\">" + store.profileXml(name) + L"</event>");
             return std::wstring(kSuccess);
         });

@@ -121,7 +121,10 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live";
     plan.watching = &jobs.liveWatching;
-    plan.completed = [profile = engine.profiles().current](Worker& worker, qint64 files, qint64 bytes) {
+    const std::filesystem::path data = engine.dataFolder();
+    plan.completed = [profile = engine.profiles().current, data](Worker& worker, qint64 files, qint64 bytes) {
+        // A live run that made its pass only watches from now on.
+        RunJobs::markRunEnded(data, profile);
         return recordLastBackup(worker, profile, files, bytes);
     };
     const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
@@ -134,7 +137,12 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     }
     // Queued here, before the worker can post, so that it comes first.
     RunJobs::post({ begin });
-    jobs.run.start([plan](Worker& worker) { run::backup(plan, worker, &RunJobs::post); });
+    const std::wstring name = engine.profiles().current;
+    RunJobs::markRunStarted(data, name);
+    jobs.run.start([plan, data, name](Worker& worker) {
+        run::backup(plan, worker, &RunJobs::post);
+        RunJobs::markRunEnded(data, name);
+    });
     return std::wstring(kSuccess);
 }
 

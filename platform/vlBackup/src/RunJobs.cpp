@@ -2,6 +2,9 @@
 
 #include "RunJobs.h"
 
+#include <QDateTime>
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 
@@ -11,6 +14,49 @@ RunJobs& RunJobs::instance()
 {
     static RunJobs jobs;
     return jobs;
+}
+
+namespace {
+
+std::filesystem::path runMark(const std::filesystem::path& dataFolder, const std::wstring& profile)
+{
+    return dataFolder / "runs" / (ProfileStore::folderName(profile) + ".running");
+}
+
+} // namespace
+
+void RunJobs::markRunStarted(const std::filesystem::path& dataFolder, const std::wstring& profile)
+{
+    const auto mark = runMark(dataFolder, profile);
+    std::error_code error;
+    std::filesystem::create_directories(mark.parent_path(), error);
+    QFile file(QString::fromStdString(mark.string()));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8());
+}
+
+void RunJobs::markRunEnded(const std::filesystem::path& dataFolder, const std::wstring& profile)
+{
+    std::error_code error;
+    std::filesystem::remove(runMark(dataFolder, profile), error);
+}
+
+std::wstring RunJobs::interruptedRunEvent(const std::filesystem::path& dataFolder, const std::wstring& profile)
+{
+    if (run.working())
+        return {};
+    QFile file(QString::fromStdString(runMark(dataFolder, profile).string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QDateTime started = QDateTime::fromString(QString::fromUtf8(file.read(64)).trimmed(), Qt::ISODate);
+    const QString when = started.isValid() ? started.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QStringLiteral("?");
+    return L"<event type=\"sys_event\"><status>INTERRUPTED</status><uri>"
+        + scripting::xmlEscape((QStringLiteral("The backup started on %1 was INTERRUPTED: the program stopped before "
+                                               "the end of the run. The last backup shown is the one before it; the "
+                                               "next backup copies what is missing.")
+                                    .arg(when))
+                                   .toStdWString())
+        + L"</uri></event>";
 }
 
 void RunJobs::stopAll()

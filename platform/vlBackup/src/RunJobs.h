@@ -10,6 +10,7 @@
 #include "Worker.h"
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +53,14 @@ public:
 
     // Appends events to the queue vlBackup_GetEvents empties.
     static void post(std::vector<std::wstring> events);
+
+    // A backup run leaves a mark in the data folder while it goes on. A mark
+    // found when the profile is next opened is a run that never reached its
+    // end (the process was killed): the open tells it in the event log.
+    static void markRunStarted(const std::filesystem::path& dataFolder, const std::wstring& profile);
+    static void markRunEnded(const std::filesystem::path& dataFolder, const std::wstring& profile);
+    // The event that tells of such a run, or nothing.
+    std::wstring interruptedRunEvent(const std::filesystem::path& dataFolder, const std::wstring& profile);
 
 private:
     std::atomic_bool m_onlineControlled{ false };

@@ -89,13 +89,13 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
         { "backup complete", false, false, "COMPLETE", false, nullptr, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END",
             "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" },
         { "backup complete with a failed item", false, false, "COMPLETE", true,
-            "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR",
-            "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR", "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" },
+            "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END",
+            "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" },
         { "restore complete", false, true, "COMPLETE", false, nullptr, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END",
             "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE" },
         { "restore complete with a failed item", false, true, "COMPLETE", true,
-            "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR",
-            "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR", "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" },
+            "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END",
+            "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" },
         { "backup interrupted", false, false, "INTERRUPTED", true, nullptr, "BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED",
             "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED" },
         { "restore interrupted", false, true, "INTERRUPTED", false, nullptr, "BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED",
@@ -138,6 +138,9 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
             EXPECT_EQ(shown("progressLabel"), text(c.caption));
         else
             EXPECT_EQ(shown("backupFileProgressLabel"), text(c.caption));
+        // A run that missed files does not say so twice.
+        if (c.failedItem && !c.syncLine && QLatin1String(c.status) == QLatin1String("COMPLETE"))
+            EXPECT_NE(shown("backupFileProgressLabel"), shown("ErrorLabel"));
         EXPECT_EQ(button("openButton")->text(), text(c.open));
         EXPECT_TRUE(child<QWidget>(*panel, "onFinishButtonWidget")->isVisible());
         EXPECT_FALSE(child<QWidget>(*panel, "inRunButtonWidget")->isVisible());

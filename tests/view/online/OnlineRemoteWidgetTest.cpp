@@ -9,6 +9,9 @@ namespace {
 
 using vl::view::OnlineRemoteWidget;
 
+// The control's own sentence for a complete run that had nothing to send.
+const char* const kNothingToSend = "";
+
 // The backup control over the stand-in engine: events queued in the engine
 // reach it through the bridge's poll, as in the application.
 class OnlineRemoteWidgetTest : public OnlineViewTest
@@ -100,10 +103,11 @@ TEST_F(OnlineRemoteWidgetTest, EventSequences)
         // Status 0 is a complete run, whatever the last report said.
         { "complete before the last report", { begin(), info("300", "700"), end("0") }, false,
             "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 1000, 1000 },
-        { "complete without a report", { begin(), end("0") }, false,
-            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 100, 100 },
-        { "nothing to send", { begin(), info("0", "0"), end("0") }, false,
-            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 100, 100 },
+        // A run that sent nothing says so rather than only "finished".
+        { "complete without a report", { begin(), end("0") }, false, kNothingToSend, 100, 100 },
+        { "nothing to send", { begin(), info("0", "0"), end("0") }, false, kNothingToSend, 100, 100 },
+        { "second run with nothing to send", { begin(), info("5", "0"), end("0"), begin(), end("0") }, false,
+            kNothingToSend, 5, 5 },
         { "interrupted short of the maximum", { begin(), info("300", "700"), end("1") }, false,
             "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED", 1000, 300 },
         { "interrupted with nothing counted", { begin(), info("0", "0"), end("1") }, false,
@@ -134,7 +138,9 @@ TEST_F(OnlineRemoteWidgetTest, EventSequences)
         EXPECT_EQ(turning(), c.running);
         EXPECT_EQ(
             button(), text(c.running ? "QT_BACKUP_BCKP_BACKUP_PANEL_STOPSYNC_BTN" : "QT_BACKUP_BCKP_START_ONLINE_BTN"));
-        EXPECT_EQ(message(), text(c.messageKey));
+        EXPECT_EQ(message(),
+            c.messageKey == kNothingToSend ? QStringLiteral("Online backup finished: there was nothing to send.")
+                                           : text(c.messageKey));
         EXPECT_EQ(bar()->maximum(), c.maximum);
         EXPECT_EQ(bar()->value(), c.value);
     }

@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(TrayAgentPromptTest, OkHandsBackTheNameAndTypedPasswordAndForgetsIt)
+TEST_F(TrayAgentPromptTest, OkHandsBackTheNameAndTypedPasswordAndKeepsItForARetry)
 {
     BackupManagerLoginDialog dialog(QStringLiteral("Home"), nullptr);
     QSignalSpy login(&dialog, &BackupManagerLoginDialog::signal_login);
@@ -49,6 +49,7 @@ TEST_F(TrayAgentPromptTest, OkHandsBackTheNameAndTypedPasswordAndForgetsIt)
         login.clear();
         dialog.show();
         dialog.setBadPassword(true);
+        field->clear();
         QTest::keyClicks(field, c.typed);
         dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
         ASSERT_EQ(login.count(), 1);
@@ -56,8 +57,14 @@ TEST_F(TrayAgentPromptTest, OkHandsBackTheNameAndTypedPasswordAndForgetsIt)
         EXPECT_EQ(login.at(0).at(1).toString(), c.typed);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("badPassword"))->isHidden());
-        EXPECT_TRUE(field->text().isEmpty());
+        // Shown again after a wrong password, the prompt still holds it.
+        dialog.setBadPassword(true);
+        dialog.show();
+        EXPECT_EQ(field->text(), c.typed);
     }
+    // A new request starts from an empty field.
+    dialog.setProfileManager(QStringLiteral("Work"), QString());
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 TEST_F(TrayAgentPromptTest, CancelSendsNoPasswordAndEscapeKeepsThePromptOpen)

@@ -162,6 +162,17 @@ void AppController::start()
         VlApplication::quit(false);
         return;
     }
+    if (loginPolicy.forceBackup && !loginPolicy.profile.isEmpty()) {
+        // Asked to back up a profile (the tray agent's launch) on a drive that
+        // holds none: setting the drive up instead would leave the person
+        // wondering where the profile went.
+        windows->showCriticalMessage(branding->getApplicationName(),
+            QStringLiteral("The profile \"%1\" is not on this drive, so it cannot be backed up from here. Plug in "
+                           "the drive that holds it, or start the program without a profile to set this drive up.")
+                .arg(loginPolicy.profile));
+        VlApplication::quit(false);
+        return;
+    }
     installed = InstallPathSingleton::isRootDrive() || VlApplication::commandLine.isSkipInstaller();
     openSetup();
 }

@@ -43,10 +43,10 @@ void BackupManagerLoginDialog::slot_clickOkButton()
 {
     hide();
     m_ui->badPassword->hide();
-    // The field does not keep the password once it is handed over.
-    const QString password = m_ui->lineEdit->text();
-    m_ui->lineEdit->clear();
-    emit signal_login(m_name, password);
+    // The field keeps the typed password: after a wrong one the prompt comes
+    // back with it, to be corrected rather than typed again. A new request
+    // empties it.
+    emit signal_login(m_name, m_ui->lineEdit->text());
 }
 
 void BackupManagerLoginDialog::reject()

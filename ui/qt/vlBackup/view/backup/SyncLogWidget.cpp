@@ -403,11 +403,14 @@ void SyncLogWidget::slot_endSyncing(QString status)
     }
 
     if (complete && failedItems) {
-        // A restore that missed files is no success either.
-        const char* key = m_runKind == LOG_BACKUP ? "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR"
-                                                  : "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR";
-        showError(key);
-        setFileCaption(key);
+        // A restore that missed files is no success either. The red line
+        // says so; the caption above the bar only says the run ended, so
+        // the page does not read the same sentence twice.
+        const bool backup = m_runKind == LOG_BACKUP;
+        showError(backup ? "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR"
+                         : "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR");
+        setFileCaption(
+            backup ? "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END" : "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END");
     } else if (complete) {
         m_ui->ErrorLabel->hide();
         if (backupLine) {

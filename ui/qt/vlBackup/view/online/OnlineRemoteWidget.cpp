@@ -120,8 +120,11 @@ void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
         const qint64 left = byteCount(event, QStringLiteral("bytesToTransfer"));
         const qint64 whole
             = left > std::numeric_limits<qint64>::max() - done ? std::numeric_limits<qint64>::max() : done + left;
+        m_reported = qMax(m_reported, whole);
         updateProgress(whole, done);
     } else if (type == QLatin1String("online_backup_begin")) {
+        if (!m_running)
+            m_reported = 0;
         setRunning(true);
         displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS"));
     } else if (type == QLatin1String("online_backup_end")) {
@@ -135,8 +138,13 @@ void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
         if (complete)
             bar->setValue(bar->maximum());
         setRunning(false);
-        displayOnlineMessage(complete ? translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END")
-                                      : translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
+        if (!complete)
+            displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
+        else if (m_reported == 0)
+            // A full bar alone would claim files went that never did.
+            displayOnlineMessage(QStringLiteral("Online backup finished: there was nothing to send."));
+        else
+            displayOnlineMessage(translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END"));
     }
 }
 

@@ -1,0 +1,102 @@
+// A backup run that never reached its end (the process was killed) is told
+// when its profile is next opened; a run that ended is not.
+
+#include "StandInEngine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using vl::test::wide;
+
+class InterruptedRun : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_source.isValid() && m_drive.isValid());
+        QFile file(m_source.path() + QStringLiteral("/letter.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a letter");
+        file.close();
+        vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+        vlBackup_SetCurrentProfile(L"Home", L"");
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                           "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1"
+                                           "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                                .arg(m_source.path());
+        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), L"<result><status>SUCCESS</status></result>");
+        backupEvents();
+    }
+
+    // The event that tells of an interrupted run when the profile opens, or nothing.
+    std::wstring toldAtOpen()
+    {
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+        vlBackup_SetCurrentProfile(L"Home", L"");
+        for (const auto& event : backupEvents())
+            if (typeOf(event) == L"sys_event" && event.find(L"INTERRUPTED") != std::wstring::npos)
+                return event;
+        return {};
+    }
+
+    // The files the engine keeps in its data folder while a run goes on.
+    QStringList marks() const
+    {
+        QStringList found;
+        QDirIterator it(QString::fromStdWString(dataFolder()) + QStringLiteral("/runs"), QDir::Files);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    QTemporaryDir m_source;
+    QTemporaryDir m_drive;
+};
+
+TEST_F(InterruptedRun, RunThatEndedIsNotToldAsInterrupted)
+{
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    EXPECT_TRUE(marks().isEmpty());
+    EXPECT_EQ(toldAtOpen(), L"");
+}
+
+TEST_F(InterruptedRun, RunKilledBeforeItsEndIsToldAtTheNextOpen)
+{
+    // A slow run: the process "dies" while it goes on. What a killed process
+    // leaves is its mark, kept aside here before the stop removes it.
+    vlBackupControl_SetItemDelay(60000);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    const QStringList during = marks();
+    ASSERT_EQ(during.size(), 1);
+    QFile mark(during.first());
+    ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+    const QByteArray left = mark.readAll();
+    mark.close();
+
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+    vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_CALLER_THREAD);
+    vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
+    ASSERT_TRUE(marks().isEmpty()) << "a stopped run is not an interrupted one";
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write(left);
+    mark.close();
+
+    const std::wstring told = toldAtOpen();
+    EXPECT_NE(told.find(L"<status>INTERRUPTED</status>"), std::wstring::npos) << told;
+    // Told again until a run ends.
+    EXPECT_NE(toldAtOpen(), L"");
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    EXPECT_EQ(toldAtOpen(), L"");
+}
+
+} // namespace
