@@ -5,8 +5,10 @@
 #include "TestBranding.h"
 #include "controller/AppController.h"
 #include "core/CryptoModule.h"
+#include "core/DetachedProcess.h"
 #include "core/InstallPathSingleton.h"
 #include "core/VlApplication.h"
+#include "engine/AppActionController.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/ProfileModel.h"
@@ -16,6 +18,7 @@
 namespace {
 
 using vl::controller::AppController;
+using vl::core::VlApplication;
 
 // What the sibling does: hex to bytes, AES-128-ECB with the shared key, the
 // zero padding of the last block removed.
@@ -27,8 +30,8 @@ QByteArray decryptHandOver(const QString& hex)
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int written = 0;
     int last = 0;
-    EVP_DecryptInit_ex(context, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-        nullptr);
+    EVP_DecryptInit_ex(
+        context, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()), nullptr);
     EVP_CIPHER_CTX_set_padding(context, 0);
     EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(plain.data()), &written,
         reinterpret_cast<const unsigned char*>(cipher.constData()), int(cipher.size()));
@@ -127,8 +130,8 @@ TEST_F(HandOver, FlagsComeInTheirOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AppController::handOverArguments(QStringLiteral("P"), QStringLiteral("pw\"d"), QStringLiteral("/K"),
-                      c.setupDone, c.online, c.u3),
+        EXPECT_EQ(AppController::handOverArguments(
+                      QStringLiteral("P"), QStringLiteral("pw\"d"), QStringLiteral("/K"), c.setupDone, c.online, c.u3),
             QStringLiteral(" --start --profile=\"P\" --pwd=\"pw\"d\" --datapath=\"/K\"") + QLatin1String(c.tail));
     }
 }
@@ -140,8 +143,8 @@ TEST_F(HandOver, BlockEdgesRoundTrip)
         int bytes;
         int hexDigits;
     };
-    const Case cases[] = { { "one block short", 15, 32 }, { "two blocks exactly", 32, 64 },
-        { "one byte over", 33, 96 }, { "largest accepted", AppController::kMaxHandOverBytes, 992 } };
+    const Case cases[] = { { "one block short", 15, 32 }, { "two blocks exactly", 32, 64 }, { "one byte over", 33, 96 },
+        { "largest accepted", AppController::kMaxHandOverBytes, 992 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString plain = QString(c.bytes, QLatin1Char('x'));
@@ -157,7 +160,8 @@ TEST_F(HandOver, MultiByteTextsRoundTrip)
     logIn(name, QStringLiteral("p\u00e4ss"));
     AppController controller;
     controller.syncMFC();
-    EXPECT_TRUE(handedOver().contains(QStringLiteral(" --profile=\"Zo\u00eb \u65e5\u672c\" --pwd=\"p\u00e4ss\"").toUtf8()));
+    EXPECT_TRUE(
+        handedOver().contains(QStringLiteral(" --profile=\"Zo\u00eb \u65e5\u672c\" --pwd=\"p\u00e4ss\"").toUtf8()));
 }
 
 TEST_F(HandOver, TooLongATextIsRefusedNotCut)
@@ -168,6 +172,67 @@ TEST_F(HandOver, TooLongATextIsRefusedNotCut)
     EXPECT_TRUE(started.isEmpty());
     ASSERT_EQ(windows->criticals.size(), 1);
     EXPECT_TRUE(vl::core::VlApplication::isQuitRequested());
+}
+
+// The sibling cannot be started (missing from the drive): the person is told,
+// with the program's own English words when the engine has no text for them,
+// before the login window closes; the program then ends as before.
+TEST_F(HandOver, AFailedStartIsReportedBeforeTheWindowCloses)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* translation; // the engine's text for the notice
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "engine without the text", L"", "The synchronisation program could not be started." },
+        { "engine with a text", L"Sync did not start.", "Sync did not start." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VlApplication::resetQuitRequest();
+        windows = vl::test::installFakeWindows();
+        started.clear();
+        vl::core::DetachedProcess::setStarter(
+            [this](const QString& program, const QStringList& arguments, const QString&, const QByteArray& input) {
+                started.append({ program, arguments, input });
+                return false;
+            });
+        vlBackupControl_SetTranslation(L"SYNC_PROGRAM_START_FAILED", c.translation);
+        VlApplication::commandLine.parse(
+            { QStringLiteral("VelmoraSync"), QStringLiteral("--datapath=") + installPath });
+        AppController controller;
+        emit vl::core::AppActionController::getInstance()->signal_engineAppStarted();
+        ASSERT_TRUE(waitUntil([&] { return !windows->made.isEmpty(); }));
+        // A drive with a sync engine opens on the login window.
+        const QPointer<vl::test::FakeWindow> login = windows->last(QStringLiteral("login"));
+        ASSERT_TRUE(login) << windows->made.join(QLatin1Char(',')).toStdString();
+        logIn(QStringLiteral("Work"), QString());
+        qsizetype reportedWhenClosed = -1;
+        QObject::connect(login.data(), &vl::test::FakeWindow::signal_windowClosed, login.data(),
+            [&] { reportedWhenClosed = windows->criticals.size(); });
+
+        emit login->signal_loginDone();
+
+        ASSERT_EQ(started.size(), 1);
+        ASSERT_EQ(windows->criticals.size(), 1);
+        const QString text = windows->criticals.first().second;
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.expected))) << text.toStdString();
+        EXPECT_TRUE(text.contains(started.first().program)) << text.toStdString();
+        EXPECT_EQ(reportedWhenClosed, 1);
+        EXPECT_TRUE(VlApplication::isQuitRequested());
+        vl::test::flushDeletions();
+    }
+}
+
+// A start that succeeds says nothing.
+TEST_F(HandOver, AStartedSiblingIsNotReported)
+{
+    logIn(QStringLiteral("Work"), QString());
+    AppController controller;
+    controller.slot_loginDone();
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(windows->criticals.isEmpty());
 }
 
 } // namespace

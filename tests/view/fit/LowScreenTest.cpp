@@ -61,9 +61,8 @@ QString faultOf(const QWidget& control, const QWidget& window, int usualHeight =
 {
     // What it needs, unless its form sizes it lower on purpose, as the
     // window of a usual screen shows it.
-    const int needed = qMin(qMin(qMax(control.minimumSizeHint().height(), control.minimumHeight()),
-                                control.maximumHeight()),
-        usualHeight);
+    const int needed = qMin(
+        qMin(qMax(control.minimumSizeHint().height(), control.minimumHeight()), control.maximumHeight()), usualHeight);
     if (control.height() < needed)
         return QStringLiteral("squeezed to %1 of %2 px high").arg(control.height()).arg(needed);
     if ((qobject_cast<const QCheckBox*>(&control) || qobject_cast<const QRadioButton*>(&control))
@@ -172,6 +171,24 @@ TEST_F(LowScreenTest, WelcomeBannerKeepsItsWholeHeight)
     ASSERT_TRUE(banner->isVisibleTo(&window));
     EXPECT_GE(banner->height(), QPixmap(QStringLiteral(":/res/images/Backup/welcome-top.png")).height());
     EXPECT_TRUE(faultOf(*child<QCheckBox>(window, "checkContrat"), window).isEmpty());
+}
+
+// The low window takes the height the screen has free, and the welcome
+// page uses it: the licence's accept box is in sight without scrolling.
+TEST_F(LowScreenTest, WelcomePageShowsTheAcceptBoxWithoutScrolling)
+{
+    useBackupLook();
+    BackupSetupWindow window(true, true, false);
+    window.show();
+    QApplication::processEvents();
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
+    EXPECT_EQ(window.height(), qMin(available, 665));
+    const auto* box = child<QCheckBox>(window, "checkContrat");
+    const auto* area = window.findChild<QScrollArea*>(QStringLiteral("WelcomeWidgetScroll"));
+    ASSERT_NE(area, nullptr);
+    const QWidget* viewport = area->viewport();
+    const QRect seen(box->mapTo(viewport, QPoint(0, 0)), box->size());
+    EXPECT_TRUE(viewport->rect().contains(seen)) << seen.bottom() << " below " << viewport->height();
 }
 
 TEST_F(LowScreenTest, MessageKeepsItsTypeTitleAndAWayToCloseIt)

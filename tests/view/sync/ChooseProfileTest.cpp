@@ -47,7 +47,9 @@ protected:
     {
         auto chooser = std::make_unique<ChooseProfile>(vl::model::ModelLazyFactory::getLoginProfileModel(), nullptr);
         // As the login window wires it.
-        QObject::connect(vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT).data(),
+        QObject::connect(
+            vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT)
+                .data(),
             SIGNAL(signal_profileDeleted()), chooser.get(), SLOT(slot_profileDeletedUpdate()));
         return chooser;
     }
@@ -105,8 +107,8 @@ TEST_F(ChooseProfileTest, DeletingTheChosenProfileChoosesItsNeighbour)
             left << combo->itemText(i);
         EXPECT_EQ(left, c.left);
         EXPECT_TRUE(password->text().isEmpty());
-        EXPECT_EQ(chooser->findChild<QLineEdit*>(QStringLiteral("hintInfo"))->text(),
-            QStringLiteral("hint of ") + c.next);
+        EXPECT_EQ(
+            chooser->findChild<QLineEdit*>(QStringLiteral("hintInfo"))->text(), QStringLiteral("hint of ") + c.next);
         EXPECT_FALSE(chooser->findChild<QCheckBox*>(QStringLiteral("passwordForgot"))->isChecked());
     }
 }
@@ -116,8 +118,8 @@ TEST_F(ChooseProfileTest, DeletingTheLastProfileReportsAnEmptyListAndMayEndTheCh
     listProfiles({ "Only" });
     auto chooser = makeChooser();
     int emptied = 0;
-    QObject::connect(chooser.get(), &vl::view::AbstractChooseProfileWidget::signal_profileListEmpty, qApp,
-        [&chooser, &emptied] {
+    QObject::connect(
+        chooser.get(), &vl::view::AbstractChooseProfileWidget::signal_profileListEmpty, qApp, [&chooser, &emptied] {
             ++emptied;
             chooser.reset();
         });
@@ -157,30 +159,54 @@ TEST_F(ChooseProfileTest, RefusedPasswordLeavesTheFieldAndTheProfile)
     EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
 }
 
-// The box sits at the right end of its text, and so does the one question
-// mark: at the end of a left-to-right text, at the start of a right-to-left one.
-TEST_F(ChooseProfileTest, QuestionMarkStandsBesideTheBoxInEitherDirection)
+// The box sits at the right end of its text, and so does the question mark:
+// at the end of a left-to-right text, at the start of a right-to-left one.
+// Only marks already standing at that end give way to it; a question inside
+// the text keeps its mark.
+TEST_F(ChooseProfileTest, QuestionMarkStandsBesideTheBoxAndTheTextKeepsItsOwn)
 {
     struct Case {
+        const char* name;
         const char* language;
-        bool atStart;
+        const wchar_t* translation;
+        QString shown;
     };
-    const Case cases[] = { { "EN", false }, { "AR", true }, { "FR", false } };
+    const Case cases[] = {
+        { "plain", "EN", L"Forgot your password", QStringLiteral("Forgot your password?") },
+        { "mark inside", "EN", L"Forgot your password? Delete this profile",
+            QStringLiteral("Forgot your password? Delete this profile?") },
+        { "mark at the end", "FR", L"Mot de passe oublié ?", QStringLiteral("Mot de passe oublié ?") },
+        { "marks at the end", "EN", L"Forgot??", QStringLiteral("Forgot?") },
+        { "unknown key", "EN", L"", QStringLiteral("?") },
+        { "right to left", "AR", L"?Forgot? Delete", QStringLiteral("?Forgot? Delete") },
+        { "right to left, mark inside", "AR", L"Forgot? Delete", QStringLiteral("?Forgot? Delete") },
+    };
     listProfiles({ QStringLiteral("A") });
     auto chooser = makeChooser();
     auto* box = chooser->findChild<QCheckBox*>(QStringLiteral("passwordForgot"));
     ASSERT_NE(box, nullptr);
     const auto app = vl::core::AppActionController::getInstance();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
+        SCOPED_TRACE(c.name);
+        vlBackupControl_SetTranslation(L"QT_SYNC_IHM_PASSWD_FORGOT", c.translation);
         app->setLanguage(QLatin1String(c.language));
         ASSERT_TRUE(QMetaObject::invokeMethod(chooser.get(), "slot_localize"));
-        const QString text = box->text();
-        EXPECT_EQ(text.count(QLatin1Char('?')), 1) << text.toStdString();
-        EXPECT_EQ(text.startsWith(QLatin1Char('?')), c.atStart) << text.toStdString();
-        EXPECT_EQ(text.endsWith(QLatin1Char('?')), !c.atStart) << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String("Forgot your password"))) << text.toStdString();
+        EXPECT_EQ(box->text(), c.shown);
     }
+}
+
+// The shipped English text reads as its key says, with the mark beside the box.
+TEST_F(ChooseProfileTest, ForgottenPasswordTextKeepsItsQuestion)
+{
+    listProfiles({ QStringLiteral("A") });
+    auto chooser = makeChooser();
+    auto* box = chooser->findChild<QCheckBox*>(QStringLiteral("passwordForgot"));
+    ASSERT_NE(box, nullptr);
+    const QString key
+        = vl::core::AppActionController::getInstance()->translate(QStringLiteral("QT_SYNC_IHM_PASSWD_FORGOT"));
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(box->text().startsWith(key)) << box->text().toStdString();
+    EXPECT_TRUE(box->text().endsWith(QLatin1Char('?')));
 }
 
 } // namespace

@@ -108,8 +108,8 @@ TEST_F(ProfileWidgetTest, EachEditValidatesNameAndPassword)
             translated("QT_SYNC_MAIN_PASSWORD_INVALID_CHAR_ERROR") + forbidden },
         { "star, hash, backslash, space allowed", "Travel", "a*#\\ b", "a*#\\ b", { 2, 1, 0 }, {} },
         { "wrong confirmation", "Travel", "abcd", "abce", { 2, 7 }, translated("QT_SYNC_MAIN_PASSWORD_WARNING") },
-        { "empty password: no message", "Travel", "", "", { 2, 5 }, {} },
-        { "nothing at all", "", "", "", { 3, 5 }, {} },
+        { "empty password: the rule", "Travel", "", "", { 2, 5 }, translated("QT_SYNC_MAIN_PASSWORD_NOTLONGENOUGH") },
+        { "nothing at all", "", "", "", { 3, 5 }, translated("QT_SYNC_MAIN_PASSWORD_NOTLONGENOUGH") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +123,32 @@ TEST_F(ProfileWidgetTest, EachEditValidatesNameAndPassword)
         if (!c.passwordMessage.isEmpty())
             EXPECT_EQ(label("msmErrorPassword")->text(), c.passwordMessage);
     }
+}
+
+// Next waits for a password of 4 to 16 characters: from the first sight of
+// the page, and again whenever the field is emptied, the page says so.
+TEST_F(ProfileWidgetTest, AnEmptyPasswordShowsWhatNextWaitsFor)
+{
+    const QString rule = translated("QT_SYNC_MAIN_PASSWORD_NOTLONGENOUGH");
+    ASSERT_FALSE(rule.isEmpty());
+    EXPECT_TRUE(label("msmErrorPassword")->isHidden());
+    page->show();
+    EXPECT_FALSE(label("msmErrorPassword")->isHidden());
+    EXPECT_EQ(label("msmErrorPassword")->text(), rule);
+
+    fill(QStringLiteral("Travel"), QStringLiteral("abcd"), QStringLiteral("abcd"));
+    EXPECT_EQ(emitted().last(), 0);
+    EXPECT_TRUE(label("msmErrorPassword")->isHidden());
+
+    fill(QStringLiteral("Travel"), QString(), QStringLiteral("abcd"));
+    EXPECT_NE(emitted().last(), 0);
+    EXPECT_FALSE(label("msmErrorPassword")->isHidden());
+    EXPECT_EQ(label("msmErrorPassword")->text(), rule);
+
+    // In the language chosen later as well.
+    vlBackupControl_SetTranslation(L"QT_SYNC_MAIN_PASSWORD_NOTLONGENOUGH", L"Au moins 4 caract\u00e8res.");
+    page->slot_localize();
+    EXPECT_EQ(label("msmErrorPassword")->text(), QStringLiteral("Au moins 4 caract\u00e8res."));
 }
 
 TEST_F(ProfileWidgetTest, EditingAnyFieldRunsTheCheck)
@@ -299,8 +325,8 @@ TEST_F(ProfileWidgetTest, LocalizeReplacesEveryPlaceholder)
         EXPECT_FALSE(text->text().isEmpty()) << text->objectName().toStdString();
         EXPECT_NE(text->text(), text->text().toUpper()) << text->objectName().toStdString();
     }
-    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("objetbutton"))->text(),
-        translated("QT_SYNC_IHM_LOST_AND_FOUND"));
+    EXPECT_EQ(
+        page->findChild<QPushButton*>(QStringLiteral("objetbutton"))->text(), translated("QT_SYNC_IHM_LOST_AND_FOUND"));
     QSignalSpy opened(page.get(), &ProfileWidget::signal_openLostAndFound);
     page->show();
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("objetbutton")), Qt::LeftButton);

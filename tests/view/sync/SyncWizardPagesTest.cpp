@@ -2,28 +2,34 @@
 #include "SyncViewFixture.h"
 
 #include "controller/SyncSetupController.h"
+#include "core/BrandingSingleton.h"
+#include "core/BrisaulBranding.h"
 #include "core/LanguageUtils.h"
+#include "core/OmbrixBranding.h"
+#include "core/TovenkBranding.h"
+#include "core/VelmoraBackupBranding.h"
 #include "core/VelmoraSyncBranding.h"
 #include "engine/AppActionController.h"
 #include "model/ProfileModel.h"
 #include "view/sync/SyncSetupWindow.h"
-#include "core/BrandingSingleton.h"
 #include "view/sync/WelcomeTopSync.h"
-
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 // The compiled-in pictures and style sheets, for the tests of the look.
 static void initLookResources()
 {
+    Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(styleSheets);
 }
@@ -33,14 +39,12 @@ namespace {
 using namespace vl::view;
 using Drive = vl::test::StandInDrives::Drive;
 
-
 class Wizard : public SyncSetupWindow
 {
 public:
     Wizard()
         : SyncSetupWindow(false, true, nullptr)
-    {
-    }
+    { }
     using SyncSetupWindow::controller;
 };
 
@@ -167,6 +171,87 @@ TEST_F(SyncWizardPagesTest, SyncStyleSheetDressesTheWelcomePage)
     EXPECT_EQ(QColor(picture.pixel(12, picture.height() / 2)), QColor(Qt::white));
 }
 
+// Pixels that plainly differ between two pictures of one box.
+int plainlyDifferent(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return one.width() * one.height();
+    int count = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const QColor a = one.pixelColor(x, y);
+            const QColor b = other.pixelColor(x, y);
+            if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 90)
+                ++count;
+        }
+    return count;
+}
+
+// Every box and radio button of the options and services pages shows its
+// state: ticked, unticked and, for a three-state box, partly ticked look
+// plainly different, with the style sheet as the program applies it (to the
+// whole application, on the platform's own style) for the sync product and
+// for each branding's look.
+TEST_F(SyncWizardPagesTest, EveryBoxShowsWhetherItIsTicked)
+{
+    initLookResources();
+    const QString bundle = QStringLiteral("/Applications/VelmoraBackup.app");
+    const struct {
+        const char* name;
+        QString sheet;
+    } looks[] = {
+        { "sync", vl::branding::VelmoraSyncBranding().getStyleSheet() },
+        { "backup", vl::branding::VelmoraBackupBranding(bundle).getStyleSheet() },
+        { "Tovenk", vl::branding::TovenkBranding(bundle).getStyleSheet() },
+        { "Brisaul", vl::branding::BrisaulBranding(bundle).getStyleSheet() },
+        { "Ombrix", vl::branding::OmbrixBranding(bundle).getStyleSheet() },
+    };
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    // A ticked box shows a tick, not only another ground: at least this many
+    // pixels tell two states apart.
+    constexpr int kMark = 12;
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        qApp->setStyleSheet(look.sheet);
+        Wizard window;
+        window.show();
+        for (const auto state : { SETUP_OPTIONS, SETUP_ONLINE_OR_SERVICES }) {
+            window.controller()->changeStep(state);
+            QApplication::processEvents();
+            QWidget* page = child<QStackedWidget>(&window, "layoutWidget_")->currentWidget();
+            const auto buttons = page->findChildren<QAbstractButton*>();
+            int seen = 0;
+            for (QAbstractButton* button : buttons) {
+                auto* box = qobject_cast<QCheckBox*>(button);
+                if (!box && !qobject_cast<QRadioButton*>(button))
+                    continue;
+                SCOPED_TRACE(button->objectName().toStdString());
+                ++seen;
+                // A checked radio of a group can only be unticked on its own.
+                const bool exclusive = button->autoExclusive();
+                button->setAutoExclusive(false);
+                QList<QImage> pictures;
+                const auto states = box && box->isTristate()
+                    ? QList<Qt::CheckState>{ Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked }
+                    : QList<Qt::CheckState>{ Qt::Unchecked, Qt::Checked };
+                for (const Qt::CheckState checkState : states) {
+                    if (box)
+                        box->setCheckState(checkState);
+                    else
+                        button->setChecked(checkState == Qt::Checked);
+                    pictures << button->grab().toImage();
+                }
+                button->setAutoExclusive(exclusive);
+                for (int i = 0; i < pictures.size(); ++i)
+                    for (int j = i + 1; j < pictures.size(); ++j)
+                        EXPECT_GE(plainlyDifferent(pictures.at(i), pictures.at(j)), kMark)
+                            << "states " << i << " and " << j;
+            }
+            EXPECT_GE(seen, 3);
+        }
+    }
+}
+
 // The owner-details button stands clear of the bottom bar.
 TEST_F(SyncWizardPagesTest, OwnerDetailsButtonIsClearOfTheBottomBar)
 {
@@ -250,4 +335,3 @@ TEST_F(SyncWizardPagesTest, LanguagePickedOnTheWelcomePageReachesEveryPage)
 }
 
 } // namespace
-

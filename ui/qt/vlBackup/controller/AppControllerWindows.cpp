@@ -29,6 +29,16 @@ Q_LOGGING_CATEGORY(lcWindows, "vl.windows", QtWarningMsg)
 using vl::core::InstallPathSingleton;
 using vl::core::VlApplication;
 
+namespace {
+
+// A notice of the program's own: an engine that does not know the key
+// answers it empty, and the English text stands in.
+const char kHandOverFailedKey[] = "SYNC_PROGRAM_START_FAILED";
+const char kHandOverFailedText[]
+    = "The synchronisation program could not be started. It may be missing from the drive.";
+
+} // namespace
+
 // Windows come from the views, which this library does not link: their
 // notices are wired by their Qt signal and slot names.
 
@@ -206,10 +216,16 @@ void AppController::syncMFC()
         showCriticalMessage(QStringLiteral("QT_SYNC_GENERIC_ERROR"));
         return;
     }
-    const QString encrypted
-        = vl::core::CryptoModule::encryptHandOver(arguments, vl::core::CryptoModule::handOverKey());
+    const QString encrypted = vl::core::CryptoModule::encryptHandOver(arguments, vl::core::CryptoModule::handOverKey());
     // One argument, as the sibling reads it from its own argument vector.
-    vl::core::DetachedProcess::start(program, { QStringLiteral("--cryptedcmd=") + encrypted });
+    if (!vl::core::DetachedProcess::start(program, { QStringLiteral("--cryptedcmd=") + encrypted })) {
+        // The program ends all the same: the person learns why nothing follows.
+        QString text = appActionController->translate(QLatin1String(kHandOverFailedKey));
+        if (text.isEmpty())
+            text = QLatin1String(kHandOverFailedText);
+        windows->showCriticalMessage(
+            branding->getApplicationName(), text + QStringLiteral("\n\n") + QDir::toNativeSeparators(program));
+    }
 }
 
 } // namespace vl::controller

@@ -42,8 +42,8 @@ const QColor kTovenk(94, 53, 177);
 const QColor kOmbrix(0, 121, 107);
 
 struct Brand {
-    QString folder;  // under res/images/
-    QString name;    // the product's name as the pictures show it
+    QString folder; // under res/images/
+    QString name; // the product's name as the pictures show it
     QColor colour;
 };
 
@@ -89,9 +89,30 @@ QImage tinted(const QString& name, QSize size, const QColor& colour)
     return image;
 }
 
+// Only the white drawing of an icon (the tick of a filled emblem), in a
+// colour, on a clear ground: the emblem's own ground would cover whatever
+// the picture is drawn on.
+QImage whitePart(const QString& name, QSize size, const QColor& colour)
+{
+    const QImage drawn = icon(name, size).convertToFormat(QImage::Format_ARGB32);
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            // Whiteness: the weakest channel, 0 at the emblem's ground, 255 in the drawing.
+            const int weakest = qMin(qRed(from[x]), qMin(qGreen(from[x]), qBlue(from[x])));
+            const int white = qBound(0, (weakest - 96) * 255 / (255 - 96), 255);
+            to[x] = qRgba(colour.red(), colour.green(), colour.blue(), white * qAlpha(from[x]) / 255);
+        }
+    }
+    return image;
+}
+
 void drawCentred(QPainter& painter, const QImage& image, const QRectF& area)
 {
-    painter.drawImage(QPointF(area.center().x() - image.width() / 2.0, area.center().y() - image.height() / 2.0), image);
+    painter.drawImage(
+        QPointF(area.center().x() - image.width() / 2.0, area.center().y() - image.height() / 2.0), image);
 }
 
 QSize square(int side) { return { side, side }; }
@@ -267,7 +288,8 @@ void drawWordmark(QPainter& painter, const QRectF& area, const Wordmark& mark, b
     painter.setPen(Qt::white);
     if (mark.subtitle.isEmpty()) {
         painter.setFont(titleFont);
-        painter.drawText(QRectF(textLeft, area.top(), textWidth + gap, h), Qt::AlignLeft | Qt::AlignVCenter, mark.title);
+        painter.drawText(
+            QRectF(textLeft, area.top(), textWidth + gap, h), Qt::AlignLeft | Qt::AlignVCenter, mark.title);
         return;
     }
     const QFontMetricsF titleMetrics(titleFont);
@@ -275,11 +297,12 @@ void drawWordmark(QPainter& painter, const QRectF& area, const Wordmark& mark, b
     const qreal block = titleMetrics.height() + subMetrics.height();
     const qreal top = area.top() + (h - block) / 2;
     painter.setFont(titleFont);
-    painter.drawText(QRectF(textLeft, top, textWidth + gap, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, mark.title);
+    painter.drawText(
+        QRectF(textLeft, top, textWidth + gap, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, mark.title);
     painter.setFont(subFont);
     painter.setPen(QColor(255, 255, 255, 220));
     painter.drawText(QRectF(textLeft, top + titleMetrics.height(), textWidth + gap, subMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, mark.subtitle);
+        Qt::AlignLeft | Qt::AlignVCenter, mark.subtitle);
 }
 
 void brandGround(QPainter& painter, const QRectF& area, const QColor& colour)
@@ -333,8 +356,8 @@ Painter waitBox(const QColor& colour, const QString& name)
         painter.setPen(QPen(colour, 2));
         painter.setBrush(gradient);
         painter.drawRoundedRect(QRectF(image.rect()).adjusted(1, 1, -1, -1), 8, 8);
-        drawCentred(painter, icon(QStringLiteral("actions/32/view-refresh"), square(56)),
-                    QRectF(0, 75, size.width(), 90));
+        drawCentred(
+            painter, icon(QStringLiteral("actions/32/view-refresh"), square(56)), QRectF(0, 75, size.width(), 90));
         painter.setPen(colour.darker(110));
         painter.setFont(font(13));
         painter.drawText(QRectF(12, size.height() - 32, 300, 24), Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -358,18 +381,19 @@ Painter onlineIllustration(const QColor& colour, const QString& title)
         painter.drawRoundedRect(QRectF(image.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         const int cloud = qRound(size.height() * 0.5);
         drawCentred(painter, icon(QStringLiteral("places/96/folder-cloud"), square(cloud)),
-                    QRectF(0, size.height() * 0.08, size.width(), cloud));
+            QRectF(0, size.height() * 0.08, size.width(), cloud));
         const int small = qRound(size.height() * 0.22);
         const qreal row = size.height() * 0.6;
         drawCentred(painter, icon(QStringLiteral("devices/64/computer-laptop"), square(small)),
-                    QRectF(size.width() * 0.18, row, small, small));
+            QRectF(size.width() * 0.18, row, small, small));
         drawCentred(painter, icon(QStringLiteral("actions/32/view-refresh"), square(small / 2)),
-                    QRectF(size.width() / 2.0 - small / 2.0, row, small, small));
+            QRectF(size.width() / 2.0 - small / 2.0, row, small, small));
         drawCentred(painter, icon(QStringLiteral("devices/64/drive-harddisk"), square(small)),
-                    QRectF(size.width() * 0.82 - small, row, small, small));
+            QRectF(size.width() * 0.82 - small, row, small, small));
         painter.setPen(colour.darker(130));
         painter.setFont(fitted(title, size.height() * 0.07, size.width() - 20));
-        painter.drawText(QRectF(10, size.height() * 0.86, size.width() - 20, size.height() * 0.12), Qt::AlignCenter, title);
+        painter.drawText(
+            QRectF(10, size.height() * 0.86, size.width() - 20, size.height() * 0.12), Qt::AlignCenter, title);
         return image;
     };
 }
@@ -468,9 +492,10 @@ Painter busyArrows()
     return [](QSize size) {
         QImage image = blank(size);
         QPainter painter(&image);
-        drawCentred(painter, tinted(QStringLiteral("actions/32/view-refresh"), square(qRound(size.width() * 0.62)),
-                                    QColor(250, 250, 250)),
-                    image.rect());
+        drawCentred(painter,
+            tinted(
+                QStringLiteral("actions/32/view-refresh"), square(qRound(size.width() * 0.62)), QColor(250, 250, 250)),
+            image.rect());
         return image;
     };
 }
@@ -486,7 +511,8 @@ Painter busyReflection()
         gradient.setColorAt(1, QColor(255, 255, 255, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
-        painter.drawEllipse(QRectF(size.width() * 0.12, size.height() * 0.06, size.width() * 0.76, size.height() * 0.5));
+        painter.drawEllipse(
+            QRectF(size.width() * 0.12, size.height() * 0.06, size.width() * 0.76, size.height() * 0.5));
         return image;
     };
 }
@@ -542,13 +568,13 @@ void makeCommon()
     make(c, img("sync.png"), icon32, plain(QStringLiteral("apps/48/syncthing")));
     make(c, img("icone_backup_box.png"), icon32, plain(QStringLiteral("places/64/folder-cloud")));
     make(c, img("velmorasyncv9_splash.bmp"), QSize(480, 300),
-         splash({ QStringLiteral("apps/48/syncthing"), QStringLiteral("Velmora Sync"),
-                  QStringLiteral("Your files, mail and contacts in step"), kGold }));
+        splash({ QStringLiteral("apps/48/syncthing"), QStringLiteral("Velmora Sync"),
+            QStringLiteral("Your files, mail and contacts in step"), kGold }));
     make(c, img("pleasewait_v9.png"), QSize(405, 235), waitBox(kGold, QStringLiteral("Velmora Sync")));
     make(c, img("vlBackupManagerInstalled.png"), square(48),
-         emblemed(QStringLiteral("apps/48/kup"), QStringLiteral("emblems/16/emblem-checked")));
+        emblemed(QStringLiteral("apps/48/kup"), QStringLiteral("emblems/16/emblem-checked")));
     make(c, img("vlBackupManagerInstall.png"), square(48),
-         emblemed(QStringLiteral("apps/48/kup"), QStringLiteral("emblems/16/emblem-added")));
+        emblemed(QStringLiteral("apps/48/kup"), QStringLiteral("emblems/16/emblem-added")));
     make(c, img("Green_64x64.png"), square(64), tile(QStringLiteral("apps/48/kup"), kGreen, 0.72));
     make(c, img("Red_64x64.png"), square(64), tile(QStringLiteral("apps/48/kup"), kRed, 0.72));
     make(c, img("Blue_64x64.png"), square(64), tile(QStringLiteral("apps/48/kup"), kBlue, 0.72));
@@ -597,7 +623,8 @@ void makeCommon()
 
     // The sync line's pre-sync animation grounds.
     make(c, img("presync-bg_01.png"), QSize(102, 110), tile(QStringLiteral("devices/64/computer"), kBlue, 0.6));
-    make(c, img("presync-bg_02.png"), QSize(103, 110), tile(QStringLiteral("devices/64/drive-removable-media-usb-pendrive"), kGold, 0.6));
+    make(c, img("presync-bg_02.png"), QSize(103, 110),
+        tile(QStringLiteral("devices/64/drive-removable-media-usb-pendrive"), kGold, 0.6));
 
     // The drive choice: the row's band and each kind of drive, plain and picked.
     make(c, img("install-bg.png"), QSize(2, 170), band(kDark));
@@ -607,8 +634,10 @@ void makeCommon()
     make(c, img("instal-device-hd-a.png"), device, tile(QStringLiteral("devices/64/drive-harddisk"), kBlue));
     make(c, img("instal-device-nw-hd.png"), device, tile(QStringLiteral("places/64/network-server"), plainGround));
     make(c, img("instal-device-nw-hd-a.png"), device, tile(QStringLiteral("places/64/network-server"), kBlue));
-    make(c, img("instal-device-usb.png"), device, tile(QStringLiteral("devices/64/drive-removable-media-usb-pendrive"), plainGround));
-    make(c, img("instal-device-usb-a.png"), device, tile(QStringLiteral("devices/64/drive-removable-media-usb-pendrive"), kBlue));
+    make(c, img("instal-device-usb.png"), device,
+        tile(QStringLiteral("devices/64/drive-removable-media-usb-pendrive"), plainGround));
+    make(c, img("instal-device-usb-a.png"), device,
+        tile(QStringLiteral("devices/64/drive-removable-media-usb-pendrive"), kBlue));
 
     // The sync wizard's step indicator: numbers plain and current, and the
     // current step's picture.
@@ -624,22 +653,28 @@ void makeCommon()
     make(c, img("services-pic.png"), stepPic, stepPicture(QStringLiteral("places/64/folder-cloud")));
 
     // The sync options page's check boxes: the tick and the partial mark.
-    make(c, img("check-tick.png"), square(14), [](QSize s) { return tinted(QStringLiteral("emblems/16/checkmark"), s, Qt::white); });
-    make(c, img("check-partial.png"), square(14), [](QSize s) { return tinted(QStringLiteral("actions/16/list-remove"), s, kDark); });
+    make(c, img("check-tick.png"), square(14),
+        [](QSize s) { return whitePart(QStringLiteral("emblems/16/checkmark"), s, Qt::white); });
+    make(c, img("check-partial.png"), square(14),
+        [](QSize s) { return tinted(QStringLiteral("actions/16/list-remove"), s, kDark); });
 
     // The services page's offers.
     const QSize offer(140, 56);
     make(c, img("SkypeAssets/skypelogo.png"), offer,
-         offerLogo(QStringLiteral("apps/48/internet-telephony"), QStringLiteral("Skype"), QColor(0, 120, 212)));
-    make(c, img("logo-corel.png"), offer, offerLogo(QStringLiteral("apps/48/kolourpaint"), QStringLiteral("Corel"), kRed));
+        offerLogo(QStringLiteral("apps/48/internet-telephony"), QStringLiteral("Skype"), QColor(0, 120, 212)));
+    make(c, img("logo-corel.png"), offer,
+        offerLogo(QStringLiteral("apps/48/kolourpaint"), QStringLiteral("Corel"), kRed));
     make(c, img("online_Logo.png"), offer,
-         offerLogo(QStringLiteral("places/64/folder-cloud"), QStringLiteral("Online\nBackup"), kBlue.darker(130)));
+        offerLogo(QStringLiteral("places/64/folder-cloud"), QStringLiteral("Online\nBackup"), kBlue.darker(130)));
 
     // Links of the main window's menu and the about box.
     const QSize menu = square(16);
-    make(c, img("combo-box-youtube.png"), menu, [](QSize s) { return tinted(QStringLiteral("actions/16/im-youtube"), s, QColor(205, 32, 31)); });
-    make(c, img("combo-box-fb.png"), menu, [](QSize s) { return tinted(QStringLiteral("actions/16/im-facebook"), s, QColor(59, 89, 152)); });
-    make(c, img("combo-box-twitter.png"), menu, [](QSize s) { return tinted(QStringLiteral("actions/16/im-twitter"), s, QColor(29, 161, 242)); });
+    make(c, img("combo-box-youtube.png"), menu,
+        [](QSize s) { return tinted(QStringLiteral("actions/16/im-youtube"), s, QColor(205, 32, 31)); });
+    make(c, img("combo-box-fb.png"), menu,
+        [](QSize s) { return tinted(QStringLiteral("actions/16/im-facebook"), s, QColor(59, 89, 152)); });
+    make(c, img("combo-box-twitter.png"), menu,
+        [](QSize s) { return tinted(QStringLiteral("actions/16/im-twitter"), s, QColor(29, 161, 242)); });
     make(c, img("button_outlook.png"), menu, plain(QStringLiteral("apps/48/kmail")));
     make(c, img("about-powered.png"), QSize(160, 36), poweredBy());
 
@@ -661,42 +696,55 @@ void makeBackup()
     const QString product = QStringLiteral("Velmora Backup");
 
     make(b, img("00_splash_mac.png"), QSize(480, 300),
-         splash({ backupIcon, product, QStringLiteral("Your files, safe on your drive and online"), kBlue }));
+        splash({ backupIcon, product, QStringLiteral("Your files, safe on your drive and online"), kBlue }));
     make(b, img("wait.png"), QSize(405, 235), waitBox(kBlue, product));
-    make(b, img("vlBackupManagerInstalled.png"), square(48), emblemed(backupIcon, QStringLiteral("emblems/16/emblem-checked")));
-    make(b, img("vlBackupManagerNotInstalled.png"), square(48), emblemed(backupIcon, QStringLiteral("emblems/16/emblem-unavailable")));
+    make(b, img("vlBackupManagerInstalled.png"), square(48),
+        emblemed(backupIcon, QStringLiteral("emblems/16/emblem-checked")));
+    make(b, img("vlBackupManagerNotInstalled.png"), square(48),
+        emblemed(backupIcon, QStringLiteral("emblems/16/emblem-unavailable")));
 
     // The profile chooser's tool bar: New and Delete, plain and under the mouse.
     const QSize tool = square(24);
     // The chooser's bar is dark: the plus sign is drawn light.
-    make(b, img("ch-profile-add.png"), tool, [](QSize s) { return tinted(QStringLiteral("actions/22/list-add"), s, QColor(235, 235, 235)); });
-    make(b, img("ch-profile-add-over.png"), tool, tile(QStringLiteral("actions/22/list-add"), QColor(250, 238, 205), 0.8));
+    make(b, img("ch-profile-add.png"), tool,
+        [](QSize s) { return tinted(QStringLiteral("actions/22/list-add"), s, QColor(235, 235, 235)); });
+    make(b, img("ch-profile-add-over.png"), tool,
+        tile(QStringLiteral("actions/22/list-add"), QColor(250, 238, 205), 0.8));
     make(b, img("ch-profile-delete.png"), tool, plain(QStringLiteral("actions/22/edit-delete")));
-    make(b, img("ch-profile-delete-over.png"), tool, tile(QStringLiteral("actions/22/edit-delete"), QColor(250, 238, 205), 0.8));
+    make(b, img("ch-profile-delete-over.png"), tool,
+        tile(QStringLiteral("actions/22/edit-delete"), QColor(250, 238, 205), 0.8));
 
     // The carousel's small profile logos by home system; a padlock marks an encrypted profile.
     const QSize mini(50, 40);
     const QString lock = QStringLiteral("emblems/16/emblem-encrypted-locked");
-    const struct { const char* system; const char* icon; } systems[] = {
+    const struct {
+        const char* system;
+        const char* icon;
+    } systems[] = {
         { "mac", "devices/64/computer-laptop" },
         { "linux", "preferences/32/preferences-system-linux" },
         { "win", "devices/64/computer" },
     };
     for (const auto& s : systems) {
         const QString base = QStringLiteral("ch-profile-") + QLatin1String(s.system);
-        make(b, QStringLiteral("res/images/Backup/") + base + QStringLiteral("-mini.png"), mini, plain(QLatin1String(s.icon)));
-        make(b, QStringLiteral("res/images/Backup/") + base + QStringLiteral("-secure-mini.png"), mini, emblemed(QLatin1String(s.icon), lock));
+        make(b, QStringLiteral("res/images/Backup/") + base + QStringLiteral("-mini.png"), mini,
+            plain(QLatin1String(s.icon)));
+        make(b, QStringLiteral("res/images/Backup/") + base + QStringLiteral("-secure-mini.png"), mini,
+            emblemed(QLatin1String(s.icon), lock));
     }
 
     // The setup wizard: padlock open and shut, the two backup modes.
     make(b, img("create-profile-secure-open.png"), QSize(24, 32), plain(QStringLiteral("actions/22/object-unlocked")));
     make(b, img("create-profile-secure.png"), QSize(24, 32), plain(QStringLiteral("actions/22/object-locked")));
-    make(b, img("create-profile-automatik.png"), square(125), tile(QStringLiteral("preferences/32/preferences-system-backup"), kBlue, 0.62));
-    make(b, img("create-profile-custom.png"), square(125), tile(QStringLiteral("preferences/32/preferences-desktop-filter"), kOrange, 0.62));
+    make(b, img("create-profile-automatik.png"), square(125),
+        tile(QStringLiteral("preferences/32/preferences-system-backup"), kBlue, 0.62));
+    make(b, img("create-profile-custom.png"), square(125),
+        tile(QStringLiteral("preferences/32/preferences-desktop-filter"), kOrange, 0.62));
 
     // The main window's tool bar and online tab.
     make(b, img("main-backup-btn.png"), QSize(110, 95), tile(QStringLiteral("devices/64/drive-harddisk"), kBlue, 0.72));
-    make(b, img("main-restore-btn.png"), QSize(110, 95), tile(QStringLiteral("places/64/folder-download"), kOrange, 0.72));
+    make(b, img("main-restore-btn.png"), QSize(110, 95),
+        tile(QStringLiteral("places/64/folder-download"), kOrange, 0.72));
     make(b, img("online.png"), QSize(357, 289), onlineIllustration(kBlue, QStringLiteral("Velmora Online Backup")));
 
     // The summary's two choices: the drive backup and the online backup.
@@ -711,18 +759,25 @@ void makeBackup()
     make(b, img("popup-logo.png"), QSize(120, 30), logo(mark, false));
     make(b, img("about-logo.png"), QSize(200, 60), logo(mark));
     make(b, img("welcome-top.png"), QSize(955, 220),
-         logo({ backupIcon, product, QStringLiteral("Back up your files to a drive or online"), kBlue }));
+        logo({ backupIcon, product, QStringLiteral("Back up your files to a drive or online"), kBlue }));
 
     // The main window's menu.
-    const struct { const char* name; const char* icon; } menu[] = {
-        { "video", "actions/16/media-playback-start" }, { "faq", "actions/16/help-contents" },
-        { "upload", "actions/16/cloud-upload" },       { "about", "actions/16/help-about" },
-        { "online", "places/16/folder-cloud" },        { "drive", "devices/16/drive-harddisk" },
-        { "exit", "actions/22/application-exit" },     { "profile", "actions/16/user-identity" },
+    const struct {
+        const char* name;
+        const char* icon;
+    } menu[] = {
+        { "video", "actions/16/media-playback-start" },
+        { "faq", "actions/16/help-contents" },
+        { "upload", "actions/16/cloud-upload" },
+        { "about", "actions/16/help-about" },
+        { "online", "places/16/folder-cloud" },
+        { "drive", "devices/16/drive-harddisk" },
+        { "exit", "actions/22/application-exit" },
+        { "profile", "actions/16/user-identity" },
     };
     for (const auto& m : menu)
-        make(b, QStringLiteral("res/images/Backup/combo-box-") + QLatin1String(m.name) + QStringLiteral(".png"), square(16),
-             plain(QLatin1String(m.icon)));
+        make(b, QStringLiteral("res/images/Backup/combo-box-") + QLatin1String(m.name) + QStringLiteral(".png"),
+            square(16), plain(QLatin1String(m.icon)));
 
     // The OEM brandings.
     const Brand brands[] = {
@@ -732,23 +787,24 @@ void makeBackup()
     };
     for (const Brand& brand : brands) {
         const QString folder = QStringLiteral("res/images/") + brand.folder + QLatin1Char('/');
-        const QString splashName = brand.folder == QLatin1String("Brisaul") ? QStringLiteral("BrisaulBackupSplashScreen.png")
-                                                                           : QStringLiteral("backup-splash.png");
-        const QString waitName = brand.folder == QLatin1String("Brisaul")  ? QStringLiteral("wait-brisaul.png")
-                                 : brand.folder == QLatin1String("Tovenk") ? QStringLiteral("wait2.png")
-                                                                           : QStringLiteral("wait.png");
+        const QString splashName = brand.folder == QLatin1String("Brisaul")
+            ? QStringLiteral("BrisaulBackupSplashScreen.png")
+            : QStringLiteral("backup-splash.png");
+        const QString waitName = brand.folder == QLatin1String("Brisaul") ? QStringLiteral("wait-brisaul.png")
+            : brand.folder == QLatin1String("Tovenk")                     ? QStringLiteral("wait2.png")
+                                                                          : QStringLiteral("wait.png");
         const Wordmark brandMark{ backupIcon, brand.name, QString(), brand.colour };
         make(b, folder + splashName, QSize(480, 300),
-             splash({ backupIcon, brand.name, QStringLiteral("Your files, safe on your drive"), brand.colour }));
+            splash({ backupIcon, brand.name, QStringLiteral("Your files, safe on your drive"), brand.colour }));
         make(b, folder + waitName, QSize(405, 235), waitBox(brand.colour, brand.name));
         make(b, folder + QStringLiteral("about-logo.png"), QSize(200, 60), logo(brandMark));
         make(b, folder + QStringLiteral("logo.png"), QSize(160, 40), logo(brandMark));
         make(b, folder + QStringLiteral("popup-logo.png"), QSize(120, 30), logo(brandMark, false));
         make(b, folder + QStringLiteral("welcome-top.png"), QSize(955, 120),
-             logo({ backupIcon, brand.name, QStringLiteral("Back up your files to a drive"), brand.colour }));
+            logo({ backupIcon, brand.name, QStringLiteral("Back up your files to a drive"), brand.colour }));
     }
     make(b, QStringLiteral("res/images/Tovenk/online.png"), QSize(357, 289),
-         onlineIllustration(kTovenk, QStringLiteral("Tovenk Online Backup")));
+        onlineIllustration(kTovenk, QStringLiteral("Tovenk Online Backup")));
 }
 
 // Pictures known under a second name: (collection, alias, drawn file).
@@ -788,7 +844,8 @@ int main(int argc, char** argv)
     int platformCount = 3;
     QGuiApplication app(platformCount, const_cast<char**>(platformArguments));
     if (argc != 5) {
-        std::fprintf(stderr, "usage: make_pictures <breeze icon folder> <regular font file> <bold font file> <output folder>\n");
+        std::fprintf(
+            stderr, "usage: make_pictures <breeze icon folder> <regular font file> <bold font file> <output folder>\n");
         return 2;
     }
     g_breeze = QString::fromLocal8Bit(argv[1]);

@@ -29,7 +29,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
@@ -42,6 +44,11 @@ QString translated(const QString& key) { return vl::core::AppActionController::g
 
 // Below this desktop height the window is pinned low.
 constexpr int kShortDesktopHeight = 768;
+// The low window: never below what leaves the page stack its 405 pixels
+// between header and footer, never above the form's own height.
+constexpr int kLowWindowHeight = 525;
+constexpr int kFormHeight = 665;
+constexpr int kWindowWidth = 955;
 
 int desktopHeight()
 {
@@ -49,10 +56,19 @@ int desktopHeight()
     return screen ? screen->virtualGeometry().height() : 0;
 }
 
+// On a low screen the window takes the height the screen has free, less
+// its system frame, so its pages scroll only when that room is not enough.
+int lowWindowHeight(int frameHeight)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 0;
+    return qBound(kLowWindowHeight, available - frameHeight, kFormHeight);
+}
+
 // Index of each page in the stack, and the state that shows it.
 enum PageIndex { WELCOME_PAGE = 0, INSTALL_PAGE, PROFILE_PAGE, OPTIONS_PAGE, RUN_PAGE, ONLINE_PAGE, PAGE_COUNT };
-constexpr setupState_t kStateOfPage[PAGE_COUNT] = { SETUP_WELCOME, SETUP_INSTALL, SETUP_PROFILE, SETUP_OPTIONS,
-    SETUP_RUN, SETUP_ONLINE_OR_SERVICES };
+constexpr setupState_t kStateOfPage[PAGE_COUNT]
+    = { SETUP_WELCOME, SETUP_INSTALL, SETUP_PROFILE, SETUP_OPTIONS, SETUP_RUN, SETUP_ONLINE_OR_SERVICES };
 
 // -1 for a state without a page.
 int pageIndex(setupState_t state)
@@ -69,10 +85,7 @@ BackupSetupWindow::BackupSetupWindow(bool installed, bool engineStarted, bool op
 {
     form->setupUi(this);
     setWindowTitle(translated(QStringLiteral("PRODUCTNAME")));
-    if (desktopHeight() < kShortDesktopHeight) {
-        setMinimumSize(955, 525);
-        setMaximumSize(955, 525);
-    }
+    fitLowWindow();
     m_windowMover = QSharedPointer<WindowMover>::create(this, form->containerHeaderSetup);
     controller = vl::controller::ControllerFactory().createSetupController(installed, engineStarted, openedWithParent);
     createStepIndicator(controller->getStepList());
@@ -102,8 +115,8 @@ BackupSetupWindow::~BackupSetupWindow()
         disconnect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
         disconnect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
     }
-    for (QObject* page : std::initializer_list<QObject*> { welcomePage.data(), installPage.data(), profilePage.data(),
-             optionsPage.data(), runPage.data() })
+    for (QObject* page : std::initializer_list<QObject*>{
+             welcomePage.data(), installPage.data(), profilePage.data(), optionsPage.data(), runPage.data() })
         if (page)
             disconnect(page, nullptr, nullptr, nullptr);
     delete form;
@@ -132,20 +145,13 @@ void BackupSetupWindow::reservePages()
 QWidget* BackupSetupWindow::page(vl::view::setupState_t state)
 {
     switch (state) {
-    case SETUP_WELCOME:
-        return welcomeWidget();
-    case SETUP_INSTALL:
-        return installWidget();
-    case SETUP_PROFILE:
-        return profileWidget();
-    case SETUP_OPTIONS:
-        return optionsWidget();
-    case SETUP_RUN:
-        return runWidget();
-    case SETUP_ONLINE_OR_SERVICES:
-        return onlineWidget();
-    default:
-        return nullptr;
+    case SETUP_WELCOME: return welcomeWidget();
+    case SETUP_INSTALL: return installWidget();
+    case SETUP_PROFILE: return profileWidget();
+    case SETUP_OPTIONS: return optionsWidget();
+    case SETUP_RUN: return runWidget();
+    case SETUP_ONLINE_OR_SERVICES: return onlineWidget();
+    default: return nullptr;
     }
 }
 
@@ -250,14 +256,32 @@ SyncLogWidget* BackupSetupWindow::runWidget()
 {
     if (runPage)
         return runPage.data();
-    runPage = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), form->layoutWidget_);
+    runPage
+        = QSharedPointer<SyncLogWidget>::create(vl::model::ModelLazyFactory::getSyncStartModel(), form->layoutWidget_);
     place(runPage.data(), RUN_PAGE);
     using vl::controller::BackupSetupController;
     connect(runPage.data(), &SyncLogWidget::signal_syncLogclose, this, &BackupSetupWindow::slot_setupDone);
-    connect(runPage.data(), &SyncLogWidget::signal_stopAction, controller.data(),
-        &BackupSetupController::slot_stopAction);
+    connect(
+        runPage.data(), &SyncLogWidget::signal_stopAction, controller.data(), &BackupSetupController::slot_stopAction);
     connect(runPage.data(), &SyncLogWidget::signal_systemTray, this, &BackupSetupWindow::slot_hideSystemTray);
     return runPage.data();
+}
+
+void BackupSetupWindow::fitLowWindow()
+{
+    if (desktopHeight() >= kShortDesktopHeight)
+        return;
+    // The frame's size is known once the window manager has framed the window.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const int height = lowWindowHeight(frame.top() + frame.bottom());
+    if (height != this->height() || minimumHeight() != maximumHeight())
+        setFixedSize(kWindowWidth, height);
+}
+
+void BackupSetupWindow::showEvent(QShowEvent* event)
+{
+    AbstractSetupDialog::showEvent(event);
+    QTimer::singleShot(0, this, &BackupSetupWindow::fitLowWindow);
 }
 
 QWidget* BackupSetupWindow::scrolling(QWidget* page)

@@ -66,6 +66,7 @@ public:
 protected:
     [[nodiscard]] vl::controller::BackupSetupController* setupController() const { return controller.data(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void slot_setupDone(bool startMainUI);
@@ -90,6 +91,8 @@ private:
     // The page in a scroll area of the stack.
     [[nodiscard]] QWidget* scrolling(QWidget* page);
     static void keepPreferredHeight(QWidget* page);
+    // On a low screen: as high as the screen's free room, the system frame included.
+    void fitLowWindow();
     void connectFlow();
 
     Ui::BackupSetupWindow* form = nullptr;

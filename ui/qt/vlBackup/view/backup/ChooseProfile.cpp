@@ -104,13 +104,20 @@ void ChooseProfile::addInterrogation()
 {
     // One question mark, beside the box at the right end of the text: the
     // text is drawn in its own direction whatever the box's layout, so the
-    // mark ends a left-to-right text and starts a right-to-left one.
+    // mark ends a left-to-right text and starts a right-to-left one. Only the
+    // marks already at that end give way to it: a question inside the text
+    // ("Forgot your password? Delete this profile") keeps its own.
+    const QChar mark(QLatin1Char('?'));
     QString text = translate("QT_SYNC_IHM_PASSWD_FORGOT");
-    text.remove(QLatin1Char('?'));
-    if (QGuiApplication::isRightToLeft())
-        text.prepend(QLatin1Char('?'));
-    else
-        text.append(QLatin1Char('?'));
+    if (QGuiApplication::isRightToLeft()) {
+        while (text.startsWith(mark))
+            text.remove(0, 1);
+        text.prepend(mark);
+    } else {
+        while (text.endsWith(mark))
+            text.chop(1);
+        text.append(mark);
+    }
     m_ui->passwordForgot->setText(text);
 }
 

@@ -75,6 +75,15 @@ void ProfileWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ui->name->setFocus(Qt::OtherFocusReason);
+    showPasswordRuleWhileEmpty();
+}
+
+void ProfileWidget::showPasswordRuleWhileEmpty()
+{
+    if (!ui->password_1->text().isEmpty())
+        return;
+    ui->msmErrorPassword->setText(translate("QT_SYNC_MAIN_PASSWORD_NOTLONGENOUGH"));
+    ui->msmErrorPassword->show();
 }
 
 bool ProfileWidget::eventFilter(QObject* watched, QEvent* event)
@@ -111,7 +120,8 @@ void ProfileWidget::slot_profileValidated(int result)
         ui->msmCharacProfil->show();
     else if (result == 4 && !passwordEmpty)
         showPasswordError(translate("QT_SYNC_MAIN_PASSWORD_INVALID_CHAR_ERROR") + kForbiddenPasswordCharacters);
-    else if (result == 5 && !passwordEmpty)
+    else if (result == 5)
+        // Also for an empty field: Next waits for a password, and the page says so.
         showPasswordError(translate("QT_SYNC_MAIN_PASSWORD_NOTLONGENOUGH"));
     else if (result == 6 && !passwordEmpty)
         showPasswordError(translate("QT_SYNC_MAIN_PASSWORD_TOLONGENOUGH"));
@@ -165,6 +175,8 @@ void ProfileWidget::slot_localize()
     ui->indiceLabel->setText(translate("QT_SYNC_PASSWORD_HINT"));
     ui->crypLabel->setText(translate("QT_SYNC_MENU_ABOUT_ENCRYPTION_MESSAGE"));
     ui->objetbutton->setText(translate("QT_SYNC_IHM_LOST_AND_FOUND"));
+    if (isVisible())
+        showPasswordRuleWhileEmpty();
     emit signal_languageChanged();
 }
 

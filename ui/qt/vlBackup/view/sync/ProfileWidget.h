@@ -68,6 +68,9 @@ private slots:
     void slot_openLostAndFound();
 
 private:
+    // While no password is typed, the page says what Next waits for.
+    void showPasswordRuleWhileEmpty();
+
     Ui::ProfileWidget* ui = nullptr;
     QSharedPointer<vl::core::ProfileValidator> profileValidator;
     QSharedPointer<vl::model::ProfileModel> profileModel;
