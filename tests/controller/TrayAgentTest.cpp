@@ -421,6 +421,19 @@ TEST_F(TrayAgent, NoticeTable)
     }
 }
 
+// The failed start is the program's own notice: an engine that does not know
+// its keys still has it told, in English.
+TEST_F(TrayAgent, LaunchFailedIsToldByAnEngineWithoutItsTexts)
+{
+    vlBackupControl_SetTranslation(L"QT_MANAGER_BRACKUP_LAUNCH_FAILED_TOOLTIP", L"");
+    vlBackupControl_SetTranslation(L"QT_MANAGER_BRACKUP_LAUNCH_FAILED_BALOON", L"");
+    makeAgent();
+    agent->showBalloon(BackupManagerController::NOTICE_LAUNCH_FAILED);
+    EXPECT_EQ(tray()->toolTip, QStringLiteral("Your backup could not be started"));
+    ASSERT_EQ(tray()->balloons.size(), 1);
+    EXPECT_EQ(tray()->balloons.first().text, QStringLiteral("The backup program on your drive could not be started."));
+}
+
 TEST_F(TrayAgent, TrayWithoutMessagesGetsImageAndToolTipOnly)
 {
     makeAgent();

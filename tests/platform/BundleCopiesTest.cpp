@@ -22,6 +22,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+enum class Child { Program, Ended, NotYet };
+
+// Waits until the child runs `program` (it may still be between fork and
+// exec) or has ended, in which case it is reaped. Bound generous for a busy machine.
+Child waitForProgram(pid_t pid, const fs::path& program)
+{
+    const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
+    const fs::path wanted = fs::canonical(program);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code error;
+        if (fs::read_symlink(exe, error) == wanted)
+            return Child::Program;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return Child::Ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Child::NotYet;
+}
+
+// Stops the child, unless it has already been reaped (its pid may be another's now).
+void stop(pid_t pid, Child state)
+{
+    if (state == Child::Ended)
+        return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
 TEST(BundleCopies, ProgramInsideTheBundleCountsAsACopy)
 {
     vlBackupControl_Reset();
@@ -39,13 +68,13 @@ TEST(BundleCopies, ProgramInsideTheBundleCountsAsACopy)
     char* arguments[] = { path.data(), seconds.data(), nullptr };
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, path.c_str(), nullptr, nullptr, arguments, environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Child child = waitForProgram(pid, program);
     const std::wstring during = vlAPP_IsProcessRunning(name.c_str());
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    stop(pid, child);
     fs::remove_all(folder);
     vlBackupControl_Reset();
 
+    ASSERT_EQ(child, Child::Program);
     EXPECT_NE(before.find(L"count=\"0\""), std::wstring::npos);
     EXPECT_NE(during.find(L"count=\"1\""), std::wstring::npos);
 }
@@ -78,18 +107,18 @@ TEST(BundleCopies, AnotherUsersCopyIsNotCounted)
             ::execv(path.c_str(), arguments);
         ::_exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Counted only once the child is the program: before its exec it is
+    // nobody's copy, and a count of 0 then would prove nothing.
+    const Child child = waitForProgram(pid, program);
     const std::wstring name(bundle.begin(), bundle.end());
     const std::wstring during = vlAPP_IsProcessRunning(name.c_str());
-    int status = 0;
-    const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    stop(pid, child);
     fs::remove_all(folder);
     vlBackupControl_Reset();
 
-    if (!running)
+    if (child == Child::Ended)
         GTEST_SKIP() << "the other user cannot run the program from the temporary folder";
+    ASSERT_EQ(child, Child::Program);
     EXPECT_NE(during.find(L"count=\"0\""), std::wstring::npos);
 }
 

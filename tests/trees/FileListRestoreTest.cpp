@@ -10,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -21,6 +22,11 @@ using vl::model::FileListModel;
 using vl::model::TreeItem;
 
 namespace {
+
+// Checks what a view relies on after every change. It also fetches more
+// after every change, as a view scrolled to the end: tests of the reading
+// pace go without it.
+constexpr auto kFatal = QAbstractItemModelTester::FailureReportingMode::Fatal;
 
 class FileListRestoreTest : public vl::test::TreeFixture
 {
@@ -113,6 +119,7 @@ protected:
 TEST_F(FileListRestoreTest, FoldersComeFirstAndVersionsAreReadOnce)
 {
     FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    const QAbstractItemModelTester tester(&list, kFatal);
     list.init(nullptr);
     EXPECT_EQ(list.rowCount(), 0);
     TreeItem shown = folder(home);
@@ -143,6 +150,7 @@ TEST_F(FileListRestoreTest, FoldersComeFirstAndVersionsAreReadOnce)
 TEST_F(FileListRestoreTest, DoubleClickOpensAFolderRowOrAsksToOpenAFile)
 {
     FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    const QAbstractItemModelTester tester(&list, kFatal);
     TreeItem shown = folder(home);
     list.init(&shown);
     QSignalSpy selected(&list, &FileListModel::signal_fileSelected);
@@ -157,6 +165,7 @@ TEST_F(FileListRestoreTest, DoubleClickOpensAFolderRowOrAsksToOpenAFile)
 TEST_F(FileListRestoreTest, SelectedItemsOutliveTheFolderTheyOpen)
 {
     FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    const QAbstractItemModelTester tester(&list, kFatal);
     TreeItem shown = folder(home);
     list.init(&shown);
     QSignalSpy selected(&list, &FileListModel::signal_fileSelected);
@@ -260,17 +269,82 @@ TEST_F(FileListRestoreTest, ViewsFindTheListConsistentWhileALaterPartBringsAFold
     list.slot_expanded(list.index(1, 0));
     // Checks what a view relies on after every change; it fetches the rest
     // as a view scrolled to the end would.
-    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QAbstractItemModelTester tester(&list, kFatal);
     turnsUntilLoaded(list);
     EXPECT_EQ(list.rowCount(), 702);
     EXPECT_EQ(list.data(list.index(1, 0)).toString(), "dirB");
     EXPECT_EQ(list.data(list.index(0, 0, list.index(2, 0))).toString(), "f0000.txt");
 }
 
+TEST_F(FileListRestoreTest, ViewAskingForMoreWhileRowsGoInGetsEachPartWholeAndTheEndOnce)
+{
+    const QStringList engineOrder = longFolder(2500);
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    QSignalSpy loaded(&list, &FileListModel::signal_listLoaded);
+    // A view that fetches more as soon as rows arrive, from inside the insertion.
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list, [&list](const QModelIndex& parent) {
+        if (list.canFetchMore(parent))
+            list.fetchMore(parent);
+    });
+    TreeItem shown = folder(big);
+    list.init(&shown);
+    turnsUntilLoaded(list);
+    EXPECT_EQ(loaded.count(), 1);
+    QStringList expected{ "dirA", "dirB" };
+    for (int i = 0; i < 2500; ++i)
+        expected << QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(names(list), expected);
+    EXPECT_EQ(askedIds(), engineOrder);
+}
+
+TEST_F(FileListRestoreTest, EntryTheEngineRepeatsIsOneRow)
+{
+    const QString a = QStringLiteral("device:") + home + QStringLiteral("/a.txt");
+    const QString b = QStringLiteral("device:") + home + QStringLiteral("/b.txt");
+    const QString alpha = QStringLiteral("device:") + home + QStringLiteral("/alpha");
+    const auto childList = [](const QStringList& ids) {
+        QString xml = QStringLiteral("<children>");
+        for (const QString& id : ids)
+            xml += QStringLiteral("<id>") + id.toHtmlEscaped() + QStringLiteral("</id>");
+        return xml + QStringLiteral("</children>");
+    };
+    // Described twice in one answer: b.txt, a.txt, b.txt again.
+    QString twice = controller->readItems(childList({ b, a }), 0, QString());
+    const QRegularExpression firstItem(
+        QStringLiteral("<item>.*?</item>"), QRegularExpression::DotMatchesEverythingOption);
+    const QString itemB = firstItem.match(twice).captured(0);
+    ASSERT_FALSE(itemB.isEmpty());
+    twice.replace(QStringLiteral("</items>"), itemB + QStringLiteral("</items>"));
+
+    FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    const QAbstractItemModelTester tester(&list, kFatal);
+    struct Case {
+        const char* name;
+        QStringList children;
+        QString described; // empty: the engine's own answer
+        QStringList rows;
+    };
+    const Case cases[] = {
+        { "named twice in the child list", { b, alpha, b, a, alpha }, {}, { "alpha", "b.txt", "a.txt" } },
+        { "described twice", { b, a }, twice, { "b.txt", "a.txt" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_QueueAnswer("vlBackup_GetChildren", wide(childList(c.children)).c_str());
+        if (!c.described.isEmpty())
+            vlBackupControl_QueueAnswer("vlBackup_ReadItems", wide(c.described).c_str());
+        TreeItem shown = folder(home);
+        list.slot_getFileList(&shown);
+        turnsUntilLoaded(list);
+        EXPECT_EQ(names(list), c.rows);
+    }
+}
+
 TEST_F(FileListRestoreTest, AnotherFolderDropsTheLongFoldersRemainingParts)
 {
     longFolder(700);
     auto list = std::make_unique<FileListModel>(vl::model::ETREE_SRC_DEVICE, nullptr);
+    auto tester = std::make_unique<QAbstractItemModelTester>(list.get(), kFatal);
     TreeItem shown = folder(big);
     list->init(&shown);
     ASSERT_TRUE(list->isLoading());
@@ -284,6 +358,7 @@ TEST_F(FileListRestoreTest, AnotherFolderDropsTheLongFoldersRemainingParts)
     EXPECT_EQ(names(*list), QStringList({ "alpha", "big", "zeta", "a.txt", "b.txt" }));
 
     // Nor does a list that goes while it reads leave anything behind.
+    tester.reset(); // it reads everything, as a view scrolled to the end
     list->init(&shown);
     ASSERT_TRUE(list->isLoading());
     list.reset();
@@ -323,6 +398,7 @@ TEST_F(FileListRestoreTest, EngineErrorOnALaterPartKeepsTheRowsAndStops)
 TEST_F(FileListRestoreTest, LiveRefreshReplacesTheRowInPlace)
 {
     FileListModel list(vl::model::ETREE_SRC_DEVICE, nullptr);
+    const QAbstractItemModelTester tester(&list, kFatal);
     TreeItem shown = folder(home);
     list.init(&shown);
     QString unknown = QStringLiteral("<items><item><id>device:/nope</id></item></items>");

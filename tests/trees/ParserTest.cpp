@@ -129,22 +129,28 @@ TEST_F(ParserTest, ChildListGivesItsIdsInOrder)
         { "cut short", "<children><id>a</id>", false, {} },
         { "not well formed", "<children><id>a</x></children>", false, {} },
         { "empty text", "", false, {} },
+        // "]]>" may not stand in text: refused however the pieces fall around it.
+        { "end of a CDATA section in text", "<children><id>a]]>b</id></children>", false, {} },
+        { "brackets that end nothing", "<children><id>a]]b]</id><id>]</id></children>", true, { "a]]b]", "]" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList ids{ QStringLiteral("left over") };
         EXPECT_EQ(vl::parser::readChildIds(c.answer, ids), c.read);
         EXPECT_EQ(ids, c.ids);
-        // Handed over in pieces cut inside tags and entities, it reads the same.
-        qsizetype at = 0;
-        const auto threeAtATime = [&]() {
-            const QString piece = c.answer.mid(at, 3);
-            at += piece.size();
-            return piece;
-        };
-        ids = QStringList{ QStringLiteral("left over") };
-        EXPECT_EQ(vl::parser::readChildIds(threeAtATime, ids), c.read);
-        EXPECT_EQ(ids, c.ids);
+        // Handed over in pieces cut anywhere (inside tags, entities, "]]>"), it reads the same.
+        for (qsizetype size = 1; size <= 4; ++size) {
+            SCOPED_TRACE(size);
+            qsizetype at = 0;
+            const auto inPieces = [&]() {
+                const QString piece = c.answer.mid(at, size);
+                at += piece.size();
+                return piece;
+            };
+            ids = QStringList{ QStringLiteral("left over") };
+            EXPECT_EQ(vl::parser::readChildIds(inPieces, ids), c.read);
+            EXPECT_EQ(ids, c.ids);
+        }
     }
 }
 

@@ -243,6 +243,22 @@ TEST_F(DownloadProgressDialogTest, RefusedDownloadSaysWhyAndWaitsForTheUser)
         EXPECT_TRUE(openWhenTold);
         EXPECT_EQ(result, 0);
     }
+
+    // An engine that does not know the refusal's text: it is told all the same.
+    setText("BCKP_UPDATE_DOWNLOAD_REFUSED", QString());
+    offer(sha256("another version"));
+    DownloadProgressDialog dialog(model, nullptr);
+    bool told = false;
+    EXPECT_EQ(runDownload(dialog, endEvent(file),
+                  [&] {
+                      told = QTest::qWaitFor([&] {
+                          return text(dialog, "MessageLabel")
+                              == "The downloaded file is not the update that was offered: it was not installed.";
+                      });
+                      QTest::mouseClick(child<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+                  }),
+        0);
+    EXPECT_TRUE(told) << text(dialog, "MessageLabel").toStdString();
 }
 
 TEST_F(DownloadProgressDialogTest, ErrorWaitsForTheUser)

@@ -93,11 +93,12 @@ TEST_F(SizeEstimatorWidgetTest, EstimateAgainstTheDrive)
         { "nothing selected", "1000", "400", 0, 0, 1000, 600, less, used(600, 1000) },
         { "free space equal to the estimate", "1000", "100", 100 * kMB, 0, 1000, 1000, between(0, 100), warning },
         { "free space under the estimate", "1000", "99", 100 * kMB, 0, 1000, 1000, between(0, 100), warning },
-        // Less than a megabyte never reads as not fitting.
-        { "no install drive, nothing selected", "", "", 0, 0, 0, 0, less, used(0, 0) },
+        // With no drive known, or nothing free, nothing fits, not even less than a megabyte.
+        { "no install drive, nothing selected", "", "", 0, 0, 0, 0, less, warning },
         { "no install drive", "", "", 5 * kMB, 0, 0, 0, between(0, 5), warning },
-        { "figures that are not numbers", "lots", "12x", 0, 0, 0, 0, less, used(0, 0) },
-        { "full drive, under a megabyte", "1000", "0", kMB - 1, 0, 1000, 1000, less, used(1000, 1000) },
+        { "figures that are not numbers", "lots", "12x", 0, 0, 0, 0, less, warning },
+        { "full drive, under a megabyte", "1000", "0", kMB - 1, 0, 1000, 1000, less, warning },
+        { "a megabyte free, under a megabyte", "1000", "1", kMB - 1, 0, 1000, 999, less, used(999, 1000) },
         // Nothing is used: the bar shows the estimate, not a wrapped-around count.
         { "more free space than capacity", "1000", "1500", 100 * kMB, 0, 1000, 100, between(0, 100), used(0, 1000) },
         { "huge estimate", "1000", "400", quint64(1) << 63, 0, 1000, 1000, between(0, quint64(1) << 43), warning },

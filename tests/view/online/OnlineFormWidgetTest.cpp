@@ -209,6 +209,8 @@ TEST_F(OnlineFormWidgetTest, ResultTable)
         bool fieldsKept;
         bool errorShown;
         bool emailKept = fieldsKept;
+        // Set: the engine does not know the message's key, and this stands in.
+        const char* english = nullptr;
     };
     const Case cases[] = {
         { "created", QStringLiteral("SUCCESS"), true, false },
@@ -219,12 +221,17 @@ TEST_F(OnlineFormWidgetTest, ResultTable)
         { "login refused", QStringLiteral("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR"), false, true },
         { "other status", QStringLiteral("PENDING"), false, true },
         { "no online service", QStringLiteral("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE"), false, true, true },
+        { "no online service, engine without its text", QStringLiteral("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE"),
+            false, true, true,
+            "The online service is not available on this computer, so no online account can be created here." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fill(QStringLiteral("anna@example.com"), QStringLiteral("secret"), QStringLiteral("secret"), true);
         QTest::mouseClick(send(), Qt::LeftButton);
         vlBackupControl_ClearJournal();
+        if (c.english)
+            setText(c.message.toLatin1().constData(), QString());
         QSignalSpy created(form.get(), &OnlineFormWidget::signal_onlineAccountCreationSucceed);
         result(c.message);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -234,7 +241,8 @@ TEST_F(OnlineFormWidgetTest, ResultTable)
         EXPECT_EQ(eula()->isChecked(), c.fieldsKept);
         EXPECT_EQ(error()->isVisible(), c.errorShown);
         if (c.errorShown) {
-            EXPECT_EQ(error()->text(), text(c.message.toLatin1().constData()));
+            EXPECT_EQ(
+                error()->text(), c.english ? QString::fromUtf8(c.english) : text(c.message.toLatin1().constData()));
         }
         const bool success = c.message == QLatin1String("SUCCESS");
         // The login that follows a creation waits as any request does.

@@ -35,6 +35,7 @@
 #include <QSpacerItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -552,21 +553,32 @@ TEST_F(ChooserDeletionTest, RefusedDeletionTakesTheOverlayDownAtOnceAndSaysSo)
     ASSERT_STREQ(vlBackup_CreateProfile(L"Only", L"", L""), L"SUCCESS");
     ChooseProfileCarouselWidget chooser(loginModel(), nullptr);
     chooser.show();
-    vlBackupControl_QueueAnswer("vlBackup_DeleteProfile", L"<error code=\"1\" criticity=\"HIGH\" message=\"no\"/>");
-    confirmDeletion();
-    QString said;
-    bool overlayUnderMessage = true;
-    answerNext<vl::view::MessageDialog>([&](vl::view::MessageDialog& message) {
-        said = child<QLabel>(message, "info")->text();
-        overlayUnderMessage = overlayShown();
-        message.done(1);
-    });
-    child<QPushButton>(chooser, "deleteProfileButton")->click();
-    EXPECT_EQ(said,
-        vl::core::AppActionController::getInstance()->translate(QStringLiteral("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED")));
-    EXPECT_FALSE(overlayUnderMessage);
-    EXPECT_FALSE(overlayShown());
-    EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QStringLiteral("Only"));
+    // Told with the engine's text, or by an engine without it in the program's English.
+    const QString told[] = { vl::core::AppActionController::getInstance()->translate(
+                                 QStringLiteral("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED")),
+        QStringLiteral("The profile could not be deleted. Please try again.") };
+    for (const QString& expected : told) {
+        SCOPED_TRACE(expected.toStdString());
+        if (&expected != &told[0])
+            vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED", L"");
+        vlBackupControl_QueueAnswer("vlBackup_DeleteProfile", L"<error code=\"1\" criticity=\"HIGH\" message=\"no\"/>");
+        confirmDeletion();
+        QString said;
+        bool overlayUnderMessage = true;
+        answerNext<vl::view::MessageDialog>([&](vl::view::MessageDialog& message) {
+            QTextDocument shown;
+            shown.setHtml(child<QLabel>(message, "info")->text());
+            said = shown.toPlainText();
+            overlayUnderMessage = overlayShown();
+            message.done(1);
+        });
+        child<QPushButton>(chooser, "deleteProfileButton")->click();
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(said, expected);
+        EXPECT_FALSE(overlayUnderMessage);
+        EXPECT_FALSE(overlayShown());
+        EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QStringLiteral("Only"));
+    }
 }
 
 TEST_F(ChooserDeletionTest, DeletingTheLastProfileReportsAnEmptyListAndMayEndTheChooser)

@@ -127,10 +127,11 @@ TEST_F(ServicesInstallWidgetTest, TextsAndLinksComeFromTheCatalogueAndTheCurrent
     const struct {
         const char* label;
         const char* page;
-        const char* caption;
-    } links[] = { { "learnMoreSkypeLabel", "whatisskype", "Learn more about Skype" },
-        { "learnMoreCorelLabel", "whatiscorel", "Learn more about the Corel software" },
-        { "learnMoreOnlineBackupLabel", "whatisonline", "Learn more about the online backup" } };
+    } links[] = { { "learnMoreSkypeLabel", "whatisskype" }, { "learnMoreCorelLabel", "whatiscorel" },
+        { "learnMoreOnlineBackupLabel", "whatisonline" } };
+    // One caption, a key every engine knows, beside each offer.
+    const QString caption = translated("QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE");
+    ASSERT_FALSE(caption.isEmpty());
     const QString before = label("learnMoreSkypeLabel")->text();
     page->slot_localize();
     EXPECT_EQ(label("learnMoreSkypeLabel")->text(), before);
@@ -138,11 +139,10 @@ TEST_F(ServicesInstallWidgetTest, TextsAndLinksComeFromTheCatalogueAndTheCurrent
         SCOPED_TRACE(link.label);
         const QString text = label(link.label)->text();
         EXPECT_TRUE(label(link.label)->openExternalLinks());
-        // The address Qt reads from the markup, the one a click opens, and
-        // each offer's own caption.
+        // The address Qt reads from the markup, the one a click opens, and the caption.
         QTextDocument document;
         document.setHtml(text);
-        EXPECT_EQ(document.toPlainText(), QLatin1String(link.caption));
+        EXPECT_EQ(document.toPlainText(), caption);
         const QUrl url(document.begin().begin().fragment().charFormat().anchorHref());
         const QUrlQuery query(url);
         EXPECT_EQ(query.queryItemValue(QStringLiteral("origine")), QLatin1String(link.page));

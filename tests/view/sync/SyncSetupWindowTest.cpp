@@ -288,23 +288,32 @@ TEST_F(SyncSetupWindowTest, FailedDeletionOfTheReplacedProfileIsShownOnTheProfil
     window.controller()->changeStep(SETUP_PROFILE);
     QWidget* page = child(&window, QStringLiteral("ProfileWidget"));
     ASSERT_NE(page, nullptr);
-    QStringList shown;
-    whenModal([&] {
-        for (auto* message : page->findChildren<vl::view::MessageDialog*>()) {
-            if (!message->isVisible())
-                continue;
-            for (auto* label : message->findChildren<QLabel*>())
-                if (label->isVisible() && !label->text().isEmpty())
-                    shown << label->text();
-            message->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-        }
-    });
-    emit window.controller()->signal_profileDeletionError(vl::core::RequestResult::fromValue(
-        QStringLiteral("3"), QStringLiteral("HIGH"), QStringLiteral("Profile <Work> is in use")));
-    const QString all = shown.join(QLatin1Char('\n'));
-    EXPECT_TRUE(all.contains(translated("QT_SYNC_PROFILE_NOT_DELETED"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("Profile &lt;Work&gt; is in use"))) << all.toStdString();
-    EXPECT_EQ(currentPage(&window), QStringLiteral("ProfileWidget"));
+    // Told with the engine's text, or by an engine without it in the program's English.
+    const QString what[] = { translated("QT_SYNC_PROFILE_NOT_DELETED"),
+        QStringLiteral("The existing profile could not be deleted, so it was not replaced.") };
+    for (const QString& expected : what) {
+        SCOPED_TRACE(expected.toStdString());
+        if (&expected != &what[0])
+            vlBackupControl_SetTranslation(L"QT_SYNC_PROFILE_NOT_DELETED", L"");
+        QStringList shown;
+        whenModal([&] {
+            for (auto* message : page->findChildren<vl::view::MessageDialog*>()) {
+                if (!message->isVisible())
+                    continue;
+                for (auto* label : message->findChildren<QLabel*>())
+                    if (label->isVisible() && !label->text().isEmpty())
+                        shown << label->text();
+                message->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            }
+        });
+        emit window.controller()->signal_profileDeletionError(vl::core::RequestResult::fromValue(
+            QStringLiteral("3"), QStringLiteral("HIGH"), QStringLiteral("Profile <Work> is in use")));
+        const QString all = shown.join(QLatin1Char('\n'));
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(all.contains(expected)) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("Profile &lt;Work&gt; is in use"))) << all.toStdString();
+        EXPECT_EQ(currentPage(&window), QStringLiteral("ProfileWidget"));
+    }
 }
 
 TEST_F(SyncSetupWindowTest, OutlookQuestionStoresTheAnswerInTheMailModel)

@@ -37,6 +37,9 @@ struct NoticeRow {
     const char* balloon;
     QSystemTrayIcon::MessageIcon balloonIcon;
     int duration;
+    // English of a notice of the program's own, for an engine without its keys.
+    const char* toolTipEnglish = nullptr;
+    const char* balloonEnglish = nullptr;
 };
 
 const NoticeRow kNotices[] = {
@@ -50,7 +53,8 @@ const NoticeRow kNotices[] = {
     { "QT_MANAGER_BRACKUP_LAUNCHING_TOOLTIP", "QT_MANAGER_BRACKUP_LAUNCHING_BALOON",
         QSystemTrayIcon::Information, 5000 },
     { "QT_MANAGER_BRACKUP_LAUNCH_FAILED_TOOLTIP", "QT_MANAGER_BRACKUP_LAUNCH_FAILED_BALOON",
-        QSystemTrayIcon::Warning, 5000 },
+        QSystemTrayIcon::Warning, 5000, "Your backup could not be started",
+        "The backup program on your drive could not be started." },
 };
 
 // The folder that holds `path`, as an absolute path.
@@ -379,11 +383,13 @@ void BackupManagerController::showBalloon(int notice)
     default: break;
     }
     if (row.toolTip)
-        trayIcon->setToolTip(appActionController->translate(QLatin1String(row.toolTip)));
+        trayIcon->setToolTip(
+            appActionController->translateOr(QLatin1String(row.toolTip), QString::fromUtf8(row.toolTipEnglish)));
     if (!trayIcon->supportsMessages())
         return;
     trayIcon->showMessage(appActionController->translate(QStringLiteral("PRODUCTNAME")),
-        appActionController->translate(QLatin1String(row.balloon)), row.balloonIcon, row.duration);
+        appActionController->translateOr(QLatin1String(row.balloon), QString::fromUtf8(row.balloonEnglish)),
+        row.balloonIcon, row.duration);
 }
 
 // ---- Self-update ----------------------------------------------------------------

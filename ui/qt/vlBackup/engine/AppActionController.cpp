@@ -129,6 +129,12 @@ QString AppActionController::translate(const QString& key)
     return fromEngine(vlAPP_Translate(EngineString(key))).trimmed();
 }
 
+QString AppActionController::translateOr(const QString& key, const QString& english)
+{
+    const QString text = translate(key);
+    return text.isEmpty() ? english : text;
+}
+
 void AppActionController::setLanguage(const QString& code)
 {
     QString chosen = LanguageUtils::langueToString(LANG_EN);

@@ -34,6 +34,9 @@ public:
     static void eventCallback(const wchar_t* xml, void* user);
 
     [[nodiscard]] QString translate(const QString& key);
+    // For a text of the program's own: an engine that does not know the key
+    // answers it empty, and the English text stands in.
+    [[nodiscard]] QString translateOr(const QString& key, const QString& english);
     void setLanguage(const QString& code);
     [[nodiscard]] const QString& getLanguage() const;
     [[nodiscard]] const QString& getMarketingCampainResponse() const;

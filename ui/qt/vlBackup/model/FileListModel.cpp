@@ -7,6 +7,8 @@
 #include "parser/BackupStartEventParser.h"
 #include "parser/GetChildrenParser.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -93,8 +95,10 @@ void FileListModel::slot_getFileList(TreeItem* folder)
     m_rows.shrink_to_fit();
     m_handedOutBefore = std::move(m_handedOut);
     m_handedOut.clear();
+    m_shownIds.clear();
 
     m_unreadIds = m_controller->getChildIds(folderId);
+    m_unreadIds.removeDuplicates();
     m_rows.reserve(size_t(m_unreadIds.size()));
     if (m_unreadIds.isEmpty()) {
         emit signal_listLoaded();
@@ -107,8 +111,12 @@ void FileListModel::slot_getFileList(TreeItem* folder)
 
 void FileListModel::readNextEntries(int count)
 {
-    if (!isLoading())
+    // A view may ask for more while this part's rows go in: the next part
+    // waits for its turn, so that parts go in whole and in order and the end
+    // is told once.
+    if (!isLoading() || m_reading)
         return;
+    const QScopedValueRollback<bool> reading(m_reading, true);
     // Taken off the front: the room of ids read goes to the rows they become.
     const QStringList ids = m_unreadIds.first(std::min(qsizetype(count), m_unreadIds.size()));
     m_unreadIds.remove(0, ids.size());
@@ -123,8 +131,13 @@ void FileListModel::readNextEntries(int count)
     }
     std::vector<Row> folders;
     std::vector<Row> files;
-    for (auto& entry : entries)
-        (entry.isFile ? files : folders).push_back(rowOf(std::move(entry)));
+    for (auto& entry : entries) {
+        // An entry the engine names twice is one row.
+        if (!m_shownIds.contains(entry.id)) {
+            m_shownIds.insert(entry.id);
+            (entry.isFile ? files : folders).push_back(rowOf(std::move(entry)));
+        }
+    }
     entries.clear();
     addEntries(std::move(folders), std::move(files));
     if (!isLoading()) {
@@ -218,8 +231,9 @@ void FileListModel::slot_expanded(QModelIndex index)
     Row& row = m_rows[size_t(index.row())];
     if (row.unreadVersions.isEmpty() || !row.versions.empty())
         return;
+    // The placeholders are still rows while their removal is announced.
+    beginRemoveRows(index.siblingAtColumn(0), 0, int(row.unreadVersions.size()) - 1);
     const QStringList ids = std::exchange(row.unreadVersions, {});
-    beginRemoveRows(index.siblingAtColumn(0), 0, int(ids.size()) - 1);
     endRemoveRows();
 
     std::vector<Row> versions = readVersions(ids);
@@ -247,6 +261,8 @@ void FileListModel::slot_addSyncedItem(QString& answer)
     Row fresh = rowOf(std::move(*chosen));
     const QStringList ids = std::exchange(fresh.unreadVersions, {});
 
+    m_shownIds.remove(found->id);
+    m_shownIds.insert(fresh.id);
     const int at = int(found - m_rows.begin());
     beginRemoveRows(QModelIndex(), at, at);
     m_rows.erase(found);

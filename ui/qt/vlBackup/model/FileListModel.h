@@ -3,6 +3,7 @@
 #include "model/TreeSource.h"
 
 #include <QAbstractItemModel>
+#include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QTimer>
@@ -103,6 +104,10 @@ private:
     std::vector<Row> m_rows;
     // The shown folder's entries not read yet, in the engine's order.
     QStringList m_unreadIds;
+    // Ids of the shown folder's rows.
+    QSet<QString> m_shownIds;
+    // A part is being read and its rows added.
+    bool m_reading = false;
     QTimer m_loadTimer;
     std::vector<std::unique_ptr<TreeItem>> m_handedOut;
     std::vector<std::unique_ptr<TreeItem>> m_handedOutBefore;

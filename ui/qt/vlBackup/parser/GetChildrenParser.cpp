@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QXmlStreamReader>
 
+#include <utility>
+
 namespace vl::parser {
 
 using vl::model::TreeItem;
@@ -250,14 +252,26 @@ bool readChildIds(const std::function<QString()>& nextPiece, QStringList& ids)
     int depth = 0;
     bool inId = false;
     bool ended = false;
+    // The reader does not see a "]]>" whose brackets end one piece: trailing
+    // brackets wait for the next piece, so the verdict is that of the whole text.
+    QString held;
+    bool allGiven = false;
     while (!ended) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Invalid) {
             if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
                 break;
-            const QString piece = nextPiece();
-            if (piece.isEmpty())
+            QString piece = allGiven ? QString() : nextPiece();
+            allGiven = piece.isEmpty();
+            if (allGiven && held.isEmpty())
                 break;
+            piece.prepend(std::exchange(held, QString()));
+            qsizetype brackets = 0;
+            while (!allGiven && brackets < 2 && brackets < piece.size()
+                && piece.at(piece.size() - 1 - brackets) == QLatin1Char(']'))
+                ++brackets;
+            held = piece.right(brackets);
+            piece.chop(brackets);
             reader.addData(piece);
         } else if (token == QXmlStreamReader::StartElement) {
             ++depth;

@@ -163,7 +163,10 @@ void ChooseProfileCarouselWidget::showDeletionRefused()
     MessageDialog message(this);
     message.setOKCancelButton(VlWindow::OK_BUTTON);
     message.setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
-    message.setInfo(QStringLiteral("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED"));
+    const QString text
+        = translate("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED", "The profile could not be deleted. Please try again.");
+    message.resizeMessage(text);
+    message.setMessageWithURL(text.toHtmlEscaped());
     message.exec();
 }
 

@@ -194,12 +194,16 @@ void OnlineFormWidget::slot_loginCreateAccountProcessResult(const QString& pMsg)
         return;
     }
     if (pMsg != QLatin1String("ACCOUNT_EXPIRED") && pMsg != QLatin1String("ACCOUNT_FULL")) {
+        const bool noService = pMsg == QLatin1String("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE");
         // Without the service the address was not wrong: it stays for later.
-        if (pMsg != QLatin1String("QT_BACKUP_BCKP_ONLINE_SERVICE_UNAVAILABLE"))
+        if (!noService)
             m_ui->emailLineEdit->clear();
         m_ui->passwordLineEdit->clear();
         m_ui->confirmPasswordLineEdit->clear();
-        showError(translate(pMsg));
+        showError(noService ? vl::core::AppActionController::getInstance()->translateOr(pMsg,
+                      QStringLiteral("The online service is not available on this computer, so no "
+                                     "online account can be created here."))
+                            : translate(pMsg));
         m_ui->acceptEulaCheck->setChecked(false);
     }
     m_ui->createPushButton->setEnabled(false);

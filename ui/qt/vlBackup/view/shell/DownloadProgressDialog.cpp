@@ -76,7 +76,8 @@ void DownloadProgressDialog::slot_downloadDone(QString pDownloadPath)
     if (!isOfferedFile(pDownloadPath)) {
         // Refused: the dialog stays and says why, until the person closes it.
         slot_downloadError(QString());
-        m_ui->MessageLabel->setText(translate("BCKP_UPDATE_DOWNLOAD_REFUSED"));
+        m_ui->MessageLabel->setText(translate("BCKP_UPDATE_DOWNLOAD_REFUSED",
+            "The downloaded file is not the update that was offered: it was not installed."));
         return;
     }
     m_ui->MessageLabel->setText(translate("BCKP_UPDATE_DOWNLOAD_COMPLETED"));

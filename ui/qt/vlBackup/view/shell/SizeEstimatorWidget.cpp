@@ -62,10 +62,10 @@ void SizeEstimatorWidget::refresh()
     // nothing is used then, rather than nearly 2^64 megabytes.
     m_usedSpace = m_freeSpace > m_capacity ? 0 : m_capacity - m_freeSpace;
 
-    // Only the upper estimate decides whether the selection fits. One under
-    // a megabyte is told as "less than 1 MB": saying in the same breath that
-    // it does not fit would contradict it, whatever the drive reports.
-    const bool fits = maxMB == 0 || m_freeSpace > maxMB;
+    // Only the upper estimate decides whether the selection fits. With no
+    // drive known, or nothing free on it, nothing fits: even a selection
+    // under a megabyte is warned about rather than said to be 0 MB of 0 MB.
+    const bool fits = m_freeSpace > maxMB;
     m_ui->progressBar->setMaximum(static_cast<int>(m_capacity));
     // The bar ignores values above its maximum, which used space plus the
     // estimate passes only when the free space exceeds the capacity.

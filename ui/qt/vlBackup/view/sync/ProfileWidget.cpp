@@ -213,7 +213,8 @@ void ProfileWidget::slot_profileDeletionError(const QString& text)
 
 void ProfileWidget::slot_profileDeletionFailed(const vl::core::RequestResult& result)
 {
-    const QString what = translate("QT_SYNC_PROFILE_NOT_DELETED");
+    const QString what = translate(
+        "QT_SYNC_PROFILE_NOT_DELETED", "The existing profile could not be deleted, so it was not replaced.");
     const QString reason = result.getMessage().trimmed();
     MessageDialog dialog(this);
     dialog.setOKCancelButton(VlWindow::OK_BUTTON);

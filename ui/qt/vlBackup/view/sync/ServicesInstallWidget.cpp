@@ -76,24 +76,22 @@ void ServicesInstallWidget::slot_localize()
 
     const auto branding = vl::branding::BrandingSingleton::getBranding();
     const auto app = vl::core::AppActionController::getInstance();
-    // Each offer's link says what it is about: the online backup's caption
-    // under the Skype offer would send the person to the wrong page.
+    // One caption serves the three links: each stands beside its own offer.
+    const QString caption = translate("QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE").toHtmlEscaped();
     const struct {
         QLabel* label;
         const char* page;
-        const char* caption;
     } links[] = {
-        { m_ui->learnMoreSkypeLabel, "whatisskype", "QT_SERVICE_SKYPE_LEARN_MORE" },
-        { m_ui->learnMoreCorelLabel, "whatiscorel", "QT_SERVICE_COREL_LEARN_MORE" },
-        { m_ui->learnMoreOnlineBackupLabel, "whatisonline", "QT_BACKUP_BCKP_SETTINGS_PANEL_LEARN_MORE" },
+        { m_ui->learnMoreSkypeLabel, "whatisskype" },
+        { m_ui->learnMoreCorelLabel, "whatiscorel" },
+        { m_ui->learnMoreOnlineBackupLabel, "whatisonline" },
     };
     for (const auto& link : links) {
         const QString address = branding
             ? branding->getRedirectWebPage(QString::fromLatin1(link.page), app->getLanguage()).toString()
             : QString();
         // Double-quoted, escaped attribute: Qt decodes "&amp;" in the address only there.
-        link.label->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                                .arg(address.toHtmlEscaped(), translate(link.caption).toHtmlEscaped()));
+        link.label->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), caption));
     }
 }
 
