@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 
@@ -49,6 +50,19 @@ std::filesystem::path personsHome(const EngineSettings& settings)
     if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
         return user->pw_dir;
     return "/";
+}
+
+std::string campaignAddress(const EngineSettings& settings)
+{
+    const auto chosen = settings.find("campaign");
+    if (chosen == settings.end())
+        return {};
+    std::string address = chosen->second;
+    while (!address.empty() && std::isspace(static_cast<unsigned char>(address.back())))
+        address.pop_back();
+    const auto startsWith = [&address](const char* scheme) { return address.rfind(scheme, 0) == 0; };
+    const bool web = startsWith("http://") || startsWith("https://");
+    return web && address.find_first_of(" \t") == std::string::npos ? address : std::string();
 }
 
 } // namespace vl::scripting

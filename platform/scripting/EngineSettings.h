@@ -23,4 +23,8 @@ EngineSettings readEngineSettings(const std::filesystem::path& file);
 // $HOME; else the user's entry in the password database.
 std::filesystem::path personsHome(const EngineSettings& settings);
 
+// The settings' "campaign": the web page of a marketing campaign the engine
+// announces at its start, when it is an http(s) address; else empty.
+std::string campaignAddress(const EngineSettings& settings);
+
 } // namespace vl::scripting

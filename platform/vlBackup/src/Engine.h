@@ -108,6 +108,9 @@ public:
     // drive the program runs from or was started on.
     std::filesystem::path home;
     std::filesystem::path startDrive;
+    // The web page of the marketing campaign the settings file announces
+    // ("campaign"); empty: none.
+    std::string campaign;
     // The open profile's drive folder when last looked at: 1 there, 0 gone
     // (reported), 2 missing since the profile was opened, -1 no profile
     // open; and when the event poll looks again.
@@ -117,6 +120,9 @@ public:
     // The engine's identity of this computer and its tree roots.
     static std::wstring hostId();
     static std::wstring engineStartedEvent();
+    // The "marketing_campaign_check" event of that campaign, as the engine
+    // sends it at its start; empty without a campaign.
+    std::wstring campaignEvent();
 
     // The local disk the trees show and the runs walk: absolute and clean.
     QString localRoot() const;
