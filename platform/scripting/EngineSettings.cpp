@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 
@@ -81,6 +82,19 @@ PersonsHome personsHome(const EngineSettings& settings)
     if (std::string problem = homeProblem(home); !problem.empty())
         return { {}, source + home + ") cannot be used: " + problem };
     return { std::filesystem::path(home).lexically_normal(), {} };
+}
+
+std::string campaignAddress(const EngineSettings& settings)
+{
+    const auto chosen = settings.find("campaign");
+    if (chosen == settings.end())
+        return {};
+    std::string address = chosen->second;
+    while (!address.empty() && std::isspace(static_cast<unsigned char>(address.back())))
+        address.pop_back();
+    const auto startsWith = [&address](const char* scheme) { return address.rfind(scheme, 0) == 0; };
+    const bool web = startsWith("http://") || startsWith("https://");
+    return web && address.find_first_of(" \t") == std::string::npos ? address : std::string();
 }
 
 } // namespace vl::scripting

@@ -30,4 +30,8 @@ struct PersonsHome {
 };
 PersonsHome personsHome(const EngineSettings& settings);
 
+// The settings' "campaign": the web page of a marketing campaign the engine
+// announces at its start, when it is an http(s) address; else empty.
+std::string campaignAddress(const EngineSettings& settings);
+
 } // namespace vl::scripting

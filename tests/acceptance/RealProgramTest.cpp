@@ -1,9 +1,14 @@
 // The real executable on a real (virtual) X display, started as ./run.sh
 // starts it: the demo's documents stand for the home, the demo drive is its
 // --datapath. The first start shows the setup wizard; a person walks it with
-// its default choices (keys and clicks through xdotool) and the documents
-// reach the drive byte for byte; the system's stop request (SIGTERM) ends
-// the program cleanly; the next start opens the login window.
+// its default choices (keys and clicks through xdotool), each click made
+// once the program has said which page is up (its window log), and the
+// documents reach the drive byte for byte; the system's stop request
+// (SIGTERM) ends the program cleanly. The next start, with a marketing
+// campaign announced by the engine's settings file, opens the login window,
+// logs in, shows the campaign's page over the main window and runs on.
+
+#include "PageServer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -18,6 +24,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -35,7 +42,7 @@ public:
         // The shell tells its process number and display, then becomes the
         // program: the stop request goes to the program, not to xvfb-run.
         m_process.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
-            QStringList { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+            QStringList{ QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
                 QStringLiteral("sh"), QStringLiteral("-c"),
                 QStringLiteral("echo \"pid=$$ display=$DISPLAY auth=$XAUTHORITY .\" >&2; exec \"$0\" \"$@\""),
                 QStringLiteral(VL_BACKUP_PROGRAM) }
@@ -52,18 +59,53 @@ public:
         }
     }
 
-    // Reads the error output until `text` shows, the program ends or the time is up.
-    bool waitForOutput(const QByteArray& text, int milliseconds = kWait)
+    // Reads the error output until `text` shows (after the first `from`
+    // bytes), the program ends or the time is up.
+    bool waitForOutput(const QByteArray& text, int milliseconds = kWait, qsizetype from = 0)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!m_output.contains(text) && clock.elapsed() < milliseconds && m_process.state() != QProcess::NotRunning) {
+        const auto seen = [&] { return m_output.indexOf(text, from) >= 0; };
+        while (!seen() && clock.elapsed() < milliseconds && m_process.state() != QProcess::NotRunning) {
             m_process.waitForReadyRead(200);
             m_output += m_process.readAllStandardError();
         }
         m_output += m_process.readAllStandardError();
-        return m_output.contains(text);
+        return seen();
     }
+
+    // The last page the program reported showing; empty before the first.
+    QByteArray currentPage()
+    {
+        m_output += m_process.readAllStandardError();
+        const qsizetype at = m_output.lastIndexOf(kPageShown);
+        if (at < 0)
+            return {};
+        const qsizetype start = at + kPageShown.size();
+        return m_output.mid(start, m_output.indexOf('\n', start) - start).trimmed();
+    }
+
+    // Clicks (through `click`) while `page` is up, until the program reports
+    // the page after it; false when another page came or none in time. A
+    // click on a button that is not ready yet changes nothing: the person
+    // looks again and clicks again.
+    bool leavePage(const QByteArray& page, const QByteArray& next, const std::function<void()>& click)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kWait && running()) {
+            const QByteArray current = currentPage();
+            if (current == next)
+                return true;
+            if (current != page)
+                return false;
+            click();
+            waitForOutput(kPageShown + next, 8000, m_output.size());
+        }
+        return currentPage() == next;
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
 
     bool started()
     {
@@ -99,7 +141,37 @@ public:
         return QString::fromLocal8Bit(tool.readAllStandardOutput());
     }
 
+    // A visible window of the program whose title is `title`; empty when none.
+    QStringList windows(const QString& title) const
+    {
+        return xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QLatin1Char('^') + title + QLatin1Char('$') })
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // Where a button sits in `window`: `fromRight` and `fromBottom` pixels
+    // from its bottom right corner.
+    QPoint corner(const QString& window, int fromRight, int fromBottom) const
+    {
+        const QString geometry = xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
+        const auto value = [&geometry](const char* name) {
+            return QRegularExpression(QLatin1String(name) + QStringLiteral("=(\\d+)"))
+                .match(geometry)
+                .captured(1)
+                .toInt();
+        };
+        return { value("X") + value("WIDTH") - fromRight, value("Y") + value("HEIGHT") - fromBottom };
+    }
+
+    void clickAt(const QPoint& where) const
+    {
+        xdotool({ QStringLiteral("mousemove"), QString::number(where.x()), QString::number(where.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+    }
+
     const QByteArray& output() const { return m_output; }
+
+    inline static const QByteArray kPageShown = "page shown: vl::view::";
 
 private:
     QProcess m_process;
@@ -119,14 +191,15 @@ protected:
             || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/install-deps.sh installs them)";
         ASSERT_TRUE(m_folder.isValid());
-        for (const char* sub : { "home", "demo/drive", "demo/documents/Letters", "demo/VelmoraEngine", "config", "cache",
-                 "runtime" })
+        for (const char* sub :
+            { "home", "demo/drive", "demo/documents/Letters", "demo/VelmoraEngine", "config", "cache", "runtime" })
             ASSERT_TRUE(QDir().mkpath(path(sub)));
-        QFile::setPermissions(path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ASSERT_TRUE(write(path("demo/documents/Letters/welcome.txt"), "A first letter to back up.\n"));
         ASSERT_TRUE(write(path("demo/documents/Letters/notes.txt"), "Some notes that change now and then.\n"));
-        ASSERT_TRUE(write(path("demo/VelmoraEngine/engine.ini"),
-            "home=" + path("demo/documents").toLocal8Bit() + "\nonline=true\n"));
+        ASSERT_TRUE(write(
+            path("demo/VelmoraEngine/engine.ini"), "home=" + path("demo/documents").toLocal8Bit() + "\nonline=true\n"));
 
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -141,6 +214,16 @@ protected:
         // the tests' list names them (the program has no list of its own).
         if (!m_environment.contains(QStringLiteral("LSAN_OPTIONS")))
             m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VL_LSAN_SUPPRESSIONS));
+        // The campaign's web engine: as root Chromium runs only without its
+        // sandbox, which the program never switches off itself; it deletes
+        // some objects through a base of another size, which a sanitizer
+        // build would stop for.
+        if (!m_environment.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")))
+            m_environment.insert(
+                QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
+        const QString asan = m_environment.value(QStringLiteral("ASAN_OPTIONS"));
+        m_environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("new_delete_type_mismatch=0"));
     }
 
     QString path(const char* relative) const { return m_folder.filePath(QLatin1String(relative)); }
@@ -173,50 +256,83 @@ protected:
     QProcessEnvironment m_environment;
 };
 
-TEST_F(RealProgram, WizardWithItsDefaultsPutsTheDocumentsOnTheDriveAndTheNextStartOpensTheLoginWindow)
+TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShowsTheAnnouncedCampaign)
 {
     {
         Program first(m_environment, arguments());
         ASSERT_TRUE(first.started()) << first.output().toStdString();
         ASSERT_TRUE(first.waitForOutput("window shown: vl::view::BackupSetupWindow")) << first.output().toStdString();
+        ASSERT_TRUE(first.waitForOutput(Program::kPageShown + "WelcomeWidget")) << first.output().toStdString();
 
         // The wizard's window, and its Next button at its bottom right corner.
-        const QString window = first.xdotool({ QStringLiteral("search"), QStringLiteral("--sync"),
-                                                   QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                   QStringLiteral("Velmora") })
-                                   .section(QLatin1Char('\n'), 0, 0)
-                                   .trimmed();
+        const QString window = first.windows(QStringLiteral("Velmora")).value(0);
         ASSERT_FALSE(window.isEmpty()) << first.output().toStdString();
-        const QString geometry = first.xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
-        const auto value = [&geometry](const char* name) {
-            return QRegularExpression(QLatin1String(name) + QStringLiteral("=(\\d+)")).match(geometry).captured(1).toInt();
-        };
-        const int nextX = value("X") + value("WIDTH") - 56;
-        const int nextY = value("Y") + value("HEIGHT") - 20;
+        const QPoint next = first.corner(window, 56, 20);
+        const auto clickNext = [&] { first.clickAt(next); };
 
         // Welcome page: the licence box is the third stop of the keyboard.
         first.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
-        first.xdotool({ QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Tab"), QStringLiteral("Tab"),
-            QStringLiteral("Tab"), QStringLiteral("space") });
-        // Then Next on every page with its default choices, until the first
-        // backup put the documents on the drive.
+        first.xdotool({ QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Tab"),
+            QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space") });
+        // Then Next on each page with its default choices, once it is up.
+        ASSERT_TRUE(first.leavePage("WelcomeWidget", "BackupProfileWidget", clickNext)) << first.output().toStdString();
+        ASSERT_TRUE(first.leavePage("BackupProfileWidget", "OnlinePanelWidget", clickNext))
+            << first.output().toStdString();
+        ASSERT_TRUE(first.leavePage("OnlinePanelWidget", "SyncLogWidget", clickNext)) << first.output().toStdString();
+
         QElapsedTimer clock;
         clock.start();
-        while (!(onTheDrive("welcome.txt") && onTheDrive("notes.txt")) && clock.elapsed() < kWait) {
-            first.xdotool({ QStringLiteral("mousemove"), QString::number(nextX), QString::number(nextY),
-                QStringLiteral("click"), QStringLiteral("1") });
-            QThread::msleep(2500);
-        }
+        while (!(onTheDrive("welcome.txt") && onTheDrive("notes.txt")) && clock.elapsed() < kWait)
+            QThread::msleep(200);
         EXPECT_TRUE(onTheDrive("welcome.txt")) << first.output().toStdString();
         EXPECT_TRUE(onTheDrive("notes.txt")) << first.output().toStdString();
+        EXPECT_EQ(first.currentPage(), QByteArray("SyncLogWidget")) << first.output().toStdString();
         EXPECT_TRUE(first.stop()) << first.output().toStdString();
     }
 
+    // The engine announces a campaign whose page, served here, asks for a
+    // second address once it is drawn.
+    vl::test::PageServer server(
+        QByteArrayLiteral("<html><head><title>Spring offer</title></head>"
+                          "<body onload=\"fetch('/drawn')\"><h1>Spring offer</h1></body></html>"));
+    ASSERT_TRUE(write(path("demo/VelmoraEngine/engine.ini"),
+        "home=" + path("demo/documents").toLocal8Bit() + "\nonline=true\ncampaign=" + server.url().toEncoded() + "\n"));
+
     // The next start knows the profile: the login window opens, not the wizard.
-    Program second(m_environment, arguments());
+    // The web engine's graphics driver, unloaded at the end, leaves
+    // allocations the leak checker can name no module for: none checked here.
+    QProcessEnvironment withCampaign = m_environment;
+    withCampaign.insert(QStringLiteral("ASAN_OPTIONS"),
+        withCampaign.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    Program second(withCampaign, arguments());
     ASSERT_TRUE(second.started()) << second.output().toStdString();
-    EXPECT_TRUE(second.waitForOutput("LoginWindow")) << second.output().toStdString();
-    EXPECT_FALSE(second.output().contains("window shown: vl::view::BackupSetupWindow")) << second.output().toStdString();
+    ASSERT_TRUE(second.waitForOutput("window shown: vl::view::LoginWindow")) << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains("window shown: vl::view::BackupSetupWindow"))
+        << second.output().toStdString();
+
+    // The profile has no password: OK, at the login window's bottom right, opens it.
+    const QString login = second.windows(QStringLiteral("Velmora")).value(0);
+    ASSERT_FALSE(login.isEmpty()) << second.output().toStdString();
+    const QPoint ok = second.corner(login, 56, 20);
+    QElapsedTimer clock;
+    clock.start();
+    while (!second.waitForOutput("window shown: vl::view::MainWindowBackup", 8000) && clock.elapsed() < kWait
+        && second.running())
+        second.clickAt(ok);
+    ASSERT_TRUE(second.output().contains("window shown: vl::view::MainWindowBackup")) << second.output().toStdString();
+
+    // The campaign's popup over the main window, its page drawn.
+    ASSERT_TRUE(second.waitForOutput("window shown: vl::view::MarketingCampaign")) << second.output().toStdString();
+    clock.restart();
+    while (!server.requests().contains(QStringLiteral("/drawn")) && clock.elapsed() < kWait && second.running())
+        QThread::msleep(200);
+    EXPECT_EQ(server.requests().value(0), server.url().path());
+    EXPECT_TRUE(server.requests().contains(QStringLiteral("/drawn"))) << second.output().toStdString();
+    EXPECT_EQ(second.windows(QStringLiteral("Velmora")).size(), 2) << second.output().toStdString();
+
+    // And it runs on, until the system asks it to stop.
+    QThread::msleep(3000);
+    EXPECT_TRUE(second.running()) << second.output().toStdString();
     EXPECT_TRUE(second.stop()) << second.output().toStdString();
 }
 

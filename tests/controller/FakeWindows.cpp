@@ -53,6 +53,7 @@ void FakeMarketingCampaign::load(const QString& answer)
 QSharedPointer<vl::controller::IMarketingCampaign> FakeWindowFactory::createMarketingCampaign()
 {
     auto campaign = QSharedPointer<FakeMarketingCampaign>::create();
+    campaign->pageLoads = campaignPagesLoad;
     campaigns.append(campaign);
     return campaign;
 }

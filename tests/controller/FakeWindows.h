@@ -149,7 +149,7 @@ public:
     bool loadWebMarketing() override
     {
         ++webLoads;
-        return true;
+        return pageLoads;
     }
     void setVisible(bool shown) override { visible = shown; }
 
@@ -157,6 +157,7 @@ public:
     QString id;
     int webLoads = 0;
     bool visible = false;
+    bool pageLoads = true; // false: no web view to show the page in
 };
 
 class FakeWindowFactory : public vl::controller::IWindowFactory
@@ -194,6 +195,7 @@ public:
     std::function<void()> duringMessage;
     // Campaign windows made, oldest first.
     QList<QSharedPointer<FakeMarketingCampaign>> campaigns;
+    bool campaignPagesLoad = true;
     // Answers of the folder choices, in order; then empty (cancelled).
     QQueue<QString> directoryAnswers;
     int directoriesAsked = 0;

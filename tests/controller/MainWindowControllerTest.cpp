@@ -185,6 +185,7 @@ TEST_F(MainWindowController, CampaignShownUnlessExcluded)
         bool excluded;
         bool loaded;
         bool shown;
+        bool pageLoads = true; // false: the web module cannot be loaded
     };
     const QString answer = QStringLiteral("<event type=\"marketing_campaign_check\"><id>c7</id><title>t</title>"
                                           "<language>EN</language><url>https://example.org/c7</url></event>");
@@ -192,6 +193,7 @@ TEST_F(MainWindowController, CampaignShownUnlessExcluded)
         { "no campaign", QString(), false, false, false },
         { "a campaign", answer, false, true, true },
         { "an excluded campaign", answer, true, true, false },
+        { "a page that cannot be shown", answer, false, true, false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,12 +205,13 @@ TEST_F(MainWindowController, CampaignShownUnlessExcluded)
             marketing.setContent(QStringLiteral("<marketing><blacklist><campaign>c7</campaign></blacklist></marketing>"));
             profile->getOptionModel()->setMarketingOptions(marketing.documentElement());
         }
+        windows->campaignPagesLoad = c.pageLoads;
         makeController();
         controller->start(false);
         const auto& campaign = windows->campaigns.last();
         EXPECT_EQ(!campaign->loaded.isEmpty(), c.loaded);
         EXPECT_EQ(campaign->visible, c.shown);
-        EXPECT_EQ(campaign->webLoads, c.shown ? 1 : 0);
+        EXPECT_EQ(campaign->webLoads, c.loaded && !c.excluded ? 1 : 0);
     }
 }
 

@@ -3,6 +3,10 @@
 
 #include "StandInEngine.h"
 
+#include <QMap>
+#include <QStringList>
+#include <QXmlStreamReader>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -54,6 +58,56 @@ TEST_F(AppServices, CallerThreadDelivery_DeliversBeforeTheCallReturns)
     vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
     ASSERT_EQ(appEvents.size(), 1u);
     EXPECT_EQ(typeOf(appEvents[0]), L"engine_started");
+}
+
+TEST_F(AppServices, Start_AnnouncesTheCampaignOfTheSettingsFile)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        QString url; // empty: no campaign announced
+    };
+    const Case cases[] = {
+        { "no campaign", "online=true\n", {} },
+        { "a web page", "online=true\ncampaign=http://127.0.0.1:8080/spring.html?a=1&b=2\n",
+            QStringLiteral("http://127.0.0.1:8080/spring.html?a=1&b=2") },
+        { "a secure page, trailing blanks", "campaign=https://offers.example/winter \r\n",
+            QStringLiteral("https://offers.example/winter") },
+        { "a local file", "campaign=file:///etc/passwd\n", {} },
+        { "a script", "campaign=javascript:alert(1)\n", {} },
+        { "empty", "campaign=\n", {} },
+    };
+    QStringList ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(QString::fromStdWString(dataFolder() + L"/engine.ini").toStdString()) << c.settings;
+        vlAPP_Setup(L"/install", L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        appEvents.clear();
+        vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
+        ASSERT_FALSE(appEvents.empty());
+        EXPECT_EQ(typeOf(appEvents[0]), L"engine_started");
+        ASSERT_EQ(appEvents.size(), c.url.isEmpty() ? 1u : 2u);
+        if (c.url.isEmpty())
+            continue;
+        // One event element with the four fields the program reads.
+        QXmlStreamReader event(QString::fromStdWString(appEvents[1]));
+        ASSERT_TRUE(event.readNextStartElement());
+        EXPECT_EQ(event.name(), QLatin1String("event"));
+        EXPECT_EQ(event.attributes().value(QLatin1String("type")), QLatin1String("marketing_campaign_check"));
+        QMap<QString, QString> fields;
+        while (event.readNextStartElement())
+            fields.insert(event.name().toString(), event.readElementText());
+        EXPECT_FALSE(event.hasError()) << event.errorString().toStdString();
+        EXPECT_EQ(fields.keys(), (QStringList{ "id", "language", "title", "url" }));
+        EXPECT_EQ(fields.value("url"), c.url);
+        EXPECT_EQ(fields.value("title"), QStringLiteral("Velmora"));
+        EXPECT_EQ(fields.value("language"), QStringLiteral("EN"));
+        EXPECT_FALSE(fields.value("id").isEmpty());
+        ids << fields.value("id");
+    }
+    // Another page is another campaign.
+    EXPECT_EQ(ids.size(), 2);
+    EXPECT_NE(ids.value(0), ids.value(1));
 }
 
 TEST_F(AppServices, CallerThreadDelivery_QueuedEventsWaitForDelivery)

@@ -5,59 +5,35 @@
 #include "ViewFixture.h"
 
 #include "BrowserRecorder.h"
+#include "PageServer.h"
 
+#include "controller/IMarketingCampaign.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
+#include "view/shell/AppWindowFactory.h"
 #include "view/shell/MarketingCampaign.h"
 
 #include <QCheckBox>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <unistd.h>
+
 namespace {
 
 using vl::view::MarketingCampaign;
 
-// Serves one HTML page to every request, on the loopback interface.
-class PageServer : public QObject
-{
-public:
-    explicit PageServer(QByteArray html)
-        : m_html(std::move(html))
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    socket->readAll();
-                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                        + QByteArray::number(m_html.size()) + "\r\nConnection: close\r\n\r\n" + m_html);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-    [[nodiscard]] QUrl url() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/campaign.html").arg(m_server.serverPort()));
-    }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_html;
-};
+using vl::test::PageServer;
 
 QString answer(const QString& children, const QString& type = QStringLiteral("marketing_campaign_check"))
 {
@@ -233,6 +209,65 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
     QTest::qWait(300);
     EXPECT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(view->url(), server.url());
+}
+
+TEST_F(MarketingCampaignTest, ProgramsWindowFactoryMakesTheCampaignWindowHidden)
+{
+    PageServer server(QByteArrayLiteral("<html><head><title>Spring offer</title></head><body>Spring</body></html>"));
+    const auto campaign = vl::view::AppWindowFactory().createMarketingCampaign();
+    ASSERT_NE(campaign, nullptr);
+    auto* popup = dynamic_cast<MarketingCampaign*>(campaign.data());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->isVisible());
+
+    campaign->load(answer("<id>spring</id><url>" + server.url().toString() + "</url>"));
+    EXPECT_EQ(campaign->getCampaignId(), QStringLiteral("spring"));
+    ASSERT_TRUE(campaign->loadWebMarketing());
+    campaign->setVisible(true);
+    EXPECT_TRUE(popup->isVisible());
+    auto* view = popup->findChild<QWebEngineView*>(QStringLiteral("webMarketing"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return view->title() == QLatin1String("Spring offer"); }))
+        << view->title().toStdString();
+    campaign->setVisible(false);
+    EXPECT_FALSE(popup->isVisible());
+}
+
+// As root, Chromium ends the whole program unless its sandbox is switched
+// off, which only the person (or a test) may do: no page, no window then.
+TEST_F(MarketingCampaignTest, AsRootWithTheSandboxOnNoPageIsShown)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root only";
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const auto restore = qScopeGuard([&] {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        if (disabled.isNull())
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        else
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", disabled);
+    });
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    struct Case {
+        const char* name;
+        QByteArray flags;
+        bool shown;
+    };
+    const Case cases[] = {
+        { "no switches", {}, false },
+        { "graphics only", "--disable-gpu", false },
+        { "a look-alike switch", "--no-sandboxing", false },
+        { "sandbox off", "--disable-gpu --no-sandbox", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.flags);
+        MarketingCampaign popup(nullptr);
+        popup.load(answer("<id>a</id><url>https://a.example/s</url>"));
+        EXPECT_EQ(popup.loadWebMarketing(), c.shown);
+        EXPECT_EQ(popup.findChild<QWebEngineView*>(QStringLiteral("webMarketing")) != nullptr, c.shown);
+    }
 }
 
 } // namespace

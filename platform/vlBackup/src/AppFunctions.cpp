@@ -171,6 +171,9 @@ const wchar_t* vlAPP_Start(
     return Engine::instance().call("vlAPP_Start",
         { text(installPath), text(brandingName), text(productId), text(version) }, [&](Emitter& events) {
             events.event(Engine::engineStartedEvent());
+            // A campaign to announce goes out at the start, as a real engine's does.
+            if (std::wstring campaign = Engine::instance().campaignEvent(); !campaign.empty())
+                events.event(std::move(campaign));
             return std::wstring(kSuccess);
         });
 }

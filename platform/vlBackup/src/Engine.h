@@ -114,6 +114,9 @@ public:
     std::filesystem::path startDrive;
     // Why the home found cannot be backed up (then empty), in English.
     std::wstring homeProblem;
+    // The web page of the marketing campaign the settings file announces
+    // ("campaign"); empty: none.
+    std::string campaign;
     // The open profile's drive folder when last looked at: 1 there, 0 gone
     // (reported), 2 missing since the profile was opened, -1 no profile
     // open; and when the event poll looks again.
@@ -123,6 +126,9 @@ public:
     // The engine's identity of this computer and its tree roots.
     static std::wstring hostId();
     static std::wstring engineStartedEvent();
+    // The "marketing_campaign_check" event of that campaign, as the engine
+    // sends it at its start; empty without a campaign.
+    std::wstring campaignEvent();
 
     // The local disk the trees show and the runs walk: absolute and clean;
     // empty when there is none to use (see homeProblem).

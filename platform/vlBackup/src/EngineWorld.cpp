@@ -7,6 +7,7 @@
 
 #include "EngineSettings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 namespace vl::engine {
@@ -31,6 +32,25 @@ void Engine::findWorld()
     m_profiles.setMachine(hostId(), localRoot().toStdWString());
     const std::string online = settings["online"];
     RunJobs::instance().findOnlineService(online == "true" || online == "1" || online == "yes");
+    campaign = scripting::campaignAddress(settings);
+}
+
+std::wstring Engine::campaignEvent()
+{
+    if (campaign.empty())
+        return {};
+    // The page is the campaign: a new address is a new campaign, one the
+    // person has not turned down yet.
+    const QByteArray id
+        = QCryptographicHash::hash(QByteArray::fromStdString(campaign), QCryptographicHash::Sha1).toHex().left(16);
+    m_catalogue.ensureLoaded();
+    const auto element = [](const wchar_t* name, const std::wstring& value) {
+        return L"<" + std::wstring(name) + L">" + scripting::xmlEscape(value) + L"</" + name + L">";
+    };
+    return L"<event type=\"marketing_campaign_check\">" + element(L"id", scripting::wideFromUtf8(id.toStdString()))
+        + element(L"title", m_catalogue.text(L"PRODUCTNAME"))
+        + element(L"language", language.empty() ? L"EN" : language) + element(L"url", scripting::wideFromUtf8(campaign))
+        + L"</event>";
 }
 
 void Engine::setStartDrive(const std::wstring& installPath)

@@ -9,8 +9,10 @@
 
 int main(int argc, char** argv)
 {
-    // No shared graphics context is made at start: the marketing page's web
-    // view, rarely shown, comes from its own module and draws without one.
+    // No shared graphics context is made at start (Qt::AA_ShareOpenGLContexts
+    // would cost every start its time and memory): the marketing page's web
+    // view comes from its own module, which makes the one the web engine
+    // needs before its first page.
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
     Q_INIT_RESOURCE(styleSheets);

@@ -19,10 +19,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QUrl>
 
 namespace vl::controller {
+
+// The window log of the application controller; the campaign window is shown here.
+Q_DECLARE_LOGGING_CATEGORY(lcWindows)
 
 using vl::core::VlApplication;
 using vl::model::ModelLazyFactory;
@@ -106,9 +110,12 @@ void MainControllerBackup::start(bool afterSetup)
     if (!campaign.isEmpty() && marketingCampaign) {
         marketingCampaign->load(campaign);
         const QString id = marketingCampaign->getCampaignId();
-        if (id.isEmpty() || !profile->getOptionModel()->isCampaignMarketingExcluded(id)) {
-            (void)marketingCampaign->loadWebMarketing();
+        // A page that cannot be shown (no web engine here) leaves no empty window.
+        if ((id.isEmpty() || !profile->getOptionModel()->isCampaignMarketingExcluded(id))
+            && marketingCampaign->loadWebMarketing()) {
             marketingCampaign->setVisible(true);
+            if (const auto* window = dynamic_cast<const QObject*>(marketingCampaign.data()))
+                qCInfo(lcWindows, "window shown: %s", window->metaObject()->className());
         }
     }
 

@@ -1,16 +1,25 @@
 #include "view/shell/AppWindowFactory.h"
 
+#include "controller/IMarketingCampaign.h"
+#include "controller/IMessageDialog.h"
 #include "model/DownloadUpdateModel.h"
 #include "view/shell/LoginWindow.h"
+#include "view/shell/MarketingCampaign.h"
+#include "view/shell/MessageDialog.h"
 #include "view/shell/QtWidgetFactory.h"
 #include "view/shell/SplashScreen.h"
 #include "view/shell/SysTray.h"
 #include "view/shell/WindowFactory.h"
-#include "controller/IMessageDialog.h"
-#include "view/shell/MessageDialog.h"
 
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace vl::controller {
+Q_DECLARE_LOGGING_CATEGORY(lcWindows)
+}
 
 namespace vl::view {
 
@@ -35,6 +44,45 @@ public:
     int exec() override { return MessageDialog::exec(); }
 };
 
+// The campaign window as the main window's controller drives it.
+class ControllerMarketingCampaign : public MarketingCampaign, public vl::controller::IMarketingCampaign
+{
+public:
+    using MarketingCampaign::MarketingCampaign;
+
+    void load(const QString& answer) override { MarketingCampaign::load(answer); }
+    const QString& getCampaignId() const override { return MarketingCampaign::getCampaignId(); }
+    bool loadWebMarketing() override { return MarketingCampaign::loadWebMarketing(); }
+    void setVisible(bool visible) override { MarketingCampaign::setVisible(visible); }
+};
+
+// The page a wizard's stack shows: its own class, not the scroll area it may sit in.
+const char* pageName(QWidget* shown)
+{
+    if (auto* scroll = qobject_cast<QScrollArea*>(shown); scroll && scroll->widget())
+        shown = scroll->widget();
+    return shown ? shown->metaObject()->className() : "none";
+}
+
+// Each page the wizard shows is reported like the windows are, so that a
+// person's script (or a test) driving the program knows where it stands.
+void reportPages(QWidget* wizard)
+{
+    for (auto* stack : wizard->findChildren<QStackedWidget*>(QStringLiteral("layoutWidget_"))) {
+        auto reported = QSharedPointer<QByteArray>::create();
+        const auto report = [stack, reported] {
+            const QByteArray page = pageName(stack->currentWidget());
+            if (page == *reported)
+                return;
+            *reported = page;
+            qCInfo(vl::controller::lcWindows, "page shown: %s", page.constData());
+        };
+        // The first page is in place before the window shows.
+        report();
+        QObject::connect(stack, &QStackedWidget::currentChanged, stack, report);
+    }
+}
+
 // Windows may be released from inside their own notices.
 template <class Window, class... Arguments> QSharedPointer<Window> make(Arguments&&... arguments)
 {
@@ -45,7 +93,10 @@ template <class Window, class... Arguments> QSharedPointer<Window> make(Argument
 
 QSharedPointer<QWidget> AppWindowFactory::createSetupDialog(bool installed, bool engineStarted, QWidget* parent)
 {
-    return WindowFactory().createSetupDialog(installed, engineStarted, parent);
+    QSharedPointer<QWidget> wizard = WindowFactory().createSetupDialog(installed, engineStarted, parent);
+    if (wizard)
+        reportPages(wizard.data());
+    return wizard;
 }
 
 QSharedPointer<QWidget> AppWindowFactory::createMainWindow(bool setupJustDone)
@@ -79,6 +130,11 @@ QSharedPointer<vl::controller::IDownloadProgressDialog> AppWindowFactory::create
     QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent)
 {
     return QtWidgetFactory().createDownloadProgressDialog(std::move(model), parent);
+}
+
+QSharedPointer<vl::controller::IMarketingCampaign> AppWindowFactory::createMarketingCampaign()
+{
+    return make<ControllerMarketingCampaign>(nullptr);
 }
 
 void AppWindowFactory::showCriticalMessage(const QString& title, const QString& text)

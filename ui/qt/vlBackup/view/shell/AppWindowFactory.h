@@ -6,7 +6,7 @@ namespace vl::view {
 
 // The views behind the application controllers' window factory: the product
 // line's windows from WindowFactory and QtWidgetFactory, and the shell's
-// tray icon, splash screen and message box.
+// tray icon, splash screen, message box and marketing campaign window.
 class AppWindowFactory : public vl::controller::IWindowFactory
 {
 public:
@@ -19,6 +19,7 @@ public:
     QSharedPointer<vl::controller::IDownloadProgressDialog> createDownloadProgressDialog(
         QSharedPointer<vl::model::DownloadUpdateModel> model, QWidget* parent) override;
     void showCriticalMessage(const QString& title, const QString& text) override;
+    QSharedPointer<vl::controller::IMarketingCampaign> createMarketingCampaign() override;
 };
 
 } // namespace vl::view
