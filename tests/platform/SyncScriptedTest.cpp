@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -264,6 +268,138 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
 }
 
 TEST_F(SyncMachine, ResetLeavesTheMachineForTheShippedAnswers)
+// The owner details the program saves, read back as its lost-and-found reader
+// reads them: the elements of "success" under "as_xml", each one's text.
+std::map<QString, QString> ownerDetails(const std::wstring& answer)
+{
+    std::map<QString, QString> details;
+    QXmlStreamReader reader(QString::fromStdWString(answer));
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("as_xml") || !reader.readNextStartElement()
+        || reader.name() != QLatin1String("success"))
+        return { { QStringLiteral("unreadable"), QString::fromStdWString(answer) } };
+    while (reader.readNextStartElement())
+        details[reader.name().toString()] = reader.readElementText();
+    if (reader.hasError())
+        return { { QStringLiteral("unreadable"), QString::fromStdWString(answer) } };
+    return details;
+}
+
+TEST_F(SyncMachine, OwnerDetailsStayWithTheDriveAndComeBackAsTyped)
+{
+    vlSync_SetLostAnFoundInfo(L"Ada", L"", L"", L"", L"", L"", L"", L"", L"", L"", -1);
+    EXPECT_NE(status().find(L"<error"), std::wstring::npos) << "saved before the engine knows its drive";
+
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    EXPECT_EQ(ownerDetails(status()), (std::map<QString, QString>{})) << "a fresh drive knows no owner";
+
+    // What people type, markup and all; a character XML cannot carry is left out.
+    const wchar_t* typed[] = { L"Ada & \"Bob\"", L"O'Neil <error code=\"1\"/>", L"1 Rue d'Été", L"75001", L"Zoë ✓ 😀",
+        L"France", L"]]> <![CDATA[", L"ada@example.org", L"+33 1\t23", L"Reward:\r\n50 €\nthanks\x01" };
+    vlSync_SetLostAnFoundInfo(
+        typed[0], typed[1], typed[2], typed[3], typed[4], typed[5], typed[6], typed[7], typed[8], typed[9], -1);
+    EXPECT_EQ(status(), L"");
+
+    // The next start of the program finds them on the drive.
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    const std::map<QString, QString> expected = {
+        { QStringLiteral("USER_FIRST_NAME"), QStringLiteral("Ada & \"Bob\"") },
+        { QStringLiteral("USER_LAST_NAME"), QStringLiteral("O'Neil <error code=\"1\"/>") },
+        { QStringLiteral("USER_ADRESS"), QStringLiteral("1 Rue d'Été") },
+        { QStringLiteral("USER_ZIPCODE"), QStringLiteral("75001") },
+        { QStringLiteral("USER_CITY"), QStringLiteral("Zoë ✓ 😀") },
+        { QStringLiteral("USER_COUNTRY"), QStringLiteral("France") },
+        { QStringLiteral("USER_STATE"), QStringLiteral("]]> <![CDATA[") },
+        { QStringLiteral("USER_EMAIL"), QStringLiteral("ada@example.org") },
+        { QStringLiteral("USER_PHONENUM"), QStringLiteral("+33 1\t23") },
+        { QStringLiteral("USER_MORE_INFO"), QStringLiteral("Reward:\r\n50 €\nthanks") },
+    };
+    EXPECT_EQ(ownerDetails(status()), expected);
+    EXPECT_EQ(vlSync_GetLastAPIResult_BOOL(), 1);
+
+    // Another drive has an owner of its own.
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    vlSync_Start(other.toStdWString().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    EXPECT_EQ(ownerDetails(status()), (std::map<QString, QString>{}));
+
+    // A damaged file is not taken for details, nor thrown away.
+    const QString stored = QString::fromStdWString(config()) + QStringLiteral("/lostandfound.json");
+    ASSERT_TRUE(write(stored, "{ not json"));
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    EXPECT_NE(status().find(L"<error"), std::wstring::npos) << status();
+    EXPECT_EQ(read(stored), "{ not json");
+}
+
+// The options page weighs the selection against the drive: the estimate is
+// what the home's selected files hold, reported as the program reads it.
+TEST_F(SyncMachine, SizeEstimateIsWhatTheSelectedFilesOfTheHomeHold)
+{
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/Documents/letter.doc"), QByteArray(5000, 'd')));
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/Documents/deep/report.txt"), QByteArray(1200, 't')));
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/Music/song.mp3"), QByteArray(70000, 'm')));
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/.cache/big.bin"), QByteArray(90000, 'c')));
+    ASSERT_TRUE(write(path("outside/elsewhere.doc"), QByteArray(40000, 'o')));
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    struct statvfs info {
+    };
+    ASSERT_EQ(statvfs(QFile::encodeName(path("drive")).constData(), &info), 0);
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    const auto onDrive = [unit](std::initializer_list<quint64> sizes) {
+        quint64 sum = 0;
+        for (const quint64 size : sizes)
+            sum += (size + unit - 1) / unit * unit;
+        return sum;
+    };
+    const QString home = path("home");
+
+    struct Case {
+        const char* name;
+        QString rule;
+        quint64 min;
+        quint64 max;
+    };
+    const Case cases[] = {
+        { "no folder chosen: the home",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters/></syncRule>"), 76200,
+            onDrive({ 5000, 1200, 70000 }) },
+        { "a folder and its subfolders",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1/Documents</target></targets>"
+                           "<filters/></syncRule>")
+                .arg(home),
+            6200, onDrive({ 5000, 1200 }) },
+        { "office files only",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters>"
+                           "<filter type=\"EXTENSION\">doc,txt</filter></filters></syncRule>"),
+            6200, onDrive({ 5000, 1200 }) },
+        { "nothing outside the home",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target><uri>%1</uri></target>"
+                           "<target>%2/../outside</target></targets><filters/></syncRule>")
+                .arg(path("outside"), home),
+            0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlSync_StartSizeEstimator(c.rule.toStdWString().c_str());
+        std::wstring events;
+        QElapsedTimer clock;
+        clock.start();
+        while (events.find(L"<finish") == std::wstring::npos && clock.elapsed() < 30000) {
+            events += vlSync_GetEvents(10);
+            QThread::msleep(5);
+        }
+        const std::wstring expected = L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml><size_max>"
+            + std::to_wstring(c.max) + L"</size_max><size_min>" + std::to_wstring(c.min)
+            + L"</size_min></as_xml></event><event caller=\"vlSync_StartSizeEstimator\"><as_xml><finish "
+              L"ended=\"true\"/></as_xml></event>";
+        EXPECT_NE(events.find(expected), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+    }
+}
+
 {
     vlSyncControl_Reset();
     vlSync_IsConfigFound(config().c_str(), -1);
