@@ -267,7 +267,6 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
     }
 }
 
-TEST_F(SyncMachine, ResetLeavesTheMachineForTheShippedAnswers)
 // The owner details the program saves, read back as its lost-and-found reader
 // reads them: the elements of "success" under "as_xml", each one's text.
 std::map<QString, QString> ownerDetails(const std::wstring& answer)
@@ -400,6 +399,7 @@ TEST_F(SyncMachine, SizeEstimateIsWhatTheSelectedFilesOfTheHomeHold)
     }
 }
 
+TEST_F(SyncMachine, ResetLeavesTheMachineForTheShippedAnswers)
 {
     vlSyncControl_Reset();
     vlSync_IsConfigFound(config().c_str(), -1);
