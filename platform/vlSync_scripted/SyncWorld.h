@@ -49,10 +49,6 @@ public:
     // the drive: ten texts, first name to reward, in the interface's order.
     Answer lostAndFound() const;
     Answer setLostAndFound(const std::vector<std::wstring>& fields);
-    // Sizes a file rule's selection of the home in the background and reports
-    // it as events; a new estimate replaces one still going.
-    Answer startEstimate(const std::wstring& ruleXml);
-    Answer stopEstimate();
     void shutDown();
 
     // The folder a synchronisation of the home lands in, on the drive.
@@ -64,8 +60,6 @@ private:
     void run(std::wstring home, std::wstring target, std::wstring skipped);
     void joinRun();
 
-    void estimate(std::wstring ruleXml, std::wstring home, std::wstring drive);
-    void endEstimate(int why);
     EventSink m_events;
     mutable std::mutex m_mutex;
     std::wstring m_drive;
@@ -74,9 +68,6 @@ private:
     std::thread m_run;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_running { false };
-    std::thread m_estimate;
-    // Why an estimate ends early: 0 it does not, 1 asked to stop, 2 replaced.
-    std::atomic<int> m_estimateEnd { 0 };
 };
 
 } // namespace vl::sync

@@ -454,17 +454,8 @@ const wchar_t* vlSync_Option_CancelModifications(int wait)
 }
 
 const wchar_t* vlSync_GetTotalSizeNeed(int wait) { return twin().call("vlSync_GetTotalSizeNeed", { n(wait) }, L""); }
-void vlSync_StartSizeEstimator(const wchar_t* ruleXml)
-{
-    twin().call("vlSync_StartSizeEstimator", { t(ruleXml) }, L"", [&](auto& machine) {
-        // Without a rule there is nothing to estimate, as the shipped library does nothing.
-        return ruleXml ? machine.startEstimate(ruleXml) : ApiResult();
-    });
-}
-void vlSync_StopSizeEstimator(void)
-{
-    twin().call("vlSync_StopSizeEstimator", {}, L"", [](auto& machine) { return machine.stopEstimate(); });
-}
+void vlSync_StartSizeEstimator(const wchar_t* ruleXml) { twin().call("vlSync_StartSizeEstimator", { t(ruleXml) }, L""); }
+void vlSync_StopSizeEstimator(void) { twin().call("vlSync_StopSizeEstimator", {}, L""); }
 const wchar_t* vlSync_StartSync(int wait)
 {
     return twin().call("vlSync_StartSync", { n(wait) }, L"", [](auto& machine) { return machine.startSync(); });

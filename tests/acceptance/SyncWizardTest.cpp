@@ -9,16 +9,11 @@
 
 #include "core/CryptoModule.h"
 #include "core/DetachedProcess.h"
-#include "engine/AppActionController.h"
 #include "vlSyncControl.h"
 
 #include <openssl/evp.h>
 
-#include <QProgressBar>
-
 #include <memory>
-
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -67,33 +62,6 @@ void clickInto(QWidget* field)
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
 }
 
-// The options page's size panel: the selection's size in whole megabytes, and
-// the drive's capacity and use as its file system tells them.
-void expectSizeFigures(const QString& drive, int megabytes)
-{
-    struct statvfs info {};
-    ASSERT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
-    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-    const auto capacity = static_cast<int>(quint64(info.f_blocks) * unit / (1024 * 1024));
-    const auto used = capacity - static_cast<int>(quint64(info.f_bavail) * unit / (1024 * 1024));
-    auto* estimation = waitForWidget<QLabel>("estimation");
-    auto* diskInfo = waitForWidget<QLabel>("diskInfo");
-    auto* bar = waitForWidget<QProgressBar>("progressBar");
-    ASSERT_TRUE(estimation && diskInfo && bar);
-    const auto text
-        = [](const char* key) { return vl::core::AppActionController::getInstance()->translate(QLatin1String(key)); };
-    const QString size = QString::number(megabytes);
-    EXPECT_TRUE(waitFor([&] { return estimation->text() == text("QT_SYNC_OPTION_FORECAST_BETWEEN").arg(size, size); }))
-        << estimation->text().toStdString();
-    EXPECT_GT(capacity, 0);
-    EXPECT_EQ(bar->maximum(), capacity);
-    // The bar is the used space plus the selection; others write to the same
-    // disk meanwhile, so the used space is compared to some megabytes.
-    const int shownUsed = bar->value() - megabytes;
-    EXPECT_NEAR(shownUsed, used, 256);
-    EXPECT_EQ(diskInfo->text(), text("QT_SYNC_USED_SPACE").arg(QString::number(shownUsed), QString::number(capacity)));
-}
-
 class SyncWizard : public Acceptance
 {
 protected:
@@ -128,8 +96,6 @@ protected:
 
 TEST_F(SyncWizard, FromWelcomeToTheHandOver)
 {
-    // A few megabytes to take along, which the options page weighs against the drive.
-    ASSERT_TRUE(writeFile(home() + QStringLiteral("/Documents/report.pdf"), someBytes(3 * 1024 * 1024 + 11, 5)));
     // Started on the demo drive, as ./run.sh --sync starts it: the program
     // sits on its drive, which holds no sync configuration yet.
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
@@ -187,7 +153,6 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         ASSERT_TRUE(click(next));
         auto* media = waitForWidget<QCheckBox>("mediaCheckBox");
         ASSERT_NE(media, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
-        expectSizeFigures(drive(), 3);
         const bool mediaBefore = media->isChecked();
         ASSERT_TRUE(click(media));
         EXPECT_NE(media->isChecked(), mediaBefore);
@@ -251,20 +216,28 @@ TEST_F(SyncWizard, DISABLED_NextStartFindsTheProfileOnTheDrive)
         ASSERT_NE(login, nullptr) << "no login window on the next start";
         EXPECT_EQ(windowNamed("vl::view::SyncSetupWindow"), nullptr);
 
-        // The owner details given in the wizard are what the owner form shows now.
+        // The owner details given in the wizard are what the owner form shows
+        // now. The form runs modally: it is read and left from a timer.
+        const char* const fields[] = { "firstName", "lastName", "street", "email", "city" };
+        QStringList shown;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* cancel = visibleWidget<QPushButton>(QStringLiteral("cancelButton"));
+            if (!cancel || !visibleWidget(QStringLiteral("LostAndFoundWidget")))
+                return;
+            reader.stop();
+            for (const char* name : fields) {
+                auto* field = visibleWidget<QLineEdit>(QLatin1String(name));
+                shown << (field ? field->text() : QStringLiteral("(no field)"));
+            }
+            cancel->click();
+        });
+        reader.start(50);
         ASSERT_TRUE(click("objetbutton"));
-        auto* owner = waitForWidget("LostAndFoundWidget");
-        ASSERT_NE(owner, nullptr);
-        const std::pair<const char*, QString> shown[] = { { "firstName", QStringLiteral("Ada") },
-            { "lastName", QStringLiteral("Person") }, { "street", ownerStreet },
-            { "email", QStringLiteral("ada@example.org") }, { "city", QString() } };
-        for (const auto& [name, text] : shown) {
-            auto* field = waitForWidget<QLineEdit>(name);
-            ASSERT_NE(field, nullptr);
-            EXPECT_EQ(field->text(), text) << name;
-        }
-        ASSERT_TRUE(click("cancelButton"));
-        EXPECT_TRUE(waitFor([owner] { return !owner->isVisible(); }));
+        EXPECT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "the owner form did not open";
+        EXPECT_EQ(shown,
+            QStringList({ QStringLiteral("Ada"), QStringLiteral("Person"), ownerStreet,
+                QStringLiteral("ada@example.org"), QString() }));
     }, "VELMORASYNC");
     EXPECT_EQ(code, 0);
 }
