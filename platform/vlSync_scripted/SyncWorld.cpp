@@ -9,8 +9,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSettings>
+
+#include <iterator>
 
 namespace vl::sync {
 
@@ -297,6 +302,78 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
     }
     m_events({ runEvent(L"<sync state=\"end\"/>") });
     m_running = false;
+}
+
+} // namespace vl::sync
+
+namespace vl::sync {
+
+namespace {
+
+// The interface's order of the owner details, as the engine's answer names them.
+const char* const kOwnerFields[] = { "USER_FIRST_NAME", "USER_LAST_NAME", "USER_ADRESS", "USER_ZIPCODE", "USER_CITY",
+    "USER_COUNTRY", "USER_STATE", "USER_EMAIL", "USER_PHONENUM", "USER_MORE_INFO" };
+const QString kOwnerFile = QStringLiteral("lostandfound.json");
+
+// Element text that any XML reader gives back as typed: markup characters
+// escaped, a carriage return as a reference (a reader would turn a bare one
+// into a line feed), and what XML cannot carry at all left out.
+std::wstring xmlText(const std::wstring& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (c == L'\r')
+            out += L"&#13;";
+        else if (c == L'\t' || c == L'\n' || (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD)
+            || (code >= 0x10000 && code <= 0x10FFFF))
+            out += xmlEscape(std::wstring(1, c));
+    }
+    return out;
+}
+
+} // namespace
+
+SyncWorld::Answer SyncWorld::lostAndFound() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_drive.empty())
+        return { error(1, "The engine is not started."), 0, 0 };
+    QFile file(QDir(fromWide(configFolder())).filePath(kOwnerFile));
+    std::wstring details;
+    if (file.exists()) {
+        QJsonParseError parsed{};
+        const QJsonDocument document
+            = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parsed) : QJsonDocument();
+        // A damaged file stays as it is for someone to look at; the answer says so.
+        if (!document.isObject())
+            return { error(5, "The owner details on the drive cannot be read."), 0, 0 };
+        const QJsonObject stored = document.object();
+        for (const char* field : kOwnerFields) {
+            const std::wstring name = QString::fromLatin1(field).toStdWString();
+            details += L"<" + name + L">" + xmlText(stored.value(QLatin1String(field)).toString().toStdWString())
+                + L"</" + name + L">";
+        }
+    }
+    return { L"<as_xml><success>" + details + L"</success></as_xml>", 1, 0 };
+}
+
+SyncWorld::Answer SyncWorld::setLostAndFound(const std::vector<std::wstring>& fields)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_drive.empty())
+        return { error(1, "The engine is not started."), 0, 0 };
+    QJsonObject stored;
+    for (std::size_t i = 0; i < std::size(kOwnerFields); ++i)
+        stored.insert(QLatin1String(kOwnerFields[i]), i < fields.size() ? fromWide(fields[i]) : QString());
+    const QString folder = fromWide(configFolder());
+    // Written whole or not at all: a drive pulled out halfway keeps the details it had.
+    QSaveFile file(QDir(folder).filePath(kOwnerFile));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(stored).toJson()) < 0
+        || !file.commit())
+        return { error(5, "The drive cannot be written."), 0, 0 };
+    return {};
 }
 
 } // namespace vl::sync

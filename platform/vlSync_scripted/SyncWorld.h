@@ -45,6 +45,10 @@ public:
     Answer startSync();
     Answer stopSync();
     // Ends a run still going and forgets the drive and the open profile.
+    // The owner details kept with the drive's configuration for whoever finds
+    // the drive: ten texts, first name to reward, in the interface's order.
+    Answer lostAndFound() const;
+    Answer setLostAndFound(const std::vector<std::wstring>& fields);
     void shutDown();
 
     // The folder a synchronisation of the home lands in, on the drive.

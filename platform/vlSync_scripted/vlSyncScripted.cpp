@@ -469,7 +469,8 @@ const wchar_t* vlSync_StopRestore(int wait) { return twin().call("vlSync_StopRes
 
 const wchar_t* vlSync_GetLostAndFoundInfo(int wait)
 {
-    return twin().call("vlSync_GetLostAndFoundInfo", { n(wait) }, L"");
+    return twin().call(
+        "vlSync_GetLostAndFoundInfo", { n(wait) }, L"", [](auto& machine) { return machine.lostAndFound(); });
 }
 const wchar_t* vlSync_SetLostAnFoundInfo(const wchar_t* firstName, const wchar_t* lastName, const wchar_t* street,
     const wchar_t* zipCode, const wchar_t* city, const wchar_t* country, const wchar_t* state, const wchar_t* email,
@@ -478,7 +479,10 @@ const wchar_t* vlSync_SetLostAnFoundInfo(const wchar_t* firstName, const wchar_t
     return twin().call("vlSync_SetLostAnFoundInfo",
         { t(firstName), t(lastName), t(street), t(zipCode), t(city), t(country), t(state), t(email), t(phoneNumbers),
             t(reward), n(wait) },
-        L"");
+        L"", [&](auto& machine) {
+            return machine.setLostAndFound({ wide(firstName), wide(lastName), wide(street), wide(zipCode), wide(city),
+                wide(country), wide(state), wide(email), wide(phoneNumbers), wide(reward) });
+        });
 }
 
 const wchar_t* vlSync_DownloadSkype(const wchar_t* path, int wait)

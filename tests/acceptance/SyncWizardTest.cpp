@@ -88,6 +88,8 @@ protected:
     }
 
     const QByteArray notes = someBytes(20 * 1024 + 3, 7);
+    // Markup in what a person types stays text.
+    const QString ownerStreet = QStringLiteral("1 <Quai> & \"Rive\"");
     QString handedOverTo;
     QStringList handedOver;
 };
@@ -134,6 +136,7 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         ASSERT_NE(owner, nullptr);
         ASSERT_TRUE(type("firstName", QStringLiteral("Ada")));
         ASSERT_TRUE(type("lastName", QStringLiteral("Person")));
+        ASSERT_TRUE(type("street", ownerStreet));
         ASSERT_TRUE(type("email", QStringLiteral("ada@example.org")));
         ASSERT_TRUE(click("saveButton"));
         EXPECT_TRUE(waitFor([owner] { return !owner->isVisible(); })) << "the owner form stayed open";
@@ -143,6 +146,7 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         ASSERT_GE(stored.front().arguments.size(), 8u);
         EXPECT_EQ(stored.front().arguments[0], L"Ada");
         EXPECT_EQ(stored.front().arguments[1], L"Person");
+        EXPECT_EQ(stored.front().arguments[2], ownerStreet.toStdWString());
         EXPECT_EQ(stored.front().arguments[7], L"ada@example.org");
 
         // Next creates the profile on the drive; the options follow.
@@ -211,6 +215,29 @@ TEST_F(SyncWizard, DISABLED_NextStartFindsTheProfileOnTheDrive)
         QWidget* login = waitForWindow("LoginWindow");
         ASSERT_NE(login, nullptr) << "no login window on the next start";
         EXPECT_EQ(windowNamed("vl::view::SyncSetupWindow"), nullptr);
+
+        // The owner details given in the wizard are what the owner form shows
+        // now. The form runs modally: it is read and left from a timer.
+        const char* const fields[] = { "firstName", "lastName", "street", "email", "city" };
+        QStringList shown;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* cancel = visibleWidget<QPushButton>(QStringLiteral("cancelButton"));
+            if (!cancel || !visibleWidget(QStringLiteral("LostAndFoundWidget")))
+                return;
+            reader.stop();
+            for (const char* name : fields) {
+                auto* field = visibleWidget<QLineEdit>(QLatin1String(name));
+                shown << (field ? field->text() : QStringLiteral("(no field)"));
+            }
+            cancel->click();
+        });
+        reader.start(50);
+        ASSERT_TRUE(click("objetbutton"));
+        EXPECT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "the owner form did not open";
+        EXPECT_EQ(shown,
+            QStringList({ QStringLiteral("Ada"), QStringLiteral("Person"), ownerStreet,
+                QStringLiteral("ada@example.org"), QString() }));
     }, "VELMORASYNC");
     EXPECT_EQ(code, 0);
 }

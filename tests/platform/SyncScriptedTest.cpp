@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -261,6 +263,73 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
         EXPECT_EQ(read(files + QStringLiteral("/Letters/a & b.txt")), letter);
         EXPECT_FALSE(QFileInfo::exists(files + QStringLiteral("/.hidden/secret.txt")));
     }
+}
+
+// The owner details the program saves, read back as its lost-and-found reader
+// reads them: the elements of "success" under "as_xml", each one's text.
+std::map<QString, QString> ownerDetails(const std::wstring& answer)
+{
+    std::map<QString, QString> details;
+    QXmlStreamReader reader(QString::fromStdWString(answer));
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("as_xml") || !reader.readNextStartElement()
+        || reader.name() != QLatin1String("success"))
+        return { { QStringLiteral("unreadable"), QString::fromStdWString(answer) } };
+    while (reader.readNextStartElement())
+        details[reader.name().toString()] = reader.readElementText();
+    if (reader.hasError())
+        return { { QStringLiteral("unreadable"), QString::fromStdWString(answer) } };
+    return details;
+}
+
+TEST_F(SyncMachine, OwnerDetailsStayWithTheDriveAndComeBackAsTyped)
+{
+    vlSync_SetLostAnFoundInfo(L"Ada", L"", L"", L"", L"", L"", L"", L"", L"", L"", -1);
+    EXPECT_NE(status().find(L"<error"), std::wstring::npos) << "saved before the engine knows its drive";
+
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    EXPECT_EQ(ownerDetails(status()), (std::map<QString, QString>{})) << "a fresh drive knows no owner";
+
+    // What people type, markup and all; a character XML cannot carry is left out.
+    const wchar_t* typed[] = { L"Ada & \"Bob\"", L"O'Neil <error code=\"1\"/>", L"1 Rue d'Été", L"75001", L"Zoë ✓ 😀",
+        L"France", L"]]> <![CDATA[", L"ada@example.org", L"+33 1\t23", L"Reward:\r\n50 €\nthanks\x01" };
+    vlSync_SetLostAnFoundInfo(
+        typed[0], typed[1], typed[2], typed[3], typed[4], typed[5], typed[6], typed[7], typed[8], typed[9], -1);
+    EXPECT_EQ(status(), L"");
+
+    // The next start of the program finds them on the drive.
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    const std::map<QString, QString> expected = {
+        { QStringLiteral("USER_FIRST_NAME"), QStringLiteral("Ada & \"Bob\"") },
+        { QStringLiteral("USER_LAST_NAME"), QStringLiteral("O'Neil <error code=\"1\"/>") },
+        { QStringLiteral("USER_ADRESS"), QStringLiteral("1 Rue d'Été") },
+        { QStringLiteral("USER_ZIPCODE"), QStringLiteral("75001") },
+        { QStringLiteral("USER_CITY"), QStringLiteral("Zoë ✓ 😀") },
+        { QStringLiteral("USER_COUNTRY"), QStringLiteral("France") },
+        { QStringLiteral("USER_STATE"), QStringLiteral("]]> <![CDATA[") },
+        { QStringLiteral("USER_EMAIL"), QStringLiteral("ada@example.org") },
+        { QStringLiteral("USER_PHONENUM"), QStringLiteral("+33 1\t23") },
+        { QStringLiteral("USER_MORE_INFO"), QStringLiteral("Reward:\r\n50 €\nthanks") },
+    };
+    EXPECT_EQ(ownerDetails(status()), expected);
+    EXPECT_EQ(vlSync_GetLastAPIResult_BOOL(), 1);
+
+    // Another drive has an owner of its own.
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    vlSync_Start(other.toStdWString().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    EXPECT_EQ(ownerDetails(status()), (std::map<QString, QString>{}));
+
+    // A damaged file is not taken for details, nor thrown away.
+    const QString stored = QString::fromStdWString(config()) + QStringLiteral("/lostandfound.json");
+    ASSERT_TRUE(write(stored, "{ not json"));
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_GetLostAndFoundInfo(-1);
+    EXPECT_NE(status().find(L"<error"), std::wstring::npos) << status();
+    EXPECT_EQ(read(stored), "{ not json");
 }
 
 TEST_F(SyncMachine, ResetLeavesTheMachineForTheShippedAnswers)
