@@ -122,6 +122,18 @@ TEST_F(MainWindow, BackupItemLogEventLogAndExport)
 TEST_F(MainWindow, DISABLED_InTheMainWindow)
 {
     inTheMainWindow([&] {
+        // The profile keeps its live backup (the wizard's default): the
+        // login starts it and shows its run panel; the person waits for its
+        // first pass and closes the panel before changing anything.
+        ASSERT_TRUE(waitForWidget("SyncLogWidget") != nullptr) << onScreen();
+        auto* firstPass = waitForWidget<QLabel>("backupFileProgressLabel");
+        ASSERT_NE(firstPass, nullptr) << onScreen();
+        ASSERT_TRUE(waitFor([firstPass] {
+            return firstPass->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END");
+        })) << onScreen();
+        ASSERT_TRUE(click("closeSetupButton"));
+        ASSERT_TRUE(waitFor([] { return visibleWidget(QStringLiteral("SyncLogWidget")) == nullptr; })) << onScreen();
+
         // The summary's event log already tells of the wizard's backup.
         ASSERT_TRUE(clickTab("tabSummary"));
         auto* events = waitForWidget<QTableView>("eventLoggerTableView");
