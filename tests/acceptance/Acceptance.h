@@ -200,6 +200,27 @@ inline QString waitForFile(const QString& folder, const QString& name, const QBy
     return !path.isEmpty() && contents(path) == bytes ? path : QString();
 }
 
+// A copy the stand-in engine keeps for a profile with a password (see the
+// README): "VLCR" and a version byte, the file's bytes encrypted, 36 bytes
+// more in all, and nothing of the file readable in it.
+inline bool isEncryptedCopyOf(const QByteArray& copy, const QByteArray& bytes)
+{
+    return copy.size() == bytes.size() + 36 && copy.startsWith(QByteArrayLiteral("VLCR\x01"))
+        && (bytes.size() < 32 || !copy.contains(bytes.mid(bytes.size() / 2, 32)));
+}
+
+// Waits until a file of that name under `folder` is an encrypted copy of `bytes`.
+inline QString waitForEncryptedCopy(
+    const QString& folder, const QString& name, const QByteArray& bytes, int milliseconds = kWait)
+{
+    QString path;
+    const auto found = [&] {
+        path = findFile(folder, name);
+        return !path.isEmpty() && isEncryptedCopyOf(contents(path), bytes);
+    };
+    return waitFor(found, milliseconds) || found() ? path : QString();
+}
+
 // Every message the program showed: the branded message box and the plain
 // critical box. A watcher reads each one as it opens and answers it with
 // the chosen button, so that no modal loop holds the test.
@@ -426,7 +447,8 @@ protected:
         ASSERT_TRUE(click(next));
 
         ASSERT_TRUE(type("profileNameValue", QStringLiteral("Home")));
-        if (!password.isEmpty()) {
+        encrypted = !password.isEmpty();
+        if (encrypted) {
             ASSERT_TRUE(click("encryptCheckBox"));
             ASSERT_TRUE(type("passwordValue", password));
             ASSERT_TRUE(type("passwordConfValue", password));
@@ -460,17 +482,21 @@ protected:
         ASSERT_TRUE(writeFile(home() + QStringLiteral("/Videos/holiday clip.avi"), clip));
     }
 
+    // The copies of the wizard's profile: encrypted when it has a password.
     void expectFilesOnTheDrive()
     {
-        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("song.mp3"), song).isEmpty())
+        const auto copy = encrypted ? &waitForEncryptedCopy : &waitForFile;
+        EXPECT_FALSE(copy(drive(), QStringLiteral("song.mp3"), song, kWait).isEmpty())
             << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
-        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("holiday clip.avi"), clip).isEmpty());
+        EXPECT_FALSE(copy(drive(), QStringLiteral("holiday clip.avi"), clip, kWait).isEmpty());
     }
 
     const QByteArray song = someBytes(300 * 1024, 1);
     const QByteArray clip = someBytes(64 * 1024 + 7, 2);
     QTemporaryDir root;
     QString folder;
+    // The wizard's profile has a password.
+    bool encrypted = false;
     // The program's bundle: "VelmoraBackupManager.app" is the tray agent.
     QString bundle = QStringLiteral("VelmoraBackup.app");
     Messages messages;

@@ -32,7 +32,7 @@ TEST_F(Faults, DriveFullKeepsWhatFitsAndTheProgramGoesOn)
     vlBackupControl_SetDriveFreeSpace(100 * 1024);
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
         walkTheWizard(kPassword);
-        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("holiday clip.avi"), clip).isEmpty());
+        EXPECT_FALSE(waitForEncryptedCopy(drive(), QStringLiteral("holiday clip.avi"), clip).isEmpty());
         EXPECT_TRUE(messages.waitForText(engineText("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_WITH_ERROR_DISK_FULL")))
             << messages.texts().join(QLatin1Char('\n')).toStdString();
         // The large file never fits the room left.
@@ -40,7 +40,7 @@ TEST_F(Faults, DriveFullKeepsWhatFitsAndTheProgramGoesOn)
         EXPECT_NE(windowNamed("vl::view::BackupSetupWindow"), nullptr);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("holiday clip.avi"))), clip);
+    EXPECT_TRUE(isEncryptedCopyOf(contents(findFile(drive(), QStringLiteral("holiday clip.avi"))), clip));
 }
 
 // The drive goes away in the middle of the first backup: the program, which
@@ -56,7 +56,8 @@ TEST_F(Faults, DriveRemovedDuringABackupEndsTheProgramAndKeepsTheCopies)
     const QString away = path("drive-away");
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
         walkTheWizard(kPassword);
-        ASSERT_FALSE(waitForFile(drive(), QStringLiteral("track 00.mp3"), someBytes(1024, 100)).isEmpty());
+        ASSERT_FALSE(
+            waitForEncryptedCopy(drive(), QStringLiteral("track 00.mp3"), someBytes(1024, 100)).isEmpty());
         // Unplugged: the folder leaves its place.
         ASSERT_TRUE(QDir().rename(drive(), away));
         vlBackupControl_CheckDrive();
@@ -68,10 +69,11 @@ TEST_F(Faults, DriveRemovedDuringABackupEndsTheProgramAndKeepsTheCopies)
     EXPECT_EQ(code, 0);
     vlBackupControl_SetItemDelay(0);
     vlBackupControl_WaitForWork(kWait);
-    // Plugged in again: what was copied is there, byte for byte.
+    // Plugged in again: what was copied is there, whole.
     ASSERT_TRUE(QDir().rename(away, drive()));
     EXPECT_FALSE(findFile(drive(), QStringLiteral("track 00.mp3")).isEmpty());
-    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("track 00.mp3"))), someBytes(1024, 100));
+    EXPECT_TRUE(
+        isEncryptedCopyOf(contents(findFile(drive(), QStringLiteral("track 00.mp3"))), someBytes(1024, 100)));
 
     runAgainInChild("Faults.DISABLED_NextStartOpensTheProfile");
 }
@@ -91,8 +93,8 @@ TEST_F(Faults, DamagedProfileFileStillOpensTheProfileAndKeepsTheBackup)
     ASSERT_TRUE(writeFile(profileFile, damaged));
 
     runAgainInChild("Faults.DISABLED_DamagedProfileIsReportedAndBacksUp");
-    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("song.mp3"))), song);
-    EXPECT_EQ(contents(findFile(drive(), QStringLiteral("holiday clip.avi"))), clip);
+    EXPECT_TRUE(isEncryptedCopyOf(contents(findFile(drive(), QStringLiteral("song.mp3"))), song));
+    EXPECT_TRUE(isEncryptedCopyOf(contents(findFile(drive(), QStringLiteral("holiday clip.avi"))), clip));
     // Nothing of the damaged file was lost: it is kept, byte for byte.
     const QString kept = profileFile + QStringLiteral(".damaged");
     EXPECT_EQ(contents(QFileInfo::exists(kept) ? kept : profileFile), damaged);
@@ -121,7 +123,7 @@ TEST_F(Faults, DISABLED_DamagedProfileIsReportedAndBacksUp)
         const QByteArray changed = someBytes(50 * 1024, 21);
         ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/new song.mp3"), changed));
         ASSERT_TRUE(click(toolButton("actionBackup")));
-        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("new song.mp3"), changed).isEmpty())
+        EXPECT_FALSE(waitForEncryptedCopy(drive(), QStringLiteral("new song.mp3"), changed).isEmpty())
             << messages.texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(messages.texts().contains(engineText("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_BACKUP_BTN_VISIT")));
     });

@@ -61,7 +61,7 @@ TEST_F(MainWindow, WizardContinuesToTheMainWindowWhoseFirstBackupEnds)
         ASSERT_TRUE(waitFor([&] { return (backup = toolButton("actionBackup")) != nullptr; }));
         ASSERT_TRUE(click(backup));
         ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr);
-        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("song.mp3"), changed).isEmpty()) << onScreen();
+        EXPECT_FALSE(waitForEncryptedCopy(drive(), QStringLiteral("song.mp3"), changed).isEmpty()) << onScreen();
         auto* caption = waitForWidget<QLabel>("backupFileProgressLabel");
         ASSERT_NE(caption, nullptr) << onScreen() << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
         EXPECT_TRUE(waitFor([caption] { return caption->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"); }))
@@ -148,7 +148,7 @@ TEST_F(MainWindow, DISABLED_InTheMainWindow)
 
         // The run panel ends its run and names the file in its item log.
         ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr);
-        EXPECT_FALSE(waitForFile(drive(), QStringLiteral("song.mp3"), changed).isEmpty());
+        EXPECT_FALSE(waitForEncryptedCopy(drive(), QStringLiteral("song.mp3"), changed).isEmpty());
         auto* caption = waitForWidget<QLabel>("backupFileProgressLabel");
         ASSERT_NE(caption, nullptr) << onScreen();
         EXPECT_TRUE(waitFor([caption] { return caption->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"); }))

@@ -28,8 +28,9 @@ protected:
         ASSERT_TRUE(m_source.isValid());
         ASSERT_TRUE(m_drive.isValid());
         vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
-        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
-        vlBackup_SetCurrentProfile(L"Home", L"pw");
+        // No password: the copies are plain, as these tests read them.
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+        vlBackup_SetCurrentProfile(L"Home", L"");
         backupEvents();
     }
 

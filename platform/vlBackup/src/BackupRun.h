@@ -9,6 +9,7 @@
 // every interval and reports each file it copies as a "sync_item" carrying
 // the copy's item id, until it is stopped.
 
+#include "FileCrypto.h"
 #include "Selection.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@ struct Plan {
     std::vector<selection::Rule> rules;
     selection::Walk walk;
     QString driveFolder;
+    crypto::Key key; // the profile's data key: copies are encrypted with it
     unsigned revisions = 0;
     qint64 freeSpaceLimit = -1; // bytes the drive may take; negative: its real free space
     int itemDelayMs = 0;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 namespace vl::engine::drive {
@@ -83,10 +85,63 @@ CopyResult copyData(int in, int out, const std::atomic_bool& stop)
     }
 }
 
+CopyResult encrypted(int in, int out, const crypto::DataKey& key, const QString& original, const std::atomic_bool& stop)
+{
+    switch (crypto::encrypt(in, out, key, original, stop)) {
+    case crypto::Outcome::Done: return CopyResult::Copied;
+    case crypto::Outcome::Stopped: return CopyResult::Stopped;
+    case crypto::Outcome::DiskFull: return CopyResult::DiskFull;
+    case crypto::Outcome::Failed:
+    case crypto::Outcome::Damaged: break;
+    }
+    return CopyResult::Failed;
+}
+
+bool isDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+// Empties the open folder `dir` (taken over and closed), depth first,
+// working only through folder handles opened without following links.
+bool emptyFolder(int dir)
+{
+    DIR* stream = ::fdopendir(dir);
+    if (!stream) {
+        ::close(dir);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream))
+        if (!isDot(entry->d_name))
+            names.emplace_back(entry->d_name);
+    const int fd = ::dirfd(stream);
+    bool emptied = true;
+    for (const std::string& name : names) {
+        struct stat info {
+        };
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = emptied && errno == ENOENT;
+            continue;
+        }
+        int flags = 0;
+        if (S_ISDIR(info.st_mode)) {
+            const int below = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below < 0 || !emptyFolder(below)) {
+                emptied = false;
+                continue;
+            }
+            flags = AT_REMOVEDIR;
+        }
+        if (::unlinkat(fd, name.c_str(), flags) != 0 && errno != ENOENT)
+            emptied = false;
+    }
+    ::closedir(stream);
+    return emptied;
+}
+
 } // namespace
 
-DriveCopy::DriveCopy(QString folder)
+DriveCopy::DriveCopy(QString folder, crypto::Key key)
     : m_folder(std::move(folder))
+    , m_key(std::move(key))
 { }
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
@@ -98,7 +153,10 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     if (::lstat(native(copyPath(original)).constData(), &copy) != 0 || !S_ISREG(copy.st_mode))
         return State::Missing;
     const qint64 copyMs = qint64(copy.st_mtim.tv_sec) * 1000 + copy.st_mtim.tv_nsec / 1000000;
-    return copy.st_size == size && copyMs == modifiedMs ? State::Unchanged : State::Changed;
+    // A plain copy left from before the profile had a key reads as changed
+    // and is made again, encrypted.
+    const qint64 copySize = m_key ? size + crypto::kOverhead : size;
+    return copy.st_size == copySize && copyMs == modifiedMs ? State::Unchanged : State::Changed;
 }
 
 bool DriveCopy::ensureFolder(const QString& folder)
@@ -167,7 +225,7 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
             out.reset(::open(partial.constData(), kCreate, 0644));
         if (out.get() < 0)
             return failure(errno);
-        result = copyData(in.get(), out.get(), stop);
+        result = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
         const struct timespec times[2] = { source.st_atim, source.st_mtim };
         if (result == CopyResult::Copied && ::futimens(out.get(), times) != 0)
             result = CopyResult::Failed;
@@ -195,6 +253,29 @@ qint64 availableBytes(const QString& folder)
         path = QFileInfo(path).path();
     }
     return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+bool removeFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const int slash = clean.lastIndexOf(QLatin1Char('/'));
+    const QByteArray name = native(clean.mid(slash + 1));
+    if (slash < 0 || name.isEmpty() || name == "." || name == "..")
+        return false;
+    Fd parent(::open(
+        native(slash == 0 ? QStringLiteral("/") : clean.left(slash)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0)
+        return errno == ENOENT;
+    struct stat info {
+    };
+    if (::fstatat(parent.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(parent.get(), name.constData(), 0) == 0 || errno == ENOENT;
+    const int dir = ::openat(parent.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0 || !emptyFolder(dir))
+        return false;
+    return ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 } // namespace vl::engine::drive

@@ -4,7 +4,10 @@
 // read them: <folder>/files/<original path> holds the newest copy (with the
 // original's modification time), <folder>/versions/<original path>/<stamp>
 // the earlier ones. Nothing is written through a symbolic link: a link met
-// below the drive folder fails the copy.
+// below the drive folder fails the copy. With a data key every copy is
+// encrypted (FileCrypto.h).
+
+#include "FileCrypto.h"
 
 #include <QSet>
 #include <QString>
@@ -19,7 +22,7 @@ enum class State { Missing, Changed, Unchanged };
 class DriveCopy
 {
 public:
-    explicit DriveCopy(QString folder);
+    explicit DriveCopy(QString folder, crypto::Key key = {});
 
     [[nodiscard]] QString copyPath(const QString& original) const;
     [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs) const;
@@ -32,10 +35,16 @@ private:
     void keepVersion(const QString& original, unsigned revisions);
 
     QString m_folder;
+    crypto::Key m_key;
     QSet<QString> m_checkedFolders;
 };
 
 // Bytes free for a new copy below `folder` (its nearest existing ancestor).
 qint64 availableBytes(const QString& folder);
+
+// Removes `folder` and all it holds. A symbolic link met on the way is
+// removed itself, never followed, so nothing outside `folder` is touched.
+// True when nothing of it is left (also when it was not there).
+[[nodiscard]] bool removeFolder(const QString& folder);
 
 } // namespace vl::engine::drive

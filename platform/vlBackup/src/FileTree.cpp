@@ -19,6 +19,7 @@
 #include <cwchar>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -252,6 +253,17 @@ QStringList versionStamps(const Places& places, const QString& original)
     return QDir(joined(versionsFolder(places), original)).entryList(QDir::Files, QDir::Name);
 }
 
+// What encryption added to the copy at `path`.
+long long overheadOf(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool encrypted = crypto::isEncrypted(fd);
+    ::close(fd);
+    return encrypted ? crypto::kOverhead : 0;
+}
+
 // One item of a read-items answer. A file's versions are listed one by one,
 // or, in a folder's rows, a single "versions:" id stands for them: whether
 // there are any is one stat of the file's versions folder, whatever part of
@@ -277,7 +289,7 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
         out += L"<hasChildren>true</hasChildren>";
     if (leaf) {
         out += L"<size>";
-        out += std::to_wstring(static_cast<long long>(info.st_size));
+        out += std::to_wstring(static_cast<long long>(info.st_size) - (places.key ? overheadOf(node.path) : 0));
         out += L"</size>";
     }
     out += L"<lastModification>";
@@ -360,45 +372,74 @@ std::wstring fsEvent(const QString& uri, const wchar_t* status)
     return out;
 }
 
+// How a copy on the drive is read back: decrypted with `key` as the copy of
+// `original`, or plain (no key, or a plain copy where those may be).
+struct Sealing {
+    crypto::Key key;
+    QString original;
+    bool plainCopies = false;
+};
+
+enum class Copied { Done, Failed, Damaged };
+
+// Streams the open `in` into the open `out`.
+bool plainCopy(QFile& in, QFile& out, const std::atomic_bool* stop)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        if (stop && stop->load())
+            return false;
+        const qint64 read = in.read(buffer.data(), buffer.size());
+        if (read <= 0)
+            return read == 0;
+        if (out.write(buffer.constData(), read) != read)
+            return false;
+    }
+}
+
+Copied readBack(QFile& in, QFile& out, const Sealing& sealing, const std::atomic_bool* stop)
+{
+    if (!sealing.key || (sealing.plainCopies && !crypto::isEncrypted(in.handle())))
+        return plainCopy(in, out, stop) ? Copied::Done : Copied::Failed;
+    switch (crypto::decrypt(in.handle(), out.handle(), *sealing.key, sealing.original, stop)) {
+    case crypto::Outcome::Done: return Copied::Done;
+    case crypto::Outcome::Damaged: return Copied::Damaged;
+    default: return Copied::Failed;
+    }
+}
+
 // The copy is written beside the target and renamed over it only once
-// complete, so a failed copy leaves whatever was there as it was. The rename
-// replaces a link at the target instead of writing through it.
-bool copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr)
+// complete (and, for an encrypted copy, authenticated), so a failed copy
+// leaves whatever was there as it was. The rename replaces a link at the
+// target instead of writing through it.
+Copied copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
+    const Sealing& sealing = {})
 {
     const QFileInfo target(destination);
     if (!QDir().mkpath(target.path()))
-        return false;
+        return Copied::Failed;
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Copied::Failed;
     QByteArray partial
         = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(partial.data());
     if (fd < 0)
-        return false;
-    bool copied = false;
+        return Copied::Failed;
+    Copied copied = Copied::Failed;
     {
         QFile out;
-        copied = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
-        while (copied) {
-            if (stop && stop->load()) {
-                copied = false;
-                break;
-            }
-            const qint64 read = in.read(buffer.data(), buffer.size());
-            if (read <= 0) {
-                copied = read == 0;
-                break;
-            }
-            copied = out.write(buffer.constData(), read) == read;
+        if (out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            copied = readBack(in, out, sealing, stop);
+            if (copied == Copied::Done && !(out.flush() && out.setPermissions(in.permissions())))
+                copied = Copied::Failed;
         }
-        copied = copied && out.flush() && out.setPermissions(in.permissions());
         if (!out.isOpen())
             ::close(fd);
     }
-    copied = copied && ::rename(partial.constData(), QFile::encodeName(destination).constData()) == 0;
-    if (!copied)
+    if (copied == Copied::Done && ::rename(partial.constData(), QFile::encodeName(destination).constData()) != 0)
+        copied = Copied::Failed;
+    if (copied != Copied::Done)
         ::unlink(partial.constData());
     return copied;
 }
@@ -577,12 +618,22 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
-        const bool copied = copyFile(copy.source, copy.destination, &worker.stopFlag());
-        if (!copied && worker.stopFlag().load()) {
+        const Copied copied
+            = copyFile(copy.source, copy.destination, &worker.stopFlag(), { places.key, copy.uri, places.plainCopies });
+        if (copied != Copied::Done && worker.stopFlag().load()) {
             stopped = true;
             break;
         }
-        post({ fsEvent(copy.uri, copied ? L"COPIED" : L"NOT_COPIED") });
+        std::vector<std::wstring> events;
+        if (copied == Copied::Damaged) {
+            std::wstring text = L"<event type=\"sys_event\">";
+            element(text, L"uri",
+                QStringLiteral("The copy of %1 on the drive is damaged or was altered: it was not restored")
+                    .arg(copy.uri));
+            events.push_back(text + L"</event>");
+        }
+        events.push_back(fsEvent(copy.uri, copied == Copied::Done ? L"COPIED" : L"NOT_COPIED"));
+        post(std::move(events));
     }
     stopped = stopped || worker.stopFlag().load();
     // The run's end words: a file that failed was reported on its own line.
@@ -597,14 +648,14 @@ bool copyTree(const QString& source, const QString& destination)
     if (!info.exists() || source.isEmpty() || destination.isEmpty())
         return false;
     if (!info.isDir())
-        return copyFile(source, destination);
+        return copyFile(source, destination) == Copied::Done;
     if (isUnder(QDir::cleanPath(destination), QDir::cleanPath(source)))
         return false; // a copy into itself would never end
     bool copied = QDir().mkpath(destination);
     QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (copied && it.hasNext()) {
         const QString file = it.next();
-        copied = copyFile(file, destination + file.mid(source.size()));
+        copied = copyFile(file, destination + file.mid(source.size())) == Copied::Done;
     }
     return copied;
 }

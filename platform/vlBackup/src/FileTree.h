@@ -14,6 +14,12 @@
 //
 // Nothing here writes anywhere but below the device folder's copies (never),
 // the restore destination, or the original place of a restored item.
+//
+// With the open profile's data key, copies are encrypted (FileCrypto.h): the
+// trees give the sizes of the files they stand for, and a restore decrypts,
+// reporting a copy that does not authenticate as not copied.
+
+#include "FileCrypto.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +37,8 @@ namespace vl::engine::tree {
 struct Places {
     QString localRoot; // absolute, no trailing slash except "/"
     QString deviceFolder;
+    crypto::Key key; // null: the copies are plain
+    bool plainCopies = false; // with a key: copies from before it may be plain
 };
 
 struct Target {

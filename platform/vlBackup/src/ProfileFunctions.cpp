@@ -5,6 +5,7 @@
 #include "Engine.h"
 
 #include "DesktopProfiles.h"
+#include "DriveCopy.h"
 #include "RunJobs.h"
 
 #include <QDir>
@@ -58,6 +59,30 @@ std::wstring noSuchProfile(const std::wstring& name)
     return Engine::instance().fail(L"65738", L"MEDIUM", L"Profile not found: " + name);
 }
 
+// Deletes the profile's backed-up data, then the profile; what went wrong,
+// empty when all is gone. A profile whose data is not all gone stays.
+std::wstring deleteProfile(Engine& engine, const std::wstring& name)
+{
+    RunJobs& jobs = RunJobs::instance();
+    if (jobs.run.working() || jobs.restore.working())
+        return L"The profile \"" + name + L"\" was not deleted: a backup run or a restore is in progress";
+    const QString profile = QString::fromStdWString(name);
+    const QString own = desktop::driveFolder(engine) + QStringLiteral("/profiles/")
+        + QString::fromStdString(ProfileStore::folderName(name));
+    // Data moved elsewhere: only what the engine put there goes.
+    QStringList folders{ own };
+    if (const QString moved = desktop::backupFolder(engine, profile); moved != own)
+        folders << moved + QStringLiteral("/files") << moved + QStringLiteral("/versions");
+    for (const QString& folder : folders) {
+        if (!drive::removeFolder(folder))
+            return L"The profile \"" + name + L"\" was not deleted completely: " + folder.toStdWString()
+                + L" could not be removed";
+    }
+    if (!engine.profiles().remove(name))
+        return L"The profile \"" + name + L"\" was not deleted completely: its settings could not be removed";
+    return {};
+}
+
 std::wstring noCurrentProfile() { return Engine::instance().fail(L"65739", L"MEDIUM", L"No profile is open"); }
 
 } // namespace
@@ -71,7 +96,8 @@ const wchar_t* vlBackup_ListProfiles(void)
 
 const wchar_t* vlBackup_ListProfilesExt(const wchar_t* computer)
 {
-    return Engine::instance().call("vlBackup_ListProfilesExt", { text(computer) }, [](Emitter&) { return computerList(); });
+    return Engine::instance().call(
+        "vlBackup_ListProfilesExt", { text(computer) }, [](Emitter&) { return computerList(); });
 }
 
 const wchar_t* vlBackup_ReadProfile(const wchar_t* profileName)
@@ -89,7 +115,8 @@ const wchar_t* vlBackup_CreateProfile(const wchar_t* profileName, const wchar_t*
         "vlBackup_CreateProfile", { text(profileName), secret(password), text(hint) }, [&](Emitter&) {
             Engine& engine = Engine::instance();
             const std::wstring localRoot = engine.localRoot().toStdWString();
-            switch (engine.profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId(), localRoot)) {
+            switch (
+                engine.profiles().create(wide(profileName), wide(password), wide(hint), Engine::hostId(), localRoot)) {
             case ProfileStore::CreateResult::Created:
                 desktop::prepareOnDrive(engine, QString::fromStdWString(wide(profileName)));
                 return std::wstring(L"SUCCESS");
@@ -105,12 +132,20 @@ const wchar_t* vlBackup_DeleteProfile(const wchar_t* profileName)
 {
     return Engine::instance().call("vlBackup_DeleteProfile", { text(profileName) }, [&](Emitter& events) {
         const std::wstring name = wide(profileName);
-        const bool removed = Engine::instance().profiles().remove(name);
-        desktop::watchDrive(Engine::instance());
-        if (!removed) {
+        Engine& engine = Engine::instance();
+        if (!engine.profiles().find(name)) {
             events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
             return noSuchProfile(name);
         }
+        const std::wstring refused = deleteProfile(engine, name);
+        desktop::watchDrive(engine);
+        if (!refused.empty()) {
+            events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(refused) + L"</uri></event>");
+            events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
+            return engine.fail(L"65754", L"MEDIUM", refused);
+        }
+        // A later profile of the same name has no interrupted run of its own.
+        RunJobs::markRunEnded(engine.dataFolder(), name);
         events.event(L"<event type=\"deleteprofile_end\"" + nameAttribute(name) + L"/>");
         return std::wstring(kSuccess);
     });
@@ -128,13 +163,24 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
                 events.event(L"<event type=\"wrong_password\"" + nameAttribute(name) + L"/>");
                 return std::wstring(kSuccess);
             }
+            // The copies' key opens with the password now: the password itself is not kept.
+            if (!store.unlock(name, wide(password))) {
+                store.current.clear();
+                desktop::watchDrive(Engine::instance());
+                return Engine::instance().fail(L"65753", L"MEDIUM", L"The key of the profile could not be read");
+            }
             store.current = name;
             desktop::watchDrive(Engine::instance());
             if (store.isDamaged(name)) {
                 // Told in the event log: the person sees why the settings are new.
-                events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(L"The settings file of the profile \"" + name
-                    + L"\" was damaged: the profile opens with new settings, and the damaged file is kept as "
-                    + vl::scripting::wideFromUtf8(store.damagedCopy(name).string())) + L"</uri></event>");
+                const auto kept = store.keepDamaged(name);
+                const std::wstring where = kept
+                    ? L"the damaged file is kept as " + vl::scripting::wideFromUtf8(kept->string())
+                    : L"the damaged file could not be set aside and is left as it was";
+                events.event(L"<event type=\"sys_event\"><uri>"
+                    + xmlEscape(L"The settings file of the profile \"" + name
+                        + L"\" was damaged: the profile opens with new settings, and " + where)
+                    + L"</uri></event>");
             }
             const std::wstring interrupted
                 = RunJobs::instance().interruptedRunEvent(Engine::instance().dataFolder(), name);
@@ -184,7 +230,8 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
         if (!folder.empty())
             drives.emplace_back(folder);
         if (!folder.empty() && !engine.installPath.empty()
-            && QDir::cleanPath(QString::fromStdString(folder)) == QDir::cleanPath(QString::fromStdWString(engine.installPath)))
+            && QDir::cleanPath(QString::fromStdString(folder))
+                == QDir::cleanPath(QString::fromStdWString(engine.installPath)))
             drives.emplace_back(desktop::driveFolder(engine).toStdString());
         bool found = !folder.empty() && ProfileStore::holdsProfiles(folder);
         for (const auto& name : engine.profiles().names()) {
@@ -193,7 +240,8 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
             found = found || desktop::isMovedAndPresent(engine, QString::fromStdWString(name));
             for (const auto& drive : drives) {
                 std::error_code error;
-                found = found || std::filesystem::is_directory(drive / "profiles" / ProfileStore::folderName(name), error);
+                found = found
+                    || std::filesystem::is_directory(drive / "profiles" / ProfileStore::folderName(name), error);
             }
         }
         return std::wstring(found ? L"true" : L"false");
@@ -208,6 +256,7 @@ const wchar_t* vlBackup_LogOffCurrentProfile(void)
             return noCurrentProfile();
         const std::wstring name = nameAttribute(store.current);
         store.current.clear();
+        store.forgetKey();
         desktop::watchDrive(Engine::instance());
         events.event(L"<event type=\"logoff_begin_event\"" + name + L"/>");
         events.event(L"<event type=\"logoff_end_event\"" + name + L"/>");
@@ -225,9 +274,8 @@ const wchar_t* vlBackup_SetDefaultProfile(const wchar_t* profileName)
 
 const wchar_t* vlBackup_GetUserAppDataPath(void)
 {
-    return Engine::instance().call("vlBackup_GetUserAppDataPath", {}, [](Emitter&) {
-        return vl::scripting::wideFromUtf8(Engine::instance().dataFolder().string());
-    });
+    return Engine::instance().call("vlBackup_GetUserAppDataPath", {},
+        [](Emitter&) { return vl::scripting::wideFromUtf8(Engine::instance().dataFolder().string()); });
 }
 
 const wchar_t* vlBackup_GetComputerName(void)

@@ -1,5 +1,6 @@
 #include "ProfileStore.h"
 
+#include "DriveCopy.h"
 #include "PasswordHash.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QUrl>
 
 #include <openssl/crypto.h>
+
+#include <sys/stat.h>
 
 namespace vl::engine {
 
@@ -58,6 +61,13 @@ QByteArray readFile(const std::filesystem::path& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool isPresent(const std::filesystem::path& path)
+{
+    struct stat info {
+    };
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 // Sets `name` on `element`, making it the first child of that name when missing.
 QDomElement child(QDomElement parent, const QString& name)
 {
@@ -87,6 +97,7 @@ void ProfileStore::close()
     m_profiles.clear();
     m_onlinePasswords.clear();
     current.clear();
+    forgetKey();
 }
 
 std::vector<std::wstring> ProfileStore::names() const
@@ -118,6 +129,13 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
     profile.salt = newSalt();
     profile.hash = hashPassword(password, profile.salt, profile.iterations);
     profile.xml = newProfileXml(name, hint, hostId, !password.empty(), localRoot);
+    if (!password.empty()) {
+        const crypto::Key key = crypto::DataKey::random();
+        const auto sealed = key ? crypto::seal(*key, password) : std::nullopt;
+        if (!sealed)
+            return CreateResult::Failed;
+        profile.key = *sealed;
+    }
     if (profile.salt.empty() || profile.hash.empty() || !save(profile))
         return CreateResult::Failed;
     m_profiles[name] = std::move(profile);
@@ -126,13 +144,14 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
 
 bool ProfileStore::remove(const std::wstring& name)
 {
-    if (!m_profiles.erase(name))
+    if (!m_profiles.count(name) || !drive::removeFolder(qt(profileFolder(name))))
         return false;
+    m_profiles.erase(name);
     m_onlinePasswords.erase(name);
+    if (m_keyOwner == name)
+        forgetKey();
     if (current == name)
         current.clear();
-    std::error_code error;
-    std::filesystem::remove_all(profileFolder(name), error);
     return true;
 }
 
@@ -155,10 +174,74 @@ bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& 
     changed.iterations = kIterations;
     changed.hash = hashPassword(password, changed.salt, changed.iterations);
     changed.hint = hint;
+    // The same data key, sealed under the new password: earlier copies stay readable.
+    crypto::Key key = m_keyOwner == name ? m_key : nullptr;
+    if (!changed.key.isNull() && !key)
+        return false;
+    if (!key && !password.empty()) {
+        key = crypto::DataKey::random();
+        changed.plainCopies = true;
+    }
+    if (key) {
+        const auto sealed = crypto::seal(*key, password);
+        if (!sealed)
+            return false;
+        changed.key = *sealed;
+    }
     if (changed.salt.empty() || changed.hash.empty() || !save(changed))
         return false;
     it->second = std::move(changed);
+    if (key) {
+        m_keyOwner = name;
+        m_key = std::move(key);
+    }
     return true;
+}
+
+bool ProfileStore::unlock(const std::wstring& name, const std::wstring& password)
+{
+    forgetKey();
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end())
+        return false;
+    crypto::Key key;
+    if (!it->second.key.isNull()) {
+        key = crypto::open(it->second.key, password);
+        if (!key)
+            return false;
+    } else if (!password.empty()) {
+        // A profile with a password from before its copies were encrypted.
+        key = crypto::DataKey::random();
+        const auto sealed = key ? crypto::seal(*key, password) : std::nullopt;
+        if (!sealed)
+            return false;
+        Profile changed = it->second;
+        changed.key = *sealed;
+        changed.plainCopies = true;
+        if (!save(changed))
+            return false;
+        it->second = std::move(changed);
+    }
+    m_keyOwner = name;
+    m_key = std::move(key);
+    return true;
+}
+
+crypto::Key ProfileStore::fileKey(const std::wstring& name) const
+{
+    return !name.empty() && name == m_keyOwner && name == current ? m_key : nullptr;
+}
+
+bool ProfileStore::hasPlainCopies(const std::wstring& name) const
+{
+    const Profile* profile = find(name);
+    return profile && profile->plainCopies;
+}
+
+void ProfileStore::forgetKey()
+{
+    m_keyOwner.clear();
+    m_key.reset();
 }
 
 bool ProfileStore::update(const std::wstring& name, const std::wstring& profileXml)
@@ -172,7 +255,8 @@ bool ProfileStore::update(const std::wstring& name, const std::wstring& profileX
     QDomElement profile = profileElement(document);
     if (profile.isNull())
         return false;
-    QDomElement online = profile.firstChildElement(QStringLiteral("profileinfo")).firstChildElement(QStringLiteral("online"));
+    QDomElement online
+        = profile.firstChildElement(QStringLiteral("profileinfo")).firstChildElement(QStringLiteral("online"));
     if (!online.isNull()) {
         m_onlinePasswords[name] = wide(online.attribute(QStringLiteral("password")));
         online.setAttribute(QStringLiteral("password"), QString());
@@ -227,7 +311,8 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
     QDomElement info = child(profile, QStringLiteral("profileinfo"));
     QDomElement login = child(info, QStringLiteral("login"));
     login.setAttribute(QStringLiteral("name"), qt(stored->name));
-    login.setAttribute(QStringLiteral("isDefault"), stored->isDefault ? QStringLiteral("true") : QStringLiteral("false"));
+    login.setAttribute(
+        QStringLiteral("isDefault"), stored->isDefault ? QStringLiteral("true") : QStringLiteral("false"));
     child(info, QStringLiteral("encryption")).setAttribute(QStringLiteral("recovery"), qt(stored->hint));
     QDomElement online = info.firstChildElement(QStringLiteral("online"));
     if (auto it = m_onlinePasswords.find(name); it != m_onlinePasswords.end() && !online.isNull())
@@ -247,8 +332,8 @@ bool ProfileStore::holdsProfiles(const std::filesystem::path& folder)
     return false;
 }
 
-std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::wstring& hint,
-    const std::wstring& hostId, bool encrypted, const std::wstring& localRoot)
+std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId,
+    bool encrypted, const std::wstring& localRoot)
 {
     QDomDocument document;
     QDomElement profile = document.createElement(QStringLiteral("profile"));
@@ -318,9 +403,39 @@ bool ProfileStore::isDamaged(const std::wstring& name) const
     return profile && profile->damaged;
 }
 
-std::filesystem::path ProfileStore::damagedCopy(const std::wstring& name) const
+std::optional<std::filesystem::path> ProfileStore::keepDamaged(const std::wstring& name)
 {
-    return profileFolder(name) / (std::string(kProfileFile) + ".damaged");
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end() || !setAside(it->second) || it->second.keptAs.empty())
+        return std::nullopt;
+    return it->second.keptAs;
+}
+
+bool ProfileStore::setAside(Profile& profile) const
+{
+    if (!profile.damaged)
+        return true;
+    const std::filesystem::path folder = profileFolder(profile.name);
+    const std::filesystem::path damaged = folder / kProfileFile;
+    if (!isPresent(damaged)) {
+        profile.damaged = false;
+        return true;
+    }
+    // Every damaged file keeps its own name: earlier ones are never replaced.
+    for (int number = 1; number < 10000; ++number) {
+        std::filesystem::path kept = damaged;
+        kept += number == 1 ? std::string(".damaged") : ".damaged." + std::to_string(number);
+        if (isPresent(kept))
+            continue;
+        std::error_code error;
+        std::filesystem::rename(damaged, kept, error);
+        if (error)
+            return false;
+        profile.damaged = false;
+        profile.keptAs = kept;
+        return true;
+    }
+    return false;
 }
 
 void ProfileStore::setMachine(const std::wstring& hostId, const std::wstring& localRoot)
@@ -334,24 +449,25 @@ bool ProfileStore::save(Profile& profile) const
     const std::filesystem::path folder = profileFolder(profile.name);
     if (!QDir().mkpath(qt(folder)))
         return false;
-    if (profile.damaged) {
-        // The damaged file is kept as it is, beside the new one.
-        std::error_code error;
-        const auto kept = damagedCopy(profile.name);
-        if (std::filesystem::exists(folder / kProfileFile, error) && !std::filesystem::exists(kept, error))
-            std::filesystem::rename(folder / kProfileFile, kept, error);
-        if (error)
-            return false;
-        profile.damaged = false;
-    }
+    // The damaged file is kept as it is, beside the new one.
+    if (!setAside(profile))
+        return false;
     QDomDocument document;
     QDomElement account = document.createElement(QStringLiteral("account"));
     account.setAttribute(QStringLiteral("name"), qt(profile.name));
     account.setAttribute(QStringLiteral("hint"), qt(profile.hint));
-    account.setAttribute(QStringLiteral("isDefault"), profile.isDefault ? QStringLiteral("true") : QStringLiteral("false"));
+    account.setAttribute(
+        QStringLiteral("isDefault"), profile.isDefault ? QStringLiteral("true") : QStringLiteral("false"));
     account.setAttribute(QStringLiteral("salt"), QString::fromStdString(profile.salt));
     account.setAttribute(QStringLiteral("hash"), QString::fromStdString(profile.hash));
     account.setAttribute(QStringLiteral("iterations"), profile.iterations);
+    if (!profile.key.isNull()) {
+        account.setAttribute(QStringLiteral("keySalt"), QString::fromStdString(profile.key.salt));
+        account.setAttribute(QStringLiteral("keyIterations"), profile.key.iterations);
+        account.setAttribute(QStringLiteral("key"), QString::fromStdString(profile.key.sealed));
+        if (profile.plainCopies)
+            account.setAttribute(QStringLiteral("plainCopies"), QStringLiteral("true"));
+    }
     document.appendChild(account);
     return writeFile(folder / kProfileFile, qt(profile.xml).toUtf8())
         && writeFile(folder / kAccountFile, document.toByteArray(2));
@@ -374,11 +490,17 @@ std::optional<ProfileStore::Profile> ProfileStore::loadFolder(const std::filesys
     profile.iterations = account.attribute(QStringLiteral("iterations")).toInt();
     if (profile.iterations <= 0)
         return std::nullopt;
+    profile.key.salt = account.attribute(QStringLiteral("keySalt")).toStdString();
+    profile.key.iterations = account.attribute(QStringLiteral("keyIterations")).toInt();
+    profile.key.sealed = account.attribute(QStringLiteral("key")).toStdString();
+    profile.plainCopies = account.attribute(QStringLiteral("plainCopies")) == QLatin1String("true");
     const QByteArray xml = readFile(folder / kProfileFile);
     QDomDocument stored;
     profile.damaged = !xml.isEmpty() && (!stored.setContent(xml) || profileElement(stored).isNull());
-    if (!profile.damaged)
-        profile.xml = wide(QString::fromUtf8(xml));
+    // Taken from the parsed document: the file may be in any encoding its
+    // declaration names (or UTF-16 with a byte-order mark).
+    if (!profile.damaged && !xml.isEmpty())
+        profile.xml = wide(serialized(profileElement(stored)));
     return profile;
 }
 

@@ -112,6 +112,7 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
     run::Plan plan;
     plan.driveFolder = desktop::backupFolder(engine, profile);
+    plan.key = engine.profiles().fileKey(engine.profiles().current);
     desktop::prepareOnDrive(engine, profile);
     plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
     plan.rules = rulesAt(profileXml, false);

@@ -33,7 +33,10 @@ tree::Places places()
     tree::Places places;
     places.localRoot = engine.localRoot();
     // A profile's backed-up data shows only while that profile is open.
-    places.deviceFolder = desktop::backupFolder(engine, QString::fromStdWString(engine.profiles().current));
+    const std::wstring& profile = engine.profiles().current;
+    places.deviceFolder = desktop::backupFolder(engine, QString::fromStdWString(profile));
+    places.key = engine.profiles().fileKey(profile);
+    places.plainCopies = engine.profiles().hasPlainCopies(profile);
     return places;
 }
 

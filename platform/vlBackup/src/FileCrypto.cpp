@@ -1,0 +1,257 @@
+#include "FileCrypto.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vl::engine::crypto {
+
+namespace {
+
+constexpr unsigned char kMagic[8] = { 'V', 'L', 'C', 'R', 0x01, 0x00, 0x00, 0x00 };
+constexpr int kNonceBytes = 12;
+constexpr int kSaltBytes = 16;
+constexpr size_t kChunk = 1u << 20;
+// Binds a sealed key to its use.
+const QByteArray kKeyContext = QByteArrayLiteral("vlBackup data key");
+
+static_assert(sizeof(kMagic) + kNonceBytes == kHeaderBytes);
+
+struct CipherFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+
+// Holds a derived key and wipes it when done.
+struct Secret {
+    std::array<unsigned char, DataKey::kBytes> bytes{};
+    ~Secret() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+Cipher start(const unsigned char* key, const unsigned char* nonce, bool encrypting)
+{
+    Cipher context(EVP_CIPHER_CTX_new());
+    if (!context)
+        return {};
+    const int ok = encrypting ? EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key, nonce)
+                              : EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key, nonce);
+    return ok == 1 ? std::move(context) : Cipher();
+}
+
+bool addAssociated(EVP_CIPHER_CTX* context, const unsigned char* data, int size, bool encrypting)
+{
+    int ignored = 0;
+    return size == 0
+        || (encrypting ? EVP_EncryptUpdate(context, nullptr, &ignored, data, size)
+                       : EVP_DecryptUpdate(context, nullptr, &ignored, data, size))
+        == 1;
+}
+
+bool fillRandom(unsigned char* out, int size) { return RAND_bytes(out, size) == 1; }
+
+bool derive(const std::wstring& password, const QByteArray& salt, int iterations, Secret& out)
+{
+    QByteArray text = QString::fromStdWString(password).toUtf8();
+    const int ok = PKCS5_PBKDF2_HMAC(text.constData(), int(text.size()),
+        reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), iterations, EVP_sha256(),
+        int(out.bytes.size()), out.bytes.data());
+    OPENSSL_cleanse(text.data(), size_t(text.size()));
+    return ok == 1;
+}
+
+Outcome writeFailure(int error) { return error == ENOSPC || error == EDQUOT ? Outcome::DiskFull : Outcome::Failed; }
+
+// 0 when all was written, else the error.
+int writeAll(int fd, const unsigned char* data, size_t size)
+{
+    for (size_t written = 0; written < size;) {
+        const ssize_t step = ::write(fd, data + written, size - written);
+        if (step < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += size_t(step);
+    }
+    return 0;
+}
+
+// Reads exactly `size` bytes at `offset`; false on an error or an early end.
+bool readAt(int fd, unsigned char* data, size_t size, off_t offset)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t step = ::pread(fd, data + done, size - done, offset + off_t(done));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        done += size_t(step);
+    }
+    return true;
+}
+
+} // namespace
+
+DataKey::~DataKey() { OPENSSL_cleanse(m_bytes.data(), m_bytes.size()); }
+
+std::shared_ptr<const DataKey> DataKey::random()
+{
+    auto key = std::make_shared<DataKey>();
+    if (!fillRandom(key->bytes(), kBytes))
+        return {};
+    return key;
+}
+
+std::optional<SealedKey> seal(const DataKey& key, const std::wstring& password)
+{
+    QByteArray salt(kSaltBytes, '\0');
+    unsigned char nonce[kNonceBytes];
+    if (!fillRandom(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) || !fillRandom(nonce, kNonceBytes))
+        return std::nullopt;
+    Secret wrapping;
+    if (!derive(password, salt, kKeyIterations, wrapping))
+        return std::nullopt;
+    Cipher context = start(wrapping.bytes.data(), nonce, true);
+    QByteArray out(kNonceBytes + DataKey::kBytes + kTagBytes, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+    std::memcpy(bytes, nonce, kNonceBytes);
+    int size = 0;
+    if (!context
+        || !addAssociated(context.get(), reinterpret_cast<const unsigned char*>(kKeyContext.constData()),
+            int(kKeyContext.size()), true)
+        || EVP_EncryptUpdate(context.get(), bytes + kNonceBytes, &size, key.bytes(), DataKey::kBytes) != 1
+        || EVP_EncryptFinal_ex(context.get(), bytes + kNonceBytes + size, &size) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, bytes + kNonceBytes + DataKey::kBytes)
+            != 1)
+        return std::nullopt;
+    return SealedKey{ salt.toHex().toStdString(), kKeyIterations, out.toHex().toStdString() };
+}
+
+Key open(const SealedKey& sealed, const std::wstring& password)
+{
+    const QByteArray salt = QByteArray::fromHex(QByteArray::fromStdString(sealed.salt));
+    QByteArray in = QByteArray::fromHex(QByteArray::fromStdString(sealed.sealed));
+    if (salt.isEmpty() || sealed.iterations <= 0 || in.size() != kNonceBytes + DataKey::kBytes + kTagBytes)
+        return {};
+    Secret wrapping;
+    if (!derive(password, salt, sealed.iterations, wrapping))
+        return {};
+    auto* bytes = reinterpret_cast<unsigned char*>(in.data());
+    Cipher context = start(wrapping.bytes.data(), bytes, false);
+    auto key = std::make_shared<DataKey>();
+    int size = 0;
+    const bool opened = context
+        && addAssociated(context.get(), reinterpret_cast<const unsigned char*>(kKeyContext.constData()),
+            int(kKeyContext.size()), false)
+        && EVP_DecryptUpdate(context.get(), key->bytes(), &size, bytes + kNonceBytes, DataKey::kBytes) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, bytes + kNonceBytes + DataKey::kBytes)
+            == 1
+        && EVP_DecryptFinal_ex(context.get(), key->bytes() + size, &size) == 1;
+    if (!opened)
+        return {};
+    return key;
+}
+
+Outcome encrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool& stop)
+{
+    unsigned char header[kHeaderBytes];
+    std::memcpy(header, kMagic, sizeof(kMagic));
+    if (!fillRandom(header + sizeof(kMagic), kNonceBytes))
+        return Outcome::Failed;
+    const QByteArray name = original.toUtf8();
+    Cipher context = start(key.bytes(), header + sizeof(kMagic), true);
+    if (!context || !addAssociated(context.get(), header, kHeaderBytes, true)
+        || !addAssociated(
+            context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), true))
+        return Outcome::Failed;
+    if (const int error = writeAll(out, header, kHeaderBytes))
+        return writeFailure(error);
+    std::vector<unsigned char> plain(kChunk);
+    std::vector<unsigned char> sealed(kChunk + kTagBytes);
+    for (;;) {
+        if (stop.load())
+            return Outcome::Stopped;
+        const ssize_t read = ::read(in, plain.data(), plain.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return Outcome::Failed;
+        if (read == 0)
+            break;
+        int size = 0;
+        if (EVP_EncryptUpdate(context.get(), sealed.data(), &size, plain.data(), int(read)) != 1)
+            return Outcome::Failed;
+        if (const int error = writeAll(out, sealed.data(), size_t(size)))
+            return writeFailure(error);
+    }
+    int size = 0;
+    unsigned char tag[kTagBytes];
+    if (EVP_EncryptFinal_ex(context.get(), sealed.data(), &size) != 1
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
+        return Outcome::Failed;
+    if (const int error = writeAll(out, sealed.data(), size_t(size)))
+        return writeFailure(error);
+    if (const int error = writeAll(out, tag, kTagBytes))
+        return writeFailure(error);
+    return Outcome::Done;
+}
+
+Outcome decrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool* stop)
+{
+    struct stat info {
+    };
+    if (::fstat(in, &info) != 0)
+        return Outcome::Failed;
+    unsigned char header[kHeaderBytes];
+    unsigned char tag[kTagBytes];
+    if (info.st_size < kOverhead || !readAt(in, header, kHeaderBytes, 0)
+        || std::memcmp(header, kMagic, sizeof(kMagic)) != 0 || !readAt(in, tag, kTagBytes, info.st_size - kTagBytes))
+        return Outcome::Damaged;
+    const QByteArray name = original.toUtf8();
+    Cipher context = start(key.bytes(), header + sizeof(kMagic), false);
+    if (!context || !addAssociated(context.get(), header, kHeaderBytes, false)
+        || !addAssociated(
+            context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), false))
+        return Outcome::Failed;
+    std::vector<unsigned char> sealed(kChunk);
+    std::vector<unsigned char> plain(kChunk + kTagBytes);
+    off_t offset = kHeaderBytes;
+    const off_t end = info.st_size - kTagBytes;
+    while (offset < end) {
+        if (stop && stop->load())
+            return Outcome::Stopped;
+        const size_t step = size_t(std::min<off_t>(end - offset, off_t(kChunk)));
+        if (!readAt(in, sealed.data(), step, offset))
+            return Outcome::Failed;
+        offset += off_t(step);
+        int size = 0;
+        if (EVP_DecryptUpdate(context.get(), plain.data(), &size, sealed.data(), int(step)) != 1)
+            return Outcome::Failed;
+        if (const int error = writeAll(out, plain.data(), size_t(size)))
+            return writeFailure(error);
+    }
+    int size = 0;
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
+        || EVP_DecryptFinal_ex(context.get(), plain.data(), &size) != 1)
+        return Outcome::Damaged;
+    return Outcome::Done;
+}
+
+bool isEncrypted(int fd)
+{
+    unsigned char start[sizeof(kMagic)];
+    return readAt(fd, start, sizeof(start), 0) && std::memcmp(start, kMagic, sizeof(kMagic)) == 0;
+}
+
+} // namespace vl::engine::crypto
