@@ -328,7 +328,9 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
         QThread::msleep(200);
     EXPECT_EQ(server.requests().value(0), server.url().path());
     EXPECT_TRUE(server.requests().contains(QStringLiteral("/drawn"))) << second.output().toStdString();
-    EXPECT_EQ(second.windows(QStringLiteral("Velmora")).size(), 2) << second.output().toStdString();
+    // The main window and the popup (and the run panel of the live backup
+    // that the profile's settings start at login, while it is up).
+    EXPECT_GE(second.windows(QStringLiteral("Velmora")).size(), 2) << second.output().toStdString();
 
     // And it runs on, until the system asks it to stop.
     QThread::msleep(3000);
