@@ -92,19 +92,6 @@ TEST_F(PreparedDrives, ButtonIsAnApplicationEvent)
 class InstallCopy : public vl::test::StandInEngineTest
 {
 protected:
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
-    static QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     QTemporaryDir folder;
 };
 

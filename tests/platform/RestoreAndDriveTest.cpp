@@ -43,18 +43,6 @@ protected:
         return drive() + QStringLiteral("/profiles/") + profile;
     }
 
-    static void write(const QString& path, const QByteArray& content)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
-    static QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 
     // A backed-up copy of `original` (absolute) in the open profile's folder.
     void backedUp(const QString& original, const QByteArray& content, const QString& profile = QStringLiteral("Home"))

@@ -6,6 +6,9 @@
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,20 @@ protected:
     void TearDown() override { vlBackupControl_Reset(); }
 
     std::wstring dataFolder() const { return wide(m_data.path()); }
+
+    // A file with that content, its folders made; and a file's content.
+    static void write(const QString& path, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
 
     // The backup events waiting in the engine, each "event" element on its own.
     std::vector<std::wstring> backupEvents()
