@@ -34,8 +34,8 @@ QString decryptHandOver(const QString& hex)
     int last = 0;
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
         EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    EVP_DecryptInit_ex(
-        context.get(), EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()), nullptr);
+    EVP_DecryptInit_ex(context.get(), EVP_aes_128_ecb(), nullptr,
+        reinterpret_cast<const unsigned char*>(key.constData()), nullptr);
     EVP_CIPHER_CTX_set_padding(context.get(), 0);
     EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
         reinterpret_cast<const unsigned char*>(cipher.constData()), int(cipher.size()));
@@ -50,8 +50,7 @@ QString decryptHandOver(const QString& hex)
 QAbstractButton* keypadKey(QChar digit)
 {
     for (int n = 1; n <= 12; ++n)
-        if (auto* key = visibleWidget<QAbstractButton>(QStringLiteral("pinButton_%1").arg(n));
-            key && key->text() == digit)
+        if (auto* key = visibleWidget<QAbstractButton>(QStringLiteral("pinButton_%1").arg(n)); key && key->text() == digit)
             return key;
     return nullptr;
 }
@@ -108,12 +107,12 @@ protected:
         // The person's own files, which the first synchronisation takes to the drive.
         ASSERT_TRUE(writeFile(home() + QStringLiteral("/Documents/notes.txt"), notes));
         // The sync executable that takes over is not part of this system.
-        vl::core::DetachedProcess::setStarter(
-            [this](const QString& program, const QStringList& arguments, const QString&, const QByteArray&) {
-                handedOverTo = program;
-                handedOver = arguments;
-                return true;
-            });
+        vl::core::DetachedProcess::setStarter([this](const QString& program, const QStringList& arguments,
+                                                  const QString&, const QByteArray&) {
+            handedOverTo = program;
+            handedOver = arguments;
+            return true;
+        });
     }
 
     void TearDown() override
@@ -135,108 +134,104 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
     ASSERT_TRUE(writeFile(home() + QStringLiteral("/Documents/report.pdf"), someBytes(3 * 1024 * 1024 + 11, 5)));
     // Started on the demo drive, as ./run.sh --sync starts it: the program
     // sits on its drive, which holds no sync configuration yet.
-    const int code = runProgram(
-        { QStringLiteral("--datapath=") + drive() },
-        [&] {
-            ASSERT_NE(waitForWindow("vl::view::SyncSetupWindow"), nullptr) << "the sync wizard did not open";
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        ASSERT_NE(waitForWindow("vl::view::SyncSetupWindow"), nullptr) << "the sync wizard did not open";
 
-            // The language follows the choice at once: French, then back to English.
-            const auto language = [] { return QString::fromWCharArray(vlBackupControl_GetLanguage()); };
-            ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_FR)));
-            EXPECT_TRUE(waitFor([&] { return language() == QLatin1String("FR"); }));
-            ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_EN)));
-            EXPECT_TRUE(waitFor([&] { return language() == QLatin1String("EN"); }));
-            auto* next = waitForWidget<QPushButton>("nextButton");
-            ASSERT_NE(next, nullptr);
+        // The language follows the choice at once: French, then back to English.
+        const auto language = [] { return QString::fromWCharArray(vlBackupControl_GetLanguage()); };
+        ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_FR)));
+        EXPECT_TRUE(waitFor([&] { return language() == QLatin1String("FR"); }));
+        ASSERT_TRUE(choose("choixLangCB", int(vl::core::LANG_EN)));
+        EXPECT_TRUE(waitFor([&] { return language() == QLatin1String("EN"); }));
+        auto* next = waitForWidget<QPushButton>("nextButton");
+        ASSERT_NE(next, nullptr);
 
-            // Next waits for the licence; the drive is the one the program runs from.
-            EXPECT_FALSE(next->isEnabled());
-            ASSERT_TRUE(click("checkContrat"));
-            ASSERT_TRUE(click(next));
+        // Next waits for the licence; the drive is the one the program runs from.
+        EXPECT_FALSE(next->isEnabled());
+        ASSERT_TRUE(click("checkContrat"));
+        ASSERT_TRUE(click(next));
 
-            // The profile: a name, then the PIN on the keypad, whose keys move.
-            ASSERT_NE(waitForWidget("ProfileWidget"), nullptr)
-                << messages.texts().join(QLatin1Char('\n')).toStdString();
-            ASSERT_TRUE(type("name", QStringLiteral("Travel")));
-            for (const char* name : { "password_1", "password_2" }) {
-                auto* field = waitForWidget<QLineEdit>(name);
-                ASSERT_NE(field, nullptr);
-                clickInto(field);
-                for (const QChar digit : QStringLiteral("4711")) {
-                    QAbstractButton* key = keypadKey(digit);
-                    ASSERT_NE(key, nullptr) << "no key " << digit.toLatin1();
-                    ASSERT_TRUE(click(key));
-                }
-                EXPECT_EQ(field->text(), QStringLiteral("4711")) << name;
+        // The profile: a name, then the PIN on the keypad, whose keys move.
+        ASSERT_NE(waitForWidget("ProfileWidget"), nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(type("name", QStringLiteral("Travel")));
+        for (const char* name : { "password_1", "password_2" }) {
+            auto* field = waitForWidget<QLineEdit>(name);
+            ASSERT_NE(field, nullptr);
+            clickInto(field);
+            for (const QChar digit : QStringLiteral("4711")) {
+                QAbstractButton* key = keypadKey(digit);
+                ASSERT_NE(key, nullptr) << "no key " << digit.toLatin1();
+                ASSERT_TRUE(click(key));
             }
+            EXPECT_EQ(field->text(), QStringLiteral("4711")) << name;
+        }
 
-            // The owner form, from the profile page.
-            ASSERT_TRUE(click("objetbutton"));
-            auto* owner = waitForWidget("LostAndFoundWidget");
-            ASSERT_NE(owner, nullptr);
-            ASSERT_TRUE(type("firstName", QStringLiteral("Ada")));
-            ASSERT_TRUE(type("lastName", QStringLiteral("Person")));
-            ASSERT_TRUE(type("street", ownerStreet));
-            ASSERT_TRUE(type("email", QStringLiteral("ada@example.org")));
-            ASSERT_TRUE(click("saveButton"));
-            EXPECT_TRUE(waitFor([owner] { return !owner->isVisible(); })) << "the owner form stayed open";
-            // What the engine was given to keep for a finder of the drive.
-            const auto stored = vl::sync::control::callsOf("vlSync_SetLostAnFoundInfo");
-            ASSERT_EQ(stored.size(), 1u);
-            ASSERT_GE(stored.front().arguments.size(), 8u);
-            EXPECT_EQ(stored.front().arguments[0], L"Ada");
-            EXPECT_EQ(stored.front().arguments[1], L"Person");
-            EXPECT_EQ(stored.front().arguments[2], ownerStreet.toStdWString());
-            EXPECT_EQ(stored.front().arguments[7], L"ada@example.org");
+        // The owner form, from the profile page.
+        ASSERT_TRUE(click("objetbutton"));
+        auto* owner = waitForWidget("LostAndFoundWidget");
+        ASSERT_NE(owner, nullptr);
+        ASSERT_TRUE(type("firstName", QStringLiteral("Ada")));
+        ASSERT_TRUE(type("lastName", QStringLiteral("Person")));
+        ASSERT_TRUE(type("street", ownerStreet));
+        ASSERT_TRUE(type("email", QStringLiteral("ada@example.org")));
+        ASSERT_TRUE(click("saveButton"));
+        EXPECT_TRUE(waitFor([owner] { return !owner->isVisible(); })) << "the owner form stayed open";
+        // What the engine was given to keep for a finder of the drive.
+        const auto stored = vl::sync::control::callsOf("vlSync_SetLostAnFoundInfo");
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_GE(stored.front().arguments.size(), 8u);
+        EXPECT_EQ(stored.front().arguments[0], L"Ada");
+        EXPECT_EQ(stored.front().arguments[1], L"Person");
+        EXPECT_EQ(stored.front().arguments[2], ownerStreet.toStdWString());
+        EXPECT_EQ(stored.front().arguments[7], L"ada@example.org");
 
-            // Next creates the profile on the drive; the options follow.
-            ASSERT_TRUE(click(next));
-            auto* media = waitForWidget<QCheckBox>("mediaCheckBox");
-            ASSERT_NE(media, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
-            // A fresh profile takes the documents: the report's 3 MB, and 30 MB
-            // the program reckons for the rest.
-            expectSizeFigures(drive(), 3 + 30);
-            const bool mediaBefore = media->isChecked();
-            ASSERT_TRUE(click(media));
-            EXPECT_NE(media->isChecked(), mediaBefore);
-            ASSERT_TRUE(click(next));
+        // Next creates the profile on the drive; the options follow.
+        ASSERT_TRUE(click(next));
+        auto* media = waitForWidget<QCheckBox>("mediaCheckBox");
+        ASSERT_NE(media, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        // A fresh profile takes the documents: the report's 3 MB, and 30 MB
+        // the program reckons for the rest.
+        expectSizeFigures(drive(), 3 + 30);
+        const bool mediaBefore = media->isChecked();
+        ASSERT_TRUE(click(media));
+        EXPECT_NE(media->isChecked(), mediaBefore);
+        ASSERT_TRUE(click(next));
 
-            // The services: no Skype download, then the first synchronisation.
-            ASSERT_NE(waitForWidget("ServicesInstallWidget"), nullptr);
-            auto* skype = visibleWidget<QCheckBox>(QStringLiteral("installSkypeCheckbox"));
-            if (skype && skype->isEnabled() && skype->isChecked()) {
-                ASSERT_TRUE(click(skype));
-            }
-            ASSERT_TRUE(click(next));
+        // The services: no Skype download, then the first synchronisation.
+        ASSERT_NE(waitForWidget("ServicesInstallWidget"), nullptr);
+        auto* skype = visibleWidget<QCheckBox>(QStringLiteral("installSkypeCheckbox"));
+        if (skype && skype->isEnabled() && skype->isChecked()) {
+            ASSERT_TRUE(click(skype));
+        }
+        ASSERT_TRUE(click(next));
 
-            // The run page follows the run to its end and lists the file taken;
-            // its open button hands over.
-            ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr);
-            EXPECT_TRUE(waitFor([next] { return next->isHidden(); }));
-            auto* open = waitForWidget<QPushButton>("openButton");
-            ASSERT_NE(open, nullptr) << "the run did not end";
-            auto* log = waitForWidget<QAbstractItemView>("syncView");
-            ASSERT_NE(log, nullptr);
-            const QString listed = home() + QStringLiteral("/Documents/notes.txt");
-            EXPECT_TRUE(waitFor([log, &listed] {
-                const auto* rows = log->model();
-                for (int row = 0; rows && row < rows->rowCount(); ++row)
-                    for (int column = 0; column < rows->columnCount(); ++column)
-                        if (rows->index(row, column).data().toString().contains(listed))
-                            return true;
-                return false;
-            })) << "the run page does not list the file";
-            ASSERT_TRUE(click(open));
-            EXPECT_TRUE(waitFor([&] { return !handedOver.isEmpty(); })) << "nothing was handed over";
-        },
-        "VELMORASYNC");
+        // The run page follows the run to its end and lists the file taken;
+        // its open button hands over.
+        ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr);
+        EXPECT_TRUE(waitFor([next] { return next->isHidden(); }));
+        auto* open = waitForWidget<QPushButton>("openButton");
+        ASSERT_NE(open, nullptr) << "the run did not end";
+        auto* log = waitForWidget<QAbstractItemView>("syncView");
+        ASSERT_NE(log, nullptr);
+        const QString listed = home() + QStringLiteral("/Documents/notes.txt");
+        EXPECT_TRUE(waitFor([log, &listed] {
+            const auto* rows = log->model();
+            for (int row = 0; rows && row < rows->rowCount(); ++row)
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    if (rows->index(row, column).data().toString().contains(listed))
+                        return true;
+            return false;
+        })) << "the run page does not list the file";
+        ASSERT_TRUE(click(open));
+        EXPECT_TRUE(waitFor([&] { return !handedOver.isEmpty(); })) << "nothing was handed over";
+    }, "VELMORASYNC");
 
     // The profile and the person's file are on the drive, byte for byte.
     EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/VelmoraData/profiles/Travel/profile.ini")));
     EXPECT_EQ(contents(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Documents/notes.txt")), notes);
     EXPECT_EQ(code, 0);
     // Nothing went wrong on the way: no message at all.
-    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(messages.texts(), QStringList {});
     ASSERT_EQ(handedOver.size(), 1) << handedOver.join(QLatin1Char(' ')).toStdString();
     const QString prefix = QStringLiteral("--cryptedcmd=");
     ASSERT_TRUE(handedOver.first().startsWith(prefix));
@@ -255,37 +250,34 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
 TEST_F(SyncWizard, DISABLED_NextStartFindsTheProfileOnTheDrive)
 {
     ASSERT_TRUE(inChild());
-    const int code = runProgram(
-        { QStringLiteral("--datapath=") + drive() },
-        [&] {
-            QWidget* login = waitForWindow("LoginWindow");
-            ASSERT_NE(login, nullptr) << "no login window on the next start";
-            EXPECT_EQ(windowNamed("vl::view::SyncSetupWindow"), nullptr);
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        QWidget* login = waitForWindow("LoginWindow");
+        ASSERT_NE(login, nullptr) << "no login window on the next start";
+        EXPECT_EQ(windowNamed("vl::view::SyncSetupWindow"), nullptr);
 
-            // The owner details given in the wizard are what the owner form shows
-            // now. The form runs modally: it is read and left from a timer.
-            const char* const fields[] = { "firstName", "lastName", "street", "email", "city" };
-            QStringList shown;
-            QTimer reader;
-            QObject::connect(&reader, &QTimer::timeout, [&] {
-                auto* cancel = visibleWidget<QPushButton>(QStringLiteral("cancelButton"));
-                if (!cancel || !visibleWidget(QStringLiteral("LostAndFoundWidget")))
-                    return;
-                reader.stop();
-                for (const char* name : fields) {
-                    auto* field = visibleWidget<QLineEdit>(QLatin1String(name));
-                    shown << (field ? field->text() : QStringLiteral("(no field)"));
-                }
-                cancel->click();
-            });
-            reader.start(50);
-            ASSERT_TRUE(click("objetbutton"));
-            EXPECT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "the owner form did not open";
-            EXPECT_EQ(shown,
-                QStringList({ QStringLiteral("Ada"), QStringLiteral("Person"), ownerStreet,
-                    QStringLiteral("ada@example.org"), QString() }));
-        },
-        "VELMORASYNC");
+        // The owner details given in the wizard are what the owner form shows
+        // now. The form runs modally: it is read and left from a timer.
+        const char* const fields[] = { "firstName", "lastName", "street", "email", "city" };
+        QStringList shown;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* cancel = visibleWidget<QPushButton>(QStringLiteral("cancelButton"));
+            if (!cancel || !visibleWidget(QStringLiteral("LostAndFoundWidget")))
+                return;
+            reader.stop();
+            for (const char* name : fields) {
+                auto* field = visibleWidget<QLineEdit>(QLatin1String(name));
+                shown << (field ? field->text() : QStringLiteral("(no field)"));
+            }
+            cancel->click();
+        });
+        reader.start(50);
+        ASSERT_TRUE(click("objetbutton"));
+        EXPECT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "the owner form did not open";
+        EXPECT_EQ(shown,
+            QStringList({ QStringLiteral("Ada"), QStringLiteral("Person"), ownerStreet,
+                QStringLiteral("ada@example.org"), QString() }));
+    }, "VELMORASYNC");
     EXPECT_EQ(code, 0);
 }
 

@@ -236,8 +236,7 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
         const QString home = path(c.home);
         QFile::remove(path("data") + QStringLiteral("/VelmoraEngine/engine.ini"));
         if (c.named) {
-            ASSERT_TRUE(
-                write(path("data") + QStringLiteral("/VelmoraEngine/engine.ini"), "home=" + home.toUtf8() + "\n"));
+            ASSERT_TRUE(write(path("data") + QStringLiteral("/VelmoraEngine/engine.ini"), "home=" + home.toUtf8() + "\n"));
         }
         const QByteArray letter = QByteArray(3000, 'x') + c.name;
         ASSERT_TRUE(write(home + QStringLiteral("/Letters/a & b.txt"), letter));
@@ -251,9 +250,9 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
         vlSync_StartSync(0);
         const std::wstring events = eventsToTheEnd();
 
-        const std::wstring expected[] = { L"<sync state=\"start\" files=\"true\"/>",
-            L"<progress max=\"1\" part=\"files\"/>", L"<name>" + home.toStdWString() + L"/Letters/a &amp; b.txt</name>",
-            L"<progress>1</progress>", L"<sync state=\"end\"/>" };
+        const std::wstring expected[] = { L"<sync state=\"start\" files=\"true\"/>", L"<progress max=\"1\" part=\"files\"/>",
+            L"<name>" + home.toStdWString() + L"/Letters/a &amp; b.txt</name>", L"<progress>1</progress>",
+            L"<sync state=\"end\"/>" };
         std::size_t at = 0;
         for (const auto& part : expected) {
             const std::size_t found = events.find(part, at);
