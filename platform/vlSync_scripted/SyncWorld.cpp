@@ -13,9 +13,14 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QSettings>
+#include <QXmlStreamReader>
+
+#include <sys/statvfs.h>
 
 #include <iterator>
+#include <optional>
 
 namespace vl::sync {
 
@@ -27,6 +32,10 @@ const QString kDataFolder = QStringLiteral("VelmoraData");
 // A home larger than this is not walked further: the twin is no copier of
 // whole disks.
 constexpr int kMostFiles = 10000;
+// A fresh profile synchronises the office files and the media: documents,
+// spreadsheets, presentations, pictures, music and videos.
+constexpr std::uint32_t kFreshFileTypes = 0x3F;
+const QString kFileTypesKey = QStringLiteral("fileTypes");
 
 using vl::scripting::xmlEscape;
 
@@ -34,8 +43,8 @@ QString fromWide(const std::wstring& text) { return QString::fromStdWString(text
 
 std::wstring error(int code, const char* message)
 {
-    return L"<error code=\"" + std::to_wstring(code) + L"\" criticity=\"ERROR\">" + QString::fromLatin1(message).toStdWString()
-        + L"</error>";
+    return L"<error code=\"" + std::to_wstring(code) + L"\" criticity=\"ERROR\">"
+        + QString::fromLatin1(message).toStdWString() + L"</error>";
 }
 
 // A profile's name becomes a folder of its own: nothing that leaves that folder.
@@ -59,7 +68,10 @@ QString personsHome()
     return home.path.empty() ? QString() : QDir::cleanPath(QString::fromStdString(home.path.string()));
 }
 
-std::wstring runEvent(const std::wstring& payload) { return L"<event caller=\"vlSync_StartSync\">" + payload + L"</event>"; }
+std::wstring runEvent(const std::wstring& payload)
+{
+    return L"<event caller=\"vlSync_StartSync\">" + payload + L"</event>";
+}
 
 } // namespace
 
@@ -71,11 +83,13 @@ SyncWorld::~SyncWorld()
 {
     m_stop = true;
     joinRun();
+    endEstimate(2);
 }
 
 std::wstring SyncWorld::filesFolder(const std::wstring& drive, const std::wstring& profile)
 {
-    return QDir(fromWide(drive)).filePath(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile) + QStringLiteral("/files"))
+    return QDir(fromWide(drive))
+        .filePath(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile) + QStringLiteral("/files"))
         .toStdWString();
 }
 
@@ -98,6 +112,7 @@ SyncWorld::Answer SyncWorld::start(const std::wstring& installPath)
     m_drive = QDir::cleanPath(path).toStdWString();
     m_current.clear();
     m_open = false;
+    m_pendingFileTypes.reset();
     return {};
 }
 
@@ -146,6 +161,7 @@ SyncWorld::Answer SyncWorld::setCurrentProfile(const std::wstring& name)
     std::lock_guard lock(m_mutex);
     m_current.clear();
     m_open = false;
+    m_pendingFileTypes.reset();
     if (m_drive.empty() || !isSafeName(fromWide(name))
         || !QFileInfo::exists(fromWide(profileFolder(name)) + QStringLiteral("/profile.ini")))
         return { error(2, "There is no such profile."), 0, 0 };
@@ -216,6 +232,51 @@ SyncWorld::Answer SyncWorld::changePassword(const std::wstring& oldPassword, con
     return {};
 }
 
+std::uint32_t SyncWorld::storedFileTypes() const
+{
+    if (m_current.empty())
+        return kFreshFileTypes;
+    const QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    bool ok = false;
+    const uint stored = profile.value(kFileTypesKey).toUInt(&ok);
+    return ok ? stored : kFreshFileTypes;
+}
+
+SyncWorld::Answer SyncWorld::fileTypes() const
+{
+    std::lock_guard lock(m_mutex);
+    return { {}, 1, std::int64_t(m_pendingFileTypes.value_or(storedFileTypes())) };
+}
+
+SyncWorld::Answer SyncWorld::setFileTypes(std::uint32_t mask, bool add)
+{
+    std::lock_guard lock(m_mutex);
+    const std::uint32_t types = m_pendingFileTypes.value_or(storedFileTypes());
+    m_pendingFileTypes = add ? types | mask : types & ~mask;
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::saveOptions()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pendingFileTypes || m_current.empty())
+        return {};
+    QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    profile.setValue(kFileTypesKey, uint(*m_pendingFileTypes));
+    profile.sync();
+    if (profile.status() != QSettings::NoError)
+        return { error(5, "The drive cannot be written."), 0, 0 };
+    m_pendingFileTypes.reset();
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::cancelOptions()
+{
+    std::lock_guard lock(m_mutex);
+    m_pendingFileTypes.reset();
+    return {};
+}
+
 SyncWorld::Answer SyncWorld::startSync()
 {
     if (m_running)
@@ -247,6 +308,8 @@ void SyncWorld::shutDown()
     m_drive.clear();
     m_current.clear();
     m_open = false;
+    m_pendingFileTypes.reset();
+    endEstimate(2);
 }
 
 void SyncWorld::joinRun()
@@ -333,6 +396,89 @@ std::wstring xmlText(const std::wstring& text)
     return out;
 }
 
+std::wstring estimateEvent(const std::wstring& payload)
+{
+    return L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml>" + payload + L"</as_xml></event>";
+}
+
+// What a file rule selects: its folders and filters, as the program writes them.
+struct Selection {
+    bool isFile = false;
+    QStringList targets;
+    std::optional<QStringList> extensions; // lower case; none: every file
+    std::optional<qint64> maxSize; // bytes
+    std::optional<QDate> minDate;
+    std::optional<int> maxAgeDays;
+};
+
+Selection readSelection(const QString& xml)
+{
+    Selection selection;
+    QXmlStreamReader reader(xml);
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("syncRule"))
+        return selection;
+    selection.isFile = reader.attributes().value(QLatin1String("type")) != QLatin1String("MAILER");
+    while (reader.readNextStartElement()) {
+        const bool targets = reader.name() == QLatin1String("targets");
+        const bool filters = reader.name() == QLatin1String("filters");
+        if (!targets && !filters) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        while (reader.readNextStartElement()) {
+            const QString type = reader.attributes().value(QLatin1String("type")).toString();
+            const bool isTarget = targets && reader.name() == QLatin1String("target");
+            const bool isFilter = filters && reader.name() == QLatin1String("filter");
+            // A target is its text, or the text of its "uri" child.
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            bool ok = false;
+            if (isTarget && !text.isEmpty())
+                selection.targets << text;
+            else if (isFilter && type == QLatin1String("EXTENSION"))
+                selection.extensions = text.toLower().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            else if (isFilter && type == QLatin1String("MAX_SIZE")) {
+                if (const qint64 size = text.toLongLong(&ok); ok && size >= 0)
+                    selection.maxSize = size;
+            } else if (isFilter && type == QLatin1String("MIN_DATE")) {
+                if (const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd")); date.isValid())
+                    selection.minDate = date;
+            } else if (isFilter && type == QLatin1String("MAX_AGE")) {
+                if (const int days = text.toInt(&ok); ok && days >= 0)
+                    selection.maxAgeDays = days;
+            }
+        }
+    }
+    return selection;
+}
+
+bool isUnder(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+bool accepts(const Selection& selection, const QFileInfo& file, const QDateTime& now)
+{
+    if (selection.extensions && !selection.extensions->contains(file.suffix().toLower()))
+        return false;
+    if (selection.maxSize && file.size() > *selection.maxSize)
+        return false;
+    const QDateTime modified = file.lastModified();
+    if (selection.minDate && modified.date() < *selection.minDate)
+        return false;
+    return !selection.maxAgeDays || modified >= now.addDays(-*selection.maxAgeDays);
+}
+
+// The drive's allocation unit: a file takes whole units of it.
+quint64 allocationUnit(const QString& drive)
+{
+    struct statvfs info {
+    };
+    if (drive.isEmpty() || statvfs(QFile::encodeName(drive).constData(), &info) != 0)
+        return 1;
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    return unit ? unit : 1;
+}
+
 } // namespace
 
 SyncWorld::Answer SyncWorld::lostAndFound() const
@@ -374,6 +520,79 @@ SyncWorld::Answer SyncWorld::setLostAndFound(const std::vector<std::wstring>& fi
         || !file.commit())
         return { error(5, "The drive cannot be written."), 0, 0 };
     return {};
+}
+
+SyncWorld::Answer SyncWorld::startEstimate(const std::wstring& ruleXml)
+{
+    endEstimate(2);
+    std::lock_guard lock(m_mutex);
+    m_estimateEnd = 0;
+    m_estimate = std::thread(&SyncWorld::estimate, this, ruleXml, personsHome().toStdWString(), m_drive);
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::stopEstimate()
+{
+    endEstimate(1);
+    return {};
+}
+
+void SyncWorld::endEstimate(int why)
+{
+    int running = 0;
+    m_estimateEnd.compare_exchange_strong(running, why);
+    if (m_estimate.joinable())
+        m_estimate.join();
+}
+
+void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring drive)
+{
+    const Selection selection = readSelection(fromWide(ruleXml));
+    const QString from = QFileInfo(fromWide(home)).canonicalFilePath();
+    // The drive may sit inside the home: a synchronisation leaves it out, so does its size.
+    const QString skipped = QFileInfo(fromWide(drive)).canonicalFilePath();
+    // The engine synchronises the home: the rule's folders inside it, or all of it.
+    QStringList roots;
+    for (const QString& target : selection.targets) {
+        const QString folder = QFileInfo(target).canonicalFilePath();
+        if (!from.isEmpty() && !folder.isEmpty() && isUnder(folder, from))
+            roots << folder;
+    }
+    if (selection.targets.isEmpty() && !from.isEmpty())
+        roots << from;
+
+    const quint64 unit = allocationUnit(skipped);
+    const QDateTime now = QDateTime::currentDateTime();
+    quint64 bytes = 0;
+    quint64 onDrive = 0;
+    QSet<QString> seen;
+    for (const QString& root : roots) {
+        QDirIterator walk(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (selection.isFile && walk.hasNext() && seen.size() < kMostFiles && m_estimateEnd == 0) {
+            const QString path = walk.next();
+            const QFileInfo file = walk.fileInfo();
+            const QString relative = QDir(from).relativeFilePath(path);
+            if (file.isSymLink() || relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/."))
+                || (!skipped.isEmpty() && isUnder(file.canonicalFilePath(), skipped)) || seen.contains(path)
+                || !accepts(selection, file, now))
+                continue;
+            seen.insert(path);
+            const auto size = static_cast<quint64>(file.size());
+            bytes += size;
+            onDrive += (size + unit - 1) / unit * unit;
+        }
+    }
+    const int end = m_estimateEnd;
+    if (end == 2)
+        return; // another estimate answers now
+    if (end == 1) {
+        m_events({ estimateEvent(L"<finish ended=\"false\"/>") });
+        return;
+    }
+    // At least the bytes themselves, at most the whole allocation units they fill.
+    m_events({ estimateEvent(L"<size_max>" + std::to_wstring(onDrive) + L"</size_max><size_min>"
+                   + std::to_wstring(bytes) + L"</size_min>"),
+        estimateEvent(L"<finish ended=\"true\"/>") });
 }
 
 } // namespace vl::sync

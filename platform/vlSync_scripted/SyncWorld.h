@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,8 @@ public:
     // The engine starts on the drive the program runs from or was installed to.
     Answer start(const std::wstring& installPath);
     Answer isConfigFound(const std::wstring& folder) const;
-    Answer createProfile(const std::wstring& name, const std::wstring& password, const std::wstring& hint, int language);
+    Answer createProfile(
+        const std::wstring& name, const std::wstring& password, const std::wstring& hint, int language);
     Answer setCurrentProfile(const std::wstring& name);
     Answer loadCurrentProfile(const std::wstring& password);
     Answer deleteProfile(const std::wstring& name);
@@ -49,6 +51,17 @@ public:
     // the drive: ten texts, first name to reward, in the interface's order.
     Answer lostAndFound() const;
     Answer setLostAndFound(const std::vector<std::wstring>& fields);
+    // Sizes a file rule's selection of the home in the background and reports
+    // it as events; a new estimate replaces one still going.
+    Answer startEstimate(const std::wstring& ruleXml);
+    Answer stopEstimate();
+    // The file types a profile synchronises (the engine's bit mask): changes
+    // stay pending until the options are saved, which keeps them with the
+    // profile on the drive, or cancelled.
+    Answer fileTypes() const;
+    Answer setFileTypes(std::uint32_t mask, bool add);
+    Answer saveOptions();
+    Answer cancelOptions();
     void shutDown();
 
     // The folder a synchronisation of the home lands in, on the drive.
@@ -60,14 +73,22 @@ private:
     void run(std::wstring home, std::wstring target, std::wstring skipped);
     void joinRun();
 
+    std::uint32_t storedFileTypes() const;
+
+    void estimate(std::wstring ruleXml, std::wstring home, std::wstring drive);
+    void endEstimate(int why);
     EventSink m_events;
     mutable std::mutex m_mutex;
     std::wstring m_drive;
     std::wstring m_current;
     bool m_open = false;
+    std::optional<std::uint32_t> m_pendingFileTypes;
     std::thread m_run;
-    std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_stop{ false };
+    std::atomic<bool> m_running{ false };
+    std::thread m_estimate;
+    // Why an estimate ends early: 0 it does not, 1 asked to stop, 2 replaced.
+    std::atomic<int> m_estimateEnd{ 0 };
 };
 
 } // namespace vl::sync

@@ -151,7 +151,7 @@ private:
     vl::scripting::Script m_script;
     vl::sync::SyncWorld m_world;
     // Until the first reset the twin is the sync engine of this machine.
-    std::atomic<bool> m_onMachine { true };
+    std::atomic<bool> m_onMachine{ true };
     vl::scripting::AnswerSlots m_slots;
     std::mutex m_mutex;
     std::map<std::string, std::deque<ApiResult>, std::less<>> m_queuedResults;
@@ -424,11 +424,13 @@ const wchar_t* vlSync_File_HasChildrenIncludedToSync(const wchar_t* path, int wa
 }
 const wchar_t* vlSync_File_GetFileTypeToSync(int wait)
 {
-    return twin().call("vlSync_File_GetFileTypeToSync", { n(wait) }, L"");
+    return twin().call(
+        "vlSync_File_GetFileTypeToSync", { n(wait) }, L"", [](auto& machine) { return machine.fileTypes(); });
 }
 const wchar_t* vlSync_File_SetFileTypeToSync(int mask, bool add, int wait)
 {
-    return twin().call("vlSync_File_SetFileTypeToSync", { n(mask), n(add), n(wait) }, L"");
+    return twin().call("vlSync_File_SetFileTypeToSync", { n(mask), n(add), n(wait) }, L"",
+        [&](auto& machine) { return machine.setFileTypes(static_cast<std::uint32_t>(mask), add); });
 }
 
 const wchar_t* vlSync_Other_GetWallpaperToSync(int wait)
@@ -447,15 +449,28 @@ const wchar_t* vlSync_Other_SetStartSyncOnStartup(bool enabled, int wait)
 {
     return twin().call("vlSync_Other_SetStartSyncOnStartup", { n(enabled), n(wait) }, L"");
 }
-const wchar_t* vlSync_Option_Save(int wait) { return twin().call("vlSync_Option_Save", { n(wait) }, L""); }
+const wchar_t* vlSync_Option_Save(int wait)
+{
+    return twin().call("vlSync_Option_Save", { n(wait) }, L"", [](auto& machine) { return machine.saveOptions(); });
+}
 const wchar_t* vlSync_Option_CancelModifications(int wait)
 {
-    return twin().call("vlSync_Option_CancelModifications", { n(wait) }, L"");
+    return twin().call(
+        "vlSync_Option_CancelModifications", { n(wait) }, L"", [](auto& machine) { return machine.cancelOptions(); });
 }
 
 const wchar_t* vlSync_GetTotalSizeNeed(int wait) { return twin().call("vlSync_GetTotalSizeNeed", { n(wait) }, L""); }
-void vlSync_StartSizeEstimator(const wchar_t* ruleXml) { twin().call("vlSync_StartSizeEstimator", { t(ruleXml) }, L""); }
-void vlSync_StopSizeEstimator(void) { twin().call("vlSync_StopSizeEstimator", {}, L""); }
+void vlSync_StartSizeEstimator(const wchar_t* ruleXml)
+{
+    twin().call("vlSync_StartSizeEstimator", { t(ruleXml) }, L"", [&](auto& machine) {
+        // Without a rule there is nothing to estimate, as the shipped library does nothing.
+        return ruleXml ? machine.startEstimate(ruleXml) : ApiResult();
+    });
+}
+void vlSync_StopSizeEstimator(void)
+{
+    twin().call("vlSync_StopSizeEstimator", {}, L"", [](auto& machine) { return machine.stopEstimate(); });
+}
 const wchar_t* vlSync_StartSync(int wait)
 {
     return twin().call("vlSync_StartSync", { n(wait) }, L"", [](auto& machine) { return machine.startSync(); });
@@ -524,7 +539,10 @@ const wchar_t* vlSync_Mailer_RemoveFolderToRestore(const wchar_t* folder)
 {
     return twin().call("vlSync_Mailer_RemoveFolderToRestore", { t(folder) }, L"");
 }
-const wchar_t* vlSync_Mailer_StartRestore(int wait) { return twin().call("vlSync_Mailer_StartRestore", { n(wait) }, L""); }
+const wchar_t* vlSync_Mailer_StartRestore(int wait)
+{
+    return twin().call("vlSync_Mailer_StartRestore", { n(wait) }, L"");
+}
 const wchar_t* vlSync_File_AddFolderToRestore(const wchar_t* folder)
 {
     return twin().call("vlSync_File_AddFolderToRestore", { t(folder) }, L"");
@@ -598,7 +616,10 @@ const wchar_t* vlSyncControl_JournalArgument(size_t index, size_t argument)
     return twin().keep("control:JournalArgument", std::move(value));
 }
 
-const wchar_t* vlSyncControl_JournalText(void) { return twin().keep("control:JournalText", twin().script().journalText()); }
+const wchar_t* vlSyncControl_JournalText(void)
+{
+    return twin().keep("control:JournalText", twin().script().journalText());
+}
 
 size_t vlSyncControl_CallCount(const char* function) { return twin().script().callCount(function ? function : ""); }
 

@@ -9,11 +9,16 @@
 
 #include "core/CryptoModule.h"
 #include "core/DetachedProcess.h"
+#include "engine/AppActionController.h"
 #include "vlSyncControl.h"
 
 #include <openssl/evp.h>
 
+#include <QProgressBar>
+
 #include <memory>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -62,6 +67,35 @@ void clickInto(QWidget* field)
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
 }
 
+// The options page's size panel: the estimate in whole megabytes (the file
+// selection plus the program's allowance for the data outside the file
+// rule), and the drive's capacity and use as its file system tells them.
+void expectSizeFigures(const QString& drive, int megabytes)
+{
+    struct statvfs info {
+    };
+    ASSERT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    const auto capacity = static_cast<int>(quint64(info.f_blocks) * unit / (1024 * 1024));
+    const auto used = capacity - static_cast<int>(quint64(info.f_bavail) * unit / (1024 * 1024));
+    auto* estimation = waitForWidget<QLabel>("estimation");
+    auto* diskInfo = waitForWidget<QLabel>("diskInfo");
+    auto* bar = waitForWidget<QProgressBar>("progressBar");
+    ASSERT_TRUE(estimation && diskInfo && bar);
+    const auto text
+        = [](const char* key) { return vl::core::AppActionController::getInstance()->translate(QLatin1String(key)); };
+    const QString size = QString::number(megabytes);
+    EXPECT_TRUE(waitFor([&] { return estimation->text() == text("QT_SYNC_OPTION_FORECAST_BETWEEN").arg(size, size); }))
+        << estimation->text().toStdString();
+    EXPECT_GT(capacity, 0);
+    EXPECT_EQ(bar->maximum(), capacity);
+    // The bar is the used space plus the selection; others write to the same
+    // disk meanwhile, so the used space is compared to some megabytes.
+    const int shownUsed = bar->value() - megabytes;
+    EXPECT_NEAR(shownUsed, used, 256);
+    EXPECT_EQ(diskInfo->text(), text("QT_SYNC_USED_SPACE").arg(QString::number(shownUsed), QString::number(capacity)));
+}
+
 class SyncWizard : public Acceptance
 {
 protected:
@@ -96,6 +130,8 @@ protected:
 
 TEST_F(SyncWizard, FromWelcomeToTheHandOver)
 {
+    // A few megabytes to take along, which the options page weighs against the drive.
+    ASSERT_TRUE(writeFile(home() + QStringLiteral("/Documents/report.pdf"), someBytes(3 * 1024 * 1024 + 11, 5)));
     // Started on the demo drive, as ./run.sh --sync starts it: the program
     // sits on its drive, which holds no sync configuration yet.
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
@@ -153,6 +189,9 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         ASSERT_TRUE(click(next));
         auto* media = waitForWidget<QCheckBox>("mediaCheckBox");
         ASSERT_NE(media, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        // A fresh profile takes the documents: the report's 3 MB, and 30 MB
+        // the program reckons for the rest.
+        expectSizeFigures(drive(), 3 + 30);
         const bool mediaBefore = media->isChecked();
         ASSERT_TRUE(click(media));
         EXPECT_NE(media->isChecked(), mediaBefore);

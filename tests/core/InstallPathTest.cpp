@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/statvfs.h>
 
 using vl::core::InstallPathSingleton;
 
@@ -118,17 +121,47 @@ TEST_F(InstallPathTest, DriveFactsComeFromTheDriveHoldingThePath)
     }
 }
 
-TEST_F(InstallPathTest, UnlistedOrNtfsDriveKeepsTheEarlierFacts)
+// A folder on a drive the list leaves out (the system disk, an NTFS drive)
+// keeps the identifiers it had; its sizes are those of its file system, so
+// the options page weighs a selection against the real room.
+TEST_F(InstallPathTest, UnlistedDriveKeepsTheEarlierIdsAndTakesItsFileSystemSizes)
 {
-    answerDrives({ drive("KEY", at("KEY")) });
-    InstallPathSingleton::setInstallPath(at("KEY"), false);
-    ASSERT_EQ(InstallPathSingleton::getSerial(), "S-KEY");
+    struct statvfs info {
+    };
+    ASSERT_EQ(statvfs(QFile::encodeName(root.path()).constData(), &info), 0);
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    const quint64 capacity = quint64(info.f_blocks) * unit / (1024 * 1024);
+    const quint64 free = quint64(info.f_bavail) * unit / (1024 * 1024);
+    ASSERT_GT(capacity, 0U);
 
-    answerDrives({ drive("DISK", at("Disk"), "NTFS") });
-    InstallPathSingleton::setInstallPath(at("Disk"), false);
-    EXPECT_EQ(InstallPathSingleton::getInstallPath(), at("Disk"));
-    EXPECT_EQ(InstallPathSingleton::getSerial(), "S-KEY");
-    EXPECT_TRUE(InstallPathSingleton::isRootDrive());
+    struct Case {
+        const char* name;
+        QString drive;
+    };
+    const Case cases[] = {
+        { "an NTFS drive", drive("DISK", at("Disk"), "NTFS") },
+        { "the system disk",
+            QStringLiteral("<drive name=\"System\" driveType=\"FIXED\" capacity=\"C-SYS\" free=\"F-SYS\" "
+                           "isSystemDisk=\"true\" path=\"%1\" serial=\"S-SYS\" fileSystem=\"ext4\"/>")
+                .arg(at("Disk")) },
+        { "no drive at all", QString() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerDrives({ drive("KEY", at("KEY")) });
+        InstallPathSingleton::setInstallPath(at("KEY"), false);
+        ASSERT_EQ(InstallPathSingleton::getSerial(), "S-KEY");
+        ASSERT_EQ(InstallPathSingleton::getCapacity(), "C-KEY");
+
+        answerDrives(c.drive.isEmpty() ? QStringList() : QStringList{ c.drive });
+        InstallPathSingleton::setInstallPath(at("Disk"), false);
+        EXPECT_EQ(InstallPathSingleton::getInstallPath(), at("Disk"));
+        EXPECT_EQ(InstallPathSingleton::getSerial(), "S-KEY");
+        EXPECT_TRUE(InstallPathSingleton::isRootDrive());
+        EXPECT_EQ(InstallPathSingleton::getCapacity().toULongLong(), capacity);
+        // Others write to the same disk meanwhile.
+        EXPECT_NEAR(double(InstallPathSingleton::getFreeSpace().toULongLong()), double(free), 256.0);
+    }
 }
 
 TEST_F(InstallPathTest, MissingFolderGivesAnEmptyInstallPath)

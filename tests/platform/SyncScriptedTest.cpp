@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <sys/statvfs.h>
+
 namespace {
 
 class SyncScripted : public ::testing::Test
@@ -330,6 +332,120 @@ TEST_F(SyncMachine, OwnerDetailsStayWithTheDriveAndComeBackAsTyped)
     vlSync_GetLostAndFoundInfo(-1);
     EXPECT_NE(status().find(L"<error"), std::wstring::npos) << status();
     EXPECT_EQ(read(stored), "{ not json");
+}
+
+// The options page weighs the selection against the drive: the estimate is
+// what the home's selected files hold, reported as the program reads it.
+TEST_F(SyncMachine, SizeEstimateIsWhatTheSelectedFilesOfTheHomeHold)
+{
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/Documents/letter.doc"), QByteArray(5000, 'd')));
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/Documents/deep/report.txt"), QByteArray(1200, 't')));
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/Music/song.mp3"), QByteArray(70000, 'm')));
+    ASSERT_TRUE(write(path("home") + QStringLiteral("/.cache/big.bin"), QByteArray(90000, 'c')));
+    ASSERT_TRUE(write(path("outside/elsewhere.doc"), QByteArray(40000, 'o')));
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    struct statvfs info {
+    };
+    ASSERT_EQ(statvfs(QFile::encodeName(path("drive")).constData(), &info), 0);
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    const auto onDrive = [unit](std::initializer_list<quint64> sizes) {
+        quint64 sum = 0;
+        for (const quint64 size : sizes)
+            sum += (size + unit - 1) / unit * unit;
+        return sum;
+    };
+    const QString home = path("home");
+
+    struct Case {
+        const char* name;
+        QString rule;
+        quint64 min;
+        quint64 max;
+    };
+    const Case cases[] = {
+        { "no folder chosen: the home",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters/></syncRule>"), 76200,
+            onDrive({ 5000, 1200, 70000 }) },
+        { "a folder and its subfolders",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1/Documents</target></targets>"
+                           "<filters/></syncRule>")
+                .arg(home),
+            6200, onDrive({ 5000, 1200 }) },
+        { "office files only",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters>"
+                           "<filter type=\"EXTENSION\">doc,txt</filter></filters></syncRule>"),
+            6200, onDrive({ 5000, 1200 }) },
+        { "nothing outside the home",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target><uri>%1</uri></target>"
+                           "<target>%2/../outside</target></targets><filters/></syncRule>")
+                .arg(path("outside"), home),
+            0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlSync_StartSizeEstimator(c.rule.toStdWString().c_str());
+        std::wstring events;
+        QElapsedTimer clock;
+        clock.start();
+        while (events.find(L"<finish") == std::wstring::npos && clock.elapsed() < 30000) {
+            events += vlSync_GetEvents(10);
+            QThread::msleep(5);
+        }
+        const std::wstring expected = L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml><size_max>"
+            + std::to_wstring(c.max) + L"</size_max><size_min>" + std::to_wstring(c.min)
+            + L"</size_min></as_xml></event><event caller=\"vlSync_StartSizeEstimator\"><as_xml><finish "
+              L"ended=\"true\"/></as_xml></event>";
+        EXPECT_NE(events.find(expected), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+    }
+}
+
+// The program writes a file-type change as "every other type off, these on"
+// and reads the mask back when its options load or are cancelled: the choice
+// stays pending until saved, then stays with the profile on the drive.
+TEST_F(SyncMachine, FileTypesArePendingUntilSavedThenStayWithTheProfile)
+{
+    const auto choose = [](int mask) {
+        vlSync_File_SetFileTypeToSync(~mask, false, -1);
+        EXPECT_EQ(status(), L"");
+        vlSync_File_SetFileTypeToSync(mask, true, -1);
+        EXPECT_EQ(status(), L"");
+    };
+    const auto chosen = [] {
+        vlSync_File_GetFileTypeToSync(-1);
+        return static_cast<int>(vlSync_GetLastAPIResult_LONG() & 0xFFFFFFFF);
+    };
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_CreateProfile(L"Travel", L"4711", L"", 1, -1);
+    vlSync_CreateProfile(L"Home", L"1234", L"", 1, -1);
+    vlSync_SetCurentProfile_CheckValidity(L"Travel", -1);
+    EXPECT_EQ(chosen(), 0x3F) << "a fresh profile takes the office files and the media";
+
+    choose(0x7 | 0x40);
+    EXPECT_EQ(chosen(), 0x47);
+    vlSync_Option_CancelModifications(-1);
+    EXPECT_EQ(chosen(), 0x3F) << "a cancelled choice is dropped";
+
+    choose(0x1000);
+    vlSync_Option_Save(-1);
+    EXPECT_EQ(status(), L"");
+    EXPECT_EQ(chosen(), 0x1000);
+    vlSync_Option_CancelModifications(-1);
+    EXPECT_EQ(chosen(), 0x1000) << "a saved choice stays";
+
+    vlSync_SetCurentProfile_CheckValidity(L"Home", -1);
+    EXPECT_EQ(chosen(), 0x3F) << "each profile has its own";
+    choose(0x8);
+    vlSync_SetCurentProfile_CheckValidity(L"Travel", -1);
+    EXPECT_EQ(chosen(), 0x1000) << "an unsaved choice does not reach another profile";
+
+    // The next start on the drive finds the choice there.
+    vlSync_CloseProfile();
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    vlSync_SetCurentProfile_CheckValidity(L"Travel", -1);
+    EXPECT_EQ(chosen(), 0x1000);
+    vlSync_SetCurentProfile_CheckValidity(L"Home", -1);
+    EXPECT_EQ(chosen(), 0x3F);
 }
 
 TEST_F(SyncMachine, ResetLeavesTheMachineForTheShippedAnswers)

@@ -5,7 +5,10 @@
 #include "model/ConnectedDrivesModelv2.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/statvfs.h>
 
 namespace vl::core {
 
@@ -52,8 +55,12 @@ void InstallPathSingleton::setInstallPath(const QString& path, bool)
 
     const auto drives = BackupActionController::getInstance()->getLocalDrives(true);
     const int index = vl::model::ConnectedDrivesModelv2::indexOfDriveHolding(drives, installPath_.canonicalPath());
-    if (index < 0)
+    if (index < 0) {
+        // The drive list leaves out the system disk, yet a folder on it is a
+        // place to run from too: its size and room are those of its file system.
+        takeSizesOf(installPath_.canonicalPath());
         return;
+    }
     const auto& drive = drives.at(index);
     vid_ = drive.vid;
     pid_ = drive.pid;
@@ -61,6 +68,19 @@ void InstallPathSingleton::setInstallPath(const QString& path, bool)
     capacity_ = drive.capacity;
     freeSpace_ = drive.free;
     isRoot_ = QDir(drive.path) == installPath_;
+}
+
+void InstallPathSingleton::takeSizesOf(const QString& folder)
+{
+    struct statvfs info {
+    };
+    if (folder.isEmpty() || statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return;
+    // In whole MiB, as the engine gives a drive's capacity and free space.
+    constexpr quint64 kMiB = 1024 * 1024;
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    capacity_ = QString::number(quint64(info.f_blocks) * unit / kMiB);
+    freeSpace_ = QString::number(quint64(info.f_bavail) * unit / kMiB);
 }
 
 void InstallPathSingleton::ensureInitialised()

@@ -41,6 +41,8 @@ public:
 
 private:
     static void ensureInitialised();
+    // Capacity and free space of the file system that holds `folder`.
+    static void takeSizesOf(const QString& folder);
 
     static QDir installPath_;
     static QString executablePath_;
