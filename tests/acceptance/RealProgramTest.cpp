@@ -2,8 +2,9 @@
 // starts it: the demo's documents stand for the home, the demo drive is its
 // --datapath. The first start shows the setup wizard; a person walks it with
 // its default choices (keys and clicks through xdotool), each click made
-// once the program has said which page is up (its window log), and the
-// documents reach the drive byte for byte; the system's stop request
+// once the program has said which page is up (its window log), the
+// documents reach the drive byte for byte and the run page lists them, as a
+// screen reader reads it on the accessibility bus; the system's stop request
 // (SIGTERM) ends the program cleanly. The next start, with a marketing
 // campaign announced by the engine's settings file, opens the login window,
 // logs in, shows the campaign's page over the main window and runs on.
@@ -372,7 +373,11 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
         QThread::msleep(200);
     EXPECT_EQ(server.requests().value(0), server.url().path());
     EXPECT_TRUE(server.requests().contains(QStringLiteral("/drawn"))) << second.output().toStdString();
-    EXPECT_EQ(second.windows(QStringLiteral("Velmora")).size(), 2) << second.output().toStdString();
+    const QStringList shown = second.windows(QStringLiteral("Velmora"));
+    QString where;
+    for (const QString& window : shown)
+        where += second.xdotool({ QStringLiteral("getwindowgeometry"), window });
+    EXPECT_EQ(shown.size(), 2) << where.toStdString() << second.output().toStdString();
 
     // And it runs on, until the system asks it to stop.
     QThread::msleep(3000);
