@@ -14,6 +14,7 @@ packages=(
     libssl-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool libxcb1-dev
+    dbus-daemon at-spi2-core
 )
 
 if [[ "${1:-}" == "--fuzz" || "${VL_FUZZ:-}" == "ON" ]]; then

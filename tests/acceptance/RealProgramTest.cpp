@@ -2,13 +2,15 @@
 // starts it: the demo's documents stand for the home, the demo drive is its
 // --datapath. The first start shows the setup wizard; a person walks it with
 // its default choices (keys and clicks through xdotool), each click made
-// once the program has said which page is up (its window log), and the
-// documents reach the drive byte for byte; the system's stop request
+// once the program has said which page is up (its window log), the
+// documents reach the drive byte for byte and the run page lists them, as a
+// screen reader reads it on the accessibility bus; the system's stop request
 // (SIGTERM) ends the program cleanly. The next start, with a marketing
 // campaign announced by the engine's settings file, opens the login window,
 // logs in, shows the campaign's page over the main window and runs on.
 
 #include "PageServer.h"
+#include "ScreenReader.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -36,17 +39,26 @@ constexpr int kWait = 180000;
 class Program
 {
 public:
-    Program(const QProcessEnvironment& environment, const QStringList& arguments)
+    // With `screenReader`, the display has a desktop session of its own
+    // whose accessibility bus a screen reader reads.
+    Program(QProcessEnvironment environment, const QStringList& arguments, bool screenReader = false)
     {
+        // The shell tells its process number, display and session bus, then
+        // becomes the program: the stop request goes to the program, not to
+        // xvfb-run.
+        QStringList command{ QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
+            QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("echo \"pid=$$ display=$DISPLAY auth=$XAUTHORITY bus=$DBUS_SESSION_BUS_ADDRESS .\" >&2; "
+                           "exec \"$0\" \"$@\""),
+            QStringLiteral(VL_BACKUP_PROGRAM) };
+        if (screenReader) {
+            // As on a desktop where a screen reader runs: the program shows
+            // its widgets on the accessibility bus.
+            command = QStringList{ QStringLiteral("dbus-run-session"), QStringLiteral("--") } + command;
+            environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        }
         m_process.setProcessEnvironment(environment);
-        // The shell tells its process number and display, then becomes the
-        // program: the stop request goes to the program, not to xvfb-run.
-        m_process.start(QStandardPaths::findExecutable(QStringLiteral("xvfb-run")),
-            QStringList{ QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                QStringLiteral("sh"), QStringLiteral("-c"),
-                QStringLiteral("echo \"pid=$$ display=$DISPLAY auth=$XAUTHORITY .\" >&2; exec \"$0\" \"$@\""),
-                QStringLiteral(VL_BACKUP_PROGRAM) }
-                + arguments);
+        m_process.start(QStandardPaths::findExecutable(command.takeFirst()), command + arguments);
     }
 
     ~Program()
@@ -111,11 +123,12 @@ public:
     {
         if (!m_process.waitForStarted(30000) || !waitForOutput(" ."))
             return false;
-        const auto found = QRegularExpression(QStringLiteral("pid=(\\d+) display=(\\S+) auth=(\\S*) \\."))
+        const auto found = QRegularExpression(QStringLiteral("pid=(\\d+) display=(\\S+) auth=(\\S*) bus=(\\S*) \\."))
                                .match(QString::fromLocal8Bit(m_output));
         m_pid = found.captured(1).toLongLong();
         m_display = found.captured(2);
         m_authority = found.captured(3);
+        m_sessionBus = found.captured(4);
         return m_pid > 0 && !m_display.isEmpty();
     }
 
@@ -170,6 +183,8 @@ public:
     }
 
     const QByteArray& output() const { return m_output; }
+    // The session bus the program was given.
+    const QString& sessionBus() const { return m_sessionBus; }
 
     inline static const QByteArray kPageShown = "page shown: vl::view::";
 
@@ -179,6 +194,7 @@ private:
     qint64 m_pid = 0;
     QString m_display;
     QString m_authority;
+    QString m_sessionBus;
 };
 
 // The demo as ./run.sh lays it out, in a folder of the test's own.
@@ -190,6 +206,14 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/install-deps.sh installs them)";
+        // The screen reader's desktop: a session bus, and the accessibility
+        // bus it starts on demand.
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+            || QStandardPaths::locate(
+                QStandardPaths::GenericDataLocation, QStringLiteral("dbus-1/services/org.a11y.Bus.service"))
+                   .isEmpty())
+            GTEST_SKIP() << "dbus-run-session or the accessibility bus is not installed "
+                            "(scripts/install-deps.sh installs them)";
         ASSERT_TRUE(m_folder.isValid());
         for (const char* sub :
             { "home", "demo/drive", "demo/documents/Letters", "demo/VelmoraEngine", "config", "cache", "runtime" })
@@ -259,7 +283,7 @@ protected:
 TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShowsTheAnnouncedCampaign)
 {
     {
-        Program first(m_environment, arguments());
+        Program first(m_environment, arguments(), true);
         ASSERT_TRUE(first.started()) << first.output().toStdString();
         ASSERT_TRUE(first.waitForOutput("window shown: vl::view::BackupSetupWindow")) << first.output().toStdString();
         ASSERT_TRUE(first.waitForOutput(Program::kPageShown + "WelcomeWidget")) << first.output().toStdString();
@@ -287,6 +311,27 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
         EXPECT_TRUE(onTheDrive("welcome.txt")) << first.output().toStdString();
         EXPECT_TRUE(onTheDrive("notes.txt")) << first.output().toStdString();
         EXPECT_EQ(first.currentPage(), QByteArray("SyncLogWidget")) << first.output().toStdString();
+
+        // The run page lists each document it backed up, as a screen reader
+        // reads its table.
+        ScreenReader reader(first.sessionBus());
+        QStringList cells;
+        const auto listed = [&cells](const QString& name) {
+            return std::any_of(cells.cbegin(), cells.cend(),
+                [&name](const QString& cell) { return cell == name || cell.endsWith(QLatin1Char('/') + name); });
+        };
+        const QStringList documents{ QStringLiteral("welcome.txt"), QStringLiteral("notes.txt") };
+        clock.restart();
+        do {
+            cells = reader.shownTableCells();
+            if (std::all_of(documents.cbegin(), documents.cend(), listed))
+                break;
+            QThread::msleep(500);
+        } while (clock.elapsed() < kWait && first.running());
+        for (const QString& document : documents)
+            EXPECT_TRUE(listed(document))
+                << document.toStdString()
+                << " is not among the run page's rows: " << cells.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(first.stop()) << first.output().toStdString();
     }
 
@@ -328,9 +373,14 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
         QThread::msleep(200);
     EXPECT_EQ(server.requests().value(0), server.url().path());
     EXPECT_TRUE(server.requests().contains(QStringLiteral("/drawn"))) << second.output().toStdString();
-    // The main window and the popup (and the run panel of the live backup
-    // that the profile's settings start at login, while it is up).
-    EXPECT_GE(second.windows(QStringLiteral("Velmora")).size(), 2) << second.output().toStdString();
+    // The main window and the popup, and the run panel of the live backup
+    // that the profile's settings start at login while it is up.
+    const QStringList shown = second.windows(QStringLiteral("Velmora"));
+    QString where;
+    for (const QString& window : shown)
+        where += second.xdotool({ QStringLiteral("getwindowgeometry"), window });
+    EXPECT_GE(shown.size(), 2) << where.toStdString() << second.output().toStdString();
+    EXPECT_LE(shown.size(), 3) << where.toStdString() << second.output().toStdString();
 
     // And it runs on, until the system asks it to stop.
     QThread::msleep(3000);
