@@ -220,9 +220,8 @@ void AppController::syncMFC()
     // One argument, as the sibling reads it from its own argument vector.
     if (!vl::core::DetachedProcess::start(program, { QStringLiteral("--cryptedcmd=") + encrypted })) {
         // The program ends all the same: the person learns why nothing follows.
-        QString text = appActionController->translate(QLatin1String(kHandOverFailedKey));
-        if (text.isEmpty())
-            text = QLatin1String(kHandOverFailedText);
+        const QString text = appActionController->translateOr(
+            QLatin1String(kHandOverFailedKey), QLatin1String(kHandOverFailedText));
         windows->showCriticalMessage(
             branding->getApplicationName(), text + QStringLiteral("\n\n") + QDir::toNativeSeparators(program));
     }
