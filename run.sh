@@ -27,23 +27,12 @@ build_dir=${VL_RUN_BUILD_DIR:-build-release}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=OFF
 cmake --build "$build_dir" --parallel "${VL_BUILD_JOBS:-$(nproc)}" --target VelmoraBackup VelmoraSync VelmoraSyncDemo
 
-# The demo: the engine keeps its profiles in VelmoraEngine, the drive folder
-# receives the backups, the documents are there to be backed up. Nothing
-# outside this folder is written.
+# The demo folder: the engine's data, the drive folder, the documents and
+# the engines' settings file, which keeps what the person set in it. The
+# program starts in the demo's home, as a desktop starts it in the person's.
 demo="$data_home/VelmoraDemo"
-mkdir -p "$demo/drive" "$demo/documents/Letters" "$demo/documents/Photos"
-sample() {
-    [[ -e "$demo/documents/$1" ]] || printf '%s\n' "$2" > "$demo/documents/$1"
-}
-sample "Letters/welcome.txt" "A first letter to back up."
-sample "Letters/notes.txt" "Some notes that change now and then."
-sample "Photos/album.txt" "Where the holiday pictures would be."
-
-# The engines' settings: the demo documents stand for the person's home (the
-# local disk they back up; without this it would be $HOME), and the simulated
-# online service is there.
-mkdir -p "$demo/VelmoraEngine"
-printf 'home=%s\nonline=true\n' "$demo/documents" > "$demo/VelmoraEngine/engine.ini"
+start_folder=$(./scripts/prepare-demo.sh "$demo")
+build_dir=$(cd "$build_dir" && pwd)
 
 if [[ $line == sync ]]; then
     # The sync program on the scripted twin of libvlSync (the shipped one
@@ -70,6 +59,7 @@ else
     command=(env "XDG_DATA_HOME=$demo" "$program" "--datapath=$demo/drive" "${arguments[@]}")
 fi
 
+cd "$start_folder"
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
     exec xvfb-run --auto-servernum "${command[@]}"
 fi
