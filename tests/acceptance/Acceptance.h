@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <functional>
@@ -137,6 +138,69 @@ inline bool click(const char* name, int milliseconds = kWait)
 {
     return click(waitForWidget<QWidget>(name, milliseconds), milliseconds);
 }
+
+// A click as the window system delivers it, at the widget's place in its
+// window: a window that a modal one blocks takes nothing, as for a person.
+inline bool clickAsSeen(QWidget* widget, int milliseconds = kWait)
+{
+    if (!widget || !waitFor([widget] { return widget->isVisible() && widget->isEnabled(); }, milliseconds))
+        return false;
+    QWidget* window = widget->window();
+    const QPointer<QWindow> handle = window->windowHandle();
+    const QPoint where = widget->mapTo(window, widget->rect().center());
+    QTimer::singleShot(0, window, [handle, where] {
+        if (handle)
+            QTest::mouseClick(handle.data(), Qt::LeftButton, {}, where);
+    });
+    QTest::qWait(50);
+    return true;
+}
+
+// The program's windows as a screen without a window manager stacks them:
+// a window goes on top when the window system makes it (its native window,
+// which may be made before it shows) and when it is raised; showing it
+// moves nothing.
+class WindowStack : public QObject
+{
+public:
+    WindowStack() { qApp->installEventFilter(this); }
+
+    // The visible window on top; null when none is visible.
+    QWidget* top() const
+    {
+        for (auto window = m_stack.crbegin(); window != m_stack.crend(); ++window)
+            if (*window && (*window)->isVisible())
+                return *window;
+        return nullptr;
+    }
+
+    // The visible windows from the top down, for a failure's message.
+    std::string describe() const
+    {
+        QStringList names;
+        for (auto window = m_stack.crbegin(); window != m_stack.crend(); ++window)
+            if (*window && (*window)->isVisible())
+                names << QString::fromLatin1((*window)->metaObject()->className());
+        return names.join(QStringLiteral(" over ")).toStdString();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::WinIdChange || type == QEvent::ZOrderChange) && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->internalWinId()) {
+                m_stack.removeAll(window);
+                m_stack.append(window);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QPointer<QWidget>> m_stack;
+};
 
 // Clicks into the field, clears it and types the text key by key.
 inline bool type(const char* name, const QString& text)

@@ -1,7 +1,9 @@
 // A marketing campaign announced by the engine: the program, started as a
 // person starts it (no shared graphics context made before it, its web view
 // from its own module), logs into the profile and shows the campaign's page
-// in its popup over the main window, and runs on.
+// in its popup over the main window, and runs on. The profile's live backup
+// starts at login too: the window on top is the one that takes clicks, the
+// popup, and once it is closed the run's panel can be closed as well.
 
 #include "MainWindow.h"
 
@@ -41,6 +43,7 @@ TEST_F(Campaign, DISABLED_ShowsItsPage)
                           "<body onload=\"fetch('/drawn')\"><h1>Spring offer</h1></body></html>"));
     ASSERT_TRUE(writeFile(
         engineFolder() + QStringLiteral("/engine.ini"), "online=true\ncampaign=" + server.url().toEncoded() + "\n"));
+    const WindowStack stack;
     inTheMainWindow([&] {
         QWidget* popup = waitForWindow("vl::view::MarketingCampaign");
         ASSERT_NE(popup, nullptr) << onScreen();
@@ -52,12 +55,29 @@ TEST_F(Campaign, DISABLED_ShowsItsPage)
         EXPECT_TRUE(waitFor([&] { return server.requests().contains(QStringLiteral("/drawn")); }))
             << server.requests().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(popup->windowTitle(), engineText("PRODUCTNAME"));
-        // The program runs on: the main window still answers, and OK closes the popup.
-        EXPECT_TRUE(shown(windowNamed("MainWindowBackup")));
+        // The program runs on: the main window still answers, the live
+        // backup's run has its panel, and the popup, which blocks both, is
+        // what the person sees on top; its OK closes it.
+        QWidget* main = windowNamed("MainWindowBackup");
+        EXPECT_TRUE(shown(main));
+        auto* runPanel = waitForWidget("SyncLogWidget");
+        ASSERT_NE(runPanel, nullptr) << onScreen();
+        const QPointer<QWidget> runWindow = runPanel->window();
+        EXPECT_TRUE(waitFor([&] { return stack.top() == popup; }, 10000)) << stack.describe();
         auto* ok = popup->findChild<QPushButton*>(QStringLiteral("okButton"));
-        ASSERT_TRUE(click(ok));
-        EXPECT_TRUE(waitFor([popup] { return !popup->isVisible(); }));
+        ASSERT_TRUE(clickAsSeen(ok));
+        EXPECT_TRUE(waitFor([popup] { return !popup->isVisible(); })) << stack.describe();
         EXPECT_TRUE(shown(windowNamed("MainWindowBackup")));
+
+        // Then the run's panel over the main window: its OK, once the live
+        // backup's first pass is over, closes it.
+        EXPECT_EQ(stack.top(), runWindow.data()) << stack.describe();
+        auto* closeRun = waitForWidget<QPushButton>("closeSetupButton");
+        ASSERT_NE(closeRun, nullptr) << onScreen();
+        EXPECT_EQ(closeRun->window(), runWindow.data());
+        ASSERT_TRUE(clickAsSeen(closeRun));
+        EXPECT_TRUE(waitFor([&] { return !shown(runWindow); })) << stack.describe();
+        EXPECT_EQ(stack.top(), main) << stack.describe();
     });
 }
 

@@ -11,6 +11,7 @@
 #include "view/shell/MarketingWebModule.h"
 #include "webview/WebAddress.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDomDocument>
@@ -96,6 +97,39 @@ void MarketingCampaign::setVisible(bool visible)
     if (visible && !hasCampaign())
         return;
     VlWindow::setVisible(visible);
+    // While it is up, windows opened after it (the main window, a run's
+    // panel) must not hide it: they take no clicks until it is closed.
+    if (visible)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool MarketingCampaign::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::ZOrderChange) && watched->isWidgetType()) {
+        const auto* shown = static_cast<QWidget*>(watched);
+        const Qt::WindowType kind = shown->windowType();
+        // A window shown or raised goes where the window system puts it,
+        // usually on top, and without a window manager nothing keeps a
+        // modal window above the windows it blocks. Its own menus and tips,
+        // and a modal window opened after it, are left where they are.
+        if (shown->isWindow() && shown != this && (kind == Qt::Window || kind == Qt::Dialog)
+            && shown->windowModality() == Qt::NonModal && !isAncestorOf(shown)
+            && QApplication::activeModalWidget() == this)
+            // Once the other window is in its place.
+            QMetaObject::invokeMethod(this, &MarketingCampaign::keepOnTop, Qt::QueuedConnection);
+    }
+    return VlWindow::eventFilter(watched, event);
+}
+
+void MarketingCampaign::keepOnTop()
+{
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
 }
 
 int MarketingCampaign::exec()

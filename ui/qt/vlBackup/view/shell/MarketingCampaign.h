@@ -54,8 +54,11 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts the popup back above the windows it blocks.
+    void keepOnTop();
     // Puts the web view from the web module in its place in the form, once.
     bool makeWebView();
 
