@@ -7,7 +7,10 @@
 // screen reader reads it on the accessibility bus; the system's stop request
 // (SIGTERM) ends the program cleanly. The next start, with a marketing
 // campaign announced by the engine's settings file, opens the login window,
-// logs in, shows the campaign's page over the main window and runs on.
+// logs in and shows the campaign's page over the main window and the run
+// panel of the profile's live backup; a person clicks what is on top, the
+// popup's OK, then the panel's button, and the program runs on. Each start
+// has an X server of its own, on a display the server chooses itself.
 
 #include "PageServer.h"
 #include "ScreenReader.h"
@@ -20,6 +23,8 @@
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +33,9 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,40 +43,156 @@ namespace {
 // wait ends as soon as what it waits for is there.
 constexpr int kWait = 180000;
 
-// One start of the program under xvfb-run, with its error output.
+// A child of this test in a session of its own, so that its end reaches
+// whatever it started (the X server's, the bus's, the program's own
+// children) and nothing else. The group is signalled only while its
+// leader, this test's child, is not yet reaped: its number cannot have been
+// given to another process.
+class OwnProcess : public QProcess
+{
+public:
+    OwnProcess()
+    {
+        setChildProcessModifier([] { ::setsid(); });
+    }
+    ~OwnProcess() override { end(); }
+
+    void end()
+    {
+        if (state() != NotRunning && processId() > 0) {
+            ::kill(-pid_t(processId()), SIGKILL);
+            waitForFinished(30000);
+        }
+    }
+
+    // The first line of the standard output, without its end; empty when
+    // none came in time.
+    QByteArray firstLine(int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_output.contains('\n') && clock.elapsed() < milliseconds && state() != NotRunning) {
+            waitForReadyRead(200);
+            m_output += readAllStandardOutput();
+        }
+        m_output += readAllStandardOutput();
+        const qsizetype end = m_output.indexOf('\n');
+        return end < 0 ? QByteArray() : m_output.left(end).trimmed();
+    }
+
+private:
+    QByteArray m_output;
+};
+
+// An X server of this test's own, on the display it chose itself (no number
+// guessed, so no race with another server starting on the machine), that
+// takes only clients holding its cookie.
+class XServer
+{
+public:
+    explicit XServer(const QString& folder)
+        : m_authority(folder + QStringLiteral("/Xauthority"))
+    {
+        QString cookie;
+        for (int part = 0; part < 4; ++part)
+            cookie += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+        // The server reads every cookie of its file; a client looks for the
+        // one of its display, added once the display is known.
+        if (!xauth({ QStringLiteral("add"), QStringLiteral(":0"), QStringLiteral("."), cookie }))
+            return;
+        m_server.setStandardErrorFile(folder + QStringLiteral("/Xvfb.log"));
+        m_server.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-auth"), m_authority });
+        bool number = false;
+        const QByteArray display = m_server.firstLine(60000);
+        display.toUInt(&number);
+        if (number && xauth({ QStringLiteral("add"), QLatin1Char(':') + QString::fromLatin1(display),
+                          QStringLiteral("."), cookie }))
+            m_display = QLatin1Char(':') + QString::fromLatin1(display);
+    }
+
+    ~XServer()
+    {
+        // Asked first, so that it tidies its display's files away.
+        m_server.terminate();
+        m_server.waitForFinished(10000);
+    }
+
+    bool started() const { return !m_display.isEmpty(); }
+    const QString& display() const { return m_display; }
+    const QString& authority() const { return m_authority; }
+
+private:
+    bool xauth(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("xauth"), QStringList{ QStringLiteral("-q"), QStringLiteral("-f"), m_authority } + arguments);
+        return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    QString m_authority;
+    QString m_display;
+    OwnProcess m_server;
+};
+
+// A desktop session's bus of this test's own, for a screen reader.
+class SessionBus
+{
+public:
+    explicit SessionBus(const QProcessEnvironment& environment)
+    {
+        m_daemon.setProcessEnvironment(environment);
+        m_daemon.setStandardErrorFile(QProcess::nullDevice());
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        m_address = QString::fromLocal8Bit(m_daemon.firstLine(60000));
+    }
+
+    ~SessionBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(10000);
+    }
+
+    const QString& address() const { return m_address; }
+
+private:
+    OwnProcess m_daemon;
+    QString m_address;
+};
+
+// One start of the program on an X server of its own, with its error output.
 class Program
 {
 public:
     // With `screenReader`, the display has a desktop session of its own
     // whose accessibility bus a screen reader reads.
     Program(QProcessEnvironment environment, const QStringList& arguments, bool screenReader = false)
+        : m_server(m_folder.path())
     {
-        // The shell tells its process number, display and session bus, then
-        // becomes the program: the stop request goes to the program, not to
-        // xvfb-run.
-        QStringList command{ QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
-            QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("echo \"pid=$$ display=$DISPLAY auth=$XAUTHORITY bus=$DBUS_SESSION_BUS_ADDRESS .\" >&2; "
-                           "exec \"$0\" \"$@\""),
-            QStringLiteral(VL_BACKUP_PROGRAM) };
+        if (!m_folder.isValid() || !m_server.started()) {
+            QFile log(m_folder.filePath(QStringLiteral("Xvfb.log")));
+            m_output = "The X server did not start.\n" + (log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray());
+            return;
+        }
+        environment.insert(QStringLiteral("DISPLAY"), m_server.display());
+        environment.insert(QStringLiteral("XAUTHORITY"), m_server.authority());
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         if (screenReader) {
+            m_bus = std::make_unique<SessionBus>(environment);
+            if (m_bus->address().isEmpty()) {
+                m_output = "The session bus did not start.\n";
+                return;
+            }
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
             // As on a desktop where a screen reader runs: the program shows
             // its widgets on the accessibility bus.
-            command = QStringList{ QStringLiteral("dbus-run-session"), QStringLiteral("--") } + command;
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         }
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStandardPaths::findExecutable(command.takeFirst()), command + arguments);
-    }
-
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            if (m_pid > 0)
-                ::kill(pid_t(m_pid), SIGKILL);
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
+        m_process.start(QStringLiteral(VL_BACKUP_PROGRAM), arguments);
     }
 
     // Reads the error output until `text` shows (after the first `from`
@@ -119,23 +243,15 @@ public:
 
     bool running() const { return m_process.state() == QProcess::Running; }
 
-    bool started()
-    {
-        if (!m_process.waitForStarted(30000) || !waitForOutput(" ."))
-            return false;
-        const auto found = QRegularExpression(QStringLiteral("pid=(\\d+) display=(\\S+) auth=(\\S*) bus=(\\S*) \\."))
-                               .match(QString::fromLocal8Bit(m_output));
-        m_pid = found.captured(1).toLongLong();
-        m_display = found.captured(2);
-        m_authority = found.captured(3);
-        m_sessionBus = found.captured(4);
-        return m_pid > 0 && !m_display.isEmpty();
-    }
+    bool started() { return m_process.waitForStarted(30000); }
 
     // The system asks the program to stop; true when it ended with exit code 0.
     bool stop()
     {
-        if (::kill(pid_t(m_pid), SIGTERM) != 0 || !m_process.waitForFinished(kWait))
+        if (!running())
+            return false;
+        m_process.terminate();
+        if (!m_process.waitForFinished(kWait))
             return false;
         m_output += m_process.readAllStandardError();
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
@@ -146,8 +262,8 @@ public:
     {
         QProcess tool;
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        environment.insert(QStringLiteral("XAUTHORITY"), m_authority);
+        environment.insert(QStringLiteral("DISPLAY"), m_server.display());
+        environment.insert(QStringLiteral("XAUTHORITY"), m_server.authority());
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral("xdotool"), arguments);
         tool.waitForFinished(30000);
@@ -162,9 +278,8 @@ public:
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    // Where a button sits in `window`: `fromRight` and `fromBottom` pixels
-    // from its bottom right corner.
-    QPoint corner(const QString& window, int fromRight, int fromBottom) const
+    // Where `window` sits on the screen.
+    QRect geometry(const QString& window) const
     {
         const QString geometry = xdotool({ QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window });
         const auto value = [&geometry](const char* name) {
@@ -173,7 +288,24 @@ public:
                 .captured(1)
                 .toInt();
         };
-        return { value("X") + value("WIDTH") - fromRight, value("Y") + value("HEIGHT") - fromBottom };
+        return { value("X"), value("Y"), value("WIDTH"), value("HEIGHT") };
+    }
+
+    // Where a button sits in `window`: `fromRight` and `fromBottom` pixels
+    // from its bottom right corner.
+    QPoint corner(const QString& window, int fromRight, int fromBottom) const
+    {
+        const QRect frame = geometry(window);
+        return { frame.x() + frame.width() - fromRight, frame.y() + frame.height() - fromBottom };
+    }
+
+    // The window a person sees at that point of the screen: the top-most
+    // one there.
+    QString windowAt(const QPoint& where) const
+    {
+        const QString location = xdotool({ QStringLiteral("mousemove"), QString::number(where.x()),
+            QString::number(where.y()), QStringLiteral("getmouselocation"), QStringLiteral("--shell") });
+        return QRegularExpression(QStringLiteral("WINDOW=(\\d+)")).match(location).captured(1);
     }
 
     void clickAt(const QPoint& where) const
@@ -184,17 +316,17 @@ public:
 
     const QByteArray& output() const { return m_output; }
     // The session bus the program was given.
-    const QString& sessionBus() const { return m_sessionBus; }
+    QString sessionBus() const { return m_bus ? m_bus->address() : QString(); }
 
     inline static const QByteArray kPageShown = "page shown: vl::view::";
 
 private:
-    QProcess m_process;
+    // Declared in the order they start; they end the other way round.
+    QTemporaryDir m_folder;
+    XServer m_server;
+    std::unique_ptr<SessionBus> m_bus;
+    OwnProcess m_process;
     QByteArray m_output;
-    qint64 m_pid = 0;
-    QString m_display;
-    QString m_authority;
-    QString m_sessionBus;
 };
 
 // The demo as ./run.sh lays it out, in a folder of the test's own.
@@ -203,16 +335,16 @@ class RealProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/install-deps.sh installs them)";
+        for (const char* tool : { "Xvfb", "xauth", "xdotool" })
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
         // The screen reader's desktop: a session bus, and the accessibility
         // bus it starts on demand.
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()
             || QStandardPaths::locate(
                 QStandardPaths::GenericDataLocation, QStringLiteral("dbus-1/services/org.a11y.Bus.service"))
                    .isEmpty())
-            GTEST_SKIP() << "dbus-run-session or the accessibility bus is not installed "
+            GTEST_SKIP() << "dbus-daemon or the accessibility bus is not installed "
                             "(scripts/install-deps.sh installs them)";
         ASSERT_TRUE(m_folder.isValid());
         for (const char* sub :
@@ -233,7 +365,6 @@ protected:
         m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
         m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vl.windows.info=true"));
-        m_environment.remove(QStringLiteral("DISPLAY"));
         // A sanitizer build reports the X server's system libraries' own leaks;
         // the tests' list names them (the program has no list of its own).
         if (!m_environment.contains(QStringLiteral("LSAN_OPTIONS")))
@@ -373,14 +504,50 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
         QThread::msleep(200);
     EXPECT_EQ(server.requests().value(0), server.url().path());
     EXPECT_TRUE(server.requests().contains(QStringLiteral("/drawn"))) << second.output().toStdString();
-    // The main window and the popup, and the run panel of the live backup
-    // that the profile's settings start at login while it is up.
-    const QStringList shown = second.windows(QStringLiteral("Velmora"));
+    // Login brings the main window, the run panel of the live backup that
+    // the profile's settings start at login, and the popup: the narrowest.
+    QStringList shown;
+    clock.restart();
+    while ((shown = second.windows(QStringLiteral("Velmora"))).size() < 3 && clock.elapsed() < kWait
+        && second.running())
+        QThread::msleep(200);
     QString where;
     for (const QString& window : shown)
         where += second.xdotool({ QStringLiteral("getwindowgeometry"), window });
-    EXPECT_GE(shown.size(), 2) << where.toStdString() << second.output().toStdString();
-    EXPECT_LE(shown.size(), 3) << where.toStdString() << second.output().toStdString();
+    ASSERT_EQ(shown.size(), 3) << where.toStdString() << second.output().toStdString();
+    std::sort(shown.begin(), shown.end(), [&second](const QString& a, const QString& b) {
+        return second.geometry(a).width() < second.geometry(b).width();
+    });
+    const QString popup = shown.at(0);
+    const QString runPanel = shown.at(1);
+    const QString main = shown.at(2);
+
+    // What the person sees on top is the popup, and its OK (bottom right)
+    // closes it: a window blocked by it would take no click.
+    const QPoint popupOk = second.corner(popup, 56, 42);
+    EXPECT_EQ(second.windowAt(popupOk), popup) << where.toStdString();
+    const auto closes = [&second](const QString& window, const QPoint& button) {
+        QElapsedTimer clock;
+        clock.start();
+        while (second.windows(QStringLiteral("Velmora")).contains(window) && clock.elapsed() < 60000
+            && second.running()) {
+            second.clickAt(button);
+            QElapsedTimer wait;
+            wait.start();
+            while (second.windows(QStringLiteral("Velmora")).contains(window) && wait.elapsed() < 8000)
+                QThread::msleep(200);
+        }
+        return !second.windows(QStringLiteral("Velmora")).contains(window);
+    };
+    EXPECT_TRUE(closes(popup, popupOk)) << where.toStdString() << second.output().toStdString();
+
+    // Then the run panel, over the main window. Its button at the bottom
+    // right stops the run while it goes and reads OK after it: pressed
+    // until the panel closes.
+    const QPoint runButton = second.corner(runPanel, 113, 61);
+    EXPECT_EQ(second.windowAt(runButton), runPanel) << where.toStdString();
+    EXPECT_TRUE(closes(runPanel, runButton)) << where.toStdString() << second.output().toStdString();
+    EXPECT_EQ(second.windows(QStringLiteral("Velmora")), QStringList{ main });
 
     // And it runs on, until the system asks it to stop.
     QThread::msleep(3000);
