@@ -55,12 +55,13 @@ public:
     {
         setChildProcessModifier([] { ::setsid(); });
     }
-    ~OwnProcess() override { end(); }
+    ~OwnProcess() override { end(SIGKILL); }
 
-    void end()
+    // Sends `signal` to the whole session and waits for its leader.
+    void end(int signal)
     {
         if (state() != NotRunning && processId() > 0) {
-            ::kill(-pid_t(processId()), SIGKILL);
+            ::kill(-pid_t(processId()), signal);
             waitForFinished(30000);
         }
     }
@@ -113,12 +114,8 @@ public:
             m_display = QLatin1Char(':') + QString::fromLatin1(display);
     }
 
-    ~XServer()
-    {
-        // Asked first, so that it tidies its display's files away.
-        m_server.terminate();
-        m_server.waitForFinished(10000);
-    }
+    // Asked first, so that it tidies its display's files away.
+    ~XServer() { m_server.end(SIGTERM); }
 
     bool started() const { return !m_display.isEmpty(); }
     const QString& display() const { return m_display; }
@@ -150,11 +147,8 @@ public:
         m_address = QString::fromLocal8Bit(m_daemon.firstLine(60000));
     }
 
-    ~SessionBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(10000);
-    }
+    // With the accessibility bus it started on demand.
+    ~SessionBus() { m_daemon.end(SIGTERM); }
 
     const QString& address() const { return m_address; }
 
