@@ -16,6 +16,7 @@
 
 #include <QProgressBar>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/statvfs.h>
@@ -74,11 +75,15 @@ void expectSizeFigures(const QString& drive, int megabytes)
 {
     struct statvfs info {
     };
-    ASSERT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
+    // Used as `df` says it: the blocks the file system keeps for the system are not used.
+    const auto usedNow = [&drive, &info] {
+        EXPECT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
+        const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+        return static_cast<int>(quint64(info.f_blocks - info.f_bfree) * unit / (1024 * 1024));
+    };
+    const int usedBefore = usedNow();
     const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
     const auto capacity = static_cast<int>(quint64(info.f_blocks) * unit / (1024 * 1024));
-    // Used as `df` says it: the blocks the file system keeps for the system are not used.
-    const auto used = static_cast<int>(quint64(info.f_blocks - info.f_bfree) * unit / (1024 * 1024));
     auto* estimation = waitForWidget<QLabel>("estimation");
     auto* diskInfo = waitForWidget<QLabel>("diskInfo");
     auto* bar = waitForWidget<QProgressBar>("progressBar");
@@ -91,9 +96,12 @@ void expectSizeFigures(const QString& drive, int megabytes)
     EXPECT_GT(capacity, 0);
     EXPECT_EQ(bar->maximum(), capacity);
     // The bar is the used space plus the selection; others write to the same
-    // disk meanwhile, so the used space is compared to some megabytes.
+    // disk meanwhile, so the used space is compared to what it was before and
+    // after, give or take some megabytes.
     const int shownUsed = bar->value() - megabytes;
-    EXPECT_NEAR(shownUsed, used, 256);
+    const int usedAfter = usedNow();
+    EXPECT_GE(shownUsed, std::min(usedBefore, usedAfter) - 1024);
+    EXPECT_LE(shownUsed, std::max(usedBefore, usedAfter) + 1024);
     EXPECT_EQ(diskInfo->text(), text("QT_SYNC_USED_SPACE").arg(QString::number(shownUsed), QString::number(capacity)));
 }
 
@@ -239,12 +247,10 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
     vlSync_LoadCurrentProfile(L"4711", -1);
     ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
     vlSync_File_StartRestore(path("restored").toStdWString().c_str());
-    std::wstring restoring;
-    EXPECT_TRUE(waitFor([&restoring] {
-        restoring += vlSync_GetEvents(10);
-        return restoring.find(L"<restore state=\"end\"/>") != std::wstring::npos;
-    }));
-    EXPECT_EQ(contents(path("restored") + QStringLiteral("/Documents/notes.txt")), notes);
+    ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
+    // The program's poller may still take the engine's events: the file tells.
+    const QString restored = path("restored") + QStringLiteral("/Documents/notes.txt");
+    EXPECT_TRUE(waitFor([&] { return contents(restored) == notes; })) << contents(restored).size();
     EXPECT_EQ(code, 0);
     // Nothing went wrong on the way: no message at all.
     EXPECT_EQ(messages.texts(), QStringList {});

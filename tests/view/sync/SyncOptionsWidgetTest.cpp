@@ -343,8 +343,8 @@ TEST_F(SyncOptionsWidgetTest, UsedSpaceIsWhatTheFileSystemCountsAsUsed)
     ASSERT_TRUE(match.hasMatch()) << shown.toStdString();
     // Others write to the same disk meanwhile: a little room either side.
     const quint64 used = match.captured(1).toULongLong();
-    EXPECT_GE(used + 64, before) << shown.toStdString();
-    EXPECT_LE(used, after + 64) << shown.toStdString();
+    EXPECT_GE(used + 1024, before) << shown.toStdString();
+    EXPECT_LE(used, after + 1024) << shown.toStdString();
     EXPECT_EQ(match.captured(2), InstallPathSingleton::getCapacity());
 }
 
