@@ -534,6 +534,11 @@ void SyncWorld::restore(QString copies, QString destination, QStringList folders
         return L"<event caller=\"vlSync_File_StartRestore\">" + payload + L"</event>";
     };
     QStringList files = copiesIn(copies);
+    // A run never writes a name that XML cannot carry: such a file on the
+    // drive is no copy of the profile's, and could not be reported.
+    files.removeIf([&copies](const QString& relative) {
+        return !vl::scripting::isXmlUtf8(QFile::encodeName(QDir(copies).filePath(relative)).toStdString());
+    });
     if (!folders.isEmpty() && !folders.contains(QString())) {
         files.removeIf([&folders](const QString& relative) {
             return std::none_of(folders.cbegin(), folders.cend(),
