@@ -705,7 +705,8 @@ public:
                     ::close(fd);
                 continue;
             }
-            while (const dirent* entry = ::readdir(entries)) {
+            const dirent* entry = nullptr;
+            while (m_end == 0 && (entry = ::readdir(entries)) != nullptr) {
                 if (entry->d_name[0] == '.')
                     continue;
                 unsigned char type = entry->d_type;
