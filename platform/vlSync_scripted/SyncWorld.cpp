@@ -11,15 +11,20 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QSet>
 #include <QSettings>
 #include <QXmlStreamReader>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 namespace vl::sync {
@@ -29,9 +34,6 @@ namespace {
 // The sync product's data folder on its drive, where the program also asks
 // whether a configuration is there.
 const QString kDataFolder = QStringLiteral("VelmoraData");
-// A home larger than this is not walked further: the twin is no copier of
-// whole disks.
-constexpr int kMostFiles = 10000;
 // A fresh profile synchronises the office files and the media: documents,
 // spreadsheets, presentations, pictures, music and videos.
 constexpr std::uint32_t kFreshFileTypes = 0x3F;
@@ -54,9 +56,69 @@ bool isSafeName(const QString& name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-QByteArray digest(const QByteArray& salt, const std::wstring& password)
+// What a profile keeps of its PIN: a slow salted check and the data key
+// sealed under the PIN, each with its own salt and rounds.
+const QString kSaltKey = QStringLiteral("salt");
+const QString kIterationsKey = QStringLiteral("iterations");
+const QString kCheckKey = QStringLiteral("password");
+const QString kKeySaltKey = QStringLiteral("keySalt");
+const QString kKeyIterationsKey = QStringLiteral("keyIterations");
+const QString kSealedKeyKey = QStringLiteral("sealedKey");
+// Copies made before the profile's copies were encrypted, still to encrypt.
+const QString kPlainCopiesKey = QStringLiteral("plainCopies");
+
+bool storePin(QSettings& profile, const QString& pin, const crypto::DataKey& key)
 {
-    return QCryptographicHash::hash(salt + fromWide(password).toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString salt = crypto::randomHex(16);
+    const QString check = salt.isEmpty() ? QString() : crypto::pinHash(pin, salt, crypto::kIterations);
+    const auto sealed = crypto::seal(key, pin);
+    if (check.isEmpty() || !sealed)
+        return false;
+    profile.setValue(kSaltKey, salt);
+    profile.setValue(kIterationsKey, crypto::kIterations);
+    profile.setValue(kCheckKey, check);
+    profile.setValue(kKeySaltKey, sealed->salt);
+    profile.setValue(kKeyIterationsKey, sealed->iterations);
+    profile.setValue(kSealedKeyKey, sealed->sealed);
+    return true;
+}
+
+// Profiles made before the slow check hold one SHA-256 of salt and PIN.
+bool isOldCheck(const QSettings& profile) { return !profile.contains(kIterationsKey); }
+
+bool pinMatches(const QSettings& profile, const QString& pin)
+{
+    const QString salt = profile.value(kSaltKey).toString();
+    const QString stored = profile.value(kCheckKey).toString();
+    if (isOldCheck(profile))
+        return crypto::sameText(
+            QString::fromLatin1(
+                QCryptographicHash::hash(salt.toLatin1() + pin.toUtf8(), QCryptographicHash::Sha256).toHex()),
+            stored);
+    const QString check = crypto::pinHash(pin, salt, profile.value(kIterationsKey).toInt());
+    return !check.isEmpty() && crypto::sameText(check, stored);
+}
+
+// A file's copy is known by its path in the home, which its encryption binds.
+QStringList copiesIn(const QString& folder)
+{
+    QStringList copies;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (!folder.isEmpty() && walk.hasNext()) {
+        walk.next();
+        if (!walk.fileInfo().isSymLink())
+            copies << QDir(folder).relativeFilePath(walk.filePath());
+    }
+    copies.sort();
+    return copies;
+}
+
+// The copy keeps the file's date, and a restored file the copy's.
+void keepDate(const QString& path, const QDateTime& modified)
+{
+    QFile file(path);
+    if (modified.isValid() && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
 // $HOME, or the home that the engines' settings file names (the demo's
@@ -140,19 +202,17 @@ SyncWorld::Answer SyncWorld::createProfile(
         return { error(12, "A profile of this name exists."), 0, 0 };
     if (!QDir().mkpath(folder))
         return { error(5, "The drive cannot be written."), 0, 0 };
-    QByteArray salt(16, Qt::Uninitialized);
-    for (char& byte : salt)
-        byte = char(QRandomGenerator::system()->bounded(256));
-    salt = salt.toHex();
+    const auto key = crypto::DataKey::random();
     QSettings profile(folder + QStringLiteral("/profile.ini"), QSettings::IniFormat);
     profile.setValue(QStringLiteral("name"), fromWide(name));
     profile.setValue(QStringLiteral("hint"), fromWide(hint));
     profile.setValue(QStringLiteral("language"), language);
-    profile.setValue(QStringLiteral("salt"), QString::fromLatin1(salt));
-    profile.setValue(QStringLiteral("password"), QString::fromLatin1(digest(salt, password)));
+    const bool sealed = key && storePin(profile, fromWide(password), *key);
     profile.sync();
-    if (profile.status() != QSettings::NoError)
+    if (!sealed || profile.status() != QSettings::NoError) {
+        QDir(folder).removeRecursively();
         return { error(5, "The drive cannot be written."), 0, 0 };
+    }
     return {};
 }
 
@@ -161,6 +221,8 @@ SyncWorld::Answer SyncWorld::setCurrentProfile(const std::wstring& name)
     std::lock_guard lock(m_mutex);
     m_current.clear();
     m_open = false;
+    m_key.reset();
+    m_restoreFolders.clear();
     m_pendingFileTypes.reset();
     if (m_drive.empty() || !isSafeName(fromWide(name))
         || !QFileInfo::exists(fromWide(profileFolder(name)) + QStringLiteral("/profile.ini")))
@@ -174,10 +236,47 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
     std::lock_guard lock(m_mutex);
     if (m_current.empty())
         return { error(2, "There is no such profile."), 0, 0 };
-    const QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
-    const QByteArray salt = profile.value(QStringLiteral("salt")).toString().toLatin1();
-    if (profile.value(QStringLiteral("password")).toString().toLatin1() != digest(salt, password))
+    m_open = false;
+    m_key.reset();
+    const QString pin = fromWide(password);
+    const QString folder = fromWide(profileFolder(m_current));
+    QSettings profile(folder + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    if (!pinMatches(profile, pin))
         return { error(4, "Wrong password."), 0, 0 };
+    crypto::Key key;
+    if (isOldCheck(profile)) {
+        // Made before the slow check and the encrypted copies: both come now,
+        // and the copies already on the drive are encrypted below.
+        key = crypto::DataKey::random();
+        if (!key || !storePin(profile, pin, *key))
+            return { error(5, "The drive cannot be written."), 0, 0 };
+        profile.setValue(kPlainCopiesKey, true);
+        profile.sync();
+        if (profile.status() != QSettings::NoError)
+            return { error(5, "The drive cannot be written."), 0, 0 };
+    } else {
+        key = crypto::open({ profile.value(kKeySaltKey).toString(), profile.value(kKeyIterationsKey).toInt(),
+                               profile.value(kSealedKeyKey).toString() },
+            pin);
+        if (!key)
+            return { error(5, "The profile's key on the drive cannot be read."), 0, 0 };
+    }
+    if (profile.value(kPlainCopiesKey).toBool()) {
+        const QString files = fromWide(filesFolder(m_drive, m_current));
+        const std::atomic_bool never{ false };
+        for (const QString& relative : copiesIn(files)) {
+            const QString copy = QDir(files).filePath(relative);
+            if (crypto::isEncryptedCopy(copy))
+                continue; // done by an upgrade that was cut short
+            const QDateTime modified = QFileInfo(copy).lastModified();
+            if (crypto::encryptFile(copy, copy, *key, relative, never) != crypto::Outcome::Done)
+                return { error(5, "The drive cannot be written."), 0, 0 };
+            keepDate(copy, modified);
+        }
+        profile.remove(kPlainCopiesKey);
+        profile.sync();
+    }
+    m_key = std::move(key);
     m_open = true;
     return {};
 }
@@ -193,6 +292,7 @@ SyncWorld::Answer SyncWorld::deleteProfile(const std::wstring& name)
     if (m_current == name) {
         m_current.clear();
         m_open = false;
+        m_key.reset();
     }
     folder.removeRecursively();
     return {};
@@ -225,10 +325,13 @@ SyncWorld::Answer SyncWorld::changePassword(const std::wstring& oldPassword, con
     if (const Answer opened = loadCurrentProfile(oldPassword); !opened.xml.empty())
         return opened;
     std::lock_guard lock(m_mutex);
+    // The same data key sealed under the new PIN: the copies stay as they are.
     QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
-    const QByteArray salt = profile.value(QStringLiteral("salt")).toString().toLatin1();
-    profile.setValue(QStringLiteral("password"), QString::fromLatin1(digest(salt, newPassword)));
+    if (!m_key || !storePin(profile, fromWide(newPassword), *m_key))
+        return { error(5, "The drive cannot be written."), 0, 0 };
     profile.sync();
+    if (profile.status() != QSettings::NoError)
+        return { error(5, "The drive cannot be written."), 0, 0 };
     return {};
 }
 
@@ -290,7 +393,56 @@ SyncWorld::Answer SyncWorld::startSync()
     }
     m_stop = false;
     m_running = true;
-    m_run = std::thread(&SyncWorld::run, this, personsHome().toStdWString(), filesFolder(m_drive, m_current), m_drive);
+    m_run = std::thread(
+        &SyncWorld::run, this, personsHome().toStdWString(), filesFolder(m_drive, m_current), m_drive, m_key);
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::addRestoreFolder(const std::wstring& folder)
+{
+    std::lock_guard lock(m_mutex);
+    const QString path = QDir::cleanPath(fromWide(folder));
+    if (!m_open || path.isEmpty())
+        return { error(2, "There is no such profile."), 0, 0 };
+    if (!m_restoreFolders.contains(path))
+        m_restoreFolders << path;
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::removeRestoreFolder(const std::wstring& folder)
+{
+    std::lock_guard lock(m_mutex);
+    m_restoreFolders.removeAll(QDir::cleanPath(fromWide(folder)));
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::startRestore(const std::wstring& destination)
+{
+    if (m_running)
+        return { error(6, "Another action is still runing"), 0, 0 };
+    joinRun();
+    std::lock_guard lock(m_mutex);
+    if (m_drive.empty() || !m_open || !m_key)
+        return { error(2, "There is no such profile."), 0, 0 };
+    const QString home = personsHome();
+    QString target = fromWide(destination);
+    if (target.isEmpty())
+        target = home;
+    if (target.isEmpty() || !QDir::isAbsolutePath(target))
+        return { error(3, "There is no folder to restore to."), 0, 0 };
+    // Chosen folders are folders of the home, named as the run reported them.
+    QStringList folders;
+    for (const QString& folder : std::as_const(m_restoreFolders)) {
+        const QString relative = home.isEmpty() ? QString() : QDir(home).relativeFilePath(folder);
+        if (relative.isEmpty() || relative == QLatin1String("..") || relative.startsWith(QLatin1String("../"))
+            || QDir::isAbsolutePath(relative))
+            return { error(3, "The folder to restore is not in the home."), 0, 0 };
+        folders << (relative == QLatin1String(".") ? QString() : relative);
+    }
+    m_stop = false;
+    m_running = true;
+    m_run = std::thread(
+        &SyncWorld::restore, this, fromWide(filesFolder(m_drive, m_current)), QDir::cleanPath(target), folders, m_key);
     return {};
 }
 
@@ -308,6 +460,8 @@ void SyncWorld::shutDown()
     m_drive.clear();
     m_current.clear();
     m_open = false;
+    m_key.reset();
+    m_restoreFolders.clear();
     m_pendingFileTypes.reset();
     endEstimate(2);
 }
@@ -318,7 +472,7 @@ void SyncWorld::joinRun()
         m_run.join();
 }
 
-void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped)
+void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped, crypto::Key key)
 {
     const QString from = fromWide(home);
     const QString to = fromWide(target);
@@ -327,7 +481,7 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
     QStringList files;
     QDirIterator walk(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     // No home to use: nothing is walked (an empty path would be the working folder).
-    while (!from.isEmpty() && walk.hasNext() && files.size() < kMostFiles && !m_stop) {
+    while (!from.isEmpty() && walk.hasNext() && !m_stop) {
         const QString path = walk.next();
         const QFileInfo file = walk.fileInfo();
         const QString relative = QDir(from).relativeFilePath(path);
@@ -351,11 +505,18 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
         const QString source = QDir(from).filePath(relative);
         const QString copy = QDir(to).filePath(relative);
         QDir().mkpath(QFileInfo(copy).path());
-        QFile::remove(copy);
+        // The copy on the drive is encrypted under the profile's key; the
+        // copy from an earlier run stays until the new one is whole.
+        const auto outcome = key ? crypto::encryptFile(source, copy, *key, relative, m_stop) : crypto::Outcome::Failed;
+        if (outcome == crypto::Outcome::Stopped)
+            break;
         std::wstring failure;
-        QFile file(source);
-        if (!file.copy(copy))
-            failure = file.error() == QFileDevice::ResourceError ? L"<error code=\"28\"/>" : L"<error code=\"5\"/>";
+        if (outcome == crypto::Outcome::DiskFull)
+            failure = L"<error code=\"28\"/>";
+        else if (outcome != crypto::Outcome::Done)
+            failure = L"<error code=\"5\"/>";
+        else
+            keepDate(copy, QFileInfo(source).lastModified());
         // A file item is known by its path, its id.
         const std::wstring path = xmlEscape(source.toStdWString());
         m_events({ runEvent(L"<log>" + failure + L"<action code=\"1\"><item><itemtype>ITEM_FILE</itemtype><id>" + path
@@ -364,6 +525,54 @@ void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped
             runEvent(L"<progress>1</progress>") });
     }
     m_events({ runEvent(L"<sync state=\"end\"/>") });
+    m_running = false;
+}
+
+void SyncWorld::restore(QString copies, QString destination, QStringList folders, crypto::Key key)
+{
+    const auto event = [](const std::wstring& payload) {
+        return L"<event caller=\"vlSync_File_StartRestore\">" + payload + L"</event>";
+    };
+    QStringList files = copiesIn(copies);
+    // A run never writes a name that XML cannot carry: such a file on the
+    // drive is no copy of the profile's, and could not be reported.
+    files.removeIf([&copies](const QString& relative) {
+        return !vl::scripting::isXmlUtf8(QFile::encodeName(QDir(copies).filePath(relative)).toStdString());
+    });
+    if (!folders.isEmpty() && !folders.contains(QString())) {
+        files.removeIf([&folders](const QString& relative) {
+            return std::none_of(folders.cbegin(), folders.cend(),
+                [&relative](const QString& folder) { return relative.startsWith(folder + QLatin1Char('/')); });
+        });
+    }
+    m_events({ event(L"<restore state=\"start\"/>"),
+        event(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
+    for (const QString& relative : files) {
+        if (m_stop)
+            break;
+        const QString copy = QDir(copies).filePath(relative);
+        const QString target = QDir(destination).filePath(relative);
+        // A copy that was altered or damaged on the drive leaves the file as it was.
+        auto outcome = crypto::Outcome::Failed;
+        if (QDir().mkpath(QFileInfo(target).path()))
+            outcome = crypto::decryptFile(copy, target, *key, relative, m_stop);
+        if (outcome == crypto::Outcome::Stopped)
+            break;
+        std::wstring failure;
+        if (outcome == crypto::Outcome::DiskFull)
+            failure = L"<error code=\"28\"/>";
+        else if (outcome == crypto::Outcome::Damaged)
+            failure = L"<error code=\"21\"/>";
+        else if (outcome != crypto::Outcome::Done)
+            failure = L"<error code=\"5\"/>";
+        else
+            keepDate(target, QFileInfo(copy).lastModified());
+        const std::wstring path = xmlEscape(target.toStdWString());
+        m_events({ event(L"<log>" + failure + L"<action code=\"2\"><item><itemtype>ITEM_FILE</itemtype><id>" + path
+                       + L"</id><name>" + path + L"</name></item></action></log>"),
+            event(L"<progress>1</progress>") });
+    }
+    m_events({ event(L"<restore state=\"end\"/>") });
     m_running = false;
 }
 
@@ -456,17 +665,103 @@ bool isUnder(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
-bool accepts(const Selection& selection, const QFileInfo& file, const QDateTime& now)
+// Walks a folder of the home as a disk-usage count does: one directory read
+// per folder and one status per file, with no path resolved per file.
+// Folders and files whose names start with a dot are the person's settings,
+// not synchronised; nor is the drive where it sits inside the home.
+class Tally
 {
-    if (selection.extensions && !selection.extensions->contains(file.suffix().toLower()))
-        return false;
-    if (selection.maxSize && file.size() > *selection.maxSize)
-        return false;
-    const QDateTime modified = file.lastModified();
-    if (selection.minDate && modified.date() < *selection.minDate)
-        return false;
-    return !selection.maxAgeDays || modified >= now.addDays(-*selection.maxAgeDays);
-}
+public:
+    Tally(const Selection& selection, quint64 unit, const QString& skipped, const std::atomic<int>& end)
+        : m_unit(unit)
+        , m_skipped(QFile::encodeName(skipped))
+        , m_end(end)
+        , m_maxSize(selection.maxSize)
+    {
+        if (selection.extensions) {
+            m_extensions.emplace();
+            for (const QString& extension : *selection.extensions)
+                m_extensions->push_back(extension.toUtf8());
+        }
+        if (selection.minDate)
+            m_notBefore = selection.minDate->startOfDay().toMSecsSinceEpoch();
+        if (selection.maxAgeDays)
+            m_notBefore = std::max(m_notBefore.value_or(std::numeric_limits<qint64>::min()),
+                QDateTime::currentDateTime().addDays(-*selection.maxAgeDays).toMSecsSinceEpoch());
+    }
+
+    void walk(const QString& root)
+    {
+        std::vector<QByteArray> folders{ QFile::encodeName(root) };
+        while (!folders.empty() && m_end == 0) {
+            const QByteArray folder = std::move(folders.back());
+            folders.pop_back();
+            if (!m_skipped.isEmpty() && (folder == m_skipped || folder.startsWith(m_skipped + '/')))
+                continue;
+            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
+            if (!entries) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            const dirent* entry = nullptr;
+            while (m_end == 0 && (entry = ::readdir(entries)) != nullptr) {
+                if (entry->d_name[0] == '.')
+                    continue;
+                unsigned char type = entry->d_type;
+                struct stat info {
+                };
+                // A folder is known from its entry; a file's size needs its status.
+                if (type == DT_UNKNOWN || type == DT_REG) {
+                    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                        continue;
+                    type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+                }
+                if (type == DT_DIR)
+                    folders.push_back(folder + '/' + entry->d_name);
+                else if (type == DT_REG && accepts(entry->d_name, info))
+                    add(quint64(info.st_size));
+            }
+            ::closedir(entries);
+        }
+    }
+
+    [[nodiscard]] quint64 bytes() const { return m_bytes; }
+    [[nodiscard]] quint64 onDrive() const { return m_onDrive; }
+
+private:
+    bool accepts(const char* name, const struct stat& info) const
+    {
+        if (m_extensions) {
+            const char* dot = std::strrchr(name, '.');
+            QByteArray suffix(dot ? dot + 1 : "");
+            const bool ascii = std::all_of(suffix.cbegin(), suffix.cend(), [](char c) { return uchar(c) < 0x80; });
+            suffix = ascii ? suffix.toLower() : QString::fromUtf8(suffix).toLower().toUtf8();
+            if (std::find(m_extensions->cbegin(), m_extensions->cend(), suffix) == m_extensions->cend())
+                return false;
+        }
+        if (m_maxSize && info.st_size > *m_maxSize)
+            return false;
+        const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        return !m_notBefore || modified >= *m_notBefore;
+    }
+
+    void add(quint64 size)
+    {
+        m_bytes += size;
+        m_onDrive += (size + m_unit - 1) / m_unit * m_unit;
+    }
+
+    const quint64 m_unit;
+    const QByteArray m_skipped;
+    const std::atomic<int>& m_end;
+    std::optional<std::vector<QByteArray>> m_extensions;
+    std::optional<qint64> m_maxSize;
+    std::optional<qint64> m_notBefore; // milliseconds since the epoch
+    quint64 m_bytes = 0;
+    quint64 m_onDrive = 0;
+};
 
 // The drive's allocation unit: a file takes whole units of it.
 quint64 allocationUnit(const QString& drive)
@@ -561,27 +856,23 @@ void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring d
     if (selection.targets.isEmpty() && !from.isEmpty())
         roots << from;
 
-    const quint64 unit = allocationUnit(skipped);
-    const QDateTime now = QDateTime::currentDateTime();
-    quint64 bytes = 0;
-    quint64 onDrive = 0;
-    QSet<QString> seen;
-    for (const QString& root : roots) {
-        QDirIterator walk(root, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (selection.isFile && walk.hasNext() && seen.size() < kMostFiles && m_estimateEnd == 0) {
-            const QString path = walk.next();
-            const QFileInfo file = walk.fileInfo();
-            const QString relative = QDir(from).relativeFilePath(path);
-            if (file.isSymLink() || relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/."))
-                || (!skipped.isEmpty() && isUnder(file.canonicalFilePath(), skipped)) || seen.contains(path)
-                || !accepts(selection, file, now))
-                continue;
-            seen.insert(path);
-            const auto size = static_cast<quint64>(file.size());
-            bytes += size;
-            onDrive += (size + unit - 1) / unit * unit;
-        }
+    // A folder inside another chosen one is counted with it, not twice.
+    roots.sort();
+    roots.removeDuplicates();
+    roots.removeIf([&roots](const QString& root) {
+        return std::any_of(roots.cbegin(), roots.cend(),
+            [&root](const QString& other) { return other != root && isUnder(root, other); });
+    });
+    Tally tally(selection, allocationUnit(skipped), skipped, m_estimateEnd);
+    for (const QString& root : std::as_const(roots)) {
+        const QString relative = QDir(from).relativeFilePath(root);
+        const bool hidden = relative != QLatin1String(".")
+            && (relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/.")));
+        if (selection.isFile && !hidden)
+            tally.walk(root);
     }
+    const quint64 bytes = tally.bytes();
+    const quint64 onDrive = tally.onDrive();
     const int end = m_estimateEnd;
     if (end == 2)
         return; // another estimate answers now

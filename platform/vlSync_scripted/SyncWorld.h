@@ -1,5 +1,9 @@
 #pragma once
 
+#include "SyncCrypto.h"
+
+#include <QStringList>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,7 +20,8 @@ namespace vl::sync {
 // settings file $XDG_DATA_HOME/VelmoraEngine/engine.ini), the drive it is
 // started on (where it keeps its configuration and profiles, in the product's
 // data folder "VelmoraData"), and a synchronisation that copies the home's
-// files onto that drive and reports its progress and end as events.
+// files onto that drive, encrypted under the profile's PIN, and reports its
+// progress and end as events; a restore gives them back.
 class SyncWorld
 {
 public:
@@ -46,6 +51,13 @@ public:
     Answer changePassword(const std::wstring& oldPassword, const std::wstring& newPassword);
     Answer startSync();
     Answer stopSync();
+    // A restore of the open profile's copies: the folders of the home that
+    // were chosen (all of it when none), into `destination` at their paths in
+    // the home, or back in their places when it is empty. As a run, it
+    // reports each file and its end as events.
+    Answer addRestoreFolder(const std::wstring& folder);
+    Answer removeRestoreFolder(const std::wstring& folder);
+    Answer startRestore(const std::wstring& destination);
     // Ends a run still going and forgets the drive and the open profile.
     // The owner details kept with the drive's configuration for whoever finds
     // the drive: ten texts, first name to reward, in the interface's order.
@@ -70,8 +82,12 @@ public:
 private:
     std::wstring configFolder() const;
     std::wstring profileFolder(const std::wstring& name) const;
-    void run(std::wstring home, std::wstring target, std::wstring skipped);
+    void run(std::wstring home, std::wstring target, std::wstring skipped, crypto::Key key);
+    void restore(QString copies, QString destination, QStringList folders, crypto::Key key);
     void joinRun();
+    // Opens the data key of the current profile with its PIN; a profile made
+    // before its copies were encrypted is brought up to date on the way.
+    std::optional<crypto::Key> openKey(const QString& pin);
 
     std::uint32_t storedFileTypes() const;
 
@@ -82,6 +98,9 @@ private:
     std::wstring m_drive;
     std::wstring m_current;
     bool m_open = false;
+    // The open profile's data key, while it is open.
+    crypto::Key m_key;
+    QStringList m_restoreFolders;
     std::optional<std::uint32_t> m_pendingFileTypes;
     std::thread m_run;
     std::atomic<bool> m_stop{ false };

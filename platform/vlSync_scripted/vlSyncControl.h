@@ -9,8 +9,12 @@
 // where it keeps its profiles in "VelmoraData/profiles/<name>" (which
 // vlSync_IsConfigFound then finds); a synchronisation copies the person's
 // home ($HOME, or "home" in $XDG_DATA_HOME/VelmoraEngine/engine.ini) into
-// "VelmoraData/profiles/<name>/files" on the drive and reports its progress
-// and end as events; vlSync_StopSync ends it. A script still overrides it.
+// "VelmoraData/profiles/<name>/files" on the drive, each copy encrypted under
+// the profile's PIN, and reports its progress and end as events;
+// vlSync_StopSync ends it. vlSync_File_AddFolderToRestore (a folder of the
+// home) and vlSync_File_StartRestore (a folder to restore into, or none for
+// the files' own places) give the open profile's copies back, reported as
+// events of "vlSync_File_StartRestore". A script still overrides it.
 //
 // Once reset, every call without a script answers what the shipped libvlSync
 // answers; each call's GetLastAPIResult_XML, _BOOL and _LONG default to "",

@@ -545,15 +545,18 @@ const wchar_t* vlSync_Mailer_StartRestore(int wait)
 }
 const wchar_t* vlSync_File_AddFolderToRestore(const wchar_t* folder)
 {
-    return twin().call("vlSync_File_AddFolderToRestore", { t(folder) }, L"");
+    return twin().call("vlSync_File_AddFolderToRestore", { t(folder) }, L"",
+        [&](auto& machine) { return machine.addRestoreFolder(wide(folder)); });
 }
 const wchar_t* vlSync_File_RemoveFolderToRestore(const wchar_t* folder)
 {
-    return twin().call("vlSync_File_RemoveFolderToRestore", { t(folder) }, L"");
+    return twin().call("vlSync_File_RemoveFolderToRestore", { t(folder) }, L"",
+        [&](auto& machine) { return machine.removeRestoreFolder(wide(folder)); });
 }
 const wchar_t* vlSync_File_StartRestore(const wchar_t* destination)
 {
-    return twin().call("vlSync_File_StartRestore", { t(destination) }, L"");
+    return twin().call("vlSync_File_StartRestore", { t(destination) }, L"",
+        [&](auto& machine) { return machine.startRestore(wide(destination)); });
 }
 
 extern "C" {

@@ -16,6 +16,7 @@
 
 #include <QProgressBar>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/statvfs.h>
@@ -74,10 +75,15 @@ void expectSizeFigures(const QString& drive, int megabytes)
 {
     struct statvfs info {
     };
-    ASSERT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
+    // Used as `df` says it: the blocks the file system keeps for the system are not used.
+    const auto usedNow = [&drive, &info] {
+        EXPECT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
+        const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+        return static_cast<int>(quint64(info.f_blocks - info.f_bfree) * unit / (1024 * 1024));
+    };
+    const int usedBefore = usedNow();
     const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
     const auto capacity = static_cast<int>(quint64(info.f_blocks) * unit / (1024 * 1024));
-    const auto used = capacity - static_cast<int>(quint64(info.f_bavail) * unit / (1024 * 1024));
     auto* estimation = waitForWidget<QLabel>("estimation");
     auto* diskInfo = waitForWidget<QLabel>("diskInfo");
     auto* bar = waitForWidget<QProgressBar>("progressBar");
@@ -90,9 +96,12 @@ void expectSizeFigures(const QString& drive, int megabytes)
     EXPECT_GT(capacity, 0);
     EXPECT_EQ(bar->maximum(), capacity);
     // The bar is the used space plus the selection; others write to the same
-    // disk meanwhile, so the used space is compared to some megabytes.
+    // disk meanwhile, so the used space is compared to what it was before and
+    // after, give or take some megabytes.
     const int shownUsed = bar->value() - megabytes;
-    EXPECT_NEAR(shownUsed, used, 256);
+    const int usedAfter = usedNow();
+    EXPECT_GE(shownUsed, std::min(usedBefore, usedAfter) - 1024);
+    EXPECT_LE(shownUsed, std::max(usedBefore, usedAfter) + 1024);
     EXPECT_EQ(diskInfo->text(), text("QT_SYNC_USED_SPACE").arg(QString::number(shownUsed), QString::number(capacity)));
 }
 
@@ -226,9 +235,22 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         EXPECT_TRUE(waitFor([&] { return !handedOver.isEmpty(); })) << "nothing was handed over";
     }, "VELMORASYNC");
 
-    // The profile and the person's file are on the drive, byte for byte.
-    EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/VelmoraData/profiles/Travel/profile.ini")));
-    EXPECT_EQ(contents(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Documents/notes.txt")), notes);
+    // The profile and the person's file are on the drive, the file encrypted
+    // under the PIN: none of its text there, and the engine's restore gives it
+    // back byte for byte.
+    EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Documents/notes.txt")));
+    const QByteArray copy = contents(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Documents/notes.txt"));
+    EXPECT_FALSE(copy.contains(notes.mid(1000, 32))) << "the copy on the drive holds the file's text";
+    EXPECT_FALSE(contents(drive() + QStringLiteral("/VelmoraData/profiles/Travel/profile.ini")).contains("4711"));
+    vlSync_Start(drive().toStdWString().c_str(), L"velmora", -1);
+    vlSync_SetCurentProfile_CheckValidity(L"Travel", -1);
+    vlSync_LoadCurrentProfile(L"4711", -1);
+    ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
+    vlSync_File_StartRestore(path("restored").toStdWString().c_str());
+    ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
+    // The program's poller may still take the engine's events: the file tells.
+    const QString restored = path("restored") + QStringLiteral("/Documents/notes.txt");
+    EXPECT_TRUE(waitFor([&] { return contents(restored) == notes; })) << contents(restored).size();
     EXPECT_EQ(code, 0);
     // Nothing went wrong on the way: no message at all.
     EXPECT_EQ(messages.texts(), QStringList {});

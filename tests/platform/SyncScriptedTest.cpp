@@ -262,8 +262,21 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
         }
         const QString files = QString::fromStdWString(config()) + QStringLiteral("/profiles/")
             + QString::fromStdWString(profile) + QStringLiteral("/files");
-        EXPECT_EQ(read(files + QStringLiteral("/Letters/a & b.txt")), letter);
+        // The copy is encrypted under the PIN; a restore gives the letter back.
+        EXPECT_TRUE(QFileInfo::exists(files + QStringLiteral("/Letters/a & b.txt")));
+        EXPECT_FALSE(read(files + QStringLiteral("/Letters/a & b.txt")).contains(c.name));
         EXPECT_FALSE(QFileInfo::exists(files + QStringLiteral("/.hidden/secret.txt")));
+        const QString restored = path("restored") + QLatin1Char('/') + QLatin1String(c.home);
+        vlSync_File_StartRestore(restored.toStdWString().c_str());
+        ASSERT_EQ(status(), L"");
+        std::wstring restoring;
+        QElapsedTimer clock;
+        clock.start();
+        while (restoring.find(L"<restore state=\"end\"/>") == std::wstring::npos && clock.elapsed() < 60000) {
+            restoring += vlSync_GetEvents(10);
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(read(restored + QStringLiteral("/Letters/a & b.txt")), letter);
     }
 }
 

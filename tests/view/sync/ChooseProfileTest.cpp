@@ -12,12 +12,16 @@
 #include "model/ProfileModel.h"
 #include "view/backup/ChooseProfile.h"
 #include "view/backup/DeleteProfileWidget.h"
+#include "view/shell/MessageDialog.h"
+#include "view/shell/ViewText.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+
 
 namespace {
 
@@ -157,6 +161,29 @@ TEST_F(ChooseProfileTest, RefusedPasswordLeavesTheFieldAndTheProfile)
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
+}
+
+// A screen reader announces the refusal as an alert, with its own message.
+TEST_F(ChooseProfileTest, RefusedPasswordIsAnnouncedAsAnAlert)
+{
+    listProfiles({ "A" });
+    auto chooser = makeChooser();
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    whenModal([&] {
+        for (auto* message : chooser->findChildren<vl::view::MessageDialog*>()) {
+            if (!message->isVisible())
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(message);
+            role = accessible ? accessible->role() : QAccessible::NoRole;
+            name = accessible ? accessible->text(QAccessible::Name) : QString();
+            message->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        }
+    });
+    chooser->slot_profileOpenError();
+    EXPECT_EQ(role, QAccessible::AlertMessage);
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_EQ(name, vl::view::translate("QT_SYNC_MAIN_INVALID_PASSWORD"));
 }
 
 // The box sits at the right end of its text, and so does the question mark:

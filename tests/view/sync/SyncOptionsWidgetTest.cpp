@@ -1,15 +1,25 @@
 #include "FileOptionsTestSupport.h"
 
+#include "core/InstallPathSingleton.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SizeEstimatorModel.h"
+#include "view/shell/SizeEstimatorWidget.h"
+#include "view/shell/ViewText.h"
 #include "view/sync/SyncOptionsWidget.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -267,6 +277,75 @@ TEST_F(SyncOptionsWidgetTest, AnOptionsLabelTicksItsBoxAndTheEngineHearsIt)
         box(c.box)->click();
         EXPECT_FALSE((others.data()->*c.get)());
     }
+}
+
+// A screen reader names each control by its own text: the option boxes by the
+// labels beside them, not by the title of the group they sit in.
+TEST_F(SyncOptionsWidgetTest, EachControlIsAnnouncedByItsOwnText)
+{
+    struct Case {
+        const char* control;
+        const char* key;
+    };
+    const Case cases[] = {
+        { "activeFavorisCheckBox", "QT_SYNC_OPTIONS_AUTOSECUREBROWSING" },
+        { "desktopCheckBox", "QT_SYNC_OPTIONS_CHECK_WALLPAPER" },
+        { "syncCheckBox", "QT_SYNC_OPTIONS_CHECK_AUTOSYNC" },
+        { "allFileCheckBox", "QT_ALL_FILES" },
+        { "noneFileRadio", "QT_SYNC_IHM_TASK_NONE" },
+    };
+    page->show();
+    const QStringList groupTitles = { vl::view::translate("QT_SYNC_IHM_ADVANCED_SETTINGS"),
+        vl::view::translate("QT_SYNC_OPTIONS_INTERNET_FAVORITES") };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control(c.control));
+        ASSERT_NE(accessible, nullptr);
+        const QString name = accessible->text(QAccessible::Name);
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_EQ(name, vl::view::translate(c.key));
+        EXPECT_FALSE(groupTitles.contains(name));
+    }
+}
+
+// The drive's used space is what its file system counts as used, as `df`
+// says it: the space the file system keeps for the system is not used.
+TEST_F(SyncOptionsWidgetTest, UsedSpaceIsWhatTheFileSystemCountsAsUsed)
+{
+    using vl::core::InstallPathSingleton;
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const QString previous = InstallPathSingleton::getInstallPath();
+    const auto restore = qScopeGuard([&previous] { InstallPathSingleton::setInstallPath(previous, false); });
+    const auto usedNow = [&drive] {
+        struct statvfs info {
+        };
+        EXPECT_EQ(statvfs(QFile::encodeName(drive.path()).constData(), &info), 0);
+        const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+        return quint64(info.f_blocks - info.f_bfree) * unit / (1024 * 1024);
+    };
+    // A folder on a disk that the drive list leaves out (the system disk).
+    vlBackupControl_QueueAnswer("vlBackup_GetLocalDrives", L"<drives/>");
+    const quint64 before = usedNow();
+    InstallPathSingleton::setInstallPath(drive.path(), false);
+    auto fresh = makePage();
+    auto* sizes = fresh->findChild<vl::view::SizeEstimatorWidget*>();
+    ASSERT_NE(sizes, nullptr);
+    sizes->slot_refreshEstimation(1024 * 1024, 1024);
+    const quint64 after = usedNow();
+
+    QString pattern = QRegularExpression::escape(vl::view::translate("QT_SYNC_USED_SPACE"));
+    pattern.replace(QStringLiteral("\\%1"), QStringLiteral("(\\d+)"))
+        .replace(QStringLiteral("\\%2"), QStringLiteral("(\\d+)"));
+    const QString shown = sizes->findChild<QLabel*>(QStringLiteral("diskInfo"))->text();
+    const QRegularExpressionMatch match
+        = QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(shown);
+    ASSERT_TRUE(match.hasMatch()) << shown.toStdString();
+    // Others write to the same disk meanwhile: a little room either side.
+    const quint64 used = match.captured(1).toULongLong();
+    EXPECT_GE(used + 1024, before) << shown.toStdString();
+    EXPECT_LE(used, after + 1024) << shown.toStdString();
+    EXPECT_EQ(match.captured(2), InstallPathSingleton::getCapacity());
 }
 
 // A dialog opens on a saved state, so that its Cancel has one to go back to.

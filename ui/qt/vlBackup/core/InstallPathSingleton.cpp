@@ -19,6 +19,7 @@ QString InstallPathSingleton::pid_;
 QString InstallPathSingleton::serial_;
 QString InstallPathSingleton::capacity_;
 QString InstallPathSingleton::freeSpace_;
+QString InstallPathSingleton::usedSpace_;
 bool InstallPathSingleton::isRoot_ = false;
 bool InstallPathSingleton::lFirstTimeDone_ = false;
 
@@ -59,6 +60,7 @@ void InstallPathSingleton::setInstallPath(const QString& path, bool)
         // The drive list leaves out the system disk, yet a folder on it is a
         // place to run from too: its size and room are those of its file system.
         takeSizesOf(installPath_.canonicalPath());
+        takeUsedOf(installPath_.canonicalPath());
         return;
     }
     const auto& drive = drives.at(index);
@@ -68,6 +70,7 @@ void InstallPathSingleton::setInstallPath(const QString& path, bool)
     capacity_ = drive.capacity;
     freeSpace_ = drive.free;
     isRoot_ = QDir(drive.path) == installPath_;
+    takeUsedOf(installPath_.canonicalPath());
 }
 
 void InstallPathSingleton::takeSizesOf(const QString& folder)
@@ -81,6 +84,22 @@ void InstallPathSingleton::takeSizesOf(const QString& folder)
     const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
     capacity_ = QString::number(quint64(info.f_blocks) * unit / kMiB);
     freeSpace_ = QString::number(quint64(info.f_bavail) * unit / kMiB);
+}
+
+void InstallPathSingleton::takeUsedOf(const QString& folder)
+{
+    usedSpace_.clear();
+    struct statvfs info {
+    };
+    if (folder.isEmpty() || statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return;
+    constexpr quint64 kMiB = 1024 * 1024;
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    // Capacity less free space would count the blocks kept for the system as
+    // used; the file system's own count does not. Only for the figures of this
+    // very file system.
+    if (QString::number(quint64(info.f_blocks) * unit / kMiB) == capacity_ && info.f_bfree <= info.f_blocks)
+        usedSpace_ = QString::number(quint64(info.f_blocks - info.f_bfree) * unit / kMiB);
 }
 
 void InstallPathSingleton::ensureInitialised()
@@ -129,5 +148,7 @@ QString InstallPathSingleton::getSerial() { return serial_; }
 QString InstallPathSingleton::getCapacity() { return capacity_; }
 
 QString InstallPathSingleton::getFreeSpace() { return freeSpace_; }
+
+QString InstallPathSingleton::getUsedSpace() { return usedSpace_; }
 
 } // namespace vl::core

@@ -38,11 +38,15 @@ public:
     [[nodiscard]] static QString getSerial();
     [[nodiscard]] static QString getCapacity();
     [[nodiscard]] static QString getFreeSpace();
+    // What the file system holding the install path counts as used, in MiB;
+    // empty when the drive's figures are not that file system's.
+    [[nodiscard]] static QString getUsedSpace();
 
 private:
     static void ensureInitialised();
     // Capacity and free space of the file system that holds `folder`.
     static void takeSizesOf(const QString& folder);
+    static void takeUsedOf(const QString& folder);
 
     static QDir installPath_;
     static QString executablePath_;
@@ -51,6 +55,7 @@ private:
     static QString serial_;
     static QString capacity_;
     static QString freeSpace_;
+    static QString usedSpace_;
     static bool isRoot_;
     static bool lFirstTimeDone_;
 };

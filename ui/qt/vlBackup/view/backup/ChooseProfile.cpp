@@ -12,10 +12,13 @@
 
 #include "ui_ChooseProfile.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace vl::view {
 
@@ -23,6 +26,38 @@ namespace {
 
 const char kArrowClosed[] = "border-image: url(:/res/images/fleche.bmp)";
 const char kArrowOpen[] = "border-image: url(:/res/images/flecheLeft.bmp)";
+// Marks a message box that a screen reader must announce as an alert.
+const char kAlertProperty[] = "vlAlert";
+
+QAccessibleInterface* alertInterface(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->property(kAlertProperty).toBool())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::AlertMessage);
+}
+
+// A screen reader announces the box as an alert with its message, as it does
+// the system's own message boxes.
+void announceAsAlert(QWidget* box, const QString& message)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(alertInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    box->setProperty(kAlertProperty, true);
+    // An interface made while the box was built has the dialog's role: it
+    // gives way to one made by the factory.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(box);
+        made && made->role() != QAccessible::AlertMessage)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    box->setAccessibleName(message);
+    QTimer::singleShot(0, box, [box] {
+        QAccessibleEvent shown(box, QAccessible::Alert);
+        QAccessible::updateAccessibility(&shown);
+    });
+}
 
 } // namespace
 
@@ -155,6 +190,7 @@ void ChooseProfile::slot_profileOpenError()
     const auto release = qScopeGuard([&dialog] { delete dialog.data(); });
     dialog->setOKCancelButton(VlWindow::OK_BUTTON);
     dialog->setInfo(QStringLiteral("QT_SYNC_MAIN_INVALID_PASSWORD"));
+    announceAsAlert(dialog, translate("QT_SYNC_MAIN_INVALID_PASSWORD"));
     dialog->exec();
 }
 

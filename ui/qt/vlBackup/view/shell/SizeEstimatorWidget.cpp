@@ -58,9 +58,15 @@ void SizeEstimatorWidget::refresh()
 
     m_capacity = megabytesOf(vl::core::InstallPathSingleton::getCapacity());
     m_freeSpace = megabytesOf(vl::core::InstallPathSingleton::getFreeSpace());
+    // Used is what the file system counts as used, when its count is known:
+    // capacity less free space would count the space kept for the system too.
     // A drive may report more free space than capacity (quotas, compression):
     // nothing is used then, rather than nearly 2^64 megabytes.
-    m_usedSpace = m_freeSpace > m_capacity ? 0 : m_capacity - m_freeSpace;
+    const QString used = vl::core::InstallPathSingleton::getUsedSpace();
+    if (!used.isEmpty())
+        m_usedSpace = qMin(megabytesOf(used), m_capacity);
+    else
+        m_usedSpace = m_freeSpace > m_capacity ? 0 : m_capacity - m_freeSpace;
 
     // Only the upper estimate decides whether the selection fits. With no
     // drive known, or nothing free on it, nothing fits: even a selection

@@ -12,8 +12,13 @@
 #include "view/shell/ViewText.h"
 #include "view/shell/VlWindow.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
+
+#include <iterator>
+#include <utility>
 
 namespace vl::view {
 
@@ -375,9 +380,16 @@ void SyncOptionsWidget::slot_localize()
     ui->mediaCheckBox->setText(translate("QT_SYNC_MEDIAS"));
     ui->firefoxRadio->setText(translate("QT_SYNC_IHM_FIREFOX"));
     ui->ieRadio->setText(translate("QT_SYNC_IHM_INTERNET_EXPLORER"));
-    ui->activeFavorisLabel->setText(Htmlise(translate("QT_SYNC_OPTIONS_AUTOSECUREBROWSING")));
-    ui->desktopLabel->setText(Htmlise(translate("QT_SYNC_OPTIONS_CHECK_WALLPAPER")));
-    ui->syncLabel->setText(Htmlise(translate("QT_SYNC_OPTIONS_CHECK_AUTOSYNC")));
+    // The option boxes carry no text of their own (their labels beside them
+    // do): without a name a screen reader would call them by their group's title.
+    const std::pair<QCheckBox*, QLabel*> options[] = { { ui->activeFavorisCheckBox, ui->activeFavorisLabel },
+        { ui->desktopCheckBox, ui->desktopLabel }, { ui->syncCheckBox, ui->syncLabel } };
+    const QString optionTexts[] = { translate("QT_SYNC_OPTIONS_AUTOSECUREBROWSING"),
+        translate("QT_SYNC_OPTIONS_CHECK_WALLPAPER"), translate("QT_SYNC_OPTIONS_CHECK_AUTOSYNC") };
+    for (std::size_t i = 0; i < std::size(options); ++i) {
+        options[i].second->setText(Htmlise(optionTexts[i]));
+        options[i].first->setAccessibleName(optionTexts[i]);
+    }
     for (int index = 0; index < ui->comboMail->count(); ++index) {
         const QVariant id = ui->comboMail->itemData(index, Qt::UserRole);
         ui->comboMail->setItemText(

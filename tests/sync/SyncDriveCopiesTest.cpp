@@ -1,0 +1,208 @@
+// What the sync engine leaves on the drive: copies a finder cannot read
+// without the PIN, a PIN check that costs a search dearly, and a restore that
+// gives back the same files.
+
+#include "SyncMachineFixture.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QSettings>
+
+#include <map>
+
+namespace {
+
+using vl::test::SyncMachineTest;
+
+class SyncDriveCopies : public SyncMachineTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncMachineTest::SetUp();
+        QByteArray noise(3 * 1024 * 1024 + 17, '\0');
+        QRandomGenerator generator(7);
+        for (char& byte : noise)
+            byte = char(generator.bounded(256));
+        // Text a finder would search for, a file larger than one piece of the
+        // encryption's stream, an empty one, a name with markup in it.
+        files = {
+            { QStringLiteral("Letters/to the bank.txt"), QByteArray("My account number is 0042-1337 and my PIN ") },
+            { QStringLiteral("Letters/a & b.txt"), QByteArray(3000, 'x') + "Dear Ada" },
+            { QStringLiteral("Pictures/holiday.raw"), noise },
+            { QStringLiteral("empty.txt"), QByteArray() },
+        };
+        for (const auto& [name, bytes] : files)
+            ASSERT_TRUE(write(home(name), bytes));
+        vlSync_Start(drive().c_str(), L"velmora", -1);
+        vlSync_CreateProfile(L"Travel", L"4711", L"the door", 1, -1);
+        ASSERT_EQ(status(), L"");
+        ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    }
+
+    [[nodiscard]] QString home(const QString& name) const { return path("home/") + name; }
+    [[nodiscard]] QString copy(const QString& name) const
+    {
+        return profileFolder(QStringLiteral("Travel")) + QStringLiteral("/files/") + name;
+    }
+
+    // Each copy exists, differs from its file and holds none of its text.
+    void expectNoPlainText() const
+    {
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(QFileInfo::exists(copy(name)));
+            const QByteArray stored = read(copy(name));
+            EXPECT_NE(stored, bytes);
+            if (bytes.size() >= 8) {
+                EXPECT_FALSE(stored.contains(bytes.right(8))) << "the copy holds the file's text";
+            }
+        }
+        EXPECT_FALSE(read(copy(QStringLiteral("Letters/to the bank.txt"))).contains("0042-1337"));
+    }
+
+    // Every file restored into `folder` is its file, byte for byte.
+    void expectRestored(const QString& folder) const
+    {
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(name.toStdString());
+            const QString restored = QDir(folder).filePath(name);
+            ASSERT_TRUE(QFileInfo::exists(restored));
+            EXPECT_EQ(read(restored), bytes);
+            EXPECT_EQ(QFileInfo(restored).lastModified().toSecsSinceEpoch(),
+                QFileInfo(home(name)).lastModified().toSecsSinceEpoch());
+        }
+    }
+
+    std::map<QString, QByteArray> files;
+};
+
+TEST_F(SyncDriveCopies, CopiesHoldNoPlainTextAndRestoreByteForByte)
+{
+    const std::wstring run = synchronise();
+    EXPECT_EQ(run.find(L"<error"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    expectNoPlainText();
+
+    const std::wstring restored = restoreInto(path("restored"));
+    EXPECT_EQ(restored.find(L"<error"), std::wstring::npos) << QString::fromStdWString(restored).toStdString();
+    EXPECT_NE(restored.find(L"<progress max=\"4\" part=\"files\"/>"), std::wstring::npos);
+    expectRestored(path("restored"));
+
+    // A computer that never saw the drive opens it with the PIN alone.
+    vlSyncControl_Restart();
+    qputenv("HOME", path("elsewhere").toLocal8Bit());
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    restoreInto(path("second"));
+    expectRestored(path("second"));
+}
+
+TEST_F(SyncDriveCopies, RestoreTakesTheChosenFoldersAndOnlyAnOpenProfile)
+{
+    synchronise();
+    vlSync_File_AddFolderToRestore(home(QStringLiteral("Letters")).toStdWString().c_str());
+    EXPECT_EQ(status(), L"");
+    restoreInto(path("letters"));
+    EXPECT_EQ(read(path("letters/Letters/a & b.txt")), files.at(QStringLiteral("Letters/a & b.txt")));
+    EXPECT_FALSE(QFileInfo::exists(path("letters/Pictures/holiday.raw")));
+    EXPECT_FALSE(QFileInfo::exists(path("letters/empty.txt")));
+
+    vlSync_File_AddFolderToRestore(path("outside").toStdWString().c_str());
+    EXPECT_NE(restoreInto(path("outside-folder")).find(L"<error"), std::wstring::npos)
+        << "a folder outside the home is not the profile's";
+
+    // Back in their places: what the person changed since comes back as it was.
+    vlSync_File_RemoveFolderToRestore(path("outside").toStdWString().c_str());
+    ASSERT_TRUE(write(home(QStringLiteral("Letters/to the bank.txt")), "overwritten"));
+    restoreInto(QString());
+    EXPECT_EQ(
+        read(home(QStringLiteral("Letters/to the bank.txt"))), files.at(QStringLiteral("Letters/to the bank.txt")));
+
+    EXPECT_NE(open(L"Travel", L"4712"), L"");
+    EXPECT_NE(restoreInto(path("refused")).find(L"<error"), std::wstring::npos) << "restored without the PIN";
+    EXPECT_FALSE(QFileInfo::exists(path("refused/empty.txt")));
+}
+
+TEST_F(SyncDriveCopies, AlteredOrSwappedCopyIsReportedAndLeavesTheFileAlone)
+{
+    synchronise();
+    QByteArray altered = read(copy(QStringLiteral("Pictures/holiday.raw")));
+    altered[altered.size() / 2] = char(altered[altered.size() / 2] ^ 0x01);
+    ASSERT_TRUE(write(copy(QStringLiteral("Pictures/holiday.raw")), altered));
+    // One file's copy put in the place of another's.
+    ASSERT_TRUE(
+        write(copy(QStringLiteral("Letters/a & b.txt")), read(copy(QStringLiteral("Letters/to the bank.txt")))));
+    ASSERT_TRUE(write(path("restored/Pictures/holiday.raw"), "kept"));
+    ASSERT_TRUE(write(path("restored/Letters/a & b.txt"), "kept too"));
+
+    const std::wstring events = restoreInto(path("restored"));
+    EXPECT_EQ(read(path("restored/Pictures/holiday.raw")), "kept");
+    EXPECT_EQ(read(path("restored/Letters/a & b.txt")), "kept too");
+    for (const char* name : { "Pictures/holiday.raw", "Letters/a &amp; b.txt" }) {
+        SCOPED_TRACE(name);
+        const std::wstring item = L"<id>" + path("restored/").toStdWString() + QString::fromUtf8(name).toStdWString();
+        const std::size_t at = events.find(item);
+        ASSERT_NE(at, std::wstring::npos);
+        const std::size_t log = events.rfind(L"<log>", at);
+        const std::wstring damaged = L"<log><error code=\"21\"/>";
+        EXPECT_EQ(events.compare(log, damaged.size(), damaged), 0)
+            << QString::fromStdWString(events.substr(log, at - log)).toStdString();
+    }
+    EXPECT_EQ(read(path("restored/Letters/to the bank.txt")), files.at(QStringLiteral("Letters/to the bank.txt")));
+}
+
+TEST_F(SyncDriveCopies, PinIsCheckedWithASlowSaltedHashAndChangesKeepTheCopies)
+{
+    synchronise();
+    const QSettings profile(
+        profileFolder(QStringLiteral("Travel")) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    const QString salt = profile.value(QStringLiteral("salt")).toString();
+    const QString check = profile.value(QStringLiteral("password")).toString();
+    EXPECT_GE(profile.value(QStringLiteral("iterations")).toInt(), 100000);
+    EXPECT_FALSE(salt.isEmpty());
+    EXPECT_NE(check,
+        QString::fromLatin1(QCryptographicHash::hash(salt.toLatin1() + "4711", QCryptographicHash::Sha256).toHex()))
+        << "one fast hash of salt and PIN";
+    EXPECT_FALSE(read(profileFolder(QStringLiteral("Travel")) + QStringLiteral("/profile.ini")).contains("4711"));
+
+    vlSync_ChangePasswordProfile(L"4712", L"9999", L"", -1);
+    EXPECT_NE(status(), L"") << "changed with a wrong PIN";
+    vlSync_ChangePasswordProfile(L"4711", L"2468", L"", -1);
+    EXPECT_EQ(status(), L"");
+    EXPECT_NE(open(L"Travel", L"4711"), L"");
+    ASSERT_EQ(open(L"Travel", L"2468"), L"");
+    restoreInto(path("restored"));
+    expectRestored(path("restored"));
+}
+
+// A profile made before its copies were encrypted: one SHA-256 of salt and
+// PIN, plain copies on the drive.
+TEST_F(SyncDriveCopies, ProfileWithTheOldCheckKeepsWorkingAndIsUpgradedAtItsNextRightPin)
+{
+    const QString folder = profileFolder(QStringLiteral("Old"));
+    const QByteArray salt = "00112233445566778899aabbccddeeff";
+    const QByteArray oldCheck = QCryptographicHash::hash(salt + "1357", QCryptographicHash::Sha256).toHex();
+    ASSERT_TRUE(write(folder + QStringLiteral("/profile.ini"),
+        "[General]\nname=Old\nhint=\nlanguage=1\nsalt=" + salt + "\npassword=" + oldCheck + "\n"));
+    const QString plainCopy = folder + QStringLiteral("/files/Letters/to the bank.txt");
+    ASSERT_TRUE(write(plainCopy, files.at(QStringLiteral("Letters/to the bank.txt"))));
+
+    EXPECT_NE(open(L"Old", L"1358"), L"");
+    EXPECT_EQ(read(folder + QStringLiteral("/profile.ini")).count(oldCheck), 1) << "a wrong PIN changed the profile";
+    EXPECT_EQ(read(plainCopy), files.at(QStringLiteral("Letters/to the bank.txt")));
+
+    ASSERT_EQ(open(L"Old", L"1357"), L"");
+    EXPECT_FALSE(read(folder + QStringLiteral("/profile.ini")).contains(oldCheck)) << "still the fast check";
+    EXPECT_FALSE(read(plainCopy).contains("0042-1337")) << "the earlier copy is still plain";
+
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    EXPECT_NE(open(L"Old", L"1358"), L"");
+    ASSERT_EQ(open(L"Old", L"1357"), L"");
+    restoreInto(path("restored"));
+    EXPECT_EQ(read(path("restored/Letters/to the bank.txt")), files.at(QStringLiteral("Letters/to the bank.txt")));
+}
+
+} // namespace
