@@ -1,6 +1,7 @@
 #include "BackupRun.h"
 
 #include "DriveCopy.h"
+#include "Script.h"
 #include "Worker.h"
 
 #include <QDomDocument>
@@ -19,7 +20,7 @@ struct Pending {
     bool update = false;
 };
 
-std::wstring xmlText(const QString& text) { return text.toHtmlEscaped().toStdWString(); }
+std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
 struct Selected {
     qint64 files = 0;
@@ -121,8 +122,10 @@ std::wstring endEvent(bool complete)
 
 std::wstring itemEvent(const QString& original, const wchar_t* status)
 {
-    return L"<event type=\"sync_item\"><id>device:" + xmlText(original) + L"</id><uri>" + xmlText(original)
-        + L"</uri><status>" + status + L"</status></event>";
+    // The id reaches the copy whatever the name holds; the uri is what the
+    // log shows, U+FFFD for what cannot be shown.
+    return L"<event type=\"sync_item\"><id>device:" + xmlText(selection::pathText(original)) + L"</id><uri>"
+        + xmlText(original) + L"</uri><status>" + status + L"</status></event>";
 }
 
 void backup(const Plan& plan, Worker& worker, const Post& post)
