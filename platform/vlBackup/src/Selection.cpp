@@ -170,12 +170,12 @@ public:
         // The folders to keep out may be spelled otherwise than the walk
         // reaches them (a home behind a symbolic link, a drive given by its
         // real path): they are known by their real place and their inode too.
-        for (const QString& folder : walk.keepOut) {
+        for (const QString& place : walk.keepOut) {
             struct stat info {
             };
-            if (::stat(toNative(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            if (::stat(toNative(place).c_str(), &info) == 0) {
                 m_keptOutIds.push_back({ info.st_dev, info.st_ino });
-                m_keptOutReal << realPath(folder);
+                m_keptOutReal << realPath(place);
             }
         }
     }
@@ -216,18 +216,21 @@ private:
         return false;
     }
 
-    // A folder met inside the walk (links are never followed there) is a
-    // kept-out one when it is that very folder.
+    // A folder or file met inside the walk (links are never followed there)
+    // is a kept-out one when it is that very folder or file.
+    bool isKeptOut(const struct stat& info) const
+    {
+        return std::any_of(m_keptOutIds.begin(), m_keptOutIds.end(),
+            [&info](const auto& id) { return id.first == info.st_dev && id.second == info.st_ino; });
+    }
+
     bool isKeptOutFolder(const fs::directory_entry& entry) const
     {
         if (m_keptOutIds.empty())
             return false;
         struct stat info {
         };
-        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-        return std::any_of(m_keptOutIds.begin(), m_keptOutIds.end(),
-            [&info](const auto& id) { return id.first == info.st_dev && id.second == info.st_ino; });
+        return ::lstat(entry.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode) && isKeptOut(info);
     }
 
     // One lstat gives the file's size and time: a walk over many small files
@@ -236,7 +239,7 @@ private:
     {
         struct stat info {
         };
-        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || isKeptOut(info))
             return true;
         File file;
         file.path = path;

@@ -4,7 +4,7 @@
 // that pass their filters. Walks never follow symbolic links (but for the
 // local root itself), never leave the local root and never enter the folders
 // they are told to keep out of (the drive folder the copies go to, the
-// engine's data folder), however those are spelled. Every
+// engine's data folder, its lock files), however those are spelled. Every
 // file is taken whatever bytes its name holds (see the path texts below).
 
 #include <QDateTime>
