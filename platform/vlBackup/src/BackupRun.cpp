@@ -27,20 +27,27 @@ struct Selected {
     qint64 bytes = 0;
 };
 
-std::vector<Pending> changedFiles(
-    const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, Selected* selected = nullptr)
+std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop,
+    Selected* selected = nullptr, QStringList* unreadable = nullptr)
 {
     std::vector<Pending> pending;
-    selection::walk(plan.walk, plan.rules, stop, [&](const selection::File& file) {
-        if (selected) {
-            ++selected->files;
-            selected->bytes += file.size;
-        }
-        const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
-        if (state != drive::State::Unchanged)
-            pending.push_back({ file.path, file.size, state == drive::State::Changed });
-        return true;
-    });
+    const auto cannotRead = [unreadable](const QString& path) {
+        if (unreadable)
+            *unreadable << path;
+    };
+    selection::walk(
+        plan.walk, plan.rules, stop,
+        [&](const selection::File& file) {
+            if (selected) {
+                ++selected->files;
+                selected->bytes += file.size;
+            }
+            const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
+            if (state != drive::State::Unchanged)
+                pending.push_back({ file.path, file.size, state == drive::State::Changed });
+            return true;
+        },
+        cannotRead);
     return pending;
 }
 
@@ -133,14 +140,22 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
     const std::wstring kind = plan.live ? L"live" : L"sync";
     Copier copier(plan, worker, post);
     Selected selected;
-    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), &selected);
+    QStringList unreadable;
+    const std::vector<Pending> pending
+        = changedFiles(plan, copier.copies(), worker.stopFlag(), &selected, &unreadable);
+    unreadable.removeDuplicates(); // a folder two rules cover
     qint64 bytes = 0;
     for (const Pending& file : pending)
         bytes += file.size;
-    post({ L"<event type=\"presync_info\"><count>" + std::to_wstring(pending.size()) + L"</count><size>"
-            + std::to_wstring(bytes) + L"</size></event>",
+    std::vector<std::wstring> begin{ L"<event type=\"presync_info\"><count>"
+            + std::to_wstring(pending.size() + size_t(unreadable.size())) + L"</count><size>" + std::to_wstring(bytes)
+            + L"</size></event>",
         L"<event type=\"presync_end\" kind=\"" + kind + L"\"/>",
-        L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" });
+        L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" };
+    // What the walk could not read is named as failed, not passed over.
+    for (const QString& path : std::as_const(unreadable))
+        begin.push_back(itemEvent(path, L"ERROR"));
+    post(std::move(begin));
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
     std::vector<std::wstring> last{ endEvent(complete) };
     if (complete && plan.completed) {

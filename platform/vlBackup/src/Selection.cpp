@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include <dirent.h>
@@ -162,10 +163,12 @@ const QString kEscapedStart = QStringLiteral("%2F");
 class Walker
 {
 public:
-    Walker(const Walk& walk, const std::atomic_bool& stop, const std::function<bool(const File&)>& visit)
+    Walker(const Walk& walk, const std::atomic_bool& stop, const std::function<bool(const File&)>& visit,
+        const std::function<void(const QString&)>& unreadable)
         : m_walk(walk)
         , m_stop(stop)
         , m_visit(visit)
+        , m_unreadable(unreadable)
     {
         // The folders to keep out may be spelled otherwise than the walk
         // reaches them (a home behind a symbolic link, a drive given by its
@@ -239,7 +242,12 @@ private:
     {
         struct stat info {
         };
-        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || isKeptOut(info))
+        if (::lstat(entry.path().c_str(), &info) != 0) {
+            if (errno != ENOENT) // gone since it was listed: nothing to take
+                cannotRead(path);
+            return true;
+        }
+        if (!S_ISREG(info.st_mode) || isKeptOut(info))
             return true;
         File file;
         file.path = path;
@@ -269,30 +277,45 @@ private:
             return offer(root, top);
         if (!top.is_directory(error))
             return true;
-        fs::recursive_directory_iterator it(top.path(), fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (m_stop.load())
-                return false;
-            const fs::directory_entry& entry = *it;
-            std::error_code status;
-            if (entry.is_symlink(status))
-                continue; // never followed: a link could lead out of the chosen folders
-            const QString path = qpath(entry.path());
-            if (m_rule->excluded.contains(path) || keptOut(path)
-                || (entry.is_directory(status) && isKeptOutFolder(entry))) {
-                if (entry.is_directory(status))
-                    it.disable_recursion_pending();
-                continue;
+        // Folder by folder: one that cannot be read is named and the walk
+        // goes on with the others.
+        std::vector<fs::path> folders{ top.path() };
+        while (!folders.empty()) {
+            const fs::path folder = std::move(folders.back());
+            folders.pop_back();
+            fs::directory_iterator it(folder, error);
+            for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+                if (m_stop.load())
+                    return false;
+                const fs::directory_entry& entry = *it;
+                std::error_code status;
+                if (entry.is_symlink(status))
+                    continue; // never followed: a link could lead out of the chosen folders
+                const QString path = qpath(entry.path());
+                const bool isFolder = entry.is_directory(status);
+                if (m_rule->excluded.contains(path) || keptOut(path) || (isFolder && isKeptOutFolder(entry)))
+                    continue;
+                if (isFolder)
+                    folders.push_back(entry.path());
+                else if (entry.is_regular_file(status) && !offer(path, entry))
+                    return false;
             }
-            if (entry.is_regular_file(status) && !offer(path, entry))
-                return false;
+            if (error && error != std::errc::no_such_file_or_directory)
+                cannotRead(qpath(folder));
         }
         return !m_stop.load();
+    }
+
+    void cannotRead(const QString& path)
+    {
+        if (m_unreadable)
+            m_unreadable(path);
     }
 
     const Walk& m_walk;
     const std::atomic_bool& m_stop;
     const std::function<bool(const File&)>& m_visit;
+    const std::function<void(const QString&)>& m_unreadable;
     const Rule* m_rule = nullptr;
     bool m_dedupe = false;
     QSet<QString> m_seen;
@@ -487,9 +510,9 @@ bool accepts(const Rule& rule, const File& file, const QDateTime& now)
 }
 
 bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bool& stop,
-    const std::function<bool(const File&)>& visit)
+    const std::function<bool(const File&)>& visit, const std::function<void(const QString&)>& unreadable)
 {
-    Walker walker(walk, stop, visit);
+    Walker walker(walk, stop, visit, unreadable);
     for (const Rule& rule : rules) {
         if (!walker.walkRule(rule, rules.size() > 1))
             return false;

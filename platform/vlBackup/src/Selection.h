@@ -47,9 +47,11 @@ struct Walk {
 [[nodiscard]] bool accepts(const Rule& rule, const File& file, const QDateTime& now);
 
 // Calls `visit` once per selected file (a file selected by two rules once),
-// until it answers false or `stop` is set. False when it was cut short.
+// until it answers false or `stop` is set. False when it was cut short. A
+// folder or file that cannot be read goes to `unreadable`, and the walk goes
+// on with the rest.
 bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bool& stop,
-    const std::function<bool(const File&)>& visit);
+    const std::function<bool(const File&)>& visit, const std::function<void(const QString&)>& unreadable = {});
 
 // File names are bytes. Paths are held as text in which each byte that is no
 // part of well-formed UTF-8 stands as U+DC80..U+DCFF (0xDC00 + the byte), so
