@@ -1,7 +1,8 @@
 // Whatever names the machine holds, every answer and event of the stand-ins
-// is well-formed XML: a name XML 1.0 cannot carry unchanged (not UTF-8,
-// overlong forms, most control characters, U+FFFE/U+FFFF) is left out of
-// lists, and every name that is shown reaches its file.
+// is well-formed XML. A file whose name XML 1.0 cannot carry unchanged (not
+// UTF-8, overlong forms, most control characters, U+FFFE/U+FFFF) is listed
+// and backed up all the same: shown with U+FFFD for what cannot be shown, and
+// reached by an escaped id. Drive and sync profile lists leave such names out.
 
 #include "StandInEngine.h"
 
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
+
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +63,46 @@ QSet<QString> shownNames()
         if (name.shown)
             names << QString::fromUtf8(name.bytes);
     return names;
+}
+
+// How a name reads in a tree or a log: U+FFFD for what cannot be shown.
+QString readable(const QByteArray& bytes)
+{
+    std::wstring text = vl::scripting::wideFromUtf8(bytes.toStdString());
+    for (wchar_t& c : text)
+        if (!vl::scripting::isXmlChar(char32_t(c)))
+            c = wchar_t(0xFFFD);
+    return QString::fromStdWString(text);
+}
+
+QSet<QString> readableNames()
+{
+    QSet<QString> names;
+    for (const auto& name : kNames)
+        names << readable(name.bytes);
+    return names;
+}
+
+QSet<QByteArray> allNames()
+{
+    QSet<QByteArray> names;
+    for (const auto& name : kNames)
+        names << name.bytes;
+    return names;
+}
+
+// The bytes of the path an id or uri of the local tree names: a path XML
+// cannot carry comes percent-escaped, starting with "%2F".
+QByteArray pathBytes(const QString& id)
+{
+    return id.startsWith(QLatin1String("%2F")) ? QByteArray::fromPercentEncoding(id.toUtf8()) : id.toUtf8();
+}
+
+bool reachesBytes(const QByteArray& path)
+{
+    struct stat info {
+    };
+    return ::lstat(path.constData(), &info) == 0;
 }
 
 // Empty when the text is a well-formed document; else what is wrong.
@@ -152,6 +195,14 @@ protected:
         m_native = QFile::encodeName(m_root.path());
     }
 
+    void TearDown() override
+    {
+        StandInEngineTest::TearDown();
+        // The copies hold names Qt cannot remove.
+        std::error_code ignored;
+        std::filesystem::remove_all((m_native + "/drive").toStdString(), ignored);
+    }
+
     QString path(const char* relative) const { return m_root.path() + QLatin1Char('/') + QLatin1String(relative); }
 
     // The engine started as the program starts it, on the home given by its settings.
@@ -190,9 +241,9 @@ TEST_F(HostileBackupNames, DriveListNamesEveryDriveItCanReach)
         << "the system disk went missing";
 }
 
-// The home's tree lists the files it can name, each id reaching its file,
-// and a backup reports well-formed events and copies every such file.
-TEST_F(HostileBackupNames, TreeAndBackupNameEveryFileTheyCanReach)
+// The home's tree lists every file, each id reaching its file, and a backup
+// reports well-formed events and copies every file under its own name.
+TEST_F(HostileBackupNames, TreeAndBackupNameEveryFile)
 {
     m_odd.make(m_native + "/home", false);
     startOnHome();
@@ -200,12 +251,13 @@ TEST_F(HostileBackupNames, TreeAndBackupNameEveryFileTheyCanReach)
     const QString children = QString::fromStdWString(vlBackup_GetChildren(L"dao:local-host", 0x208));
     ASSERT_EQ(xmlError(children), QString());
     const QStringList ids = valuesOf(children, QStringLiteral("id"));
-    QSet<QString> listed;
+    QSet<QByteArray> listed;
     for (const QString& id : ids) {
-        EXPECT_TRUE(reaches(id)) << id.toStdString();
-        listed << fileName(id);
+        const QByteArray path = pathBytes(id);
+        EXPECT_TRUE(reachesBytes(path)) << id.toStdString();
+        listed << path.mid(path.lastIndexOf('/') + 1);
     }
-    EXPECT_EQ(listed, shownNames());
+    EXPECT_EQ(listed, allNames());
 
     QString request = QStringLiteral("<children>");
     for (const QString& id : ids)
@@ -215,25 +267,34 @@ TEST_F(HostileBackupNames, TreeAndBackupNameEveryFileTheyCanReach)
     const QString items = QString::fromStdWString(vlBackup_ReadItems(wide(request).c_str(), 0));
     ASSERT_EQ(xmlError(items), QString());
     const QStringList names = valuesOf(items, QStringLiteral("name"));
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), shownNames());
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), readableNames());
     for (const QString& uri : valuesOf(items, QStringLiteral("uri")))
-        EXPECT_TRUE(reaches(uri)) << uri.toStdString();
+        EXPECT_TRUE(reachesBytes(pathBytes(uri))) << uri.toStdString();
 
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
     vlBackup_SetCurrentProfile(L"Home", L"pw");
     backupEvents();
     vlBackup_StartSync(L"sync");
     QStringList statuses;
+    QSet<QString> logged;
     QElapsedTimer clock;
     clock.start();
     while (!statuses.contains(QStringLiteral("COMPLETE")) && clock.elapsed() < 60000) {
         const QString answer = QString::fromStdWString(vlBackup_GetEvents(250));
         ASSERT_EQ(xmlError(answer), QString());
         statuses << valuesOf(answer, QStringLiteral("status"));
+        for (const QString& uri : valuesOf(answer, QStringLiteral("uri")))
+            logged << fileName(uri);
         QThread::msleep(5);
     }
     const int copied = int(statuses.count(QStringLiteral("BACKEDUP")));
-    EXPECT_EQ(copied, int(shownNames().size()));
+    EXPECT_EQ(copied, int(std::size(kNames)));
+    EXPECT_EQ(logged, readableNames());
+    const QByteArray copies = QFile::encodeName(path("drive")) + "/profiles/Home/files" + m_native + "/home/";
+    for (const auto& name : kNames) {
+        SCOPED_TRACE(name.label);
+        EXPECT_TRUE(reachesBytes(copies + name.bytes));
+    }
 }
 
 class HostileSyncNames : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "BackupRun.h"
 
 #include "DriveCopy.h"
+#include "Script.h"
 #include "Worker.h"
 
 #include <QDomDocument>
@@ -19,27 +20,34 @@ struct Pending {
     bool update = false;
 };
 
-std::wstring xmlText(const QString& text) { return text.toHtmlEscaped().toStdWString(); }
+std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
 struct Selected {
     qint64 files = 0;
     qint64 bytes = 0;
 };
 
-std::vector<Pending> changedFiles(
-    const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, Selected* selected = nullptr)
+std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop,
+    Selected* selected = nullptr, QStringList* unreadable = nullptr)
 {
     std::vector<Pending> pending;
-    selection::walk(plan.walk, plan.rules, stop, [&](const selection::File& file) {
-        if (selected) {
-            ++selected->files;
-            selected->bytes += file.size;
-        }
-        const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
-        if (state != drive::State::Unchanged)
-            pending.push_back({ file.path, file.size, state == drive::State::Changed });
-        return true;
-    });
+    const auto cannotRead = [unreadable](const QString& path) {
+        if (unreadable)
+            *unreadable << path;
+    };
+    selection::walk(
+        plan.walk, plan.rules, stop,
+        [&](const selection::File& file) {
+            if (selected) {
+                ++selected->files;
+                selected->bytes += file.size;
+            }
+            const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
+            if (state != drive::State::Unchanged)
+                pending.push_back({ file.path, file.size, state == drive::State::Changed });
+            return true;
+        },
+        cannotRead);
     return pending;
 }
 
@@ -121,8 +129,10 @@ std::wstring endEvent(bool complete)
 
 std::wstring itemEvent(const QString& original, const wchar_t* status)
 {
-    return L"<event type=\"sync_item\"><id>device:" + xmlText(original) + L"</id><uri>" + xmlText(original)
-        + L"</uri><status>" + status + L"</status></event>";
+    // The id reaches the copy whatever the name holds; the uri is what the
+    // log shows, U+FFFD for what cannot be shown.
+    return L"<event type=\"sync_item\"><id>device:" + xmlText(selection::pathText(original)) + L"</id><uri>"
+        + xmlText(original) + L"</uri><status>" + status + L"</status></event>";
 }
 
 void backup(const Plan& plan, Worker& worker, const Post& post)
@@ -130,14 +140,22 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
     const std::wstring kind = plan.live ? L"live" : L"sync";
     Copier copier(plan, worker, post);
     Selected selected;
-    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), &selected);
+    QStringList unreadable;
+    const std::vector<Pending> pending
+        = changedFiles(plan, copier.copies(), worker.stopFlag(), &selected, &unreadable);
+    unreadable.removeDuplicates(); // a folder two rules cover
     qint64 bytes = 0;
     for (const Pending& file : pending)
         bytes += file.size;
-    post({ L"<event type=\"presync_info\"><count>" + std::to_wstring(pending.size()) + L"</count><size>"
-            + std::to_wstring(bytes) + L"</size></event>",
+    std::vector<std::wstring> begin{ L"<event type=\"presync_info\"><count>"
+            + std::to_wstring(pending.size() + size_t(unreadable.size())) + L"</count><size>" + std::to_wstring(bytes)
+            + L"</size></event>",
         L"<event type=\"presync_end\" kind=\"" + kind + L"\"/>",
-        L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" });
+        L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" };
+    // What the walk could not read is named as failed, not passed over.
+    for (const QString& path : std::as_const(unreadable))
+        begin.push_back(itemEvent(path, L"ERROR"));
+    post(std::move(begin));
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
     std::vector<std::wstring> last{ endEvent(complete) };
     if (complete && plan.completed) {

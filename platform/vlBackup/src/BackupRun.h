@@ -3,7 +3,8 @@
 // A backup run ("sync") or live run ("live") on a worker thread: finds the
 // selected files that are new or changed since their copy on the drive,
 // copies them and reports "presync_info", "presync_end", "sync_begin", one
-// "sync_item" per copied (or failed) file and "sync_end" ("COMPLETE" or
+// "sync_item" per copied (or failed) file, and per folder or file it could
+// not read (status "ERROR"), and "sync_end" ("COMPLETE" or
 // "INTERRUPTED"). After a complete pass `completed` gets the figures of
 // what the drive then holds of the selection. A live run then looks again
 // every interval and reports each file it copies as a "sync_item" carrying

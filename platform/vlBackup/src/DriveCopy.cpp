@@ -1,5 +1,7 @@
 #include "DriveCopy.h"
 
+#include "Selection.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,7 +25,8 @@ namespace {
 const QString kStampFormat = QStringLiteral("yyyyMMdd'T'hhmmss");
 constexpr size_t kChunk = 64u << 20;
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+// Names are bytes: a name that is not UTF-8 is copied under its own bytes.
+QByteArray native(const QString& path) { return QByteArray::fromStdString(selection::toNative(path)); }
 
 class Fd
 {
@@ -199,7 +202,7 @@ void DriveCopy::keepVersion(const QString& original, unsigned revisions)
         return;
     const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
     ::rename(native(copy).constData(), native(folder + QLatin1Char('/') + stamp).constData());
-    QStringList stamps = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList stamps = selection::fileNames(folder);
     while (stamps.size() > int(revisions))
         ::unlink(native(folder + QLatin1Char('/') + stamps.takeFirst()).constData());
 }

@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -53,6 +54,38 @@ struct Node {
 // Ids come from outside and must not lead out of the folders they name.
 using selection::isSafeAbsolute;
 using selection::isUnder;
+using selection::pathFromText;
+using selection::pathText;
+
+// An id's path part comes in the form answers carry it (selection::pathText);
+// inside, ids hold the path itself, so that ids of one folder share its
+// beginning whatever the names below it hold.
+const QString* pathPrefix(const QString& id)
+{
+    for (const QString* prefix : { &kVersionPrefix, &kVersionsPrefix, &kDevicePrefix })
+        if (id.startsWith(*prefix))
+            return prefix;
+    return nullptr;
+}
+
+QString idKey(const QString& id)
+{
+    const QString* prefix = pathPrefix(id);
+    const QString rest = prefix ? id.mid(prefix->size()) : id;
+    const QString path = pathFromText(rest);
+    if (path.isEmpty() || path == rest)
+        return id;
+    return prefix ? *prefix + path : path;
+}
+
+QString idText(const QString& key)
+{
+    const QString* prefix = pathPrefix(key);
+    const QString rest = prefix ? key.mid(prefix->size()) : key;
+    if (!rest.startsWith(QLatin1Char('/')))
+        return key;
+    return prefix ? *prefix + pathText(rest) : pathText(rest);
+}
 
 QString joined(const QString& folder, const QString& absolute)
 {
@@ -62,8 +95,9 @@ QString joined(const QString& folder, const QString& absolute)
 QString filesFolder(const Places& places) { return places.deviceFolder + QStringLiteral("/files"); }
 QString versionsFolder(const Places& places) { return places.deviceFolder + QStringLiteral("/versions"); }
 
-Node resolve(const Places& places, const QString& id)
+Node resolve(const Places& places, const QString& text)
 {
+    const QString id = idKey(text);
     Node node;
     if (id == rootId(kLocalHostRoot) || id == rootId(kOnlineLocalHostRoot) || id == rootId(kHostRoot)) {
         node.kind = Node::LocalRoot;
@@ -106,7 +140,7 @@ QString childId(const Node& parent, const QString& name)
 {
     const QString base = parent.original == QLatin1String("/") ? QString() : parent.original;
     const QString original = base + QLatin1Char('/') + name;
-    return onDevice(parent) ? kDevicePrefix + original : original;
+    return idText(onDevice(parent) ? kDevicePrefix + original : original);
 }
 
 // The folder part of a clean absolute path ("/" for a top-level one).
@@ -120,13 +154,73 @@ QString parentId(const Places& places, const Node& node)
 {
     const QString parent = folderOf(node.original);
     if (node.kind == Node::Device)
-        return parent == QLatin1String("/") ? rootId(kDeviceRoot) : kDevicePrefix + parent;
+        return parent == QLatin1String("/") ? rootId(kDeviceRoot) : idText(kDevicePrefix + parent);
     if (node.kind == Node::Version)
-        return kDevicePrefix + node.original;
-    return node.original == places.localRoot || parent == places.localRoot ? rootId(kLocalHostRoot) : parent;
+        return idText(kDevicePrefix + node.original);
+    return node.original == places.localRoot || parent == places.localRoot ? rootId(kLocalHostRoot) : idText(parent);
 }
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+// Names are bytes: Qt would read a name that is not UTF-8 as another one.
+QByteArray native(const QString& path) { return QByteArray::fromStdString(selection::toNative(path)); }
+
+bool exists(const QString& path)
+{
+    struct stat info {
+    };
+    return ::stat(native(path).constData(), &info) == 0;
+}
+
+// Every file below a folder (links and other non-folders included, links
+// never followed), by byte names.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return files;
+    QStringList folders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat info {
+        };
+        const bool below = entry->d_type == DT_DIR
+            || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(info.st_mode));
+        (below ? folders : files) << folder + QLatin1Char('/') + selection::fromNative(name);
+    }
+    ::closedir(dir);
+    for (const QString& inner : folders)
+        files << filesBelow(inner);
+    return files;
+}
+
+bool makePath(const QString& folder)
+{
+    std::string path = selection::toNative(folder);
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info {
+    };
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool openForReading(QFile& file, const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
 
 bool isDirectory(const QString& path)
 {
@@ -151,10 +245,7 @@ QStringList entryNames(const QString& folder)
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        // A name XML cannot carry unchanged would be shown as one that reaches no file.
-        if (!scripting::isXmlUtf8(name))
-            continue;
-        const QString text = QFile::decodeName(name);
+        const QString text = selection::fromNative(name);
         const bool known = entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK;
         entries.push_back({ text, known ? entry->d_type == DT_DIR : isDirectory(folder + QLatin1Char('/') + text) });
     }
@@ -250,7 +341,7 @@ bool isStamp(const QString& text)
 // The stored versions of one backed-up file, oldest first.
 QStringList versionStamps(const Places& places, const QString& original)
 {
-    return QDir(joined(versionsFolder(places), original)).entryList(QDir::Files, QDir::Name);
+    return selection::fileNames(joined(versionsFolder(places), original));
 }
 
 // What encryption added to the copy at `path`.
@@ -279,11 +370,11 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
         return;
     const bool leaf = !S_ISDIR(info.st_mode);
     out += L"<item>";
-    element(out, L"id", id);
+    element(out, L"id", idText(idKey(id)));
     element(out, L"name", node.original.mid(node.original.lastIndexOf(QLatin1Char('/')) + 1));
     element(out, L"parent", parentId(places, node));
     out += leaf ? L"<leaf>true</leaf>" : L"<leaf>false</leaf>";
-    element(out, L"uri", node.original);
+    element(out, L"uri", pathText(node.original));
     // A missing element reads as false.
     if (!leaf && hasEntries(node.path))
         out += L"<hasChildren>true</hasChildren>";
@@ -302,13 +393,13 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
         if (!listVersions) {
             if (isDirectory(joined(versionsFolder(places), node.original))) {
                 out += L"<versions>";
-                element(out, L"version", kVersionsPrefix + node.original);
+                element(out, L"version", idText(kVersionsPrefix + node.original));
                 out += L"</versions>";
             }
         } else if (const QStringList stamps = versionStamps(places, node.original); !stamps.isEmpty()) {
             out += L"<versions>";
             for (const QString& stamp : stamps)
-                element(out, L"version", kVersionPrefix + node.original + QLatin1Char('@') + stamp);
+                element(out, L"version", idText(kVersionPrefix + node.original + QLatin1Char('@') + stamp));
             out += L"</versions>";
         }
     }
@@ -316,8 +407,9 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
 }
 
 // The items of every stored version of `original`.
-void appendVersions(std::wstring& out, const Places& places, const QString& original)
+void appendVersions(std::wstring& out, const Places& places, const QString& text)
 {
+    const QString original = pathFromText(text);
     if (!isSafeAbsolute(original))
         return;
     for (const QString& stamp : versionStamps(places, original))
@@ -356,9 +448,14 @@ bool covers(const QString& target, const QString& id)
 bool isIncluded(const std::vector<Target>& targets, const QString& id)
 {
     const Target* deepest = nullptr;
-    for (const Target& target : targets)
-        if (covers(target.id, id) && (!deepest || target.id.size() > deepest->id.size()))
+    QString deepestId;
+    for (const Target& target : targets) {
+        const QString key = idKey(target.id);
+        if (covers(key, id) && (!deepest || key.size() > deepestId.size())) {
             deepest = &target;
+            deepestId = key;
+        }
+    }
     return deepest && !deepest->excluded;
 }
 
@@ -416,13 +513,12 @@ Copied copyFile(const QString& source, const QString& destination, const std::at
     const Sealing& sealing = {})
 {
     const QFileInfo target(destination);
-    if (!QDir().mkpath(target.path()))
+    if (!makePath(target.path()))
         return Copied::Failed;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile in;
+    if (!openForReading(in, source))
         return Copied::Failed;
-    QByteArray partial
-        = QFile::encodeName(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray partial = native(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(partial.data());
     if (fd < 0)
         return Copied::Failed;
@@ -437,7 +533,7 @@ Copied copyFile(const QString& source, const QString& destination, const std::at
         if (!out.isOpen())
             ::close(fd);
     }
-    if (copied == Copied::Done && ::rename(partial.constData(), QFile::encodeName(destination).constData()) != 0)
+    if (copied == Copied::Done && ::rename(partial.constData(), native(destination).constData()) != 0)
         copied = Copied::Failed;
     if (copied != Copied::Done)
         ::unlink(partial.constData());
@@ -506,7 +602,7 @@ std::vector<Target> parseTargets(const QString& targetsXml)
         const QDomElement target = nodes.at(i).toElement();
         const QDomElement uri = target.firstChildElement(QStringLiteral("uri"));
         Target entry;
-        entry.id = (uri.isNull() ? target.text() : uri.text()).trimmed();
+        entry.id = idKey((uri.isNull() ? target.text() : uri.text()).trimmed());
         entry.excluded = target.attribute(QStringLiteral("exclude")) == QLatin1String("true");
         if (!entry.id.isEmpty())
             targets.push_back(entry);
@@ -519,12 +615,13 @@ QString targetsXml(const std::vector<Target>& targets)
     QString out = QStringLiteral("<targets>");
     for (const Target& target : targets)
         out += (target.excluded ? QStringLiteral("<target exclude=\"true\">") : QStringLiteral("<target>"))
-            + target.id.toHtmlEscaped() + QStringLiteral("</target>");
+            + idText(target.id).toHtmlEscaped() + QStringLiteral("</target>");
     return out + QStringLiteral("</targets>");
 }
 
-std::vector<Target> include(std::vector<Target> targets, const QString& id, bool included)
+std::vector<Target> include(std::vector<Target> targets, const QString& text, bool included)
 {
+    const QString id = idKey(text);
     targets.erase(
         std::remove_if(targets.begin(), targets.end(), [&](const Target& target) { return covers(id, target.id); }),
         targets.end());
@@ -536,12 +633,14 @@ std::vector<Target> include(std::vector<Target> targets, const QString& id, bool
 std::wstring inclusionStates(const std::vector<Target>& targets, const QString& urisRequest)
 {
     std::wstring out = L"<uris>";
-    for (const QString& id : listTexts(urisRequest, QStringLiteral("uri"))) {
+    for (const QString& text : listTexts(urisRequest, QStringLiteral("uri"))) {
+        const QString id = idKey(text);
         const bool included = isIncluded(targets, id);
         bool childIncluded = false;
         bool childExcluded = false;
         for (const Target& target : targets) {
-            if (target.id == id || !covers(id, target.id))
+            const QString key = idKey(target.id);
+            if (key == id || !covers(id, key))
                 continue;
             childIncluded = childIncluded || (!target.excluded && !included);
             childExcluded = childExcluded || (target.excluded && included);
@@ -582,22 +681,20 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         if (target.excluded)
             continue;
         const Node node = resolve(places, target.id);
-        if ((node.kind != Node::Device && node.kind != Node::Version) || !QFileInfo::exists(node.path)) {
+        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)) {
             missing.push_back(node.original.isEmpty() ? target.id : node.original);
             continue;
         }
         // Into a chosen folder the item keeps its own name and what lies below it.
         const QString base = destination.isEmpty() ? QFileInfo(node.original).path() : destination;
         const QString name = QFileInfo(node.original).fileName();
-        if (!QFileInfo(node.path).isDir()) {
+        if (!isDirectory(node.path)) {
             copies.push_back({ node.path, base + QLatin1Char('/') + name, node.original });
             continue;
         }
-        QDirIterator it(node.path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
+        for (const QString& file : filesBelow(node.path)) {
             if (worker.stopFlag().load())
                 break;
-            const QString file = it.next();
             const QString below = file.mid(node.path.size());
             const QString original = node.original + below;
             if (!isIncluded(targets, kDevicePrefix + original))

@@ -11,6 +11,7 @@
 #include "OnlineAccounts.h"
 #include "PasswordHash.h"
 #include "RunJobs.h"
+#include "platform/macos/ProcessControl.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,6 +54,10 @@ selection::Walk walkOf(const Engine& engine, const QStringList& keepOut)
     walk.localRoot = engine.localRoot();
     walk.keepOut = keepOut;
     walk.keepOut << qt(engine.dataFolder());
+    // The program's single-copy lock may lie in the home: copying it would
+    // open and close it here, and closing any descriptor drops the lock.
+    for (const std::string& file : vlmac::singleCopyLockFiles(vl::scripting::utf8FromWide(engine.applicationName)))
+        walk.keepOut << selection::fromNative(file);
     return walk;
 }
 

@@ -9,8 +9,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vl::engine::selection {
@@ -75,25 +78,107 @@ const QString* nearest(const Rule& rule, const QString& path, bool& included, bo
     return best;
 }
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const fs::path& path) { return fromNative(path.native()); }
+
+// The length of the well-formed UTF-8 character at `at` and its value; 0 when
+// none starts there (overlong forms, surrogates and values past U+10FFFF
+// included).
+int utf8At(const std::string& bytes, std::size_t at, char32_t& code)
+{
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    int length = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + std::size_t(length) > bytes.size())
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void appendCode(QString& text, char32_t code)
+{
+    if (QChar::requiresSurrogates(code)) {
+        text += QChar(QChar::highSurrogate(code));
+        text += QChar(QChar::lowSurrogate(code));
+    } else {
+        text += QChar(char16_t(code));
+    }
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+constexpr char16_t kByteEscape = 0xDC00;
+
+bool isByteEscape(char16_t c) { return c >= kByteEscape + 0x80 && c <= kByteEscape + 0xFF; }
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+const QString kEscapedStart = QStringLiteral("%2F");
 
 class Walker
 {
 public:
-    Walker(const Walk& walk, const std::atomic_bool& stop, const std::function<bool(const File&)>& visit)
+    Walker(const Walk& walk, const std::atomic_bool& stop, const std::function<bool(const File&)>& visit,
+        const std::function<void(const QString&)>& unreadable)
         : m_walk(walk)
         , m_stop(stop)
         , m_visit(visit)
+        , m_unreadable(unreadable)
     {
         // The folders to keep out may be spelled otherwise than the walk
         // reaches them (a home behind a symbolic link, a drive given by its
         // real path): they are known by their real place and their inode too.
-        for (const QString& folder : walk.keepOut) {
+        for (const QString& place : walk.keepOut) {
             struct stat info {
             };
-            if (::stat(folder.toStdString().c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            if (::stat(toNative(place).c_str(), &info) == 0) {
                 m_keptOutIds.push_back({ info.st_dev, info.st_ino });
-                m_keptOutReal << realPath(folder);
+                m_keptOutReal << realPath(place);
             }
         }
     }
@@ -134,18 +219,21 @@ private:
         return false;
     }
 
-    // A folder met inside the walk (links are never followed there) is a
-    // kept-out one when it is that very folder.
+    // A folder or file met inside the walk (links are never followed there)
+    // is a kept-out one when it is that very folder or file.
+    bool isKeptOut(const struct stat& info) const
+    {
+        return std::any_of(m_keptOutIds.begin(), m_keptOutIds.end(),
+            [&info](const auto& id) { return id.first == info.st_dev && id.second == info.st_ino; });
+    }
+
     bool isKeptOutFolder(const fs::directory_entry& entry) const
     {
         if (m_keptOutIds.empty())
             return false;
         struct stat info {
         };
-        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-        return std::any_of(m_keptOutIds.begin(), m_keptOutIds.end(),
-            [&info](const auto& id) { return id.first == info.st_dev && id.second == info.st_ino; });
+        return ::lstat(entry.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode) && isKeptOut(info);
     }
 
     // One lstat gives the file's size and time: a walk over many small files
@@ -154,7 +242,12 @@ private:
     {
         struct stat info {
         };
-        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (::lstat(entry.path().c_str(), &info) != 0) {
+            if (errno != ENOENT) // gone since it was listed: nothing to take
+                cannotRead(path);
+            return true;
+        }
+        if (!S_ISREG(info.st_mode) || isKeptOut(info))
             return true;
         File file;
         file.path = path;
@@ -175,7 +268,7 @@ private:
         if (!isUnder(root, m_walk.localRoot) || rootKeptOut(root))
             return true;
         std::error_code error;
-        const fs::directory_entry top(fs::path(root.toStdString()), error);
+        const fs::directory_entry top(fs::path(toNative(root)), error);
         // The local root itself may be a link (a home kept elsewhere): it is
         // the folder the person chose. Links below it are not followed.
         if (error || (top.is_symlink(error) && root != m_walk.localRoot))
@@ -184,33 +277,45 @@ private:
             return offer(root, top);
         if (!top.is_directory(error))
             return true;
-        fs::recursive_directory_iterator it(top.path(), fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (m_stop.load())
-                return false;
-            const fs::directory_entry& entry = *it;
-            std::error_code status;
-            if (entry.is_symlink(status))
-                continue; // never followed: a link could lead out of the chosen folders
-            const QString path = qpath(entry.path());
-            // A name the engine cannot hand out unchanged would be reported
-            // under a name that reaches no file: such an entry is left out.
-            const bool nameable = scripting::isXmlUtf8(entry.path().filename().native());
-            if (!nameable || m_rule->excluded.contains(path) || keptOut(path)
-                || (entry.is_directory(status) && isKeptOutFolder(entry))) {
-                if (entry.is_directory(status))
-                    it.disable_recursion_pending();
-                continue;
+        // Folder by folder: one that cannot be read is named and the walk
+        // goes on with the others.
+        std::vector<fs::path> folders{ top.path() };
+        while (!folders.empty()) {
+            const fs::path folder = std::move(folders.back());
+            folders.pop_back();
+            fs::directory_iterator it(folder, error);
+            for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+                if (m_stop.load())
+                    return false;
+                const fs::directory_entry& entry = *it;
+                std::error_code status;
+                if (entry.is_symlink(status))
+                    continue; // never followed: a link could lead out of the chosen folders
+                const QString path = qpath(entry.path());
+                const bool isFolder = entry.is_directory(status);
+                if (m_rule->excluded.contains(path) || keptOut(path) || (isFolder && isKeptOutFolder(entry)))
+                    continue;
+                if (isFolder)
+                    folders.push_back(entry.path());
+                else if (entry.is_regular_file(status) && !offer(path, entry))
+                    return false;
             }
-            if (entry.is_regular_file(status) && !offer(path, entry))
-                return false;
+            if (error && error != std::errc::no_such_file_or_directory)
+                cannotRead(qpath(folder));
         }
         return !m_stop.load();
+    }
+
+    void cannotRead(const QString& path)
+    {
+        if (m_unreadable)
+            m_unreadable(path);
     }
 
     const Walk& m_walk;
     const std::atomic_bool& m_stop;
     const std::function<bool(const File&)>& m_visit;
+    const std::function<void(const QString&)>& m_unreadable;
     const Rule* m_rule = nullptr;
     bool m_dedupe = false;
     QSet<QString> m_seen;
@@ -223,8 +328,120 @@ private:
 QString realPath(const QString& path)
 {
     std::error_code error;
-    const fs::path real = fs::canonical(fs::path(path.toStdString()), error);
+    const fs::path real = fs::canonical(fs::path(toNative(path)), error);
     return error ? QString() : qpath(real);
+}
+
+QString fromNative(const std::string& bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    QString text;
+    text.reserve(qsizetype(bytes.size()));
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t code = 0;
+        if (const int length = utf8At(bytes, at, code)) {
+            appendCode(text, code);
+            at += std::size_t(length);
+        } else {
+            text += QChar(char16_t(kByteEscape + static_cast<unsigned char>(bytes[at++])));
+        }
+    }
+    return text;
+}
+
+std::string toNative(const QString& path)
+{
+    std::string out;
+    out.reserve(std::size_t(path.size()));
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = path.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && path.at(i + 1).isLowSurrogate()) {
+            appendUtf8(out, QChar::surrogateToUcs4(c, path.at(i + 1).unicode()));
+            ++i;
+        } else if (isByteEscape(c)) {
+            out += char(c - kByteEscape);
+        } else {
+            appendUtf8(out, QChar::isSurrogate(c) ? char32_t(0xFFFD) : char32_t(c));
+        }
+    }
+    return out;
+}
+
+QString pathText(const QString& path)
+{
+    bool plain = true;
+    for (qsizetype i = 0; plain && i < path.size(); ++i) {
+        const char16_t c = path.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < path.size() && path.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            plain = scripting::isXmlChar(c);
+    }
+    if (plain)
+        return path;
+    const std::string bytes = toNative(path);
+    QString text;
+    text.reserve(qsizetype(bytes.size()) * 2);
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t code = 0;
+        int length = utf8At(bytes, at, code);
+        if (length > 0 && at > 0 && code != U'%' && scripting::isXmlChar(code)) {
+            appendCode(text, code);
+        } else {
+            length = std::max(length, 1);
+            for (int i = 0; i < length; ++i)
+                text += QStringLiteral("%%1").arg(static_cast<unsigned char>(bytes[at + std::size_t(i)]), 2, 16,
+                    QLatin1Char('0')).toUpper();
+        }
+        at += std::size_t(length);
+    }
+    return text;
+}
+
+QString pathFromText(const QString& text)
+{
+    if (!text.startsWith(kEscapedStart))
+        return text;
+    std::string bytes;
+    bytes.reserve(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c != u'%') {
+            const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            bytes += toNative(text.mid(i, pair ? 2 : 1));
+            i += pair ? 1 : 0;
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexValue(text.at(i + 1).unicode()) : -1;
+        const int low = high >= 0 ? hexValue(text.at(i + 2).unicode()) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return {};
+        bytes += char(high * 16 + low);
+        i += 2;
+    }
+    return fromNative(bytes);
+}
+
+QStringList fileNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(toNative(folder).c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat info {
+        };
+        const bool regular = entry->d_type == DT_REG
+            || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(info.st_mode));
+        if (regular)
+            names << fromNative(entry->d_name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 bool isSafeAbsolute(const QString& path)
@@ -258,7 +475,7 @@ std::vector<Rule> parseRules(const QString& rulesXml)
         const QDomNodeList targets = element.elementsByTagName(QStringLiteral("target"));
         for (int t = 0; t < targets.size(); ++t) {
             const QDomElement target = targets.at(t).toElement();
-            QString id = targetId(target);
+            QString id = pathFromText(targetId(target));
             if (isRootId(id))
                 id = QStringLiteral("/");
             if (!isSafeAbsolute(id))
@@ -293,9 +510,9 @@ bool accepts(const Rule& rule, const File& file, const QDateTime& now)
 }
 
 bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bool& stop,
-    const std::function<bool(const File&)>& visit)
+    const std::function<bool(const File&)>& visit, const std::function<void(const QString&)>& unreadable)
 {
-    Walker walker(walk, stop, visit);
+    Walker walker(walk, stop, visit, unreadable);
     for (const Rule& rule : rules) {
         if (!walker.walkRule(rule, rules.size() > 1))
             return false;

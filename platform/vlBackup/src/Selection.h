@@ -4,8 +4,8 @@
 // that pass their filters. Walks never follow symbolic links (but for the
 // local root itself), never leave the local root and never enter the folders
 // they are told to keep out of (the drive folder the copies go to, the
-// engine's data folder), however those are spelled. A file whose name XML
-// cannot carry is left out: no answer could name it.
+// engine's data folder, its lock files), however those are spelled. Every
+// file is taken whatever bytes its name holds (see the path texts below).
 
 #include <QDateTime>
 #include <QString>
@@ -47,9 +47,27 @@ struct Walk {
 [[nodiscard]] bool accepts(const Rule& rule, const File& file, const QDateTime& now);
 
 // Calls `visit` once per selected file (a file selected by two rules once),
-// until it answers false or `stop` is set. False when it was cut short.
+// until it answers false or `stop` is set. False when it was cut short. A
+// folder or file that cannot be read goes to `unreadable`, and the walk goes
+// on with the rest.
 bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bool& stop,
-    const std::function<bool(const File&)>& visit);
+    const std::function<bool(const File&)>& visit, const std::function<void(const QString&)>& unreadable = {});
+
+// File names are bytes. Paths are held as text in which each byte that is no
+// part of well-formed UTF-8 stands as U+DC80..U+DCFF (0xDC00 + the byte), so
+// that a name from an old archive (Latin-1 "caf\xE9") reaches its file again.
+[[nodiscard]] QString fromNative(const std::string& bytes);
+[[nodiscard]] std::string toNative(const QString& path);
+// What answers and events carry of a path: the path itself when XML carries
+// it unchanged, else "%2F" and the rest of its bytes with '%' and every
+// character XML cannot carry percent-escaped. Clean paths start with '/', so
+// the two forms never meet.
+[[nodiscard]] QString pathText(const QString& path);
+// The path a path text names; a text that is no escaped form comes back as it
+// is, a malformed one (or one naming a NUL) as the empty text.
+[[nodiscard]] QString pathFromText(const QString& text);
+// The regular files of a folder, by name; names as fromNative gives them.
+[[nodiscard]] QStringList fileNames(const QString& folder);
 
 // A clean absolute path without ".." parts.
 [[nodiscard]] bool isSafeAbsolute(const QString& path);
