@@ -41,6 +41,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -304,6 +306,33 @@ TEST_F(SetupPages, Welcome_OneLanguageSignalPerChoiceWithItsNumber)
     ASSERT_EQ(languages.count(), 2);
     EXPECT_EQ(languages.at(0).at(0).toInt(), int(vl::core::LANG_FR));
     EXPECT_EQ(languages.at(1).at(0).toInt(), int(vl::core::LANG_GE));
+}
+
+// The closed list keeps the width of its form whatever language is current:
+// each language's own name shows whole in it, in the backup line's look.
+TEST_F(SetupPages, Welcome_ClosedLanguageListShowsEachNameWhole)
+{
+    qApp->setStyleSheet(
+        vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    vl::view::WelcomeWidget page(new vl::view::WelcomeTopBackup(nullptr), nullptr);
+    page.slot_localize();
+    page.show();
+    auto* list = page.findChild<QComboBox*>(QStringLiteral("choixLangCB"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 1);
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(list->itemText(row).toStdString());
+        list->setCurrentIndex(row);
+        QApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.currentText = list->currentText();
+        const QRect field
+            = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(list->currentText()), field.width());
+        EXPECT_GE(list->width(), list->minimumWidth());
+    }
 }
 
 TEST_F(SetupPages, Welcome_AcceptanceBoxSignalsEachClickAndResetsOnShow)
