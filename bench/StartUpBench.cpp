@@ -7,9 +7,11 @@
 // at most 1.5) and the resident memory of each program at its first window.
 // The backup line's first window on a fresh data folder is its splash screen,
 // which does not say it is one; a case of its own measures to the setup
-// wizard, the first window with a title (the bare window has one too).
+// wizard, the first window with a title (the bare window has one too), and
+// another, on a drive that holds a profile, to the login window.
 
 #include "Paired.h"
+#include "vlBackup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -272,22 +274,57 @@ Start timeToWindow(
     return start;
 }
 
+// What the drive holds at the start.
+enum class Drive { Fresh, SetUp };
+
+const char kSetUpSwitch[] = "--set-up-drive";
+
+// In a process of its own (this program again, with the folder's environment):
+// the stand-in engine, through its ordinary calls, makes a profile with a
+// password on `drive`, as the wizard's profile page leaves it. The next start
+// on that drive opens the login window.
+int setUpDrive(const char* drivePath)
+{
+    const std::wstring drive = QString::fromLocal8Bit(drivePath).toStdWString();
+    vlAPP_Setup(drive.c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORA");
+    vlBackup_Setup();
+    vlBackup_Start(drive.c_str(), L"VELMORA", L"1", L"1.0");
+    const bool made = std::wstring(vlBackup_CreateProfile(L"Home", L"bench-Pa55word", L"")) == L"SUCCESS";
+    vlBackup_Stop();
+    vlBackup_TearDown();
+    vlAPP_TearDown();
+    return made ? 0 : 1;
+}
+
+bool setUp(const QString& drive, const QProcessEnvironment& environment)
+{
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(kSetUpSwitch), drive });
+    return helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+}
+
 // Manual time: the application's time to its first real window. Counters:
 // the medians of both sides, their ratio, and the memory of both.
-void firstWindow(benchmark::State& state, const char* program, bool titled = false)
+void firstWindow(benchmark::State& state, const char* program, bool titled = false, Drive drive = Drive::Fresh)
 {
     if (xServer().display().isEmpty()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
     QTemporaryDir folder;
-    const QString drive = folder.filePath(QStringLiteral("drive"));
-    QDir().mkpath(drive);
+    const QString drivePath = folder.filePath(QStringLiteral("drive"));
+    QDir().mkpath(drivePath);
     QDir().mkpath(folder.filePath(QStringLiteral("home")));
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    if (drive == Drive::SetUp && !setUp(drivePath, environment)) {
+        state.SkipWithError("the engine made no profile on the drive");
+        return;
+    }
 
     std::vector<double> application;
     std::vector<double> bare;
@@ -301,7 +338,7 @@ void firstWindow(benchmark::State& state, const char* program, bool titled = fal
             = [&] { yardstick = timeToWindow(QStringLiteral(VL_BARE_WINDOW_PROGRAM), {}, environment, titled); };
         const auto measureProgram = [&] {
             programStart = timeToWindow(
-                QString::fromLocal8Bit(program), { QStringLiteral("--datapath=") + drive }, environment, titled);
+                QString::fromLocal8Bit(program), { QStringLiteral("--datapath=") + drivePath }, environment, titled);
         };
         if (bareFirst) {
             measureBare();
@@ -336,15 +373,23 @@ void BM_BackupFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow
 void BM_SyncFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_SYNC_PROGRAM); }
 // A fresh data folder: past the splash screen to the setup wizard.
 void BM_BackupWizard_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM, true); }
+// A drive that holds a profile: past the splash screen to the login window.
+void BM_BackupLogin_vs_BareQtWindow(benchmark::State& state)
+{
+    firstWindow(state, VL_BACKUP_PROGRAM, true, Drive::SetUp);
+}
 
 BENCHMARK(BM_BackupFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_SyncFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_BackupWizard_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_BackupLogin_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], kSetUpSwitch) == 0)
+        return setUpDrive(argv[2]);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -21,6 +21,7 @@
 #include "view/sync/InstallWidgetv2.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
+#include "view/shell/PleaseWaitDialog.h"
 #include "view/sync/EulaDialog.h"
 #include "view/sync/EulaWidget.h"
 #include "view/sync/WelcomeTopBackup.h"
@@ -40,6 +41,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -303,6 +306,33 @@ TEST_F(SetupPages, Welcome_OneLanguageSignalPerChoiceWithItsNumber)
     ASSERT_EQ(languages.count(), 2);
     EXPECT_EQ(languages.at(0).at(0).toInt(), int(vl::core::LANG_FR));
     EXPECT_EQ(languages.at(1).at(0).toInt(), int(vl::core::LANG_GE));
+}
+
+// The closed list keeps the width of its form whatever language is current:
+// each language's own name shows whole in it, in the backup line's look.
+TEST_F(SetupPages, Welcome_ClosedLanguageListShowsEachNameWhole)
+{
+    qApp->setStyleSheet(
+        vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    vl::view::WelcomeWidget page(new vl::view::WelcomeTopBackup(nullptr), nullptr);
+    page.slot_localize();
+    page.show();
+    auto* list = page.findChild<QComboBox*>(QStringLiteral("choixLangCB"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 1);
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(list->itemText(row).toStdString());
+        list->setCurrentIndex(row);
+        QApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.currentText = list->currentText();
+        const QRect field
+            = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(list->currentText()), field.width());
+        EXPECT_GE(list->width(), list->minimumWidth());
+    }
 }
 
 TEST_F(SetupPages, Welcome_AcceptanceBoxSignalsEachClickAndResetsOnShow)
@@ -688,6 +718,77 @@ TEST_F(SetupWindow, FreshWizardHasBuiltOnlyItsFirstPage)
         EXPECT_EQ(stack(&window)->currentIndex(), c.first);
         EXPECT_EQ(window.page(vl::view::setupState_t(2)), nullptr);
     }
+}
+
+// The quit question and the please-wait overlay are made when first needed,
+// not with the window: each comes in the language the person chose on the
+// welcome page before, follows a later choice, and answers as before (the
+// controller's wait shows and hides the overlay; Cancel leaves the wizard).
+TEST_F(SetupWindow, PartsBuiltLateSpeakTheLanguageChosenBeforeAndFollowLaterChoices)
+{
+    const auto overlays = [] {
+        QList<vl::view::PleaseWaitDialog*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* overlay = qobject_cast<vl::view::PleaseWaitDialog*>(widget))
+                found << overlay;
+        return found;
+    };
+    ScriptedWizard window(true, true, false);
+    window.show();
+    EXPECT_EQ(window.findChild<vl::view::MessageDialog*>(), nullptr);
+    EXPECT_TRUE(overlays().isEmpty());
+
+    // Choosing a language in the list, the engine answering its texts.
+    struct Language {
+        vl::core::ELanguageDef language;
+        const wchar_t* question;
+        const wchar_t* wait;
+        const wchar_t* cancel;
+    };
+    const Language french{ vl::core::LANG_FR, L"Quitter l'assistant ?", L"Veuillez patienter", L"Annuler" };
+    const Language german{ vl::core::LANG_GE, L"Assistent beenden?", L"Bitte warten", L"Abbrechen" };
+    const auto choose = [&window](const Language& chosen) {
+        vlBackupControl_SetTranslation(L"QT_SYNC_QUIT_APPLICATION", chosen.question);
+        vlBackupControl_SetTranslation(L"QT_SYNC_IHM_PLEASE_WAIT_GENERAL", chosen.wait);
+        vlBackupControl_SetTranslation(L"QT_SYNC_IHM_DIALOG_CANCEL", chosen.cancel);
+        auto* list = child<QComboBox>(&window, "choixLangCB");
+        list->setCurrentIndex(list->findData(int(chosen.language)));
+    };
+    choose(french);
+
+    emit window.setupController()->signal_showPleaseWait();
+    ASSERT_EQ(overlays().size(), 1);
+    vl::view::PleaseWaitDialog* overlay = overlays().first();
+    EXPECT_TRUE(overlay->isVisible());
+    auto* waitText = child<QLabel>(overlay, "pleaseWaitTxt");
+    EXPECT_EQ(waitText->text(), QString::fromWCharArray(french.wait));
+    emit window.setupController()->signal_hidePleaseWait();
+    EXPECT_FALSE(overlay->isVisible());
+
+    QString asked;
+    QString cancel;
+    QTimer::singleShot(0, &window, [&] {
+        auto* question = window.findChild<vl::view::MessageDialog*>();
+        ASSERT_NE(question, nullptr);
+        asked = child<QLabel>(question, "info")->text();
+        auto* reject = child<QPushButton>(question, "rejectButton");
+        cancel = reject->text();
+        reject->click();
+    });
+    window.slot_quitApplication();
+    EXPECT_EQ(asked, QString::fromWCharArray(french.question));
+    EXPECT_EQ(cancel, QString::fromWCharArray(french.cancel));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(stack(&window)->currentIndex(), 0);
+
+    choose(german);
+    auto* question = window.findChild<vl::view::MessageDialog*>();
+    EXPECT_EQ(child<QLabel>(question, "info")->text(), QString::fromWCharArray(german.question));
+    EXPECT_EQ(child<QPushButton>(question, "rejectButton")->text(), QString::fromWCharArray(german.cancel));
+    EXPECT_EQ(waitText->text(), QString::fromWCharArray(german.wait));
+    // Still one of each, made once.
+    EXPECT_EQ(window.findChildren<vl::view::MessageDialog*>().size(), 1);
+    EXPECT_EQ(overlays().size(), 1);
 }
 
 // The options editor fills its controls when the options announce

@@ -1,10 +1,13 @@
 // The first windows: each shows the product's name and a real message from
-// the engine's catalogue, and reports its closing once, however it closes.
+// the engine's catalogue, and reports its closing once, however it closes;
+// what a window shows only later is made then, in the language of the moment.
 
 #include "EngineFixture.h"
 #include "TestBranding.h"
 #include "controller/ILoginWindow.h"
 #include "controller/IWindowFactory.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/IActionController.h"
 #include "model/BackupProfileModel.h"
 #include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
@@ -12,12 +15,18 @@
 #include "controller/IMessageDialog.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/MessageDialog.h"
+#include "view/shell/PleaseWaitDialog.h"
 #include "vlBackup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -127,6 +136,69 @@ TEST_F(StartupWindows, LoginWindowRunsItsControllerOnlyWhenStarted)
     const auto* title = login->widget()->findChild<QLabel*>(QStringLiteral("chooseYourProfile"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), translated("QT_BACKUP_BCKP_PROFILE_CHOOSE_PROFILE"));
+}
+
+// The login window's please-wait overlay is made when the login first waits,
+// not with the window: it speaks the language of the moment (changed in the
+// chooser before, as selecting a profile does), follows a later change, and
+// the login's end takes it down again.
+TEST_F(StartupWindows, LoginOverlayBuiltLateSpeaksTheLanguageChosenBeforeAndFollowsIt)
+{
+    const auto overlays = [] {
+        QList<vl::view::PleaseWaitDialog*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* overlay = qobject_cast<vl::view::PleaseWaitDialog*>(widget))
+                found << overlay;
+        return found;
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    vlBackupControl_SetDataFolder(folder.path().toStdWString().c_str());
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    const auto engine = vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT);
+    engine->setupEngine();
+    const auto stopped = qScopeGuard([engine] {
+        engine->tearDownEngine();
+        vl::core::ActionControllerLazyFactory::release();
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setTypedPassword(QString());
+    });
+    const auto login = factory.createLoginWindow(nullptr);
+    QWidget* window = login->widget();
+    login->startLogin();
+    window->show();
+    EXPECT_TRUE(overlays().isEmpty());
+
+    auto* chooser = window->findChild<QWidget*>(QStringLiteral("ChooseProfileCarouselWidget"));
+    ASSERT_NE(chooser, nullptr);
+    const auto changeLanguage = [chooser](const wchar_t* wait) {
+        vlBackupControl_SetTranslation(L"QT_SYNC_IHM_PLEASE_WAIT_GENERAL", wait);
+        QMetaObject::invokeMethod(chooser, "signal_languageChanged");
+    };
+    changeLanguage(L"Veuillez patienter");
+
+    // A wrong password: the login waits for the engine, then says so.
+    auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordField"));
+    auto* error = window->findChild<QLabel*>(QStringLiteral("labelPasswordError"));
+    ASSERT_TRUE(password && error);
+    QTest::keyClicks(password, QStringLiteral("wrong"));
+    window->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (!error->isVisible() && clock.elapsed() < 10000)
+        QTest::qWait(5);
+    ASSERT_TRUE(error->isVisible());
+    ASSERT_EQ(overlays().size(), 1);
+    vl::view::PleaseWaitDialog* overlay = overlays().first();
+    EXPECT_FALSE(overlay->isVisible());
+    const auto* waitText = overlay->findChild<QLabel*>(QStringLiteral("pleaseWaitTxt"));
+    ASSERT_NE(waitText, nullptr);
+    EXPECT_EQ(waitText->text(), QStringLiteral("Veuillez patienter"));
+
+    changeLanguage(L"Bitte warten");
+    EXPECT_EQ(waitText->text(), QStringLiteral("Bitte warten"));
+    EXPECT_EQ(overlays().size(), 1);
+    window->hide();
 }
 
 TEST_F(StartupWindows, MessageBoxIsTheBrandedOneWithTheTranslationOfItsKey)

@@ -13,7 +13,6 @@
 #include "view/backup/SyncLogWidget.h"
 #include "view/online/OnlinePanelWidget.h"
 #include "view/shell/MessageDialog.h"
-#include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/SysTray.h"
 #include "view/shell/WindowMover.h"
 #include "view/sync/InstallWidgetv2.h"
@@ -90,10 +89,6 @@ BackupSetupWindow::BackupSetupWindow(bool installed, bool engineStarted, bool op
     controller = vl::controller::ControllerFactory().createSetupController(installed, engineStarted, openedWithParent);
     createStepIndicator(controller->getStepList());
     reservePages();
-    quitDialog = QSharedPointer<MessageDialog>::create(this);
-    // The message box keeps its localisation among its protected slots.
-    connect(this, SIGNAL(signal_languageChanged()), quitDialog.data(), SLOT(slot_localize()));
-    connect(this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
     slot_localize();
     connectFlow();
     if (const auto options = controller->getProfileModel()->getOptionModel()) {
@@ -342,11 +337,23 @@ void BackupSetupWindow::connectFlow()
     connect(wizard, &BackupSetupController::signal_hidePleaseWait, this, &AbstractSetupDialog::slot_hidePleaseWait);
 }
 
+MessageDialog* BackupSetupWindow::quitQuestion()
+{
+    if (quitDialog)
+        return quitDialog.data();
+    quitDialog = QSharedPointer<MessageDialog>::create(this);
+    // The message box keeps its localisation among its protected slots.
+    connect(this, SIGNAL(signal_languageChanged()), quitDialog.data(), SLOT(slot_localize()));
+    QMetaObject::invokeMethod(quitDialog.data(), "slot_localize");
+    return quitDialog.data();
+}
+
 void BackupSetupWindow::slot_quitApplication()
 {
-    quitDialog->centerInParentWindow();
+    MessageDialog* question = quitQuestion();
+    question->centerInParentWindow();
     const QPointer<BackupSetupWindow> self(this);
-    const int answer = quitDialog->exec();
+    const int answer = question->exec();
     if (self && answer == QDialog::Accepted)
         controller->slot_closeApplication();
 }

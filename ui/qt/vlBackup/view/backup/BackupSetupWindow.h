@@ -76,6 +76,8 @@ private slots:
 
 private:
     void translateStepIndicator();
+    // The quit question, built when first asked, in the window's language.
+    MessageDialog* quitQuestion();
     // The stack holds a stand-in at each page's index until the page is built.
     void reservePages();
     WelcomeWidget* welcomeWidget();

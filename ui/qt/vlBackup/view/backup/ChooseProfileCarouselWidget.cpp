@@ -75,9 +75,6 @@ ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
     m_carousel->setProfileList(m_profileList);
     if (!m_loginProfileModel->getProfile())
         showEmptyState();
-
-    m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
-    m_pleaseWait->setWindowModality(Qt::ApplicationModal);
 }
 
 ChooseProfileCarouselWidget::~ChooseProfileCarouselWidget()
@@ -148,6 +145,11 @@ void ChooseProfileCarouselWidget::slot_deleteButton()
     dialog->translateDeleteDialog();
     if (dialog->exec() == 0 || !self || !dialog)
         return;
+    if (!m_pleaseWait) {
+        // Only a deletion waits here: the overlay comes with the first one.
+        m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
+        m_pleaseWait->setWindowModality(Qt::ApplicationModal);
+    }
     m_pleaseWait->setParentGeometry(this);
     m_pleaseWait->showPleaseWait(false);
     m_deletionTimeout.start();
@@ -173,7 +175,8 @@ void ChooseProfileCarouselWidget::showDeletionRefused()
 void ChooseProfileCarouselWidget::hideDeletionOverlay()
 {
     m_deletionTimeout.stop();
-    m_pleaseWait->setVisible(false);
+    if (m_pleaseWait)
+        m_pleaseWait->setVisible(false);
 }
 
 void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()

@@ -15,7 +15,6 @@ AbstractSetupDialog::AbstractSetupDialog(bool, QWidget* parent)
     const auto branding = vl::branding::BrandingSingleton::getBranding();
     if (branding)
         setWindowFlags(branding->getWindowBorderPolicy());
-    m_pleaseWait = std::make_unique<PleaseWaitDialog>(nullptr);
     if (branding && branding->getProductLine() == vl::branding::IBranding::PRODUCT_LINE_BACKUP)
         setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint);
 }
@@ -26,13 +25,28 @@ AbstractSetupDialog::~AbstractSetupDialog()
     m_pleaseWait.reset();
 }
 
-void AbstractSetupDialog::slot_showPleaseWait(bool pWithStopActionButton)
+PleaseWaitDialog* AbstractSetupDialog::pleaseWait()
 {
-    m_pleaseWait->setParentGeometry(this);
-    m_pleaseWait->showPleaseWait(pWithStopActionButton);
+    if (!m_pleaseWait) {
+        m_pleaseWait = std::make_unique<PleaseWaitDialog>(nullptr);
+        connect(
+            this, &AbstractSetupDialog::signal_languageChanged, m_pleaseWait.get(), &PleaseWaitDialog::slot_localize);
+    }
+    return m_pleaseWait.get();
 }
 
-void AbstractSetupDialog::slot_hidePleaseWait() { m_pleaseWait->hide(); }
+void AbstractSetupDialog::slot_showPleaseWait(bool pWithStopActionButton)
+{
+    PleaseWaitDialog* overlay = pleaseWait();
+    overlay->setParentGeometry(this);
+    overlay->showPleaseWait(pWithStopActionButton);
+}
+
+void AbstractSetupDialog::slot_hidePleaseWait()
+{
+    if (m_pleaseWait)
+        m_pleaseWait->hide();
+}
 
 void AbstractSetupDialog::mousePressEvent(QMouseEvent* event)
 {

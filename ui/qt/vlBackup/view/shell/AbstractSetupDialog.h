@@ -16,7 +16,7 @@ class WindowMover;
 // The common base of the two setup wizards, through which the application
 // controller and the window factory drive either of them. It takes its
 // decoration from the branding, swallows Escape, reports close requests
-// instead of closing, and owns a please-wait overlay.
+// instead of closing, and owns a please-wait overlay, built when it first shows.
 class AbstractSetupDialog : public QDialog
 {
     Q_OBJECT
@@ -60,9 +60,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+    // The overlay, made on first use in the window's language and following
+    // its changes.
+    PleaseWaitDialog* pleaseWait();
+
     // Set by the derived wizard on its own header; null disables dragging.
     QSharedPointer<WindowMover> m_windowMover;
-    // Owned by the wizard and released with it.
+    // Owned by the wizard and released with it; null until first needed.
     std::unique_ptr<PleaseWaitDialog> m_pleaseWait;
 };
 

@@ -63,7 +63,6 @@ void VlWindow::init()
     m_ui = std::make_unique<Ui::VlWindow>();
     m_ui->setupUi(this);
     m_windowMover = QSharedPointer<WindowMover>::create(this, m_ui->containerHeader);
-    m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
     m_middleLayout = m_ui->middle->layout();
 
     const auto branding = vl::branding::BrandingSingleton::getBranding();
@@ -309,13 +308,25 @@ void VlWindow::keyPressEvent(QKeyEvent* event)
 
 void VlWindow::slot_showPleaseWait(bool pWithStopActionButton)
 {
+    // Most frames never wait: the overlay is made when first shown, in the
+    // language of the moment.
+    if (!m_pleaseWait)
+        m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
     m_pleaseWait->setParentGeometry(this);
     m_pleaseWait->showPleaseWait(pWithStopActionButton);
 }
 
-void VlWindow::slot_hidePleaseWait() { m_pleaseWait->hide(); }
+void VlWindow::slot_hidePleaseWait()
+{
+    if (m_pleaseWait)
+        m_pleaseWait->hide();
+}
 
-void VlWindow::slot_localizeVL() { m_pleaseWait->slot_localize(); }
+void VlWindow::slot_localizeVL()
+{
+    if (m_pleaseWait)
+        m_pleaseWait->slot_localize();
+}
 
 void VlWindow::centerScreen()
 {

@@ -26,6 +26,11 @@ SelectLanguage::SelectLanguage(QWidget* parent)
 {
     ui->setupUi(this);
     ui->choixLangCB->clear();
+    // Sizing the closed list to its longest name would load a font for every
+    // script the names are written in before the page first shows; its fixed
+    // minimum width already holds any of them, and the open list measures
+    // its names when it opens.
+    ui->choixLangCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     // An empty map allows every language.
     const auto branding = vl::branding::BrandingSingleton::getBranding();
