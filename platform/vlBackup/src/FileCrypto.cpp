@@ -101,6 +101,19 @@ bool readAt(int fd, unsigned char* data, size_t size, off_t offset)
     return true;
 }
 
+// Two chunk buffers per thread, made once and not cleared: a backup of many
+// small files would otherwise spend much of its time making them.
+struct Buffers {
+    std::unique_ptr<unsigned char[]> in{ new unsigned char[kChunk + kTagBytes] };
+    std::unique_ptr<unsigned char[]> out{ new unsigned char[kChunk + kTagBytes] };
+};
+
+Buffers& buffers()
+{
+    thread_local Buffers ours;
+    return ours;
+}
+
 } // namespace
 
 DataKey::~DataKey() { OPENSSL_cleanse(m_bytes.data(), m_bytes.size()); }
@@ -177,12 +190,12 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
         return Outcome::Failed;
     if (const int error = writeAll(out, header, kHeaderBytes))
         return writeFailure(error);
-    std::vector<unsigned char> plain(kChunk);
-    std::vector<unsigned char> sealed(kChunk + kTagBytes);
+    unsigned char* plain = buffers().in.get();
+    unsigned char* sealed = buffers().out.get();
     for (;;) {
         if (stop.load())
             return Outcome::Stopped;
-        const ssize_t read = ::read(in, plain.data(), plain.size());
+        const ssize_t read = ::read(in, plain, kChunk);
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
@@ -190,17 +203,17 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
         if (read == 0)
             break;
         int size = 0;
-        if (EVP_EncryptUpdate(context.get(), sealed.data(), &size, plain.data(), int(read)) != 1)
+        if (EVP_EncryptUpdate(context.get(), sealed, &size, plain, int(read)) != 1)
             return Outcome::Failed;
-        if (const int error = writeAll(out, sealed.data(), size_t(size)))
+        if (const int error = writeAll(out, sealed, size_t(size)))
             return writeFailure(error);
     }
     int size = 0;
     unsigned char tag[kTagBytes];
-    if (EVP_EncryptFinal_ex(context.get(), sealed.data(), &size) != 1
+    if (EVP_EncryptFinal_ex(context.get(), sealed, &size) != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
         return Outcome::Failed;
-    if (const int error = writeAll(out, sealed.data(), size_t(size)))
+    if (const int error = writeAll(out, sealed, size_t(size)))
         return writeFailure(error);
     if (const int error = writeAll(out, tag, kTagBytes))
         return writeFailure(error);
@@ -224,26 +237,26 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
         || !addAssociated(
             context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), false))
         return Outcome::Failed;
-    std::vector<unsigned char> sealed(kChunk);
-    std::vector<unsigned char> plain(kChunk + kTagBytes);
+    unsigned char* sealed = buffers().in.get();
+    unsigned char* plain = buffers().out.get();
     off_t offset = kHeaderBytes;
     const off_t end = info.st_size - kTagBytes;
     while (offset < end) {
         if (stop && stop->load())
             return Outcome::Stopped;
         const size_t step = size_t(std::min<off_t>(end - offset, off_t(kChunk)));
-        if (!readAt(in, sealed.data(), step, offset))
+        if (!readAt(in, sealed, step, offset))
             return Outcome::Failed;
         offset += off_t(step);
         int size = 0;
-        if (EVP_DecryptUpdate(context.get(), plain.data(), &size, sealed.data(), int(step)) != 1)
+        if (EVP_DecryptUpdate(context.get(), plain, &size, sealed, int(step)) != 1)
             return Outcome::Failed;
-        if (const int error = writeAll(out, plain.data(), size_t(size)))
+        if (const int error = writeAll(out, plain, size_t(size)))
             return writeFailure(error);
     }
     int size = 0;
     if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
-        || EVP_DecryptFinal_ex(context.get(), plain.data(), &size) != 1)
+        || EVP_DecryptFinal_ex(context.get(), plain, &size) != 1)
         return Outcome::Damaged;
     return Outcome::Done;
 }
