@@ -273,6 +273,31 @@ TEST_F(RestoreFidelityTest, DamagedEncryptedCopyOfAProfileWithOlderPlainCopiesIs
     }
 }
 
+// Encrypted copies of files around the sizes where the copy is read and
+// written in pieces come back byte for byte.
+TEST_F(RestoreFidelityTest, EncryptedCopiesOfEverySizeComeBackByteForByte)
+{
+    constexpr int kChunk = 1 << 20;
+    const int sizes[] = { 0, 1, 4095, kChunk - 1, kChunk, kChunk + 1, kChunk + 36, 2 * kChunk + 17 };
+    for (const int size : sizes) {
+        QByteArray content(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            content[i] = char((i * 7 + size) % 251);
+        write(docs() + QStringLiteral("/f%1.bin").arg(size), content);
+    }
+    openProfile(L"S3cret!pass", 0);
+    backUp();
+    const QString out = source() + QStringLiteral("/out");
+    const auto events = restore(QStringLiteral("device:") + docs(), out);
+    for (const int size : sizes) {
+        SCOPED_TRACE(size);
+        const QString name = QStringLiteral("/f%1.bin").arg(size);
+        EXPECT_EQ(read(copyOf(docs() + name)).size(), size + 36);
+        EXPECT_EQ(statusOf(events, docs() + name), L"COPIED");
+        EXPECT_EQ(read(out + QStringLiteral("/docs") + name), read(docs() + name));
+    }
+}
+
 // A named pipe where a copy should lie is reported and skipped, never opened:
 // the restore ends, and Stop and quit return at once while one is under way.
 TEST_F(RestoreFidelityTest, PipeInACopysPlaceIsSkippedAndStopReturns)

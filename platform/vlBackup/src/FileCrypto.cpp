@@ -39,13 +39,21 @@ struct Secret {
     ~Secret() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
+// Looked up once: the implicit lookup of EVP_aes_256_gcm() on every file
+// weighed on a backup of many small files.
+const EVP_CIPHER* aesGcm()
+{
+    static const EVP_CIPHER* const fetched = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return fetched ? fetched : EVP_aes_256_gcm();
+}
+
 Cipher start(const unsigned char* key, const unsigned char* nonce, bool encrypting)
 {
     Cipher context(EVP_CIPHER_CTX_new());
     if (!context)
         return {};
-    const int ok = encrypting ? EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key, nonce)
-                              : EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key, nonce);
+    const int ok = encrypting ? EVP_EncryptInit_ex(context.get(), aesGcm(), nullptr, key, nonce)
+                              : EVP_DecryptInit_ex(context.get(), aesGcm(), nullptr, key, nonce);
     return ok == 1 ? std::move(context) : Cipher();
 }
 
@@ -103,9 +111,12 @@ bool readAt(int fd, unsigned char* data, size_t size, off_t offset)
 
 // Two chunk buffers per thread, made once and not cleared: a backup of many
 // small files would otherwise spend much of its time making them.
+// Room for a chunk with a copy's header and tag.
+constexpr size_t kBufferBytes = kChunk + size_t(kOverhead);
+
 struct Buffers {
-    std::unique_ptr<unsigned char[]> in{ new unsigned char[kChunk + kTagBytes] };
-    std::unique_ptr<unsigned char[]> out{ new unsigned char[kChunk + kTagBytes] };
+    std::unique_ptr<unsigned char[]> in{ new unsigned char[kBufferBytes] };
+    std::unique_ptr<unsigned char[]> out{ new unsigned char[kBufferBytes] };
 };
 
 Buffers& buffers()
@@ -188,10 +199,12 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
         || !addAssociated(
             context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), true))
         return Outcome::Failed;
-    if (const int error = writeAll(out, header, kHeaderBytes))
-        return writeFailure(error);
+    // What is not written yet: the header goes out with the first chunk and
+    // the tag with the last, so a small file takes a single write.
     unsigned char* plain = buffers().in.get();
     unsigned char* sealed = buffers().out.get();
+    std::memcpy(sealed, header, kHeaderBytes);
+    size_t pending = kHeaderBytes;
     for (;;) {
         if (stop.load())
             return Outcome::Stopped;
@@ -202,20 +215,23 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
             return Outcome::Failed;
         if (read == 0)
             break;
+        if (pending + size_t(read) + kTagBytes > kBufferBytes) {
+            if (const int error = writeAll(out, sealed, pending))
+                return writeFailure(error);
+            pending = 0;
+        }
         int size = 0;
-        if (EVP_EncryptUpdate(context.get(), sealed, &size, plain, int(read)) != 1)
+        if (EVP_EncryptUpdate(context.get(), sealed + pending, &size, plain, int(read)) != 1)
             return Outcome::Failed;
-        if (const int error = writeAll(out, sealed, size_t(size)))
-            return writeFailure(error);
+        pending += size_t(size);
     }
     int size = 0;
-    unsigned char tag[kTagBytes];
-    if (EVP_EncryptFinal_ex(context.get(), sealed, &size) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
+    if (EVP_EncryptFinal_ex(context.get(), sealed + pending, &size) != 1)
         return Outcome::Failed;
-    if (const int error = writeAll(out, sealed, size_t(size)))
-        return writeFailure(error);
-    if (const int error = writeAll(out, tag, kTagBytes))
+    pending += size_t(size);
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, sealed + pending) != 1)
+        return Outcome::Failed;
+    if (const int error = writeAll(out, sealed, pending + kTagBytes))
         return writeFailure(error);
     return Outcome::Done;
 }
@@ -226,10 +242,19 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
     };
     if (::fstat(in, &info) != 0)
         return Outcome::Failed;
+    // One read takes a small copy whole (header, data and tag), a large one's first chunk.
+    unsigned char* sealed = buffers().in.get();
+    unsigned char* plain = buffers().out.get();
+    const off_t end = info.st_size - kTagBytes;
+    const size_t first = size_t(std::min<off_t>(info.st_size, off_t(kBufferBytes)));
+    if (info.st_size < kOverhead || !readAt(in, sealed, first, 0) || std::memcmp(sealed, kMagic, sizeof(kMagic)) != 0)
+        return Outcome::Damaged;
     unsigned char header[kHeaderBytes];
     unsigned char tag[kTagBytes];
-    if (info.st_size < kOverhead || !readAt(in, header, kHeaderBytes, 0)
-        || std::memcmp(header, kMagic, sizeof(kMagic)) != 0 || !readAt(in, tag, kTagBytes, info.st_size - kTagBytes))
+    std::memcpy(header, sealed, kHeaderBytes);
+    if (off_t(first) == info.st_size)
+        std::memcpy(tag, sealed + first - kTagBytes, kTagBytes);
+    else if (!readAt(in, tag, kTagBytes, end))
         return Outcome::Damaged;
     const QByteArray name = original.toUtf8();
     Cipher context = start(key.bytes(), header + sizeof(kMagic), false);
@@ -237,22 +262,24 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
         || !addAssociated(
             context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), false))
         return Outcome::Failed;
-    unsigned char* sealed = buffers().in.get();
-    unsigned char* plain = buffers().out.get();
+    const unsigned char* data = sealed + kHeaderBytes;
+    size_t step = size_t(std::min<off_t>(off_t(first), end)) - kHeaderBytes;
     off_t offset = kHeaderBytes;
-    const off_t end = info.st_size - kTagBytes;
-    while (offset < end) {
-        if (stop && stop->load())
-            return Outcome::Stopped;
-        const size_t step = size_t(std::min<off_t>(end - offset, off_t(kChunk)));
-        if (!readAt(in, sealed, step, offset))
-            return Outcome::Failed;
-        offset += off_t(step);
+    for (;;) {
         int size = 0;
-        if (EVP_DecryptUpdate(context.get(), plain, &size, sealed, int(step)) != 1)
+        if (step > 0 && EVP_DecryptUpdate(context.get(), plain, &size, data, int(step)) != 1)
             return Outcome::Failed;
         if (const int error = writeAll(out, plain, size_t(size)))
             return writeFailure(error);
+        offset += off_t(step);
+        if (offset >= end)
+            break;
+        if (stop && stop->load())
+            return Outcome::Stopped;
+        step = size_t(std::min<off_t>(end - offset, off_t(kChunk)));
+        if (!readAt(in, sealed, step, offset))
+            return Outcome::Failed;
+        data = sealed;
     }
     int size = 0;
     if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
