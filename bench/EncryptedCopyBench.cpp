@@ -135,8 +135,8 @@ void BM_EncryptedRestore_vs_Plain(benchmark::State& state)
     paired.report(state);
 }
 
-BENCHMARK(BM_EncryptedFirstBackup_vs_Plain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_EncryptedRestore_vs_Plain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_EncryptedFirstBackup_vs_Plain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_EncryptedRestore_vs_Plain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 } // namespace
 

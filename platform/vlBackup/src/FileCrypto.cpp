@@ -22,7 +22,9 @@ namespace {
 constexpr unsigned char kMagic[8] = { 'V', 'L', 'C', 'R', 0x01, 0x00, 0x00, 0x00 };
 constexpr int kNonceBytes = 12;
 constexpr int kSaltBytes = 16;
-constexpr size_t kChunk = 1u << 20;
+// Small enough for the buffer to stay in the processor's cache between the
+// read, the cipher and the write.
+constexpr size_t kChunk = 256u << 10;
 // Binds a sealed key to its use.
 const QByteArray kKeyContext = QByteArrayLiteral("vlBackup data key");
 
@@ -109,20 +111,16 @@ bool readAt(int fd, unsigned char* data, size_t size, off_t offset)
     return true;
 }
 
-// Two chunk buffers per thread, made once and not cleared: a backup of many
-// small files would otherwise spend much of its time making them.
 // Room for a chunk with a copy's header and tag.
 constexpr size_t kBufferBytes = kChunk + size_t(kOverhead);
 
-struct Buffers {
-    std::unique_ptr<unsigned char[]> in{ new unsigned char[kBufferBytes] };
-    std::unique_ptr<unsigned char[]> out{ new unsigned char[kBufferBytes] };
-};
-
-Buffers& buffers()
+// One chunk buffer per thread, made once and not cleared: a backup of many
+// small files would otherwise spend much of its time making buffers. The
+// cipher works in place in it.
+unsigned char* buffer()
 {
-    thread_local Buffers ours;
-    return ours;
+    thread_local const std::unique_ptr<unsigned char[]> ours(new unsigned char[kBufferBytes]);
+    return ours.get();
 }
 
 } // namespace
@@ -201,27 +199,31 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
         return Outcome::Failed;
     // What is not written yet: the header goes out with the first chunk and
     // the tag with the last, so a small file takes a single write.
-    unsigned char* plain = buffers().in.get();
-    unsigned char* sealed = buffers().out.get();
+    unsigned char* sealed = buffer();
     std::memcpy(sealed, header, kHeaderBytes);
     size_t pending = kHeaderBytes;
+    // A short read comes at the end of the file: the rest goes in the same buffer.
+    bool filled = true;
     for (;;) {
         if (stop.load())
             return Outcome::Stopped;
-        const ssize_t read = ::read(in, plain, kChunk);
+        const size_t room = kBufferBytes - kTagBytes - pending;
+        if (room == 0 || (filled && room < kChunk)) {
+            if (const int error = writeAll(out, sealed, pending))
+                return writeFailure(error);
+            pending = 0;
+        }
+        const size_t wanted = std::min(kChunk, kBufferBytes - kTagBytes - pending);
+        const ssize_t read = ::read(in, sealed + pending, wanted);
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
             return Outcome::Failed;
         if (read == 0)
             break;
-        if (pending + size_t(read) + kTagBytes > kBufferBytes) {
-            if (const int error = writeAll(out, sealed, pending))
-                return writeFailure(error);
-            pending = 0;
-        }
+        filled = size_t(read) == wanted;
         int size = 0;
-        if (EVP_EncryptUpdate(context.get(), sealed + pending, &size, plain, int(read)) != 1)
+        if (EVP_EncryptUpdate(context.get(), sealed + pending, &size, sealed + pending, int(read)) != 1)
             return Outcome::Failed;
         pending += size_t(size);
     }
@@ -243,8 +245,7 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
     if (::fstat(in, &info) != 0)
         return Outcome::Failed;
     // One read takes a small copy whole (header, data and tag), a large one's first chunk.
-    unsigned char* sealed = buffers().in.get();
-    unsigned char* plain = buffers().out.get();
+    unsigned char* sealed = buffer();
     const off_t end = info.st_size - kTagBytes;
     const size_t first = size_t(std::min<off_t>(info.st_size, off_t(kBufferBytes)));
     if (info.st_size < kOverhead || !readAt(in, sealed, first, 0) || std::memcmp(sealed, kMagic, sizeof(kMagic)) != 0)
@@ -262,14 +263,14 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
         || !addAssociated(
             context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), false))
         return Outcome::Failed;
-    const unsigned char* data = sealed + kHeaderBytes;
+    unsigned char* data = sealed + kHeaderBytes;
     size_t step = size_t(std::min<off_t>(off_t(first), end)) - kHeaderBytes;
     off_t offset = kHeaderBytes;
     for (;;) {
         int size = 0;
-        if (step > 0 && EVP_DecryptUpdate(context.get(), plain, &size, data, int(step)) != 1)
+        if (step > 0 && EVP_DecryptUpdate(context.get(), data, &size, data, int(step)) != 1)
             return Outcome::Failed;
-        if (const int error = writeAll(out, plain, size_t(size)))
+        if (const int error = writeAll(out, data, size_t(size)))
             return writeFailure(error);
         offset += off_t(step);
         if (offset >= end)
@@ -283,7 +284,7 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
     }
     int size = 0;
     if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
-        || EVP_DecryptFinal_ex(context.get(), plain, &size) != 1)
+        || EVP_DecryptFinal_ex(context.get(), sealed, &size) != 1)
         return Outcome::Damaged;
     return Outcome::Done;
 }
