@@ -413,18 +413,20 @@ Copied readBack(int in, int out, const struct stat& copy, const Sealing& sealing
 // a failed copy leaves whatever was there as it was, and a live backup finds
 // the restored file unchanged. The rename replaces a link at the target
 // instead of writing through it. Only a regular file is ever opened: a pipe
-// or a device in the copy's place would hold the restore (and Stop) up.
+// or a device in the copy's place would hold the restore (and Stop) up. A
+// restore takes no link for a copy; a copy of a folder tree (`followLinks`)
+// copies what a link leads to, as before.
 Copied copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
-    const Sealing& sealing = {})
+    const Sealing& sealing = {}, bool followLinks = false)
 {
     const QByteArray from = native(source);
     struct stat copy {
     };
-    if (::lstat(from.constData(), &copy) != 0)
+    if ((followLinks ? ::stat(from.constData(), &copy) : ::lstat(from.constData(), &copy)) != 0)
         return Copied::Failed;
     if (!S_ISREG(copy.st_mode))
         return Copied::NotAFile;
-    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (in < 0)
         return Copied::Failed;
     const auto closeIn = qScopeGuard([in] { ::close(in); });
@@ -665,14 +667,14 @@ bool copyTree(const QString& source, const QString& destination)
     if (!info.exists() || source.isEmpty() || destination.isEmpty())
         return false;
     if (!info.isDir())
-        return copyFile(source, destination) == Copied::Done;
+        return copyFile(source, destination, nullptr, {}, true) == Copied::Done;
     if (isUnder(QDir::cleanPath(destination), QDir::cleanPath(source)))
         return false; // a copy into itself would never end
     bool copied = QDir().mkpath(destination);
     QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (copied && it.hasNext()) {
         const QString file = it.next();
-        copied = copyFile(file, destination + file.mid(source.size())) == Copied::Done;
+        copied = copyFile(file, destination + file.mid(source.size()), nullptr, {}, true) == Copied::Done;
     }
     return copied;
 }
