@@ -58,7 +58,7 @@ public:
         : m_plan(plan)
         , m_worker(worker)
         , m_post(post)
-        , m_copies(plan.driveFolder, plan.key)
+        , m_copies(plan.driveFolder, plan.key, plan.plainCopies)
     {
         m_budget = drive::availableBytes(plan.driveFolder);
         if (plan.freeSpaceLimit >= 0)

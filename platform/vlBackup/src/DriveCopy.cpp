@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,8 +57,8 @@ private:
 
 CopyResult failure(int error) { return error == ENOSPC || error == EDQUOT ? CopyResult::DiskFull : CopyResult::Failed; }
 
-// Copies the open source into the open target, in chunks so that a stop is
-// noticed within one chunk.
+} // namespace
+
 CopyResult copyData(int in, int out, const std::atomic_bool& stop)
 {
     bool kernelCopy = true;
@@ -87,6 +89,8 @@ CopyResult copyData(int in, int out, const std::atomic_bool& stop)
             return CopyResult::Copied;
     }
 }
+
+namespace {
 
 CopyResult encrypted(int in, int out, const crypto::DataKey& key, const QString& original, const std::atomic_bool& stop)
 {
@@ -142,9 +146,10 @@ bool emptyFolder(int dir)
 
 } // namespace
 
-DriveCopy::DriveCopy(QString folder, crypto::Key key)
+DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies)
     : m_folder(std::move(folder))
     , m_key(std::move(key))
+    , m_plainRecorded(!m_key || !plainCopies)
 { }
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
@@ -213,7 +218,14 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
     if (!ensureFolder(folder))
         return CopyResult::Failed;
-    Fd in(::open(native(original).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!m_plainRecorded) {
+        // What is there before the first encrypted copy is all the folder holds plain.
+        if (!PlainCopies::ensure(m_folder))
+            return failure(errno);
+        m_plainRecorded = true;
+    }
+    // Non-blocking: a file made a pipe since the walk is refused, never waited on.
+    Fd in(::open(native(original).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat source {
     };
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
@@ -229,8 +241,11 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
         if (out.get() < 0)
             return failure(errno);
         result = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
+        // The copy carries the file's date and permission bits, which a restore gives back;
+        // it stays readable to the engine whatever the file's bits.
         const struct timespec times[2] = { source.st_atim, source.st_mtim };
-        if (result == CopyResult::Copied && ::futimens(out.get(), times) != 0)
+        if (result == CopyResult::Copied
+            && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
             result = CopyResult::Failed;
     }
     if (result != CopyResult::Copied) {
@@ -243,6 +258,102 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
         return CopyResult::Failed;
     }
     return CopyResult::Copied;
+}
+
+namespace {
+
+const QString kPlainRecord = QStringLiteral("plain-copies");
+const QByteArray kPlainHeader = QByteArrayLiteral("# vlBackup: copies written plain, before the profile's key");
+
+QString entry(const QString& original, qint64 size, qint64 modifiedSeconds)
+{
+    return QString::number(size) + QLatin1Char(' ') + QString::number(modifiedSeconds) + QLatin1Char(' ') + original;
+}
+
+} // namespace
+
+QString PlainCopies::recordPath(const QString& folder) { return folder + QLatin1Char('/') + kPlainRecord; }
+
+PlainCopies PlainCopies::found(const QString& folder)
+{
+    PlainCopies copies;
+    for (const QString& part : { QStringLiteral("/files"), QStringLiteral("/versions") }) {
+        const QString root = folder + part;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".vlpart")))
+                continue;
+            struct stat info {
+            };
+            Fd fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
+                || crypto::isEncrypted(fd.get()))
+                continue;
+            // A version lies at versions/<original>/<stamp>.
+            QString original = path.mid(root.size());
+            if (part == QLatin1String("/versions"))
+                original.truncate(original.lastIndexOf(QLatin1Char('/')));
+            copies.m_copies.insert(entry(original, info.st_size, info.st_mtim.tv_sec));
+        }
+    }
+    return copies;
+}
+
+bool PlainCopies::save(const QString& folder) const
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile file(recordPath(folder));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(kPlainHeader + '\n');
+    for (const QString& copy : m_copies) {
+        const int second = copy.indexOf(QLatin1Char(' '), copy.indexOf(QLatin1Char(' ')) + 1);
+        file.write(copy.left(second + 1).toLatin1() + copy.mid(second + 1).toUtf8().toPercentEncoding("/") + '\n');
+    }
+    return file.commit();
+}
+
+bool PlainCopies::ensure(const QString& folder)
+{
+    struct stat info {
+    };
+    if (::lstat(native(recordPath(folder)).constData(), &info) == 0)
+        return true;
+    return found(folder).save(folder);
+}
+
+PlainCopies PlainCopies::of(const QString& folder)
+{
+    QFile file(recordPath(folder));
+    if (!file.open(QIODevice::ReadOnly)) {
+        PlainCopies now = found(folder);
+        if (QFileInfo(folder).isDir())
+            now.save(folder);
+        return now;
+    }
+    // Read from the drive: a line that is not "<size> <seconds> <path>" names no plain copy.
+    PlainCopies copies;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(1 << 16).trimmed();
+        const QList<QByteArray> parts = line.split(' ');
+        bool sized = false;
+        bool timed = false;
+        if (parts.size() != 3)
+            continue;
+        const qint64 size = parts[0].toLongLong(&sized);
+        const qint64 seconds = parts[1].toLongLong(&timed);
+        if (sized && timed)
+            copies.m_copies.insert(entry(QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2])), size, seconds));
+    }
+    return copies;
+}
+
+bool PlainCopies::holds(const QString& original, qint64 size, qint64 modifiedSeconds) const
+{
+    return m_copies.contains(entry(original, size, modifiedSeconds));
 }
 
 qint64 availableBytes(const QString& folder)

@@ -2,10 +2,13 @@
 
 // Copies of selected files into a drive folder, laid out as the device trees
 // read them: <folder>/files/<original path> holds the newest copy (with the
-// original's modification time), <folder>/versions/<original path>/<stamp>
-// the earlier ones. Nothing is written through a symbolic link: a link met
-// below the drive folder fails the copy. With a data key every copy is
-// encrypted (FileCrypto.h).
+// original's modification time and permission bits),
+// <folder>/versions/<original path>/<stamp> the earlier ones. Nothing is
+// written through a symbolic link: a link met below the drive folder fails
+// the copy. With a data key every copy is encrypted (FileCrypto.h); for a
+// profile that got its key after its first backups, <folder>/plain-copies
+// records, before the first encrypted copy is written, which copies were
+// there plain (PlainCopies).
 
 #include "FileCrypto.h"
 
@@ -22,7 +25,9 @@ enum class State { Missing, Changed, Unchanged };
 class DriveCopy
 {
 public:
-    explicit DriveCopy(QString folder, crypto::Key key = {});
+    // With `plainCopies`, the copies in the folder before its first encrypted
+    // one are recorded as plain (a profile that got its key after its first backups).
+    explicit DriveCopy(QString folder, crypto::Key key = {}, bool plainCopies = false);
 
     [[nodiscard]] QString copyPath(const QString& original) const;
     [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs) const;
@@ -37,7 +42,37 @@ private:
     QString m_folder;
     crypto::Key m_key;
     QSet<QString> m_checkedFolders;
+    bool m_plainRecorded = true;
 };
+
+// The copies a drive folder held plain when its first encrypted copy was
+// about to be written (a profile that got its key after its first backups).
+// A restore takes a copy as plain only when it is one of these (same
+// original, size and modification time); every other copy of a profile with
+// a key must authenticate, so a damaged encrypted copy is never taken for a
+// plain one.
+class PlainCopies
+{
+public:
+    // The folder's record; made from the copies there now when it has none
+    // (a drive from before the record existed).
+    static PlainCopies of(const QString& folder);
+    // Writes the record unless the folder has one; false when that failed.
+    static bool ensure(const QString& folder);
+
+    [[nodiscard]] bool holds(const QString& original, qint64 size, qint64 modifiedSeconds) const;
+
+private:
+    static QString recordPath(const QString& folder);
+    static PlainCopies found(const QString& folder);
+    bool save(const QString& folder) const;
+
+    QSet<QString> m_copies; // size, time and original, as entry()
+};
+
+// Copies the open source into the open target, in chunks so that a stop is
+// noticed within one chunk.
+CopyResult copyData(int in, int out, const std::atomic_bool& stop);
 
 // Bytes free for a new copy below `folder` (its nearest existing ancestor).
 qint64 availableBytes(const QString& folder);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -40,15 +41,24 @@ inline Argument secret(const wchar_t* value) { return { scripting::wide(value), 
 inline Argument number(long long value) { return { std::to_wstring(value), false }; }
 inline Argument unsignedNumber(unsigned long long value) { return { std::to_wstring(value), false }; }
 
-// The events a call emits by default; replaced by a queued reaction.
+// The events a call emits by default; replaced by a queued reaction. Work
+// that waits (for a job to end) is handed over to run once the state lock is
+// released: a job stuck in a call must never hold up every other call.
 class Emitter
 {
 public:
     void event(std::wstring text) { m_events.push_back(std::move(text)); }
     [[nodiscard]] std::vector<std::wstring> take() { return std::move(m_events); }
+    void afterUnlock(std::function<void()> wait) { m_waits.push_back(std::move(wait)); }
+    void runWaits()
+    {
+        for (const auto& wait : m_waits)
+            wait();
+    }
 
 private:
     std::vector<std::wstring> m_events;
+    std::vector<std::function<void()>> m_waits;
 };
 
 // State of the engine, one per process. Work functions run with the state
@@ -69,8 +79,11 @@ public:
         if (auto scripted = m_script.takeAnswer(function)) {
             answer = std::move(*scripted);
         } else {
-            std::lock_guard lock(m_stateMutex);
-            answer = work(emitter);
+            {
+                std::lock_guard lock(m_stateMutex);
+                answer = work(emitter);
+            }
+            emitter.runWaits();
         }
         emit(function, emitter.take());
         return m_answers.keep(function, std::move(answer));

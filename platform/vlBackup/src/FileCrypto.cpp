@@ -22,7 +22,9 @@ namespace {
 constexpr unsigned char kMagic[8] = { 'V', 'L', 'C', 'R', 0x01, 0x00, 0x00, 0x00 };
 constexpr int kNonceBytes = 12;
 constexpr int kSaltBytes = 16;
-constexpr size_t kChunk = 1u << 20;
+// Small enough for the buffer to stay in the processor's cache between the
+// read, the cipher and the write.
+constexpr size_t kChunk = 256u << 10;
 // Binds a sealed key to its use.
 const QByteArray kKeyContext = QByteArrayLiteral("vlBackup data key");
 
@@ -39,13 +41,21 @@ struct Secret {
     ~Secret() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
+// Looked up once: the implicit lookup of EVP_aes_256_gcm() on every file
+// weighed on a backup of many small files.
+const EVP_CIPHER* aesGcm()
+{
+    static const EVP_CIPHER* const fetched = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return fetched ? fetched : EVP_aes_256_gcm();
+}
+
 Cipher start(const unsigned char* key, const unsigned char* nonce, bool encrypting)
 {
     Cipher context(EVP_CIPHER_CTX_new());
     if (!context)
         return {};
-    const int ok = encrypting ? EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key, nonce)
-                              : EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key, nonce);
+    const int ok = encrypting ? EVP_EncryptInit_ex(context.get(), aesGcm(), nullptr, key, nonce)
+                              : EVP_DecryptInit_ex(context.get(), aesGcm(), nullptr, key, nonce);
     return ok == 1 ? std::move(context) : Cipher();
 }
 
@@ -99,6 +109,18 @@ bool readAt(int fd, unsigned char* data, size_t size, off_t offset)
         done += size_t(step);
     }
     return true;
+}
+
+// Room for a chunk with a copy's header and tag.
+constexpr size_t kBufferBytes = kChunk + size_t(kOverhead);
+
+// One chunk buffer per thread, made once and not cleared: a backup of many
+// small files would otherwise spend much of its time making buffers. The
+// cipher works in place in it.
+unsigned char* buffer()
+{
+    thread_local const std::unique_ptr<unsigned char[]> ours(new unsigned char[kBufferBytes]);
+    return ours.get();
 }
 
 } // namespace
@@ -175,34 +197,43 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
         || !addAssociated(
             context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), true))
         return Outcome::Failed;
-    if (const int error = writeAll(out, header, kHeaderBytes))
-        return writeFailure(error);
-    std::vector<unsigned char> plain(kChunk);
-    std::vector<unsigned char> sealed(kChunk + kTagBytes);
+    // What is not written yet: the header goes out with the first chunk and
+    // the tag with the last, so a small file takes a single write.
+    unsigned char* sealed = buffer();
+    std::memcpy(sealed, header, kHeaderBytes);
+    size_t pending = kHeaderBytes;
+    // A short read comes at the end of the file: the rest goes in the same buffer.
+    bool filled = true;
     for (;;) {
         if (stop.load())
             return Outcome::Stopped;
-        const ssize_t read = ::read(in, plain.data(), plain.size());
+        const size_t room = kBufferBytes - kTagBytes - pending;
+        if (room == 0 || (filled && room < kChunk)) {
+            if (const int error = writeAll(out, sealed, pending))
+                return writeFailure(error);
+            pending = 0;
+        }
+        const size_t wanted = std::min(kChunk, kBufferBytes - kTagBytes - pending);
+        const ssize_t read = ::read(in, sealed + pending, wanted);
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
             return Outcome::Failed;
         if (read == 0)
             break;
+        filled = size_t(read) == wanted;
         int size = 0;
-        if (EVP_EncryptUpdate(context.get(), sealed.data(), &size, plain.data(), int(read)) != 1)
+        if (EVP_EncryptUpdate(context.get(), sealed + pending, &size, sealed + pending, int(read)) != 1)
             return Outcome::Failed;
-        if (const int error = writeAll(out, sealed.data(), size_t(size)))
-            return writeFailure(error);
+        pending += size_t(size);
     }
     int size = 0;
-    unsigned char tag[kTagBytes];
-    if (EVP_EncryptFinal_ex(context.get(), sealed.data(), &size) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
+    if (EVP_EncryptFinal_ex(context.get(), sealed + pending, &size) != 1)
         return Outcome::Failed;
-    if (const int error = writeAll(out, sealed.data(), size_t(size)))
-        return writeFailure(error);
-    if (const int error = writeAll(out, tag, kTagBytes))
+    pending += size_t(size);
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, sealed + pending) != 1)
+        return Outcome::Failed;
+    if (const int error = writeAll(out, sealed, pending + kTagBytes))
         return writeFailure(error);
     return Outcome::Done;
 }
@@ -213,10 +244,18 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
     };
     if (::fstat(in, &info) != 0)
         return Outcome::Failed;
+    // One read takes a small copy whole (header, data and tag), a large one's first chunk.
+    unsigned char* sealed = buffer();
+    const off_t end = info.st_size - kTagBytes;
+    const size_t first = size_t(std::min<off_t>(info.st_size, off_t(kBufferBytes)));
+    if (info.st_size < kOverhead || !readAt(in, sealed, first, 0) || std::memcmp(sealed, kMagic, sizeof(kMagic)) != 0)
+        return Outcome::Damaged;
     unsigned char header[kHeaderBytes];
     unsigned char tag[kTagBytes];
-    if (info.st_size < kOverhead || !readAt(in, header, kHeaderBytes, 0)
-        || std::memcmp(header, kMagic, sizeof(kMagic)) != 0 || !readAt(in, tag, kTagBytes, info.st_size - kTagBytes))
+    std::memcpy(header, sealed, kHeaderBytes);
+    if (off_t(first) == info.st_size)
+        std::memcpy(tag, sealed + first - kTagBytes, kTagBytes);
+    else if (!readAt(in, tag, kTagBytes, end))
         return Outcome::Damaged;
     const QByteArray name = original.toUtf8();
     Cipher context = start(key.bytes(), header + sizeof(kMagic), false);
@@ -224,26 +263,28 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
         || !addAssociated(
             context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), false))
         return Outcome::Failed;
-    std::vector<unsigned char> sealed(kChunk);
-    std::vector<unsigned char> plain(kChunk + kTagBytes);
+    unsigned char* data = sealed + kHeaderBytes;
+    size_t step = size_t(std::min<off_t>(off_t(first), end)) - kHeaderBytes;
     off_t offset = kHeaderBytes;
-    const off_t end = info.st_size - kTagBytes;
-    while (offset < end) {
+    for (;;) {
+        int size = 0;
+        if (step > 0 && EVP_DecryptUpdate(context.get(), data, &size, data, int(step)) != 1)
+            return Outcome::Failed;
+        if (const int error = writeAll(out, data, size_t(size)))
+            return writeFailure(error);
+        offset += off_t(step);
+        if (offset >= end)
+            break;
         if (stop && stop->load())
             return Outcome::Stopped;
-        const size_t step = size_t(std::min<off_t>(end - offset, off_t(kChunk)));
-        if (!readAt(in, sealed.data(), step, offset))
+        step = size_t(std::min<off_t>(end - offset, off_t(kChunk)));
+        if (!readAt(in, sealed, step, offset))
             return Outcome::Failed;
-        offset += off_t(step);
-        int size = 0;
-        if (EVP_DecryptUpdate(context.get(), plain.data(), &size, sealed.data(), int(step)) != 1)
-            return Outcome::Failed;
-        if (const int error = writeAll(out, plain.data(), size_t(size)))
-            return writeFailure(error);
+        data = sealed;
     }
     int size = 0;
     if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
-        || EVP_DecryptFinal_ex(context.get(), plain.data(), &size) != 1)
+        || EVP_DecryptFinal_ex(context.get(), sealed, &size) != 1)
         return Outcome::Damaged;
     return Outcome::Done;
 }

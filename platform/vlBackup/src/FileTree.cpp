@@ -1,6 +1,7 @@
 // The engine's header names a member "emit": it comes before any Qt header.
 #include "Engine.h"
 
+#include "DriveCopy.h"
 #include "FileTree.h"
 #include "Selection.h"
 #include "Worker.h"
@@ -10,6 +11,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -211,17 +214,6 @@ bool makePath(const QString& folder)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool openForReading(QFile& file, const QString& path)
-{
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return true;
-    ::close(fd);
-    return false;
-}
-
 bool isDirectory(const QString& path)
 {
     struct stat info {
@@ -347,7 +339,8 @@ QStringList versionStamps(const Places& places, const QString& original)
 // What encryption added to the copy at `path`.
 long long overheadOf(const QString& path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe in a copy's place must not hold the listing up.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
     const bool encrypted = crypto::isEncrypted(fd);
@@ -459,10 +452,13 @@ bool isIncluded(const std::vector<Target>& targets, const QString& id)
     return deepest && !deepest->excluded;
 }
 
-std::wstring fsEvent(const QString& uri, const wchar_t* status)
+// `destination`, when given, is where the restored file was (or would have been) written.
+std::wstring fsEvent(const QString& uri, const wchar_t* status, const QString& destination = {})
 {
     std::wstring out = L"<event type=\"fs_event\">";
     element(out, L"uri", uri);
+    if (!destination.isEmpty())
+        element(out, L"destination", destination);
     out += L"<status>";
     out += status;
     out += L"</status></event>";
@@ -470,35 +466,27 @@ std::wstring fsEvent(const QString& uri, const wchar_t* status)
 }
 
 // How a copy on the drive is read back: decrypted with `key` as the copy of
-// `original`, or plain (no key, or a plain copy where those may be).
+// `original`, or plain (no key, or one of the copies the engine wrote plain
+// before the profile had its key).
 struct Sealing {
     crypto::Key key;
     QString original;
-    bool plainCopies = false;
+    const drive::PlainCopies* plain = nullptr;
 };
 
-enum class Copied { Done, Failed, Damaged };
+enum class Copied { Done, Failed, Damaged, NotAFile };
 
-// Streams the open `in` into the open `out`.
-bool plainCopy(QFile& in, QFile& out, const std::atomic_bool* stop)
-{
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        if (stop && stop->load())
-            return false;
-        const qint64 read = in.read(buffer.data(), buffer.size());
-        if (read <= 0)
-            return read == 0;
-        if (out.write(buffer.constData(), read) != read)
-            return false;
-    }
-}
+const std::atomic_bool kNeverStopped{ false };
 
-Copied readBack(QFile& in, QFile& out, const Sealing& sealing, const std::atomic_bool* stop)
+Copied readBack(int in, int out, const struct stat& copy, const Sealing& sealing, const std::atomic_bool* stop)
 {
-    if (!sealing.key || (sealing.plainCopies && !crypto::isEncrypted(in.handle())))
-        return plainCopy(in, out, stop) ? Copied::Done : Copied::Failed;
-    switch (crypto::decrypt(in.handle(), out.handle(), *sealing.key, sealing.original, stop)) {
+    const bool plain = !sealing.key
+        || (sealing.plain && sealing.plain->holds(sealing.original, copy.st_size, copy.st_mtim.tv_sec)
+            && !crypto::isEncrypted(in));
+    if (plain)
+        return drive::copyData(in, out, stop ? *stop : kNeverStopped) == drive::CopyResult::Copied ? Copied::Done
+                                                                                                   : Copied::Failed;
+    switch (crypto::decrypt(in, out, *sealing.key, sealing.original, stop)) {
     case crypto::Outcome::Done: return Copied::Done;
     case crypto::Outcome::Damaged: return Copied::Damaged;
     default: return Copied::Failed;
@@ -506,33 +494,46 @@ Copied readBack(QFile& in, QFile& out, const Sealing& sealing, const std::atomic
 }
 
 // The copy is written beside the target and renamed over it only once
-// complete (and, for an encrypted copy, authenticated), so a failed copy
-// leaves whatever was there as it was. The rename replaces a link at the
-// target instead of writing through it.
+// complete (and, for an encrypted copy, authenticated), with the date and
+// permission bits of the copy on the drive, which are the backed-up file's:
+// a failed copy leaves whatever was there as it was, and a live backup finds
+// the restored file unchanged. The rename replaces a link at the target
+// instead of writing through it. Only a regular file is ever opened: a pipe
+// or a device in the copy's place would hold the restore (and Stop) up. A
+// restore takes no link for a copy; a copy of a folder tree (`followLinks`)
+// copies what a link leads to, as before.
 Copied copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
-    const Sealing& sealing = {})
+    const Sealing& sealing = {}, bool followLinks = false)
 {
+    const QByteArray from = native(source);
+    struct stat copy {
+    };
+    if ((followLinks ? ::stat(from.constData(), &copy) : ::lstat(from.constData(), &copy)) != 0)
+        return Copied::Failed;
+    if (!S_ISREG(copy.st_mode))
+        return Copied::NotAFile;
+    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (in < 0)
+        return Copied::Failed;
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    if (::fstat(in, &copy) != 0)
+        return Copied::Failed;
+    if (!S_ISREG(copy.st_mode))
+        return Copied::NotAFile;
     const QFileInfo target(destination);
     if (!makePath(target.path()))
         return Copied::Failed;
-    QFile in;
-    if (!openForReading(in, source))
+    QByteArray partial
+        = native(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    const int out = ::mkostemp(partial.data(), O_CLOEXEC);
+    if (out < 0)
         return Copied::Failed;
-    QByteArray partial = native(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(partial.data());
-    if (fd < 0)
-        return Copied::Failed;
-    Copied copied = Copied::Failed;
-    {
-        QFile out;
-        if (out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-            copied = readBack(in, out, sealing, stop);
-            if (copied == Copied::Done && !(out.flush() && out.setPermissions(in.permissions())))
-                copied = Copied::Failed;
-        }
-        if (!out.isOpen())
-            ::close(fd);
-    }
+    Copied copied = readBack(in, out, copy, sealing, stop);
+    const struct timespec times[2] = { copy.st_atim, copy.st_mtim };
+    if (copied == Copied::Done && (::fchmod(out, copy.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
+        copied = Copied::Failed;
+    if (::close(out) != 0 && copied == Copied::Done)
+        copied = Copied::Failed;
     if (copied == Copied::Done && ::rename(partial.constData(), native(destination).constData()) != 0)
         copied = Copied::Failed;
     if (copied != Copied::Done)
@@ -709,27 +710,35 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     for (const QString& uri : missing)
         notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND"));
     post(std::move(notFound));
+    // Which copies the engine wrote plain, for a profile whose key came after its first copies.
+    std::optional<drive::PlainCopies> plain;
+    if (places.key && places.plainCopies && !copies.empty())
+        plain = drive::PlainCopies::of(places.deviceFolder);
     bool stopped = false;
     for (const Copy& copy : copies) {
         if ((itemDelayMs > 0 && !worker.pause(itemDelayMs)) || worker.stopFlag().load()) {
             stopped = true;
             break;
         }
-        const Copied copied
-            = copyFile(copy.source, copy.destination, &worker.stopFlag(), { places.key, copy.uri, places.plainCopies });
+        const Copied copied = copyFile(
+            copy.source, copy.destination, &worker.stopFlag(), { places.key, copy.uri, plain ? &*plain : nullptr });
         if (copied != Copied::Done && worker.stopFlag().load()) {
             stopped = true;
             break;
         }
         std::vector<std::wstring> events;
-        if (copied == Copied::Damaged) {
+        const QString why = copied == Copied::Damaged
+            ? QStringLiteral("The copy of %1 on the drive is damaged or was altered: it was not restored")
+            : copied == Copied::NotAFile
+            ? QStringLiteral("In the place of the copy of %1 on the drive lies something that is not a file: "
+                             "it was skipped")
+            : QString();
+        if (!why.isEmpty()) {
             std::wstring text = L"<event type=\"sys_event\">";
-            element(text, L"uri",
-                QStringLiteral("The copy of %1 on the drive is damaged or was altered: it was not restored")
-                    .arg(copy.uri));
+            element(text, L"uri", why.arg(copy.uri));
             events.push_back(text + L"</event>");
         }
-        events.push_back(fsEvent(copy.uri, copied == Copied::Done ? L"COPIED" : L"NOT_COPIED"));
+        events.push_back(fsEvent(copy.uri, copied == Copied::Done ? L"COPIED" : L"NOT_COPIED", copy.destination));
         post(std::move(events));
     }
     stopped = stopped || worker.stopFlag().load();
@@ -745,14 +754,14 @@ bool copyTree(const QString& source, const QString& destination)
     if (!info.exists() || source.isEmpty() || destination.isEmpty())
         return false;
     if (!info.isDir())
-        return copyFile(source, destination) == Copied::Done;
+        return copyFile(source, destination, nullptr, {}, true) == Copied::Done;
     if (isUnder(QDir::cleanPath(destination), QDir::cleanPath(source)))
         return false; // a copy into itself would never end
     bool copied = QDir().mkpath(destination);
     QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (copied && it.hasNext()) {
         const QString file = it.next();
-        copied = copyFile(file, destination + file.mid(source.size())) == Copied::Done;
+        copied = copyFile(file, destination + file.mid(source.size()), nullptr, {}, true) == Copied::Done;
     }
     return copied;
 }

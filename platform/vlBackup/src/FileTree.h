@@ -17,7 +17,8 @@
 //
 // With the open profile's data key, copies are encrypted (FileCrypto.h): the
 // trees give the sizes of the files they stand for, and a restore decrypts,
-// reporting a copy that does not authenticate as not copied.
+// reporting a copy that does not authenticate as not copied. Only the copies
+// the engine recorded as written plain (drive::PlainCopies) are read plain.
 
 #include "FileCrypto.h"
 
@@ -67,9 +68,12 @@ QString itemPath(const Places& places, const QString& id, bool onDevice);
 using Post = std::function<void(std::vector<std::wstring>)>;
 // Copies the items that `targets` name (less their exclusions) back to
 // `destination`, or to their original places when it is empty, on a worker:
-// "copy_begin", "copy_info", one "fs_event" per file and "copy_end"
-// ("SUCCESS", "ERROR", or "INTERRUPTED" when the worker was stopped). A pause
-// of `itemDelayMs` comes before each file.
+// "copy_begin", "copy_info", one "fs_event" per file (its original as "uri",
+// where it was written as "destination") and "copy_end" ("COMPLETE", or
+// "INTERRUPTED" when the worker was stopped). A restored file has the date
+// and permission bits of its copy. A copy that does not authenticate, or
+// something that is not a file in a copy's place, is reported and skipped.
+// A pause of `itemDelayMs` comes before each file.
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
     int itemDelayMs, const Post& post);
 

@@ -5,8 +5,32 @@
 #include "DesktopProfiles.h"
 #include "RunJobs.h"
 
+#include <algorithm>
+#include <chrono>
+
 using namespace vl::engine;
 using vl::scripting::wide;
+
+namespace {
+
+// Tells every job to stop at once; they are waited for once the state lock
+// is released, each for a bounded time.
+void stopJobs(Emitter& events)
+{
+    RunJobs& jobs = RunJobs::instance();
+    for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate })
+        worker->stop();
+    events.afterUnlock([&jobs] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Worker::kStopWaitMs);
+        for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate }) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            worker->join(int(std::max<long long>(0, left.count())));
+        }
+    });
+}
+
+} // namespace
 
 extern "C" {
 
@@ -48,8 +72,8 @@ const wchar_t* vlBackup_GetEvents(int maxEvents)
 
 const wchar_t* vlBackup_Stop(void)
 {
-    return Engine::instance().call("vlBackup_Stop", {}, [](Emitter&) {
-        RunJobs::instance().stopAll();
+    return Engine::instance().call("vlBackup_Stop", {}, [](Emitter& events) {
+        stopJobs(events);
         Engine::instance().backupStarted = false;
         return std::wstring(kSuccess);
     });
@@ -57,9 +81,9 @@ const wchar_t* vlBackup_Stop(void)
 
 const wchar_t* vlBackup_TearDown(void)
 {
-    return Engine::instance().call("vlBackup_TearDown", {}, [](Emitter&) {
+    return Engine::instance().call("vlBackup_TearDown", {}, [](Emitter& events) {
         Engine& engine = Engine::instance();
-        RunJobs::instance().stopAll();
+        stopJobs(events);
         engine.backupStarted = false;
         engine.profiles().current.clear();
         engine.drivePresence = -1;

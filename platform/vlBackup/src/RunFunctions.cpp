@@ -118,6 +118,7 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     run::Plan plan;
     plan.driveFolder = desktop::backupFolder(engine, profile);
     plan.key = engine.profiles().fileKey(engine.profiles().current);
+    plan.plainCopies = engine.profiles().hasPlainCopies(engine.profiles().current);
     desktop::prepareOnDrive(engine, profile);
     plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
     plan.rules = rulesAt(profileXml, false);

@@ -175,8 +175,10 @@ const wchar_t* vlBackup_StartRestoreFromIdList(const wchar_t* targetsXml, const 
 const wchar_t* vlBackup_StopRestore(void)
 {
     // The stopped restore ends with its "copy_end" event, status "INTERRUPTED".
-    return Engine::instance().call("vlBackup_StopRestore", {}, [](Emitter&) {
-        RunJobs::instance().restore.stopAndJoin();
+    return Engine::instance().call("vlBackup_StopRestore", {}, [](Emitter& events) {
+        Worker& restore = RunJobs::instance().restore;
+        restore.stop();
+        events.afterUnlock([&restore] { restore.join(Worker::kStopWaitMs); });
         return std::wstring(kSuccess);
     });
 }

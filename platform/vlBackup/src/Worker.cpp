@@ -4,46 +4,70 @@
 
 namespace vl::engine {
 
-Worker::~Worker() { stopAndJoin(); }
+Worker::Worker(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{ }
+
+Worker::~Worker()
+{
+    if (m_thread.joinable())
+        stopAndJoin();
+}
 
 void Worker::start(std::function<void(Worker&)> job)
 {
     stopAndJoin();
-    m_stop = false;
-    m_ending = false;
-    m_busy = true;
-    m_thread = std::thread([this, job = std::move(job)] {
-        job(*this);
-        std::lock_guard lock(m_mutex);
-        m_busy = false;
-        m_wake.notify_all();
+    // A fresh state: a job left running keeps its own, and its end changes nothing here.
+    auto fresh = std::make_shared<State>();
+    fresh->busy = true;
+    std::atomic_store(&m_state, fresh);
+    m_thread = std::thread([state = std::move(fresh), job = std::move(job)] {
+        Worker self(state);
+        job(self);
+        std::lock_guard lock(state->mutex);
+        state->busy = false;
+        state->wake.notify_all();
     });
 }
 
 void Worker::stop()
 {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-    m_wake.notify_all();
+    const auto now = state();
+    std::lock_guard lock(now->mutex);
+    now->stop = true;
+    now->wake.notify_all();
 }
 
 void Worker::stopAndJoin()
 {
     stop();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    join(kStopWaitMs);
+}
+
+bool Worker::join(int timeoutMs)
+{
+    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
+        return !busy();
+    if (!waitIdle(timeoutMs)) {
+        m_thread.detach();
+        return false;
+    }
+    m_thread.join();
+    return true;
 }
 
 bool Worker::waitIdle(int timeoutMs)
 {
-    std::unique_lock lock(m_mutex);
-    return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_busy.load(); });
+    const auto now = state();
+    std::unique_lock lock(now->mutex);
+    return now->wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&now] { return !now->busy.load(); });
 }
 
 bool Worker::pause(int milliseconds)
 {
-    std::unique_lock lock(m_mutex);
-    return !m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stop.load(); });
+    const auto now = state();
+    std::unique_lock lock(now->mutex);
+    return !now->wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [&now] { return now->stop.load(); });
 }
 
 } // namespace vl::engine

@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -847,6 +848,49 @@ TEST_F(MainWindowTest, RestoreStartedOrRefused)
     pollEngine();
     vl::view::SyncLogDialog* run = runDialogs().front();
     EXPECT_TRUE(waitUntil([&] { return showsText(*run, text("QT_BACKUP_BCKP_RESTORE_PANEL_STATUS_RESTORING"), false); }));
+    vlBackupControl_WaitForWork(10000);
+}
+
+// A restore into another folder names, in the run panel's item log and in
+// the event log, where each file went: never the backed-up file's own path,
+// which would read as if it had been overwritten.
+TEST_F(MainWindowTest, RestoreIntoAnotherFolderNamesWhereEachFileWent)
+{
+    open();
+    window->show();
+    const QString destination = folder.filePath(QStringLiteral("restored"));
+    QDir().mkpath(destination);
+    vl::view::RestoreWidget* dialog = openRestore();
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(restoreTo(*dialog, destination).isEmpty()); // what the tree offers: every backed-up folder
+    pollEngine();
+    ASSERT_EQ(runDialogs().size(), 1);
+    QString written;
+    ASSERT_TRUE(waitUntil([&] {
+        QDirIterator files(destination, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            if ((written = files.next()).endsWith(QStringLiteral("/Letters/june.txt")))
+                return true;
+        return false;
+    }));
+
+    const auto rowsOf = [](const QAbstractItemView* view) {
+        QStringList texts;
+        const QAbstractItemModel* model = view ? view->model() : nullptr;
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts << model->index(row, column).data().toString();
+        return texts;
+    };
+    const auto* items = runDialogs().front()->findChild<QAbstractItemView*>(QStringLiteral("syncView"));
+    ASSERT_TRUE(items);
+    EXPECT_TRUE(waitUntil([&] { return rowsOf(items).contains(written); })) << rowsOf(items).join(' ').toStdString();
+    const auto* log = window->findChild<QAbstractItemView*>(QStringLiteral("eventLoggerTableView"));
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(waitUntil([&] { return rowsOf(log).contains(written); })) << rowsOf(log).join(' ').toStdString();
+    const QString original = local + QStringLiteral("/Letters/june.txt");
+    EXPECT_FALSE(rowsOf(items).contains(original));
+    EXPECT_FALSE(rowsOf(log).contains(original));
     vlBackupControl_WaitForWork(10000);
 }
 

@@ -202,6 +202,10 @@ void BackupStartEventParser::parseRestoreFile(Model model, const EventElement& r
     QString word;
     if (QString uri; root.singleDescendantText(QLatin1String("uri"), uri))
         item.setName(uri);
+    // A restore into another folder names where the file went, not the backed-up file it came from.
+    if (QString destination;
+        root.singleDescendantText(QLatin1String("destination"), destination) && !destination.isEmpty())
+        item.setName(destination);
     if (root.singleDescendantText(QLatin1String("status"), word)) {
         item.setActionType(getActionFromItemBackupStatus(word));
         if (word == QLatin1String("FILE_NOT_FOUND")) {

@@ -70,6 +70,18 @@ QString childText(const EventElement& event, const char* name)
     return EventParser::loggableText(event.childOwnText(QLatin1String(name)));
 }
 
+// What a line names: a restored file where it was written (its destination
+// may be another folder than the backed-up file's), anything else its uri.
+QString itemText(const EventElement& event)
+{
+    if (event.type() == QLatin1String("fs_event")) {
+        const QString destination = childText(event, "destination");
+        if (!destination.isEmpty())
+            return destination;
+    }
+    return childText(event, "uri");
+}
+
 // The translations of the batch being read, when one is open.
 struct BatchCache {
     QString language; // a change of language mid-batch starts the cache afresh
@@ -147,7 +159,7 @@ QSharedPointer<EventLoggerItemModel> EventParser::parse(const EventElement& root
         if (!entry.key)
             return {};
         return QSharedPointer<EventLoggerItemModel>::create(
-            entry.level, entry.source, translate(entry.key), childText(root, "uri"), nullptr);
+            entry.level, entry.source, translate(entry.key), itemText(root), nullptr);
     }
     return {};
 }
