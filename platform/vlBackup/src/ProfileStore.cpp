@@ -114,7 +114,8 @@ void ProfileStore::readSide(const std::filesystem::path& root, bool computer, st
     std::vector<std::filesystem::path> folders;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(root, error))
-        if (entry.is_directory(error))
+        // A link on a drive could lead the engine's writes anywhere.
+        if (entry.is_directory(error) && (computer || !entry.is_symlink(error)))
             folders.push_back(entry.path());
     // The same choice whatever order the file system lists them in.
     std::sort(folders.begin(), folders.end());
@@ -674,7 +675,8 @@ bool ProfileStore::save(Profile& profile)
     const std::filesystem::path onDrive = driveRecord(profile.name);
     profile.outOfStep = false;
     if (!profile.driveTaken && !onDrive.empty() && !samePlace(onDrive, folder))
-        profile.outOfStep = !QDir().mkpath(qt(onDrive)) || !record::write(onDrive, profile, xml);
+        profile.outOfStep = std::filesystem::is_symlink(onDrive, error) || !QDir().mkpath(qt(onDrive))
+            || !record::write(onDrive, profile, xml);
     return true;
 }
 
