@@ -85,6 +85,10 @@ TEST_F(SetupWizard, FullApplicationTransitions)
         SCOPED_TRACE(c.name);
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
+        // Each case a new computer and a new drive of its own: a drive keeps
+        // its profiles' records, and the program's folder is no drive.
+        QDir(drive + QStringLiteral("/profiles")).removeRecursively();
+        vl::core::InstallPathSingleton::setInstallPath(drive, false);
         vl::core::InstallPathSingleton::setInstallPath(drive, false);
         driveSelected = true;
         branding->skipBasic = c.skipBasic;
@@ -283,6 +287,10 @@ TEST_F(SetupWizard, FailedSaveIsReportedAndStartsNoBackup)
         SCOPED_TRACE(c.name);
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
+        // Each case a new computer and a new drive of its own: a drive keeps
+        // its profiles' records, and the program's folder is no drive.
+        QDir(drive + QStringLiteral("/profiles")).removeRecursively();
+        vl::core::InstallPathSingleton::setInstallPath(drive, false);
         windows->messages.clear();
         branding->skipBasic = c.skipBasic;
         setUpEngine();
@@ -328,6 +336,10 @@ TEST_F(SetupWizard, DesktopTransitions)
         SCOPED_TRACE(c.name);
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
+        // Each case a new computer and a new drive of its own: a drive keeps
+        // its profiles' records, and the program's folder is no drive.
+        QDir(drive + QStringLiteral("/profiles")).removeRecursively();
+        vl::core::InstallPathSingleton::setInstallPath(drive, false);
         driveSelected = true;
         branding->skipBasic = c.skipBasic;
         setUpEngine();
@@ -365,6 +377,10 @@ TEST_F(SetupWizard, DesktopMoveFailureKeepsTheDriveChoice)
         SCOPED_TRACE(c.name);
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
+        // Each case a new computer and a new drive of its own: a drive keeps
+        // its profiles' records, and the program's folder is no drive.
+        QDir(drive + QStringLiteral("/profiles")).removeRecursively();
+        vl::core::InstallPathSingleton::setInstallPath(drive, false);
         windows->messages.clear();
         setUpEngine();
         makeWizard(QSharedPointer<DesktopSetupController>::create());
@@ -420,6 +436,10 @@ TEST_F(SetupWizard, WizardClosedDuringItsMessages)
         SCOPED_TRACE(c.name);
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
+        // Each case a new computer and a new drive of its own: a drive keeps
+        // its profiles' records, and the program's folder is no drive.
+        QDir(drive + QStringLiteral("/profiles")).removeRecursively();
+        vl::core::InstallPathSingleton::setInstallPath(drive, false);
         vl::core::InstallPathSingleton::setCurrentExecutablePath(bundle);
         windows->messages.clear();
         windows->duringMessage = {};

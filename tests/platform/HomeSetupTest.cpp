@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -75,12 +76,17 @@ protected:
     }
 
     // The files below `folder`, relative to it; links are not followed.
+    // The copies on a drive: each profile's own record lies beside them and is no copy.
     static QStringList filesUnder(const QString& folder)
     {
         QStringList files;
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(folder).relativeFilePath(it.next());
+        static const QRegularExpression record(QStringLiteral("^profiles/[^/]+/(account|profile)\\.xml$"));
+        while (it.hasNext()) {
+            const QString file = QDir(folder).relativeFilePath(it.next());
+            if (!record.match(file).hasMatch())
+                files << file;
+        }
         files.sort();
         return files;
     }

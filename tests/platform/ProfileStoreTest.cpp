@@ -7,10 +7,15 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
 using vl::test::StandInEngineTest;
+using vl::test::wide;
 using ProfileStore = StandInEngineTest;
 
 // True when some file under `folder` holds `text` (as UTF-8).
@@ -297,6 +302,199 @@ TEST_F(ProfileStore, NewProfileLivesOnTheProgramsDrive)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     EXPECT_STREQ(vlBackup_IsConfigFound(other.path().toStdWString().c_str()), L"false");
+}
+
+// The text of an attribute of a profile's account file.
+QString accountAttribute(const QString& folder, const QString& name)
+{
+    QFile file(folder + QStringLiteral("/account.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression attribute(QStringLiteral(" %1=\"([^\"]*)\"").arg(name));
+    return attribute.match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Other folders whose record names "Home" (a copied profile folder, a sync
+// tool's conflict copy, a same-named profile from elsewhere) never take its
+// place, whatever order the folders are listed in: its own password opens
+// it, theirs does not, and its password check and key stay as they were.
+TEST_F(ProfileStore, SecondRecordNamingAProfileLeavesItAsItWas)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        vlBackupControl_SetDataFolder(wide(data.path()).c_str());
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"mine", L""), L"SUCCESS");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Other", L"theirs", L""), L"SUCCESS");
+        const QString profiles = data.path() + QStringLiteral("/profiles/");
+        const QString home = profiles + QStringLiteral("Home");
+        QByteArray other = fileBytes(profiles + QStringLiteral("Other/account.xml"));
+        other.replace("name=\"Other\"", "name=\"Home\"");
+        QStringList copies;
+        for (int i = 0; i < 10; ++i) {
+            copies << profiles + QStringLiteral("Home copy %1-%2").arg(round).arg(i);
+            write(copies.last() + QStringLiteral("/account.xml"), other);
+            write(copies.last() + QStringLiteral("/profile.xml"), fileBytes(profiles + QStringLiteral("Other/profile.xml")));
+        }
+        ASSERT_TRUE(QDir(profiles + QStringLiteral("Other")).removeRecursively());
+        const QStringList kept = { QStringLiteral("hash"), QStringLiteral("salt"), QStringLiteral("key") };
+        QStringList before;
+        for (const QString& name : kept)
+            before << accountAttribute(home, name);
+        vlBackupControl_SetDataFolder(wide(data.path()).c_str()); // read again, as at the next start
+
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+        backupEvents();
+        vlBackup_SetCurrentProfile(L"Home", L"theirs");
+        EXPECT_EQ(typeOf(backupEvents().at(0)), L"wrong_password");
+        vlBackup_SetCurrentProfile(L"Home", L"mine");
+        const auto events = backupEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(typeOf(events.back()), L"profile_loaded");
+        // The other records are said, not merged.
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::wstring& event) {
+            return typeOf(event) == L"sys_event" && event.find(wide(copies.first())) != std::wstring::npos;
+        }));
+        const std::wstring xml = vlBackup_ReadProfile(L"Home");
+        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(xml.c_str()), L"<result><status>SUCCESS</status></result>");
+        QStringList after;
+        for (const QString& name : kept)
+            after << accountAttribute(home, name);
+        EXPECT_EQ(after, before);
+        for (const QString& copy : copies)
+            EXPECT_EQ(fileBytes(copy + QStringLiteral("/account.xml")), other);
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
+}
+
+// Rounds beyond what the engine writes would hold every listing and login
+// up: such a record is damaged, said in the event log, and the list answers
+// at once without it.
+TEST_F(ProfileStore, RecordWithRoundsBeyondWhatTheEngineWritesIsReportedAsDamaged)
+{
+    struct Case {
+        const char* name;
+        QByteArray attribute;
+    };
+    const Case cases[] = {
+        { "password check", "iterations=\"" },
+        { "sealed key", "keyIterations=\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackup_DeleteProfile(L"Home");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Work", L"secret", L""), L"SUCCESS");
+        const QString account = QString::fromStdWString(dataFolder()) + QStringLiteral("/profiles/Home/account.xml");
+        QByteArray bytes = fileBytes(account);
+        const int at = bytes.indexOf(" " + c.attribute) + 1 + c.attribute.size();
+        ASSERT_GT(at, c.attribute.size());
+        bytes.replace(at, bytes.indexOf('"', at) - at, "2147483647");
+        write(account, bytes);
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        backupEvents();
+
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Work</name></profiles>");
+        const auto events = backupEvents();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::wstring& event) {
+            return typeOf(event) == L"sys_event" && event.find(L"rounds") != std::wstring::npos
+                && event.find(wide(account.chopped(12))) != std::wstring::npos;
+        }));
+        EXPECT_STREQ(vlBackup_ListProfilesExt(L""),
+            L"<profiles><profile name=\"Work\" recovery=\"\" isDefault=\"false\" doCrypt=\"true\"/></profiles>");
+        EXPECT_EQ(std::wstring(vlBackup_SetCurrentProfile(L"Home", L"secret")).rfind(L"<error ", 0), 0u);
+        EXPECT_EQ(fileBytes(account), bytes); // left as it is
+        ASSERT_TRUE(QDir(account.chopped(12)).removeRecursively());
+        vlBackup_DeleteProfile(L"Work");
+        backupEvents();
+    }
+}
+
+// Whether a profile has a password is in its record: listing the profiles
+// hashes nothing (a record whose check is of another password than its
+// flag says is listed as its flag says).
+TEST_F(ProfileStore, ListSaysWhetherAProfileHasAPasswordFromItsRecord)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Other", L"secret", L""), L"SUCCESS");
+    const QString profiles = QString::fromStdWString(dataFolder()) + QStringLiteral("/profiles/");
+    // Home's record with the password check of a password, its flag still saying none.
+    QByteArray home = fileBytes(profiles + QStringLiteral("Home/account.xml"));
+    for (const QString& name : { QStringLiteral("salt"), QStringLiteral("hash") })
+        home.replace(accountAttribute(profiles + QStringLiteral("Home"), name).toUtf8(),
+            accountAttribute(profiles + QStringLiteral("Other"), name).toUtf8());
+    write(profiles + QStringLiteral("Home/account.xml"), home);
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+
+    EXPECT_STREQ(vlBackup_ListProfilesExt(L""),
+        L"<profiles><profile name=\"Home\" recovery=\"\" isDefault=\"false\" doCrypt=\"false\"/>"
+        L"<profile name=\"Other\" recovery=\"\" isDefault=\"false\" doCrypt=\"true\"/></profiles>");
+}
+
+// A profile file the reader takes but that would not read again once stored
+// (a DTD it leans on, a NUL in a name, in UTF-8 or Latin-1) is damaged: kept
+// byte for byte beside, said, and every answer about the profile is XML.
+TEST_F(ProfileStore, ProfileFileThatCannotBeKeptAsItReadsIsDamaged)
+{
+    struct Case {
+        const wchar_t* profile;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { L"Dtd",
+            QByteArrayLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE profile [<!ENTITY place \"/home/me/Letters\">]>\n"
+                              "<profile><profileinfo><login name=\"Dtd\"/></profileinfo><options><syncRules>"
+                              "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>&place;</target>"
+                              "</targets></syncRule></syncRules></options></profile>") },
+        { L"DtdOutside",
+            QByteArrayLiteral("<!DOCTYPE profile SYSTEM \"profile.dtd\">\n<profile><profileinfo><login "
+                              "name=\"DtdOutside\"/></profileinfo><options>&rules;</options></profile>") },
+        { L"NulUtf8",
+            QByteArray("<profile><profileinfo><login name=\"NulUtf8\"/><stats fi\0le=\"1\"/></profileinfo></profile>",
+                87) },
+        { L"NulLatin1",
+            QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<profile><profileinfo><login name=\"NulLatin1\"/>"
+                       "<stats caf\xe9\0=\"1\"/></profileinfo></profile>",
+                133) },
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromWCharArray(c.profile);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(c.bytes.count('\0') + c.bytes.count("DOCTYPE"), 1) << "the file as meant";
+        ASSERT_STREQ(vlBackup_CreateProfile(c.profile, L"secret", L""), L"SUCCESS");
+        const QString file
+            = QString::fromStdWString(dataFolder()) + QStringLiteral("/profiles/") + name + QStringLiteral("/profile.xml");
+        write(file, c.bytes);
+        vlBackupControl_SetDataFolder(dataFolder().c_str()); // read again, as at the next start
+        backupEvents();
+
+        const QString answer = QString::fromStdWString(vlBackup_ReadProfile(c.profile));
+        QXmlStreamReader reader(answer);
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << answer.toStdString();
+        EXPECT_TRUE(answer.endsWith(QStringLiteral("</profile>"))) << answer.toStdString();
+        vlBackup_SetCurrentProfile(c.profile, L"secret");
+        const auto events = backupEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(typeOf(events.front()), L"sys_event");
+        EXPECT_NE(events.front().find(L"kept as " + wide(file) + L".damaged"), std::wstring::npos);
+        EXPECT_EQ(typeOf(events.back()), L"profile_loaded");
+        EXPECT_EQ(fileBytes(file + QStringLiteral(".damaged")), c.bytes);
+        const std::wstring xml = vlBackup_ReadProfile(c.profile);
+        EXPECT_STREQ(vlBackup_UpdateCurrentProfile(xml.c_str()), L"<result><status>SUCCESS</status></result>");
+        EXPECT_EQ(fileBytes(file + QStringLiteral(".damaged")), c.bytes);
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
 }
 
 TEST_F(ProfileStore, EmptyFolder_HoldsNoConfiguration)

@@ -2,6 +2,7 @@
 
 #include "DesktopProfiles.h"
 #include "FileTree.h"
+#include "ProfileRecord.h"
 #include "Selection.h"
 
 #include <QDir>
@@ -184,6 +185,15 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
     }
     if (!record(engine, profile, to))
         return QStringLiteral("The new folder could not be recorded");
+    // The profile's record goes with its copies.
+    for (const char* name : { ::vl::engine::record::kAccountFile, ::vl::engine::record::kProfileFile }) {
+        const QString source = from + QLatin1Char('/') + QLatin1String(name);
+        const QString target = to + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo(source).isFile() && !isLink(source)
+            && std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0
+            && QFile::copy(source, target))
+            QFile::remove(source);
+    }
     watchDrive(engine);
     return {};
 }

@@ -3,12 +3,14 @@
 
 #include "Engine.h"
 
+#include "DesktopProfiles.h"
 #include "RunJobs.h"
 
 #include "EngineSettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 
 namespace vl::engine {
 
@@ -72,6 +74,14 @@ QString Engine::drive() const
 void Engine::setDataFolder(std::filesystem::path folder)
 {
     m_dataFolder = std::move(folder);
+    // Each profile's record is kept with its copies too: the drive alone opens it.
+    m_profiles.setDrive([this] { return std::filesystem::path(drive().toStdString()); },
+        [this](const std::wstring& name) {
+            const QString profile = QString::fromStdWString(name);
+            if (!QFileInfo(desktop::watchedFolder(*this, profile)).isDir())
+                return std::filesystem::path(); // the drive is not there
+            return std::filesystem::path(desktop::backupFolder(*this, profile).toStdString());
+        });
     m_profiles.open(m_dataFolder);
     drivePresence = -1; // no profile is open any more
 }

@@ -1,6 +1,6 @@
 // Profiles (vlBackup_ and vlBackupDesktop_): kept as files under the data
-// folder by the profile store; opening, deleting and logging off report their
-// outcome as events.
+// folder and on their drive by the profile store; opening, deleting and
+// logging off report their outcome as events.
 
 #include "Engine.h"
 
@@ -24,10 +24,21 @@ namespace {
 
 std::wstring nameAttribute(const std::wstring& name) { return L" name=\"" + xmlEscape(name) + L"\""; }
 
-std::wstring nameList()
+// Reads the profiles again, here and on the drive, and says in the event log
+// what is wrong with records that cannot be opened.
+ProfileStore& freshProfiles(Emitter& events)
+{
+    ProfileStore& store = Engine::instance().profiles();
+    store.refresh();
+    for (const auto& text : store.takeNotices({}))
+        events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(text) + L"</uri></event>");
+    return store;
+}
+
+std::wstring nameList(Emitter& events)
 {
     std::wstring xml = L"<profiles>";
-    for (const auto& name : Engine::instance().profiles().names())
+    for (const auto& name : freshProfiles(events).names())
         xml += L"<name>" + xmlEscape(name) + L"</name>";
     return xml + L"</profiles>";
 }
@@ -39,19 +50,32 @@ bool onStartDrive(const Engine& engine, const std::wstring& name)
     return engine.startDrive.empty() || QFileInfo(desktop::backupFolder(engine, QString::fromStdWString(name))).isDir();
 }
 
-std::wstring computerList()
+// The profiles of this computer: those only on a drive are not. Whether one
+// has a password is in its record: nothing is hashed to list them.
+std::wstring computerList(Emitter& events)
 {
     Engine& engine = Engine::instance();
-    ProfileStore& store = engine.profiles();
+    ProfileStore& store = freshProfiles(events);
     std::wstring xml = L"<profiles>";
     for (const auto& name : store.names()) {
+        if (!store.isOnThisComputer(name))
+            continue;
         const auto* profile = store.find(name);
         const bool isDefault = profile->isDefault && onStartDrive(engine, name);
         xml += L"<profile" + nameAttribute(name) + L" recovery=\"" + xmlEscape(profile->hint) + L"\" isDefault=\""
-            + (isDefault ? L"true" : L"false") + L"\" doCrypt=\""
-            + (store.checkPassword(name, {}) ? L"false" : L"true") + L"\"/>";
+            + (isDefault ? L"true" : L"false") + L"\" doCrypt=\"" + (profile->hasPassword ? L"true" : L"false")
+            + L"\"/>";
     }
     return xml + L"</profiles>";
+}
+
+// The profile, read again from here and the drive when it is not known yet.
+const ProfileStore::Profile* findProfile(const std::wstring& name)
+{
+    ProfileStore& store = Engine::instance().profiles();
+    if (!store.find(name))
+        store.refresh();
+    return store.find(name);
 }
 
 std::wstring noSuchProfile(const std::wstring& name)
@@ -91,21 +115,20 @@ extern "C" {
 
 const wchar_t* vlBackup_ListProfiles(void)
 {
-    return Engine::instance().call("vlBackup_ListProfiles", {}, [](Emitter&) { return nameList(); });
+    return Engine::instance().call("vlBackup_ListProfiles", {}, [](Emitter& events) { return nameList(events); });
 }
 
 const wchar_t* vlBackup_ListProfilesExt(const wchar_t* computer)
 {
     return Engine::instance().call(
-        "vlBackup_ListProfilesExt", { text(computer) }, [](Emitter&) { return computerList(); });
+        "vlBackup_ListProfilesExt", { text(computer) }, [](Emitter& events) { return computerList(events); });
 }
 
 const wchar_t* vlBackup_ReadProfile(const wchar_t* profileName)
 {
     return Engine::instance().call("vlBackup_ReadProfile", { text(profileName) }, [&](Emitter&) {
         const std::wstring name = wide(profileName);
-        ProfileStore& store = Engine::instance().profiles();
-        return store.find(name) ? store.profileXml(name) : noSuchProfile(name);
+        return findProfile(name) ? Engine::instance().profiles().profileXml(name) : noSuchProfile(name);
     });
 }
 
@@ -157,7 +180,7 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
         "vlBackup_SetCurrentProfile", { text(profileName), secret(password) }, [&](Emitter& events) {
             const std::wstring name = wide(profileName);
             ProfileStore& store = Engine::instance().profiles();
-            if (!store.find(name))
+            if (!findProfile(name))
                 return noSuchProfile(name);
             if (!store.checkPassword(name, wide(password))) {
                 events.event(L"<event type=\"wrong_password\"" + nameAttribute(name) + L"/>");
@@ -182,6 +205,10 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
                         + L"\" was damaged: the profile opens with new settings, and " + where)
                     + L"</uri></event>");
             }
+            // Its record on this computer and on its drive, each healed from the other.
+            store.settle(name);
+            for (const auto& text : store.takeNotices(name))
+                events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(text) + L"</uri></event>");
             const std::wstring interrupted
                 = RunJobs::instance().interruptedRunEvent(Engine::instance().dataFolder(), name);
             if (!interrupted.empty())
@@ -221,11 +248,12 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
     return Engine::instance().call("vlBackup_IsConfigFound", { text(folderPath) }, [&](Emitter&) {
         const std::string folder = vl::scripting::utf8FromWide(wide(folderPath));
         Engine& engine = Engine::instance();
-        // The stand-in keeps its profiles in its own data folder: a drive that
-        // holds the backup folder of one of them is configured too, so that
-        // the next start opens the login window instead of the setup wizard.
-        // The program's own drive (its install path) counts the engine's
-        // drive folder, where the stand-in copies when none was chosen.
+        // A drive holding a profile's record is configured (on a computer
+        // that never saw it too), and so is one holding the backup folder of
+        // a profile of this computer: the next start opens the login window
+        // instead of the setup wizard. The program's own drive (its install
+        // path) counts the engine's drive folder, where the stand-in copies
+        // when none was chosen.
         std::vector<std::filesystem::path> drives;
         if (!folder.empty())
             drives.emplace_back(folder);
@@ -298,10 +326,10 @@ const wchar_t* vlBackup_GetLogonUserName(void)
 
 const wchar_t* vlBackupDesktop_ListProfiles(void)
 {
-    return Engine::instance().call("vlBackupDesktop_ListProfiles", {}, [](Emitter&) {
+    return Engine::instance().call("vlBackupDesktop_ListProfiles", {}, [](Emitter& events) {
         std::wstring xml = L"<profiles>";
         Engine& engine = Engine::instance();
-        for (const auto& name : engine.profiles().names()) {
+        for (const auto& name : freshProfiles(events).names()) {
             const bool available = desktop::isAvailable(engine, QString::fromStdWString(name));
             xml += std::wstring(L"<name available=\"") + (available ? L"true" : L"false") + L"\">" + xmlEscape(name)
                 + L"</name>";
@@ -313,7 +341,7 @@ const wchar_t* vlBackupDesktop_ListProfiles(void)
 const wchar_t* vlBackupDesktop_ListProfilesExt(const wchar_t* computer)
 {
     return Engine::instance().call(
-        "vlBackupDesktop_ListProfilesExt", { text(computer) }, [](Emitter&) { return computerList(); });
+        "vlBackupDesktop_ListProfilesExt", { text(computer) }, [](Emitter& events) { return computerList(events); });
 }
 
 const wchar_t* vlBackupDesktop_MoveCurrentProfile(const wchar_t* destinationFolder)

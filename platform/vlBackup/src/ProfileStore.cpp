@@ -6,67 +6,26 @@
 #include <QByteArray>
 #include <QDir>
 #include <QDomDocument>
-#include <QFile>
-#include <QSaveFile>
 #include <QString>
-#include <QTextStream>
 #include <QUrl>
 
 #include <openssl/crypto.h>
 
-#include <sys/stat.h>
+#include <algorithm>
 
 namespace vl::engine {
+
+using record::profileElement;
+using record::serialized;
 
 namespace {
 
 constexpr int kIterations = kPasswordIterations;
-const char kProfileFile[] = "profile.xml";
-const char kAccountFile[] = "account.xml";
 
 QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
-
-// The profile element: the root when it is "profile", else the "profile"
-// child of the document's first child (an answer or event envelope).
-QDomElement profileElement(const QDomDocument& document)
-{
-    const QDomElement root = document.documentElement();
-    if (root.tagName() == QLatin1String("profile"))
-        return root;
-    return document.firstChild().firstChildElement(QStringLiteral("profile"));
-}
-
-QString serialized(const QDomElement& element)
-{
-    QString text;
-    QTextStream stream(&text);
-    element.save(stream, 2);
-    return text.trimmed();
-}
-
-bool writeFile(const std::filesystem::path& path, const QByteArray& content)
-{
-    QSaveFile file(qt(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    return file.commit();
-}
-
-QByteArray readFile(const std::filesystem::path& path)
-{
-    QFile file(qt(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool isPresent(const std::filesystem::path& path)
-{
-    struct stat info {
-    };
-    return ::lstat(path.c_str(), &info) == 0;
-}
+std::wstring wide(const std::filesystem::path& path) { return qt(path).toStdWString(); }
 
 // Sets `name` on `element`, making it the first child of that name when missing.
 QDomElement child(QDomElement parent, const QString& name)
@@ -77,25 +36,204 @@ QDomElement child(QDomElement parent, const QString& name)
     return element;
 }
 
+bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+}
+
+bool hashMatches(const record::Account& account, const std::wstring& password)
+{
+    if (account.hash.empty())
+        return false;
+    const std::string hash = hashPassword(password, account.salt, account.iterations);
+    return hash.size() == account.hash.size() && CRYPTO_memcmp(hash.data(), account.hash.data(), hash.size()) == 0;
+}
+
+void takeSecrets(record::Account& to, const record::Account& from)
+{
+    to.salt = from.salt;
+    to.hash = from.hash;
+    to.iterations = from.iterations;
+    to.key = from.key;
+    to.plainCopies = from.plainCopies;
+    to.hasPassword = from.hasPassword;
+}
+
 } // namespace
+
+// The records found for one profile name.
+struct ProfileStore::Found {
+    struct Side {
+        std::filesystem::path folder;
+        record::Read read;
+        [[nodiscard]] bool good() const { return read.state == record::Read::State::Good; }
+    };
+    std::optional<Side> computer;
+    std::optional<Side> drive;
+    // Further folders whose record names the same profile.
+    std::vector<std::filesystem::path> others;
+};
+
+void ProfileStore::setDrive(std::function<std::filesystem::path()> driveRoot, DriveLocator locator)
+{
+    m_driveRootOf = std::move(driveRoot);
+    m_locator = std::move(locator);
+}
 
 void ProfileStore::open(const std::filesystem::path& dataFolder)
 {
     close();
     m_root = dataFolder / "profiles";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(m_root, error)) {
-        if (!entry.is_directory(error))
-            continue;
-        if (auto profile = loadFolder(entry.path()))
-            m_profiles[profile->name] = std::move(*profile);
+    m_said.clear();
+    refresh();
+}
+
+void ProfileStore::refresh()
+{
+    std::map<std::wstring, Found> found;
+    readSide(m_root, true, found);
+    const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
+    const std::filesystem::path driveProfiles = driveRoot / "profiles";
+    if (!driveRoot.empty() && !samePlace(driveProfiles, m_root))
+        readSide(driveProfiles, false, found);
+    // A profile whose copies were moved keeps its record with them.
+    for (auto& [name, records] : found) {
+        const std::filesystem::path slot = driveRecord(name);
+        if (!records.drive && !slot.empty() && !samePlace(slot.parent_path(), driveProfiles)
+            && !samePlace(slot, m_root / folderName(name)) && record::holdsAccount(slot))
+            records.drive = Found::Side{ slot, record::read(slot) };
     }
+    m_profiles.clear();
+    for (auto& [name, records] : found)
+        choose(name, records);
+}
+
+void ProfileStore::readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found)
+{
+    std::vector<std::filesystem::path> folders;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error))
+        // A link on a drive could lead the engine's writes anywhere.
+        if (entry.is_directory(error) && (computer || !entry.is_symlink(error)))
+            folders.push_back(entry.path());
+    // The same choice whatever order the file system lists them in.
+    std::sort(folders.begin(), folders.end());
+    for (const auto& folder : folders) {
+        Found::Side side{ folder, record::read(folder) };
+        if (side.read.state == record::Read::State::Absent)
+            continue;
+        const std::string own = folder.filename().string();
+        const std::wstring name = side.good()
+            ? side.read.account.name
+            : wide(QUrl::fromPercentEncoding(QByteArray::fromStdString(own)));
+        const bool canonical = folderName(name) == own;
+        if (!side.good() && !canonical) {
+            note({}, L"A profile record in " + wide(folder) + L" could not be read (" + side.read.problem
+                    + L"): it is left as it is");
+            continue;
+        }
+        Found& records = found[name];
+        auto& slot = computer ? records.computer : records.drive;
+        const bool isSlot = computer ? canonical || (!slot && !records.computer) : samePlace(folder, driveRecord(name));
+        if (!isSlot || (slot && !computer)) {
+            records.others.push_back(folder);
+            continue;
+        }
+        if (slot)
+            records.others.push_back(slot->folder); // an earlier stand-in for the own folder
+        slot = std::move(side);
+    }
+}
+
+void ProfileStore::choose(const std::wstring& name, Found& found)
+{
+    const auto& computer = found.computer;
+    const auto& drive = found.drive;
+    const bool computerGood = computer && computer->good();
+    const bool driveGood = drive && drive->good();
+    const std::wstring owner = computerGood || driveGood ? name : std::wstring();
+    for (const auto& other : found.others)
+        note(owner, L"Another record names the profile \"" + name + L"\": it is left as it is in " + wide(other)
+                + L" and is not this profile");
+    if (owner.empty()) {
+        for (const auto* side : { computer ? &*computer : nullptr, drive ? &*drive : nullptr })
+            if (side)
+                note({}, L"The record of the profile \"" + name + L"\" in " + wide(side->folder)
+                        + L" could not be read (" + side->read.problem
+                        + L"): the profile cannot be opened, and the record is left as it is");
+        return;
+    }
+    const bool sameProfile = computerGood && driveGood && !computer->read.account.id.empty()
+        && computer->read.account.id == drive->read.account.id;
+    // The newer of two records of one profile; else this computer's.
+    const bool fromDrive
+        = !computerGood || (sameProfile && drive->read.account.revision > computer->read.account.revision);
+    const Found::Side& primary = fromDrive ? *drive : *computer;
+    const Found::Side* other = fromDrive ? (computer ? &*computer : nullptr) : (drive ? &*drive : nullptr);
+    Profile profile;
+    static_cast<record::Account&>(profile) = primary.read.account;
+    profile.xml = primary.read.xml;
+    profile.folder = computer ? computer->folder : std::filesystem::path();
+    profile.isDefault = computerGood && computer->read.account.isDefault; // a choice of this computer
+    if (computerGood && driveGood && !sameProfile) {
+        profile.driveTaken = true;
+        note(name, L"The drive holds the record of another profile named \"" + name + L"\" in "
+                + wide(drive->folder) + L": it is left as it is, and this computer's profile is not kept beside it");
+    } else if (other && other->good()) {
+        const record::Account& account = other->read.account;
+        if (account.revision == primary.read.account.revision && !account.sameSecrets(primary.read.account))
+            profile.spare = account;
+        if (primary.read.xmlDamaged && !other->read.xmlDamaged && !other->read.xml.empty()) {
+            profile.xml = other->read.xml;
+            profile.damagedFiles.push_back(primary.folder / record::kProfileFile);
+        }
+        if (other->read.xmlDamaged)
+            profile.damagedFiles.push_back(other->folder / record::kProfileFile);
+        profile.outOfStep = !profile.damagedFiles.empty() || account.revision != primary.read.account.revision
+            || !account.sameSecrets(primary.read.account) || other->read.xml != profile.xml
+            || account.hint != profile.hint;
+    } else if (other) {
+        // Damaged on one side: written again from the other at the next open.
+        profile.outOfStep = true;
+        profile.damagedFiles.push_back(other->folder / record::kAccountFile);
+        if (other->read.xmlDamaged)
+            profile.damagedFiles.push_back(other->folder / record::kProfileFile);
+    } else {
+        profile.outOfStep = fromDrive || !driveRecord(name).empty();
+    }
+    if (profile.xml.empty() && primary.read.xmlDamaged) {
+        profile.damaged = true;
+        profile.damagedFiles.insert(profile.damagedFiles.begin(), primary.folder / record::kProfileFile);
+    }
+    m_profiles[name] = std::move(profile);
+}
+
+void ProfileStore::note(const std::wstring& name, const std::wstring& text)
+{
+    auto& pending = m_notices[name];
+    if (!m_said.count(text) && std::find(pending.begin(), pending.end(), text) == pending.end())
+        pending.push_back(text);
+}
+
+std::vector<std::wstring> ProfileStore::takeNotices(const std::wstring& name)
+{
+    std::vector<std::wstring> texts;
+    auto it = m_notices.find(name);
+    if (it == m_notices.end())
+        return texts;
+    for (auto& text : it->second)
+        if (m_said.insert(text).second)
+            texts.push_back(std::move(text));
+    m_notices.erase(it);
+    return texts;
 }
 
 void ProfileStore::close()
 {
     m_profiles.clear();
     m_onlinePasswords.clear();
+    m_notices.clear();
     current.clear();
     forgetKey();
 }
@@ -115,16 +253,26 @@ const ProfileStore::Profile* ProfileStore::find(const std::wstring& name) const
     return it == m_profiles.end() ? nullptr : &it->second;
 }
 
+bool ProfileStore::isOnThisComputer(const std::wstring& name) const
+{
+    const Profile* profile = find(name);
+    return profile && !profile->folder.empty();
+}
+
 ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const std::wstring& password,
     const std::wstring& hint, const std::wstring& hostId, const std::wstring& localRoot)
 {
-    if (qt(name).trimmed().isEmpty())
+    if (qt(name).trimmed().isEmpty() || !record::carriable(qt(name)) || !record::carriable(qt(hint)))
         return CreateResult::Invalid;
-    if (m_profiles.count(name) || std::filesystem::exists(profileFolder(name)))
+    const std::filesystem::path onDrive = driveRecord(name);
+    if (m_profiles.count(name) || std::filesystem::exists(profileFolder(name))
+        || (!onDrive.empty() && record::holdsAccount(onDrive)))
         return CreateResult::Existing;
     Profile profile;
     profile.name = name;
     profile.hint = hint;
+    profile.id = randomHex(16);
+    profile.hasPassword = !password.empty();
     profile.iterations = kIterations;
     profile.salt = newSalt();
     profile.hash = hashPassword(password, profile.salt, profile.iterations);
@@ -136,7 +284,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
             return CreateResult::Failed;
         profile.key = *sealed;
     }
-    if (profile.salt.empty() || profile.hash.empty() || !save(profile))
+    if (profile.id.empty() || profile.salt.empty() || profile.hash.empty() || !save(profile))
         return CreateResult::Failed;
     m_profiles[name] = std::move(profile);
     return CreateResult::Created;
@@ -144,9 +292,20 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
 
 bool ProfileStore::remove(const std::wstring& name)
 {
-    if (!m_profiles.count(name) || !drive::removeFolder(qt(profileFolder(name))))
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end())
         return false;
-    m_profiles.erase(name);
+    const std::filesystem::path folder = it->second.folder.empty() ? profileFolder(name) : it->second.folder;
+    if (!drive::removeFolder(qt(folder)))
+        return false;
+    // Its record beside copies moved elsewhere goes too, or the profile would come back.
+    const std::filesystem::path onDrive = driveRecord(name);
+    if (!it->second.driveTaken && !onDrive.empty()) {
+        std::error_code error;
+        std::filesystem::remove(onDrive / record::kAccountFile, error);
+        std::filesystem::remove(onDrive / record::kProfileFile, error);
+    }
+    m_profiles.erase(it);
     m_onlinePasswords.erase(name);
     if (m_keyOwner == name)
         forgetKey();
@@ -155,25 +314,37 @@ bool ProfileStore::remove(const std::wstring& name)
     return true;
 }
 
-bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& password) const
+bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& password)
 {
-    const Profile* profile = find(name);
-    if (!profile || profile->hash.empty())
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end())
         return false;
-    const std::string hash = hashPassword(password, profile->salt, profile->iterations);
-    return hash.size() == profile->hash.size() && CRYPTO_memcmp(hash.data(), profile->hash.data(), hash.size()) == 0;
+    Profile& profile = it->second;
+    if (hashMatches(profile, password))
+        return true;
+    // One side's check was damaged: the other, of the same record, still knows the password.
+    if (!profile.spare || !hashMatches(*profile.spare, password))
+        return false;
+    takeSecrets(profile, *profile.spare);
+    profile.spare.reset();
+    profile.outOfStep = true;
+    note(name, L"The password check of the profile \"" + name
+            + L"\" was damaged in one of its two records: it was taken from the other");
+    return true;
 }
 
 bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint)
 {
     auto it = m_profiles.find(name);
-    if (it == m_profiles.end())
+    if (it == m_profiles.end() || !record::carriable(qt(hint)))
         return false;
     Profile changed = it->second;
     changed.salt = newSalt();
     changed.iterations = kIterations;
     changed.hash = hashPassword(password, changed.salt, changed.iterations);
     changed.hint = hint;
+    changed.hasPassword = !password.empty();
+    changed.spare.reset();
     // The same data key, sealed under the new password: earlier copies stay readable.
     crypto::Key key = m_keyOwner == name ? m_key : nullptr;
     if (!changed.key.isNull() && !key)
@@ -204,23 +375,43 @@ bool ProfileStore::unlock(const std::wstring& name, const std::wstring& password
     auto it = m_profiles.find(name);
     if (it == m_profiles.end())
         return false;
+    Profile& profile = it->second;
     crypto::Key key;
-    if (!it->second.key.isNull()) {
-        key = crypto::open(it->second.key, password);
+    if (!profile.key.isNull()) {
+        key = crypto::open(profile.key, password);
+        // One side's sealed key was damaged: the other side's opens.
+        if (!key && profile.spare && !profile.spare->key.isNull()) {
+            key = crypto::open(profile.spare->key, password);
+            if (!key)
+                return false;
+            takeSecrets(profile, *profile.spare);
+            profile.spare.reset();
+            profile.outOfStep = true;
+            note(name, L"The sealed key of the profile \"" + name
+                    + L"\" was damaged in one of its two records: it was taken from the other");
+        }
         if (!key)
             return false;
+        if (profile.spare) {
+            // The other side's differs though the record is the same: written again from this one.
+            profile.spare.reset();
+            profile.outOfStep = true;
+            note(name, L"One of the two records of the profile \"" + name
+                    + L"\" held a damaged password check or sealed key: it was written again from the other");
+        }
     } else if (!password.empty()) {
         // A profile with a password from before its copies were encrypted.
         key = crypto::DataKey::random();
         const auto sealed = key ? crypto::seal(*key, password) : std::nullopt;
         if (!sealed)
             return false;
-        Profile changed = it->second;
+        Profile changed = profile;
         changed.key = *sealed;
         changed.plainCopies = true;
+        changed.hasPassword = true;
         if (!save(changed))
             return false;
-        it->second = std::move(changed);
+        profile = std::move(changed);
     }
     m_keyOwner = name;
     m_key = std::move(key);
@@ -263,7 +454,8 @@ bool ProfileStore::update(const std::wstring& name, const std::wstring& profileX
     }
     Profile changed = it->second;
     changed.xml = wide(serialized(profile));
-    if (!save(changed))
+    // Stored only as it will read again.
+    if (!record::carriable(qt(changed.xml)) || !save(changed))
         return false;
     it->second = std::move(changed);
     return true;
@@ -295,8 +487,10 @@ void ProfileStore::setDefault(const std::wstring& name)
         const bool isDefault = key == name;
         if (profile.isDefault == isDefault)
             continue;
-        profile.isDefault = isDefault;
-        save(profile);
+        Profile changed = profile;
+        changed.isDefault = isDefault;
+        if (save(changed))
+            profile = std::move(changed);
     }
 }
 
@@ -325,7 +519,7 @@ bool ProfileStore::holdsProfiles(const std::filesystem::path& folder)
     std::error_code error;
     for (const auto& root : { folder / "profiles", folder }) {
         for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-            if (std::filesystem::is_regular_file(entry.path() / kAccountFile, error))
+            if (std::filesystem::is_regular_file(entry.path() / record::kAccountFile, error))
                 return true;
         }
     }
@@ -388,13 +582,18 @@ std::string ProfileStore::folderName(const std::wstring& name)
 
 std::filesystem::path ProfileStore::profileFolder(const std::wstring& name) const { return m_root / folderName(name); }
 
+std::filesystem::path ProfileStore::driveRecord(const std::wstring& name) const
+{
+    return m_locator ? m_locator(name) : std::filesystem::path();
+}
+
 std::wstring ProfileStore::storedOrNewXml(const Profile& profile) const
 {
     QDomDocument document;
     if (document.setContent(qt(profile.xml)) && !profileElement(document).isNull())
         return profile.xml;
     // Missing or damaged: a new profile of this computer, as at its creation.
-    return newProfileXml(profile.name, profile.hint, m_hostId, !checkPassword(profile.name, {}), m_localRoot);
+    return newProfileXml(profile.name, profile.hint, m_hostId, profile.hasPassword, m_localRoot);
 }
 
 bool ProfileStore::isDamaged(const std::wstring& name) const
@@ -406,36 +605,33 @@ bool ProfileStore::isDamaged(const std::wstring& name) const
 std::optional<std::filesystem::path> ProfileStore::keepDamaged(const std::wstring& name)
 {
     auto it = m_profiles.find(name);
-    if (it == m_profiles.end() || !setAside(it->second) || it->second.keptAs.empty())
+    if (it == m_profiles.end() || !it->second.damaged || it->second.damagedFiles.empty())
         return std::nullopt;
-    return it->second.keptAs;
+    Profile& profile = it->second;
+    const std::filesystem::path file = profile.damagedFiles.front();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        profile.damagedFiles.erase(profile.damagedFiles.begin());
+        profile.damaged = false;
+        return std::nullopt;
+    }
+    const auto kept = record::setAside(file);
+    if (!kept)
+        return std::nullopt;
+    profile.damagedFiles.erase(profile.damagedFiles.begin());
+    profile.damaged = false;
+    profile.keptAs = *kept;
+    return kept;
 }
 
-bool ProfileStore::setAside(Profile& profile) const
+void ProfileStore::settle(const std::wstring& name)
 {
-    if (!profile.damaged)
-        return true;
-    const std::filesystem::path folder = profileFolder(profile.name);
-    const std::filesystem::path damaged = folder / kProfileFile;
-    if (!isPresent(damaged)) {
-        profile.damaged = false;
-        return true;
-    }
-    // Every damaged file keeps its own name: earlier ones are never replaced.
-    for (int number = 1; number < 10000; ++number) {
-        std::filesystem::path kept = damaged;
-        kept += number == 1 ? std::string(".damaged") : ".damaged." + std::to_string(number);
-        if (isPresent(kept))
-            continue;
-        std::error_code error;
-        std::filesystem::rename(damaged, kept, error);
-        if (error)
-            return false;
-        profile.damaged = false;
-        profile.keptAs = kept;
-        return true;
-    }
-    return false;
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end() || (!it->second.outOfStep && it->second.damagedFiles.empty()))
+        return;
+    Profile changed = it->second;
+    if (save(changed))
+        it->second = std::move(changed);
 }
 
 void ProfileStore::setMachine(const std::wstring& hostId, const std::wstring& localRoot)
@@ -444,64 +640,44 @@ void ProfileStore::setMachine(const std::wstring& hostId, const std::wstring& lo
     m_localRoot = localRoot;
 }
 
-bool ProfileStore::save(Profile& profile) const
+bool ProfileStore::save(Profile& profile)
 {
-    const std::filesystem::path folder = profileFolder(profile.name);
+    const std::filesystem::path folder = profile.folder.empty() ? profileFolder(profile.name) : profile.folder;
     if (!QDir().mkpath(qt(folder)))
         return false;
-    // The damaged file is kept as it is, beside the new one.
-    if (!setAside(profile))
-        return false;
-    QDomDocument document;
-    QDomElement account = document.createElement(QStringLiteral("account"));
-    account.setAttribute(QStringLiteral("name"), qt(profile.name));
-    account.setAttribute(QStringLiteral("hint"), qt(profile.hint));
-    account.setAttribute(
-        QStringLiteral("isDefault"), profile.isDefault ? QStringLiteral("true") : QStringLiteral("false"));
-    account.setAttribute(QStringLiteral("salt"), QString::fromStdString(profile.salt));
-    account.setAttribute(QStringLiteral("hash"), QString::fromStdString(profile.hash));
-    account.setAttribute(QStringLiteral("iterations"), profile.iterations);
-    if (!profile.key.isNull()) {
-        account.setAttribute(QStringLiteral("keySalt"), QString::fromStdString(profile.key.salt));
-        account.setAttribute(QStringLiteral("keyIterations"), profile.key.iterations);
-        account.setAttribute(QStringLiteral("key"), QString::fromStdString(profile.key.sealed));
-        if (profile.plainCopies)
-            account.setAttribute(QStringLiteral("plainCopies"), QStringLiteral("true"));
+    // Damaged files are kept as they are, beside the new ones.
+    std::error_code error;
+    while (!profile.damagedFiles.empty()) {
+        const std::filesystem::path file = profile.damagedFiles.front();
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+            const auto kept = record::setAside(file);
+            if (!kept)
+                return false;
+            if (profile.damaged)
+                profile.keptAs = *kept;
+            else
+                note(profile.name, L"The file " + wide(file) + L" of the profile \"" + profile.name
+                        + L"\" was damaged: it is kept as " + wide(*kept)
+                        + L", and the profile's record was written again from its other copy");
+        }
+        profile.damaged = false;
+        profile.damagedFiles.erase(profile.damagedFiles.begin());
     }
-    document.appendChild(account);
-    return writeFile(folder / kProfileFile, qt(profile.xml).toUtf8())
-        && writeFile(folder / kAccountFile, document.toByteArray(2));
-}
-
-std::optional<ProfileStore::Profile> ProfileStore::loadFolder(const std::filesystem::path& folder) const
-{
-    QDomDocument document;
-    if (!document.setContent(readFile(folder / kAccountFile)))
-        return std::nullopt;
-    const QDomElement account = document.documentElement();
-    if (account.tagName() != QLatin1String("account") || account.attribute(QStringLiteral("name")).isEmpty())
-        return std::nullopt;
-    Profile profile;
-    profile.name = wide(account.attribute(QStringLiteral("name")));
-    profile.hint = wide(account.attribute(QStringLiteral("hint")));
-    profile.isDefault = account.attribute(QStringLiteral("isDefault")) == QLatin1String("true");
-    profile.salt = account.attribute(QStringLiteral("salt")).toStdString();
-    profile.hash = account.attribute(QStringLiteral("hash")).toStdString();
-    profile.iterations = account.attribute(QStringLiteral("iterations")).toInt();
-    if (profile.iterations <= 0)
-        return std::nullopt;
-    profile.key.salt = account.attribute(QStringLiteral("keySalt")).toStdString();
-    profile.key.iterations = account.attribute(QStringLiteral("keyIterations")).toInt();
-    profile.key.sealed = account.attribute(QStringLiteral("key")).toStdString();
-    profile.plainCopies = account.attribute(QStringLiteral("plainCopies")) == QLatin1String("true");
-    const QByteArray xml = readFile(folder / kProfileFile);
-    QDomDocument stored;
-    profile.damaged = !xml.isEmpty() && (!stored.setContent(xml) || profileElement(stored).isNull());
-    // Taken from the parsed document: the file may be in any encoding its
-    // declaration names (or UTF-16 with a byte-order mark).
-    if (!profile.damaged && !xml.isEmpty())
-        profile.xml = wide(serialized(profileElement(stored)));
-    return profile;
+    if (profile.id.empty())
+        profile.id = randomHex(16); // a record from before: one profile from now on, on both sides
+    ++profile.revision;
+    const std::wstring xml = storedOrNewXml(profile);
+    if (profile.id.empty() || !record::write(folder, profile, xml))
+        return false;
+    profile.folder = folder;
+    profile.xml = xml;
+    // Beside its copies too, unless the drive's record there is another profile's.
+    const std::filesystem::path onDrive = driveRecord(profile.name);
+    profile.outOfStep = false;
+    if (!profile.driveTaken && !onDrive.empty() && !samePlace(onDrive, folder))
+        profile.outOfStep = std::filesystem::is_symlink(onDrive, error) || !QDir().mkpath(qt(onDrive))
+            || !record::write(onDrive, profile, xml);
+    return true;
 }
 
 } // namespace vl::engine

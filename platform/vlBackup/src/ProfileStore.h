@@ -1,22 +1,29 @@
 #pragma once
 
-// The engine's backup profiles, kept as files under its data folder:
-//   <data>/profiles/<name, percent-encoded>/profile.xml   the profile XML
-//   <data>/profiles/<name, percent-encoded>/account.xml   hint, default flag, salted password hash,
-//                                                         sealed data key
+// The engine's backup profiles. Each profile's record (ProfileRecord.h) is
+// kept twice: in the engine's data folder,
+//   <data>/profiles/<name, percent-encoded>/
+// and beside its copies on its drive (the profile's backup folder), so that
+// the drive alone, on a computer that never saw it, lists the profile and
+// opens it with its password. A record that is missing, stale or damaged on
+// one side is written again from the other when the profile is opened.
 // Passwords are never stored: a PBKDF2-HMAC-SHA256 hash with a random salt
 // serves the check. A profile with a password has a data key for its copies
 // (FileCrypto.h), stored only sealed under the password and opened for the
 // session when the profile is opened. The online password inside the profile
-// XML stays in memory for the session and is written to disk empty. A profile
-// XML that does not read is set aside, never overwritten: profile.xml.damaged,
-// then profile.xml.damaged.2 and so on.
+// XML stays in memory for the session and is written to disk empty. A file
+// that does not read is set aside, never overwritten: "<file>.damaged", then
+// ".damaged.2" and so on. Two records naming one profile never merge: the
+// profile's own folder wins, the other is left as it is and said.
 
 #include "FileCrypto.h"
+#include "ProfileRecord.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,41 +34,53 @@ class ProfileStore
 public:
     enum class CreateResult { Created, Existing, Invalid, Failed };
 
-    struct Profile {
-        std::wstring name;
-        std::wstring hint;
-        bool isDefault = false;
-        std::string salt; // hex
-        std::string hash; // hex
-        int iterations = 0;
+    struct Profile : record::Account {
         std::wstring xml; // as stored, online password blanked
-        // The stored profile XML did not read: kept aside at the next save.
+        // No side holds a profile XML that reads: it opens with new settings.
         bool damaged = false;
         // Where the damaged profile XML was set aside.
         std::filesystem::path keptAs;
-        // The data key sealed under the password; null: copies are plain.
-        crypto::SealedKey key;
-        // The key came after the profile's first copies, which may be plain.
-        bool plainCopies = false;
+        // Its record on this computer (empty: none yet, it came from the drive).
+        std::filesystem::path folder;
+        // The drive's record is another profile's: never written over.
+        bool driveTaken = false;
+        // The two sides do not hold the same record: written again at the next open.
+        bool outOfStep = false;
+        // Damaged files of its records, set aside at the next save.
+        std::vector<std::filesystem::path> damagedFiles;
+        // The other side's password check and key where they differ although
+        // the record is the same: what opens when this side was damaged.
+        std::optional<record::Account> spare;
     };
 
-    // Chooses the folder and reads every profile stored in it.
+    // Where a profile's record lies on its drive; empty when the drive is not there.
+    using DriveLocator = std::function<std::filesystem::path(const std::wstring& name)>;
+    // `driveRoot` gives the drive folder whose "profiles" folder holds records.
+    void setDrive(std::function<std::filesystem::path()> driveRoot, DriveLocator locator);
+
+    // Chooses the folder and reads every profile stored in it and on the drive.
     void open(const std::filesystem::path& dataFolder);
+    // Reads both sides again (a drive may have come or gone); the session stays.
+    void refresh();
     // Forgets the loaded profiles and the session state (not the files).
     void close();
 
     [[nodiscard]] std::vector<std::wstring> names() const;
     [[nodiscard]] const Profile* find(const std::wstring& name) const;
+    // The profile has a record on this computer (not only on a drive).
+    [[nodiscard]] bool isOnThisComputer(const std::wstring& name) const;
 
     // `localRoot`, when given, is the folder the new profile's local rule covers.
     CreateResult create(const std::wstring& name, const std::wstring& password, const std::wstring& hint,
         const std::wstring& hostId, const std::wstring& localRoot = {});
-    // Forgets the profile and removes its folder; false when the folder is
-    // not entirely gone (the profile is then kept).
+    // Forgets the profile and removes its folder and its record on the drive;
+    // false when the folder is not entirely gone (the profile is then kept).
     bool remove(const std::wstring& name);
-    [[nodiscard]] bool checkPassword(const std::wstring& name, const std::wstring& password) const;
+    // Heals the profile's password check from the other side when only that one accepts.
+    bool checkPassword(const std::wstring& name, const std::wstring& password);
     bool changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint);
-    // Stores a profile XML for `name`; false when the text holds no profile element.
+    // Stores a profile XML for `name`; false when the text holds no profile
+    // element or would not read back as given.
     bool update(const std::wstring& name, const std::wstring& profileXml);
     // Stores the figures of the profile's last backup ("stats" of its XML).
     bool recordBackup(const std::wstring& name, const std::wstring& date, long long fileCount, long long dataSize);
@@ -78,6 +97,12 @@ public:
     // Sets a damaged profile XML aside under a name of its own; where it now
     // is, or nothing when it could not be moved (nor then overwritten).
     std::optional<std::filesystem::path> keepDamaged(const std::wstring& name);
+    // Writes the opened profile's record on both sides where one is missing,
+    // stale or damaged.
+    void settle(const std::wstring& name);
+    // What the event log is to say about the profile's records (its own, or
+    // with an empty name those of no profile that can be opened), each once.
+    std::vector<std::wstring> takeNotices(const std::wstring& name);
 
     // Opens the profile's data key with its (checked) password for the
     // session; makes one for a profile with a password that has none yet.
@@ -102,15 +127,22 @@ public:
         bool encrypted, const std::wstring& localRoot);
 
 private:
+    struct Found;
     std::filesystem::path profileFolder(const std::wstring& name) const;
-    bool save(Profile& profile) const;
-    bool setAside(Profile& profile) const;
+    std::filesystem::path driveRecord(const std::wstring& name) const;
+    bool save(Profile& profile);
     std::wstring storedOrNewXml(const Profile& profile) const;
-    std::optional<Profile> loadFolder(const std::filesystem::path& folder) const;
+    void readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found);
+    void choose(const std::wstring& name, Found& found);
+    void note(const std::wstring& name, const std::wstring& text);
 
     std::filesystem::path m_root;
+    std::function<std::filesystem::path()> m_driveRootOf;
+    DriveLocator m_locator;
     std::map<std::wstring, Profile> m_profiles;
     std::map<std::wstring, std::wstring> m_onlinePasswords;
+    std::map<std::wstring, std::vector<std::wstring>> m_notices;
+    std::set<std::wstring> m_said;
     std::wstring m_hostId;
     std::wstring m_localRoot;
     std::wstring m_keyOwner;

@@ -1,0 +1,242 @@
+#include "ProfileRecord.h"
+
+#include "PasswordHash.h"
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+namespace vl::engine::record {
+
+namespace {
+
+// Hash and key rounds this engine writes, with room for a stronger setting;
+// anything beyond would hold every listing and login up.
+constexpr int kFewestRounds = 1000;
+constexpr int kMostPasswordRounds = 10 * kPasswordIterations;
+constexpr int kMostKeyRounds = 10 * crypto::kKeyIterations;
+// Nonce, sealed key and tag.
+constexpr int kSealedKeyBytes = 12 + crypto::DataKey::kBytes + crypto::kTagBytes;
+
+QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
+QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+bool isPresent(const std::filesystem::path& path)
+{
+    struct stat info {
+    };
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+QByteArray readFile(const std::filesystem::path& path)
+{
+    QFile file(qt(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const std::filesystem::path& path, const QByteArray& content)
+{
+    QSaveFile file(qt(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(content);
+    return file.commit();
+}
+
+bool isHex(const QString& text, int minimum, int maximum)
+{
+    if (text.size() < minimum || text.size() > maximum || text.size() % 2 != 0)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    }
+    return true;
+}
+
+// The rounds attribute when it is a number in [fewest, most].
+std::optional<int> rounds(const QDomElement& account, const QString& name, int most)
+{
+    bool ok = false;
+    const int value = account.attribute(name).toInt(&ok);
+    if (!ok || value < kFewestRounds || value > most)
+        return std::nullopt;
+    return value;
+}
+
+// The account, or why it is damaged.
+std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKnown)
+{
+    QDomDocument document;
+    if (!document.setContent(bytes))
+        return L"it does not read";
+    const QDomElement account = document.documentElement();
+    const QString name = account.attribute(QStringLiteral("name"));
+    if (account.tagName() != QLatin1String("account") || name.isEmpty() || !carriable(name))
+        return L"it names no profile";
+    out.name = name.toStdWString();
+    if (!carriable(account.attribute(QStringLiteral("hint"))))
+        return L"its hint is damaged";
+    out.hint = account.attribute(QStringLiteral("hint")).toStdWString();
+    out.isDefault = account.attribute(QStringLiteral("isDefault")) == QLatin1String("true");
+    const QString id = account.attribute(QStringLiteral("id"));
+    if (!id.isEmpty() && !isHex(id, 2, 64))
+        return L"its identity is damaged";
+    out.id = id.toStdString();
+    out.revision = std::max(0LL, account.attribute(QStringLiteral("revision")).toLongLong());
+    out.salt = account.attribute(QStringLiteral("salt")).toStdString();
+    out.hash = account.attribute(QStringLiteral("hash")).toStdString();
+    if (!isHex(account.attribute(QStringLiteral("salt")), 16, 128)
+        || !isHex(account.attribute(QStringLiteral("hash")), 64, 64))
+        return L"its password check is damaged";
+    const auto passwordRounds = rounds(account, QStringLiteral("iterations"), kMostPasswordRounds);
+    if (!passwordRounds)
+        return L"its password check has a number of rounds this engine never writes";
+    out.iterations = *passwordRounds;
+    if (account.hasAttribute(QStringLiteral("key"))) {
+        const QString salt = account.attribute(QStringLiteral("keySalt"));
+        const QString sealed = account.attribute(QStringLiteral("key"));
+        if (!isHex(salt, 16, 128) || !isHex(sealed, 2 * kSealedKeyBytes, 2 * kSealedKeyBytes))
+            return L"its sealed key is damaged";
+        const auto keyRounds = rounds(account, QStringLiteral("keyIterations"), kMostKeyRounds);
+        if (!keyRounds)
+            return L"its sealed key has a number of rounds this engine never writes";
+        out.key = { salt.toStdString(), *keyRounds, sealed.toStdString() };
+        out.plainCopies = account.attribute(QStringLiteral("plainCopies")) == QLatin1String("true");
+    }
+    passwordKnown = account.hasAttribute(QStringLiteral("hasPassword")) || !out.key.isNull();
+    out.hasPassword = account.hasAttribute(QStringLiteral("hasPassword"))
+        ? account.attribute(QStringLiteral("hasPassword")) == QLatin1String("true")
+        : !out.key.isNull();
+    return {};
+}
+
+} // namespace
+
+bool Account::sameSecrets(const Account& other) const
+{
+    return salt == other.salt && hash == other.hash && iterations == other.iterations && key.salt == other.key.salt
+        && key.iterations == other.key.iterations && key.sealed == other.key.sealed;
+}
+
+QDomElement profileElement(const QDomDocument& document)
+{
+    const QDomElement root = document.documentElement();
+    if (root.tagName() == QLatin1String("profile"))
+        return root;
+    return document.firstChild().firstChildElement(QStringLiteral("profile"));
+}
+
+QString serialized(const QDomElement& element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.save(stream, 2);
+    return text.trimmed();
+}
+
+bool carriable(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+bool readsBack(const QString& stored)
+{
+    if (!carriable(stored))
+        return false;
+    QDomDocument again;
+    if (!again.setContent(stored))
+        return false;
+    const QDomElement profile = profileElement(again);
+    return !profile.isNull() && serialized(profile) == stored;
+}
+
+Read read(const std::filesystem::path& folder)
+{
+    Read result;
+    const std::filesystem::path accountFile = folder / kAccountFile;
+    if (!isPresent(accountFile))
+        return result;
+    bool passwordKnown = false;
+    result.problem = readAccount(readFile(accountFile), result.account, passwordKnown);
+    result.state = result.problem.empty() ? Read::State::Good : Read::State::Damaged;
+    const QByteArray xml = readFile(folder / kProfileFile);
+    if (xml.isEmpty())
+        return result;
+    // Taken from the parsed document: the file may be in any encoding its
+    // declaration names (or UTF-16 with a byte-order mark).
+    QDomDocument stored;
+    const QDomElement profile = stored.setContent(xml) ? profileElement(stored) : QDomElement();
+    const QString text = profile.isNull() ? QString() : serialized(profile);
+    // The engine writes no DTD: a file leaning on one cannot be kept as it reads.
+    result.xmlDamaged = text.isEmpty() || !stored.doctype().name().isEmpty() || !readsBack(text);
+    if (!result.xmlDamaged)
+        result.xml = text.toStdWString();
+    if (result.state == Read::State::Good && !passwordKnown && !profile.isNull()) {
+        // A record from before the flag and the key: its XML says whether it has a password.
+        const QString doCrypt = profile.firstChildElement(QStringLiteral("profileinfo"))
+                                    .firstChildElement(QStringLiteral("encryption"))
+                                    .attribute(QStringLiteral("doCrypt"));
+        if (!doCrypt.isEmpty())
+            result.account.hasPassword = doCrypt == QLatin1String("true");
+    }
+    return result;
+}
+
+bool write(const std::filesystem::path& folder, const Account& account, const std::wstring& xml)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("account"));
+    element.setAttribute(QStringLiteral("name"), qt(account.name));
+    if (!account.id.empty())
+        element.setAttribute(QStringLiteral("id"), QString::fromStdString(account.id));
+    element.setAttribute(QStringLiteral("revision"), QString::number(account.revision));
+    element.setAttribute(QStringLiteral("hint"), qt(account.hint));
+    element.setAttribute(
+        QStringLiteral("isDefault"), account.isDefault ? QStringLiteral("true") : QStringLiteral("false"));
+    element.setAttribute(
+        QStringLiteral("hasPassword"), account.hasPassword ? QStringLiteral("true") : QStringLiteral("false"));
+    element.setAttribute(QStringLiteral("salt"), QString::fromStdString(account.salt));
+    element.setAttribute(QStringLiteral("hash"), QString::fromStdString(account.hash));
+    element.setAttribute(QStringLiteral("iterations"), account.iterations);
+    if (!account.key.isNull()) {
+        element.setAttribute(QStringLiteral("keySalt"), QString::fromStdString(account.key.salt));
+        element.setAttribute(QStringLiteral("keyIterations"), account.key.iterations);
+        element.setAttribute(QStringLiteral("key"), QString::fromStdString(account.key.sealed));
+        if (account.plainCopies)
+            element.setAttribute(QStringLiteral("plainCopies"), QStringLiteral("true"));
+    }
+    document.appendChild(element);
+    return writeFile(folder / kProfileFile, qt(xml).toUtf8()) && writeFile(folder / kAccountFile, document.toByteArray(2));
+}
+
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& file)
+{
+    // Every damaged file keeps its own name: earlier ones are never replaced.
+    for (int number = 1; number < 10000; ++number) {
+        std::filesystem::path kept = file;
+        kept += number == 1 ? std::string(".damaged") : ".damaged." + std::to_string(number);
+        if (isPresent(kept))
+            continue;
+        std::error_code error;
+        std::filesystem::rename(file, kept, error);
+        if (error)
+            return std::nullopt;
+        return kept;
+    }
+    return std::nullopt;
+}
+
+bool holdsAccount(const std::filesystem::path& folder) { return isPresent(folder / kAccountFile); }
+
+} // namespace vl::engine::record

@@ -1,0 +1,81 @@
+#pragma once
+
+// One stored record of a profile: a folder holding
+//   account.xml   name, identity, hint, salted password hash, sealed data key
+//   profile.xml   the profile XML
+// The same record is kept in the engine's data folder and beside the
+// profile's copies on its drive. Both files are outside input (written by
+// other computers, other versions, copy and sync tools): a record that does
+// not read as this engine writes it is damaged, never half taken.
+
+#include "FileCrypto.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// No Qt header here: the engine's own headers use "emit" as a name.
+class QDomDocument;
+class QDomElement;
+class QString;
+
+namespace vl::engine::record {
+
+inline constexpr char kProfileFile[] = "profile.xml";
+inline constexpr char kAccountFile[] = "account.xml";
+
+struct Account {
+    std::wstring name;
+    std::wstring hint;
+    bool isDefault = false;
+    // Random, made with the profile: records naming one profile by name
+    // only are not the same profile. Empty in records from before it.
+    std::string id;
+    // Counts the saves: the newer of two records of one profile.
+    long long revision = 0;
+    bool hasPassword = false;
+    std::string salt; // hex
+    std::string hash; // hex
+    int iterations = 0;
+    // The data key sealed under the password; null: copies are plain.
+    crypto::SealedKey key;
+    // The key came after the profile's first copies, which may be plain.
+    bool plainCopies = false;
+
+    // Same password check and key (the rest may differ by a save).
+    [[nodiscard]] bool sameSecrets(const Account& other) const;
+};
+
+struct Read {
+    enum class State { Absent, Good, Damaged };
+    State state = State::Absent;
+    Account account;
+    // Why the account file is damaged, in English.
+    std::wstring problem;
+    // The profile XML as it reads (empty when missing or damaged).
+    std::wstring xml;
+    bool xmlDamaged = false;
+};
+
+Read read(const std::filesystem::path& folder);
+// Writes both files, each to a temporary file renamed into place.
+bool write(const std::filesystem::path& folder, const Account& account, const std::wstring& xml);
+
+// The profile element: the root when it is "profile", else the "profile"
+// child of the document's first child (an answer or event envelope).
+QDomElement profileElement(const QDomDocument& document);
+QString serialized(const QDomElement& element);
+// True when the text holds only characters XML can carry.
+bool carriable(const QString& text);
+// True when the stored text reads back as the same profile: a text leaning on
+// a DTD it no longer carries, or holding a character XML cannot carry, does not.
+bool readsBack(const QString& stored);
+
+// Renames a damaged file to a name of its own beside it ("<file>.damaged",
+// then ".damaged.2" and so on, never replacing one); where it now is.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& file);
+
+// True when the folder holds an account file (readable or not).
+bool holdsAccount(const std::filesystem::path& folder);
+
+} // namespace vl::engine::record
