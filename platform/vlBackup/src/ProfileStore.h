@@ -8,7 +8,8 @@
 // serves the check. A profile with a password has a data key for its copies
 // (FileCrypto.h), stored only sealed under the password and opened for the
 // session when the profile is opened. The online password inside the profile
-// XML stays in memory for the session and is written to disk empty. A profile
+// XML is the token of its online sign-in: written to disk empty, kept apart
+// (online::SignIns, sealed under the data key). A profile
 // XML that does not read is set aside, never overwritten: profile.xml.damaged,
 // then profile.xml.damaged.2 and so on.
 
@@ -107,10 +108,14 @@ private:
     bool setAside(Profile& profile) const;
     std::wstring storedOrNewXml(const Profile& profile) const;
     std::optional<Profile> loadFolder(const std::filesystem::path& folder) const;
+    void keepSignIn(const std::wstring& name) const;
+    std::wstring onlinePassword(const std::wstring& name) const;
 
     std::filesystem::path m_root;
     std::map<std::wstring, Profile> m_profiles;
     std::map<std::wstring, std::wstring> m_onlinePasswords;
+    // Where online::SignIns keeps the profiles' sign-ins.
+    std::filesystem::path m_dataFolder;
     std::wstring m_hostId;
     std::wstring m_localRoot;
     std::wstring m_keyOwner;
