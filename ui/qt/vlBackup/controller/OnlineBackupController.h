@@ -44,6 +44,9 @@ public:
     static void forgetLogin(vl::model::BackupProfileModel& profile);
 
     [[nodiscard]] QString getLoggedAccount() const;
+    // The address whose kept sign-in the online service refused, until the
+    // person signs in again or out; empty otherwise.
+    [[nodiscard]] QString signInRefusedFor() const { return refusedLogin; }
     [[nodiscard]] bool isVisitPc() const;
     [[nodiscard]] bool getIsLogged() const { return isLogged; }
     [[nodiscard]] bool isOnAdvancedSettingWidget() const { return advancedSetting; }
@@ -53,6 +56,8 @@ signals:
     void signal_switchOnlineState(bool online);
     void signal_onlineLogout();
     void signal_onlineCreateLoginAccountResult(QString pMsg);
+    // The service refused the profile's kept sign-in (signInRefusedFor).
+    void signal_onlineSignInRefused();
 
 private slots:
     void slot_internetConnected();
@@ -69,6 +74,7 @@ private:
     bool internetConnected = false;
     bool isLogged = false;
     bool advancedSetting = false;
+    QString refusedLogin;
     QSharedPointer<vl::core::BackupActionController> actionController;
     QSharedPointer<vl::model::HostInfoModel> hostInfoModel;
 };
