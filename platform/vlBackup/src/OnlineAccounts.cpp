@@ -282,9 +282,11 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
             + xmlText(file.path) + L"</fileName><bytesCompleted>" + number(done) + L"</bytesCompleted><bytesToTransfer>"
             + number(toTransfer - done) + L"</bytesToTransfer>" + spaceElements(used, plan.quota) + L"</event>" });
     }
-    // The online run's status is a number, "0" when every file went.
+    // The online run's status is a number, "0" when every file went; the
+    // count of files it found to send tells a run that had nothing to do.
     post({ std::wstring(L"<event type=\"online_backup_end\"><status>") + (complete ? L"0" : L"1")
-        + L"</status>" + spaceElements(used, plan.quota) + L"</event>" });
+        + L"</status><filesToSend>" + number(qint64(pending.size())) + L"</filesToSend>"
+        + spaceElements(used, plan.quota) + L"</event>" });
 }
 
 SignIns::SignIns(const std::filesystem::path& dataFolder)

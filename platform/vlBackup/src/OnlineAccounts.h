@@ -64,7 +64,7 @@ private:
 // An online run ("online"): copies what the online rules select into the
 // account's folder, reporting "online_backup_begin", one
 // "online_backup_info" per copied file with the space figures, and
-// "online_backup_end"; an expired account ends it with "online_backup_error"
+// "online_backup_end" with the number of files it found to send; an expired account ends it with "online_backup_error"
 // code 8, a full one with code 9.
 struct Plan {
     std::vector<selection::Rule> rules;
