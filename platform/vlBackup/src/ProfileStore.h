@@ -70,7 +70,7 @@ public:
     void setDefault(const std::wstring& name);
 
     // The profile XML as the engine answers it: stored XML with the current
-    // name, default flag, hint and the session's online password.
+    // name, default flag, hint and the online sign-in's token.
     [[nodiscard]] std::wstring profileXml(const std::wstring& name) const;
 
     // This computer's identity and local disk, for a profile XML made anew.

@@ -18,7 +18,8 @@ namespace vl::controller {
 // The online storage account of the logged-in backup profile: reads the
 // engine's account and online-backup answers into the profile, writes the
 // profile back, decides whether the online backup may start and logs the
-// account out. The account's data live in the profile; this keeps three flags.
+// account out. The account's data live in the profile; this keeps three flags
+// and the address of a sign-in the service refused.
 class OnlineBackupController : public QObject
 {
     Q_OBJECT
