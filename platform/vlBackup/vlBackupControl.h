@@ -61,6 +61,10 @@ VLBACKUP_API int vlBackupControl_WaitForWork(int timeoutMs);
 // when the account exists and was changed.
 VLBACKUP_API void vlBackupControl_SetOnlineSupported(int supported);
 VLBACKUP_API int vlBackupControl_SetOnlineAccount(const wchar_t* email, long long quotaBytes, int expired);
+// The service ends every sign-in of the account (as after a password change
+// on its web site): their tokens are refused from now on. Returns 1 when the
+// account exists and was changed.
+VLBACKUP_API int vlBackupControl_EndOnlineSignIns(const wchar_t* email);
 
 // The next call of `function` answers `answer` instead of doing its default
 // work (no side effects, no default events); answers are consumed in queue

@@ -1,7 +1,8 @@
 // Online backup from the main window: an account made on the simulated
 // service from its online tab, which then shows the account and its space;
-// what goes online chosen in the online options, an online backup that
-// fills some of the space, and the log-out back to the account form.
+// what goes online chosen in the online options, whose Apply sends it and
+// fills some of the space; the next start still signed in, and the log-out
+// back to the account form.
 
 #include "MainWindow.h"
 
@@ -46,6 +47,7 @@ TEST_F(Online, AccountCreatedFromTheOnlineTab)
 {
     firstBackup();
     runAgainInChild("Online.DISABLED_InTheMainWindow");
+    runAgainInChild("Online.DISABLED_StillSignedInAfterARestart");
 }
 
 TEST_F(Online, DISABLED_InTheMainWindow)
@@ -86,14 +88,42 @@ TEST_F(Online, DISABLED_InTheMainWindow)
         });
         ASSERT_FALSE(HasFatalFailure());
 
-        // The online backup fills some of the account's space.
-        ASSERT_TRUE(click("remoteBtn"));
+        // Apply asks for an online backup with the folders just chosen: it
+        // sends the music and fills some of the account's space.
+        auto* message = waitForWidget<QLabel>("progressMessage");
+        ASSERT_NE(message, nullptr);
         EXPECT_TRUE(waitFor([space] { return space->value() >= 3; }))
-            << "space bar at " << space->value() << '\n'
+            << "space bar at " << space->value() << ", " << message->text().toStdString() << '\n'
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        EXPECT_FALSE(waitForFile(engineFolder() + QStringLiteral("/online"), QStringLiteral("concert.mp3"), concert).isEmpty());
+        EXPECT_TRUE(waitFor([message] {
+            return message->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END");
+        })) << message->text().toStdString();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+    });
+}
+
+TEST_F(Online, DISABLED_StillSignedInAfterARestart)
+{
+    const QByteArray rehearsal = someBytes(64 * 1024, 4);
+    ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/rehearsal.mp3"), rehearsal));
+    inTheMainWindow([&] {
+        ASSERT_TRUE(clickTab("tabOnline"));
+        // The account of the last start, signed in without its password.
+        ASSERT_NE(waitForWidget("OnlineLoggedWidget"), nullptr) << onScreen();
+        auto* account = waitForWidget<QLabel>("emailLabel");
+        ASSERT_NE(account, nullptr);
+        EXPECT_EQ(account->text(), QStringLiteral("person@example.org"));
+        EXPECT_FALSE(shown(visibleWidget(QStringLiteral("emailLineEdit"))));
+
+        // Its online backup sends what is new.
+        ASSERT_TRUE(click("remoteBtn"));
+        EXPECT_FALSE(
+            waitForFile(engineFolder() + QStringLiteral("/online"), QStringLiteral("rehearsal.mp3"), rehearsal).isEmpty())
             << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
 
-        // Log out, from the same options: the tab offers the account form again.
+        // Log out, from the options: the tab offers the account form again.
         clickThenInPopup(waitForWidget("advancedSettingsButton"), [&](QWidget* popup) {
             // The account box is on the online settings' tab.
             auto* tabs = inside<QTabWidget>(popup, "tabWidget");

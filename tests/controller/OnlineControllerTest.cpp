@@ -41,6 +41,7 @@ protected:
         connect(&OnlineBackupController::signal_switchOnlineState,
             [this](bool state) { seen << (state ? QStringLiteral("online") : QStringLiteral("offline")); });
         connect(&OnlineBackupController::signal_onlineLogout, [this] { seen << QStringLiteral("logout"); });
+        connect(&OnlineBackupController::signal_onlineSignInRefused, [this] { seen << QStringLiteral("refused"); });
         connect(&OnlineBackupController::signal_onlineCreateLoginAccountResult,
             [this](const QString& result) { seen << QStringLiteral("result:") + result; });
         QObject::connect(profile.data(), &vl::model::BackupProfileModel::signal_updateOnlineSpace, online.data(),
@@ -185,8 +186,10 @@ TEST_F(OnlineController, OnlineBackupEvents)
             { "offline", "result:ACCOUNT_FULL" }, "QT_BACKUP_BCKP_ONLINE_POPUP_QUOTA_EXCEEDED", true, false },
         { "account expired", "<event type=\"online_backup_error\"><error><code>8</code></error></event>",
             { "offline", "result:ACCOUNT_EXPIRED" }, "QT_BACKUP_BCKP_ONLINE_POPUP_ACCOUNT_EXPIRED", true, false },
-        { "another error", "<event type=\"online_backup_error\"><error><code>3</code></error></event>",
-            { "offline", QString("result:") + kLoginError }, nullptr, true, false },
+        // The service no longer takes the sign-in: the person signs in again
+        // under the same address, told why by the account form.
+        { "sign-in refused", "<event type=\"online_backup_error\"><error><code>3</code></error></event>",
+            { "offline", "logout", "refused" }, nullptr, true, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +209,33 @@ TEST_F(OnlineController, OnlineBackupEvents)
         EXPECT_EQ(vlBackupControl_CallCount("vlBackup_UpdateCurrentProfile"), c.saved ? 1u : 0u);
         EXPECT_EQ(profile->isOnlineLogged(), c.passwordKept);
         EXPECT_EQ(profile->getOnlineLogin(), QLatin1String("me@example.org")); // the login stays
+        EXPECT_EQ(online->signInRefusedFor(), seen.contains("refused") ? QString("me@example.org") : QString());
     }
+}
+
+// The refusal is told until the person signs in again or signs out.
+TEST_F(OnlineController, RefusedSignInLastsUntilTheNextSignInOrLogOut)
+{
+    const QString refused = "<event type=\"online_backup_error\"><error><code>3</code></error></event>";
+    logIn();
+    engineReports(refused);
+    EXPECT_EQ(online->signInRefusedFor(), QLatin1String("me@example.org"));
+    engineReports("<event type=\"online_set_credential_end_event\"><status>SUCCESS</status>"
+                  "<online login=\"me@example.org\" password=\"token\"/></event>");
+    EXPECT_TRUE(profile->isOnlineLogged());
+    EXPECT_TRUE(online->signInRefusedFor().isEmpty());
+
+    engineReports(refused);
+    EXPECT_FALSE(online->signInRefusedFor().isEmpty());
+    online->logout();
+    EXPECT_TRUE(online->signInRefusedFor().isEmpty());
+
+    // Without an address there is nobody to sign in again: the login error as before.
+    profile->setOnlineLogin(QString());
+    seen.clear();
+    engineReports(refused);
+    EXPECT_TRUE(online->signInRefusedFor().isEmpty());
+    EXPECT_EQ(seen, QStringList({ "offline", QString("result:") + kLoginError }));
 }
 
 // A progress report without the space figures must not blank the space shown.

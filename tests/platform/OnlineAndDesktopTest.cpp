@@ -196,6 +196,92 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_CopiesTheOnlineSelectionOrStopsWithItsErr
     }
 }
 
+// The sign-in outlives the engine, as an online service's does: the token the
+// service handed out is kept with the profile on this computer, never the
+// password, and sealed when the profile has a password; it ends when the
+// person signs out or the service refuses it.
+TEST_F(OnlineAndDesktopTest, SignIn_StaysAcrossRestartsUntilSignedOutOrRefused)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* profile;
+        const wchar_t* password;
+    };
+    const Case cases[] = { { "profile with a password", L"Home", L"pw" }, { "profile without", L"Open", L"" } };
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Open", L"", L""), L"SUCCESS");
+    write(QStringLiteral("docs/a.txt"), 300);
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    backupEvents();
+    const auto restart = [&](const Case& c) {
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        vlBackupControl_SetOnlineSupported(1);
+        vlBackup_SetCurrentProfile(c.profile, c.password);
+        const auto events = backupEvents();
+        for (const auto& event : events)
+            if (typeOf(event) == L"profile_loaded")
+                return event;
+        ADD_FAILURE() << "the profile did not open";
+        return std::wstring();
+    };
+    const auto signedIn = [&](const std::wstring& token) {
+        return L"<profile><profileinfo><login name=\"Home\"/><online login=\"me@example.org\" password=\"" + token
+            + L"\"/></profileinfo><options><syncRules><syncRule type=\"FILE\" location=\"ONLINE\"><targets><target>"
+            + wide(source()) + L"/docs</target></targets><filters/></syncRule></syncRules></options></profile>";
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart(c);
+        const std::wstring token = attribute(login(L"me@example.org", L"s3cret"), L"password");
+        ASSERT_FALSE(token.empty());
+        vlBackup_UpdateCurrentProfile(signedIn(token).c_str());
+
+        // Neither the password nor, when there is a key to seal it under, the token.
+        QDirIterator files(QString::fromStdWString(dataFolder()), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            EXPECT_FALSE(content.contains("s3cret")) << files.filePath().toStdString();
+            if (*c.password)
+                EXPECT_FALSE(content.contains(QString::fromStdWString(token).toUtf8())) << files.filePath().toStdString();
+            else if (content.contains(QString::fromStdWString(token).toUtf8()))
+                EXPECT_EQ(QFileInfo(files.fileInfo().path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        }
+
+        // After a restart the profile is still signed in and its online run sends.
+        EXPECT_EQ(attribute(restart(c), L"password"), token);
+        EXPECT_STREQ(vlBackup_OnlineSetInfo(), L"<result><status>SUCCESS</status></result>");
+        auto events = onlineRun();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(typeOf(events.back()), L"online_backup_end");
+        EXPECT_EQ(element(events.back(), L"status"), L"0");
+
+        // Signed out: the next start is not signed in.
+        vlBackup_UpdateCurrentProfile(signedIn(L"").c_str());
+        EXPECT_EQ(attribute(restart(c), L"password"), L"");
+        vlBackup_ClearLastError();
+    }
+
+    // The service refuses the kept sign-in: the engine says so and starts no online run.
+    const Case& home = cases[0];
+    restart(home);
+    vlBackup_UpdateCurrentProfile(signedIn(attribute(login(L"me@example.org", L"s3cret"), L"password")).c_str());
+    ASSERT_EQ(vlBackupControl_EndOnlineSignIns(L"me@example.org"), 1);
+    EXPECT_FALSE(attribute(restart(home), L"password").empty());
+    EXPECT_NE(std::wstring(vlBackup_OnlineSetInfo()).find(L"FAILED"), std::wstring::npos);
+    auto events = backupEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(typeOf(events[0]), L"online_backup_error");
+    vlBackup_ClearLastError();
+    events = onlineRun();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(typeOf(events.back()), L"online_backup_error");
+    EXPECT_EQ(vlBackupControl_EndOnlineSignIns(L"none@example.org"), 0);
+}
+
 TEST_F(OnlineAndDesktopTest, DesktopList_NamesInOrderWithAvailability)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"b", L"pw", L""), L"SUCCESS");

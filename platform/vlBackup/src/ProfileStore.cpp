@@ -1,6 +1,7 @@
 #include "ProfileStore.h"
 
 #include "DriveCopy.h"
+#include "OnlineAccounts.h"
 #include "PasswordHash.h"
 
 #include <QByteArray>
@@ -85,6 +86,7 @@ void ProfileStore::open(const std::filesystem::path& dataFolder)
 {
     close();
     m_root = dataFolder / "profiles";
+    m_dataFolder = dataFolder;
     m_said.clear();
     refresh();
 }
@@ -307,6 +309,7 @@ bool ProfileStore::remove(const std::wstring& name)
     }
     m_profiles.erase(it);
     m_onlinePasswords.erase(name);
+    online::SignIns(m_dataFolder).forget(name);
     if (m_keyOwner == name)
         forgetKey();
     if (current == name)
@@ -451,6 +454,7 @@ bool ProfileStore::update(const std::wstring& name, const std::wstring& profileX
     if (!online.isNull()) {
         m_onlinePasswords[name] = wide(online.attribute(QStringLiteral("password")));
         online.setAttribute(QStringLiteral("password"), QString());
+        keepSignIn(name);
     }
     Profile changed = it->second;
     changed.xml = wide(serialized(profile));
@@ -509,9 +513,27 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
         QStringLiteral("isDefault"), stored->isDefault ? QStringLiteral("true") : QStringLiteral("false"));
     child(info, QStringLiteral("encryption")).setAttribute(QStringLiteral("recovery"), qt(stored->hint));
     QDomElement online = info.firstChildElement(QStringLiteral("online"));
-    if (auto it = m_onlinePasswords.find(name); it != m_onlinePasswords.end() && !online.isNull())
-        online.setAttribute(QStringLiteral("password"), qt(it->second));
+    if (const std::wstring password = onlinePassword(name); !password.empty() && !online.isNull())
+        online.setAttribute(QStringLiteral("password"), qt(password));
     return wide(serialized(profile));
+}
+
+// The online password is the token of the profile's sign-in: it is kept for
+// the next sessions, sealed under the profile's data key when it has one (a
+// profile whose key is not open leaves its kept sign-in as it is).
+void ProfileStore::keepSignIn(const std::wstring& name) const
+{
+    const Profile* profile = find(name);
+    const crypto::DataKey* key = name == m_keyOwner ? m_key.get() : nullptr;
+    if (profile && (profile->key.isNull() || key))
+        online::SignIns(m_dataFolder).keep(name, m_onlinePasswords.at(name), key);
+}
+
+std::wstring ProfileStore::onlinePassword(const std::wstring& name) const
+{
+    if (auto it = m_onlinePasswords.find(name); it != m_onlinePasswords.end())
+        return it->second;
+    return online::SignIns(m_dataFolder).read(name, name == m_keyOwner ? m_key.get() : nullptr);
 }
 
 bool ProfileStore::holdsProfiles(const std::filesystem::path& folder)

@@ -11,7 +11,8 @@
 // serves the check. A profile with a password has a data key for its copies
 // (FileCrypto.h), stored only sealed under the password and opened for the
 // session when the profile is opened. The online password inside the profile
-// XML stays in memory for the session and is written to disk empty. A file
+// XML is the token of its online sign-in: written to disk empty, kept apart
+// (online::SignIns, sealed under the data key). A file
 // that does not read is set aside, never overwritten: "<file>.damaged", then
 // ".damaged.2" and so on. Two records naming one profile never merge: the
 // profile's own folder wins, the other is left as it is and said.
@@ -88,7 +89,7 @@ public:
     void setDefault(const std::wstring& name);
 
     // The profile XML as the engine answers it: stored XML with the current
-    // name, default flag, hint and the session's online password.
+    // name, default flag, hint and the online sign-in's token.
     [[nodiscard]] std::wstring profileXml(const std::wstring& name) const;
 
     // This computer's identity and local disk, for a profile XML made anew.
@@ -135,6 +136,8 @@ private:
     void readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found);
     void choose(const std::wstring& name, Found& found);
     void note(const std::wstring& name, const std::wstring& text);
+    void keepSignIn(const std::wstring& name) const;
+    std::wstring onlinePassword(const std::wstring& name) const;
 
     std::filesystem::path m_root;
     std::function<std::filesystem::path()> m_driveRootOf;
@@ -143,6 +146,8 @@ private:
     std::map<std::wstring, std::wstring> m_onlinePasswords;
     std::map<std::wstring, std::vector<std::wstring>> m_notices;
     std::set<std::wstring> m_said;
+    // Where online::SignIns keeps the profiles' sign-ins.
+    std::filesystem::path m_dataFolder;
     std::wstring m_hostId;
     std::wstring m_localRoot;
     std::wstring m_keyOwner;

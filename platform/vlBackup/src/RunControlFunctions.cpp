@@ -37,6 +37,18 @@ int vlBackupControl_SetOnlineAccount(const wchar_t* email, long long quotaBytes,
     return accounts.save(*account) ? 1 : 0;
 }
 
+int vlBackupControl_EndOnlineSignIns(const wchar_t* email)
+{
+    Engine& engine = Engine::instance();
+    auto lock = engine.locked();
+    const online::OnlineAccounts accounts(engine.dataFolder());
+    auto account = accounts.find(QString::fromStdWString(vl::scripting::wide(email)));
+    if (!account)
+        return 0;
+    account->signIns.clear();
+    return accounts.save(*account) ? 1 : 0;
+}
+
 int vlBackupControl_WaitForWork(int timeoutMs) { return RunJobs::instance().waitIdle(timeoutMs) ? 1 : 0; }
 
 } // extern "C"

@@ -41,6 +41,8 @@ std::wstring refusal(const wchar_t* type, int code, const std::wstring& message)
             + L"</message></error>");
 }
 
+constexpr wchar_t kSignInRefused[] = L"The online service no longer accepts this sign-in: sign in again";
+
 std::wstring failedResult(const std::wstring& code, const std::wstring& message)
 {
     return L"<result><status>FAILED</status><errorCode>" + code + L"</errorCode><errorMessage>" + xmlEscape(message)
@@ -164,6 +166,12 @@ std::wstring startOnlineRun(Engine& engine)
         RunJobs::post({ online::errorEvent(1, L"Not logged in to an online account") });
         return engine.fail(L"65751", L"MEDIUM", L"Not logged in to an online account");
     }
+    // The service may have ended the sign-in since.
+    if (!online::OnlineAccounts::acceptsToken(*account, vl::scripting::wideFromUtf8(jobs.onlineKey))) {
+        jobs.onlineKey.clear();
+        RunJobs::post({ online::errorEvent(3, kSignInRefused) });
+        return engine.fail(L"65751", L"MEDIUM", kSignInRefused);
+    }
     if (jobs.online.busy())
         return engine.fail(L"65750", L"MEDIUM", L"An online run is in progress");
     online::Plan plan;
@@ -183,17 +191,19 @@ std::wstring startOnlineRun(Engine& engine)
 }
 
 // The online element and rule the application reads after a login; the
-// session key stands in for the password.
-std::wstring onlineInfo(const online::OnlineAccounts& accounts, const online::Account& account, const std::string& key)
+// sign-in token stands in for the password.
+std::wstring onlineInfo(
+    const online::OnlineAccounts& accounts, const online::Account& account, const std::string& token)
 {
     return L"<online login=\"" + xmlEscape(account.email.toStdWString()) + L"\" password=\""
-        + vl::scripting::wideFromUtf8(key) + L"\" onlineBackupAuto=\"false\" providerID=\"velmora\" usedOnlineSpace=\""
+        + vl::scripting::wideFromUtf8(token)
+        + L"\" onlineBackupAuto=\"false\" providerID=\"velmora\" usedOnlineSpace=\""
         + std::to_wstring(accounts.usedBytes(account.email)) + L"\" totalOnlineSpace=\""
         + std::to_wstring(account.quota)
         + L"\"/><syncRule type=\"FILE\" location=\"ONLINE\"><targets/><filters/></syncRule>";
 }
 
-// The profile's online login and password (or session key), from its XML.
+// The profile's online login and sign-in token (or password), from its XML.
 std::pair<QString, std::wstring> profileCredentials(Engine& engine)
 {
     QDomDocument document;
@@ -284,18 +294,27 @@ const wchar_t* vlBackup_OnlineSetCredential(const wchar_t* email, const wchar_t*
             RunJobs& jobs = RunJobs::instance();
             events.event(L"<event type=\"online_set_credential_begin_event\"/>");
             const online::OnlineAccounts accounts(engine.dataFolder());
-            const auto account = jobs.onlineSupported ? accounts.find(qt(wide(email))) : std::nullopt;
-            if (!jobs.onlineSupported)
+            auto account = jobs.onlineSupported ? accounts.find(qt(wide(email))) : std::nullopt;
+            if (!jobs.onlineSupported) {
                 events.event(refusal(kEnd, 1, L"No online service"));
-            else if (!account || !accounts.checkPassword(*account, wide(password)))
-                events.event(refusal(kEnd, 3, L"Wrong e-mail address or password"));
-            else if (account->expired)
-                events.event(statusEvent(kEnd, L"ACCOUNT_EXPIRED"));
-            else {
-                jobs.onlineEmail = account->email.toStdWString();
-                jobs.onlineKey = randomHex(16);
-                events.event(statusEvent(kEnd, L"SUCCESS", onlineInfo(accounts, *account, jobs.onlineKey)));
+                return std::wstring(kSuccess);
             }
+            if (!account || !accounts.checkPassword(*account, wide(password))) {
+                events.event(refusal(kEnd, 3, L"Wrong e-mail address or password"));
+                return std::wstring(kSuccess);
+            }
+            if (account->expired) {
+                events.event(statusEvent(kEnd, L"ACCOUNT_EXPIRED"));
+                return std::wstring(kSuccess);
+            }
+            const std::string token = accounts.signIn(*account);
+            if (token.empty()) {
+                events.event(refusal(kEnd, 3, L"The sign-in could not be stored"));
+                return std::wstring(kSuccess);
+            }
+            jobs.onlineEmail = account->email.toStdWString();
+            jobs.onlineKey = token;
+            events.event(statusEvent(kEnd, L"SUCCESS", onlineInfo(accounts, *account, token)));
             return std::wstring(kSuccess);
         });
 }
@@ -347,18 +366,25 @@ const wchar_t* vlBackup_OnlineSetInfo(void)
             return failedResult(L"1", L"No online service");
         if (engine.profiles().current.empty())
             return failedResult(L"65739", L"No profile is open");
-        // The profile carries the session key of a login in this session.
+        // The profile carries the token of its sign-in, kept from an earlier
+        // session; a profile written by hand may carry the password itself.
         const auto [login, password] = profileCredentials(engine);
-        const bool sessionKey = !jobs.onlineKey.empty() && login == qt(jobs.onlineEmail)
-            && password == vl::scripting::wideFromUtf8(jobs.onlineKey);
+        if (login.isEmpty() || password.empty())
+            return failedResult(L"3", L"The profile is not signed in to an online account");
         const online::OnlineAccounts accounts(engine.dataFolder());
-        const auto account = accounts.find(login);
-        if (!account || account->expired || (!sessionKey && !accounts.checkPassword(*account, password)))
-            return failedResult(L"3", L"The online account could not be logged in");
-        if (!sessionKey) {
-            jobs.onlineEmail = account->email.toStdWString();
-            jobs.onlineKey = randomHex(16);
+        auto account = accounts.find(login);
+        std::string token;
+        if (account && online::OnlineAccounts::acceptsToken(*account, password))
+            token = QString::fromStdWString(password).toStdString();
+        else if (account && accounts.checkPassword(*account, password))
+            token = accounts.signIn(*account);
+        if (token.empty()) {
+            // Said to the person, who signs in again.
+            RunJobs::post({ online::errorEvent(3, kSignInRefused) });
+            return failedResult(L"3", kSignInRefused);
         }
+        jobs.onlineEmail = account->email.toStdWString();
+        jobs.onlineKey = token;
         return std::wstring(kSuccess);
     });
 }

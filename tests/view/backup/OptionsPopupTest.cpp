@@ -136,9 +136,18 @@ TEST_F(OptionsPopupTest, OnlineApplyRequestsAnOnlineBackup)
         press(popup, "okButton");
     });
     EXPECT_EQ(outcome, OptionsPopupLauncher::SAVED_AND_ONLINE_REQUESTED);
-    EXPECT_EQ(requests.count(), 1);
+    ASSERT_EQ(requests.count(), 1);
+    // The new choice is sent now, as a local one is backed up now.
+    EXPECT_TRUE(requests.at(0).at(0).toBool());
     EXPECT_EQ(calls("vlBackup_StartSync"), 0u);
     EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule()->getLocation(), vl::model::LOCAL);
+
+    // Unchanged, the online backup waits for its conditions.
+    requests.clear();
+    EXPECT_EQ(run(vl::model::ONLINE, [](QWidget& popup) { press(popup, "okButton"); }),
+        OptionsPopupLauncher::SAVED_AND_ONLINE_REQUESTED);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_FALSE(requests.at(0).at(0).toBool());
 }
 
 TEST_F(OptionsPopupTest, CancelPutsBackTheEarlierOptions)

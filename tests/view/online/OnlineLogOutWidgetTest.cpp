@@ -97,6 +97,7 @@ protected:
     QSharedPointer<vl::model::SyncRule> online;
     QPointer<OptionsPopup> popup;
     bool seenFlag = false;
+    bool requestedBeforeSave = false;
     QSharedPointer<vl::model::SyncRule> seenRule;
 };
 
@@ -201,6 +202,31 @@ TEST_F(OnlineLogOutWidgetTest, ApplySavesThenSetsTheDefaultProfile)
         EXPECT_EQ(profile->isDefaultProfile(), c.becomesDefault);
         EXPECT_FALSE(vl::controller::OnlineBackupController::getInstance()->isOnAdvancedSettingWidget());
         EXPECT_EQ(profile->getOptionModel()->getCurrentSyncRule(), local);
+    }
+}
+
+// Apply asks for an online backup: new choices are sent at once, with the
+// rules just stored; unchanged options wait for the online backup's conditions.
+TEST_F(OnlineLogOutWidgetTest, ApplyOfNewChoicesSendsThemNow)
+{
+    OnlineLogOutWidget box(profile, vl::view::MAIN_WINDOW, nullptr);
+    for (const bool change : { true, false }) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        QSignalSpy requests(vl::core::BackupActionController::getInstance().data(),
+            &vl::core::BackupActionController::signal_processBackupOnlineCondition);
+        vlBackupControl_ClearJournal();
+        QTimer::singleShot(0, [this, change] {
+            ASSERT_TRUE(popup && popup->isVisible());
+            if (change)
+                profile->setAutoOnlineBackup(!profile->isAutoOnlineBackup());
+            requestedBeforeSave = calls("vlBackup_UpdateCurrentProfile") > 0;
+            popup->close(true);
+        });
+        click(box);
+        ASSERT_EQ(requests.count(), 1);
+        EXPECT_EQ(requests.at(0).at(0).toBool(), change);
+        EXPECT_FALSE(requestedBeforeSave);
+        EXPECT_EQ(calls("vlBackup_UpdateCurrentProfile"), 1u);
     }
 }
 

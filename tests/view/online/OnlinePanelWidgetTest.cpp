@@ -151,6 +151,57 @@ TEST_F(OnlinePanelWidgetTest, LoginAndLogoutThroughTheStandIn)
     EXPECT_TRUE(child<QLineEdit>(panel, "passwordLineEdit")->text().isEmpty());
 }
 
+// The service refused the sign-in the profile kept from an earlier session:
+// the tab asks for the password of the same address, says why, and keeps
+// saying it when shown again, until the person signs in.
+TEST_F(OnlinePanelWidgetTest, RefusedSignInAsksForThePasswordOfTheSameAddress)
+{
+    struct Case {
+        const char* name;
+        QString engineText; // null: the catalogue's
+        QString shown;
+    };
+    const Case cases[] = {
+        { "engine's text", QString(), text("QT_BACKUP_BCKP_ONLINE_SIGN_IN_AGAIN") },
+        { "engine without the text", QStringLiteral(""),
+            QStringLiteral("Your online sign-in has ended. Please sign in again.") },
+    };
+    vlBackupControl_SetOnlineSupported(1);
+    vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
+    pollEngine();
+    // The account's creation is answered before any form is there to act on it.
+    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
+    QTest::qWait(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.engineText.isNull())
+            setText("QT_BACKUP_BCKP_ONLINE_SIGN_IN_AGAIN", c.engineText);
+        logIn();
+        OnlinePanelWidget panel(profile, vl::view::MAIN_WINDOW);
+        panel.slot_localize();
+        panel.show();
+        ASSERT_EQ(shownPage(panel), LOGGED);
+
+        vlBackupControl_QueueEvent(L"<event type=\"online_backup_error\"><error><code>3</code></error></event>");
+        ASSERT_TRUE(waitUntil([&] { return shownPage(panel) == CREATION; }));
+        auto* error = child<QLabel>(panel, "errorMsgLabel");
+        EXPECT_TRUE(child<QCheckBox>(panel, "logginCheckBox")->isChecked());
+        EXPECT_EQ(child<QLineEdit>(panel, "emailLineEdit")->text(), QStringLiteral("anna@example.com"));
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), c.shown);
+        panel.hide();
+        panel.show();
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), c.shown);
+
+        // The password alone signs in again.
+        QTest::keyClicks(child<QLineEdit>(panel, "passwordLineEdit"), QStringLiteral("secret1"));
+        QTest::mouseClick(child<QPushButton>(panel, "createPushButton"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shownPage(panel) == LOGGED; }));
+        EXPECT_TRUE(vl::controller::OnlineBackupController::getInstance()->signInRefusedFor().isEmpty());
+    }
+}
+
 TEST_F(OnlinePanelWidgetTest, LocalizeReachesEveryPage)
 {
     OnlinePanelWidget panel(profile, vl::view::SETUP_WIZARD);

@@ -10,7 +10,8 @@ namespace {
 using vl::view::OnlineRemoteWidget;
 
 // The control's own sentence for a complete run that had nothing to send.
-const char* const kNothingToSend = "";
+const char kNothingToSend[] = "QT_OB_BACKUP_NOTHING_TO_SEND";
+const char kNothingToSendEnglish[] = "Online backup finished: there was nothing to send.";
 
 // The backup control over the stand-in engine: events queued in the engine
 // reach it through the bridge's poll, as in the application.
@@ -47,6 +48,12 @@ protected:
     static QString end(const QString& status)
     {
         return QStringLiteral("<event type=\"online_backup_end\"><status>%1</status></event>").arg(status);
+    }
+    // An end that tells how many files the run found to send.
+    static QString end(const QString& status, const QString& filesToSend)
+    {
+        return QStringLiteral("<event type=\"online_backup_end\"><status>%1</status><filesToSend>%2</filesToSend></event>")
+            .arg(status, filesToSend);
     }
 
     QString message() const { return child<QLabel>(*control, "progressMessage")->text(); }
@@ -103,11 +110,18 @@ TEST_F(OnlineRemoteWidgetTest, EventSequences)
         // Status 0 is a complete run, whatever the last report said.
         { "complete before the last report", { begin(), info("300", "700"), end("0") }, false,
             "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 1000, 1000 },
-        // A run that sent nothing says so rather than only "finished".
-        { "complete without a report", { begin(), end("0") }, false, kNothingToSend, 100, 100 },
-        { "nothing to send", { begin(), info("0", "0"), end("0") }, false, kNothingToSend, 100, 100 },
-        { "second run with nothing to send", { begin(), info("5", "0"), end("0"), begin(), end("0") }, false,
-            kNothingToSend, 5, 5 },
+        // "Nothing to send" only when the engine says so: an engine need not
+        // report progress, and a run without reports may have sent files.
+        { "complete without a report", { begin(), end("0") }, false,
+            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 100, 100 },
+        { "files to send without a report", { begin(), end("0", "2") }, false,
+            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END", 100, 100 },
+        { "nothing to send", { begin(), info("0", "0"), end("0", "0") }, false, kNothingToSend, 100, 100 },
+        { "nothing to send without a report", { begin(), end("0", "0") }, false, kNothingToSend, 100, 100 },
+        { "second run with nothing to send", { begin(), info("5", "0"), end("0", "2"), begin(), end("0", "0") },
+            false, kNothingToSend, 5, 5 },
+        { "interrupted with nothing to send", { begin(), end("1", "0") }, false,
+            "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED", 100, 0 },
         { "interrupted short of the maximum", { begin(), info("300", "700"), end("1") }, false,
             "QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED", 1000, 300 },
         { "interrupted with nothing counted", { begin(), info("0", "0"), end("1") }, false,
@@ -138,12 +152,21 @@ TEST_F(OnlineRemoteWidgetTest, EventSequences)
         EXPECT_EQ(turning(), c.running);
         EXPECT_EQ(
             button(), text(c.running ? "QT_BACKUP_BCKP_BACKUP_PANEL_STOPSYNC_BTN" : "QT_BACKUP_BCKP_START_ONLINE_BTN"));
-        EXPECT_EQ(message(),
-            c.messageKey == kNothingToSend ? QStringLiteral("Online backup finished: there was nothing to send.")
-                                           : text(c.messageKey));
+        EXPECT_EQ(message(), text(c.messageKey));
         EXPECT_EQ(bar()->maximum(), c.maximum);
         EXPECT_EQ(bar()->value(), c.value);
     }
+}
+
+// The sentence is the program's own: an engine that does not know its key
+// still has it said, in English.
+TEST_F(OnlineRemoteWidgetTest, NothingToSendIsSaidByAnEngineWithoutItsText)
+{
+    EXPECT_FALSE(text(kNothingToSend).isEmpty());
+    setText(kNothingToSend, QString());
+    deliver(begin());
+    deliver(end("0", "0"));
+    EXPECT_EQ(message(), QString::fromLatin1(kNothingToSendEnglish));
 }
 
 TEST_F(OnlineRemoteWidgetTest, MalformedEventsAreIgnored)
@@ -225,6 +248,11 @@ TEST_F(OnlineRemoteWidgetTest, OnlineBackupOfTheStandInFromStartToEnd)
     EXPECT_EQ(bar()->value(), 4096);
     // The account's space reached the profile on the way.
     EXPECT_EQ(profile->getUsedOnlineSpace(), QStringLiteral("4096"));
+
+    // Started again with nothing new: the engine says nothing was to be sent.
+    QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return message() == text(kNothingToSend); }, 10000)) << message().toStdString();
+    EXPECT_FALSE(control->isRunning());
 }
 
 } // namespace

@@ -108,6 +108,7 @@ void OnlineBackupController::onlineErrorHandler(const QString& code)
 void OnlineBackupController::logout()
 {
     isLogged = false;
+    refusedLogin.clear();
     if (const auto logged = profile())
         forgetLogin(*logged);
     if (actionController)
@@ -160,6 +161,7 @@ void OnlineBackupController::slot_processOnlineAccount(const QString& pResult)
         if (!logged)
             return;
         logged->setOnlineInfo(pResult);
+        refusedLogin.clear();
         if (actionController)
             actionController->saveOptions(logged, true);
         if (advancedSetting)
@@ -204,10 +206,24 @@ void OnlineBackupController::slot_processOnlineBackup(QString text)
 
 void OnlineBackupController::slot_processOnlineBackupError(QString pResult)
 {
-    if (const auto logged = profile())
+    const auto logged = profile();
+    const bool accountProblem = pResult == QLatin1String("ACCOUNT_EXPIRED") || pResult == QLatin1String("ACCOUNT_FULL");
+    // Any other error is the service no longer taking the sign-in (the one
+    // kept from an earlier session among them): the person signs in again,
+    // under the same address, and is told why.
+    const QString login = logged && !accountProblem ? logged->getOnlineLogin() : QString();
+    if (logged)
         logged->setOnlinePwd(QString());
+    isLogged = false;
+    if (login.isEmpty()) {
+        changeOnlineState(false);
+        onlineErrorHandler(pResult);
+        return;
+    }
+    refusedLogin = login;
     changeOnlineState(false);
-    onlineErrorHandler(pResult);
+    emit signal_onlineLogout();
+    emit signal_onlineSignInRefused();
 }
 
 } // namespace vl::controller

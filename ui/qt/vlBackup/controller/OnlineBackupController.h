@@ -18,7 +18,8 @@ namespace vl::controller {
 // The online storage account of the logged-in backup profile: reads the
 // engine's account and online-backup answers into the profile, writes the
 // profile back, decides whether the online backup may start and logs the
-// account out. The account's data live in the profile; this keeps three flags.
+// account out. The account's data live in the profile; this keeps three flags
+// and the address of a sign-in the service refused.
 class OnlineBackupController : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
     static void forgetLogin(vl::model::BackupProfileModel& profile);
 
     [[nodiscard]] QString getLoggedAccount() const;
+    // The address whose kept sign-in the online service refused, until the
+    // person signs in again or out; empty otherwise.
+    [[nodiscard]] QString signInRefusedFor() const { return refusedLogin; }
     [[nodiscard]] bool isVisitPc() const;
     [[nodiscard]] bool getIsLogged() const { return isLogged; }
     [[nodiscard]] bool isOnAdvancedSettingWidget() const { return advancedSetting; }
@@ -53,6 +57,8 @@ signals:
     void signal_switchOnlineState(bool online);
     void signal_onlineLogout();
     void signal_onlineCreateLoginAccountResult(QString pMsg);
+    // The service refused the profile's kept sign-in (signInRefusedFor).
+    void signal_onlineSignInRefused();
 
 private slots:
     void slot_internetConnected();
@@ -69,6 +75,7 @@ private:
     bool internetConnected = false;
     bool isLogged = false;
     bool advancedSetting = false;
+    QString refusedLogin;
     QSharedPointer<vl::core::BackupActionController> actionController;
     QSharedPointer<vl::model::HostInfoModel> hostInfoModel;
 };

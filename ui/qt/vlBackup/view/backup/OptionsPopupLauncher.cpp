@@ -95,7 +95,9 @@ OptionsPopupLauncher::Outcome OptionsPopupLauncher::apply(vl::model::SyncRuleLoc
     m_actionController->setProfileManagerDefaultProfile(defaultProfile);
     m_profile->setDefaultProfile(m_profile->getProfileName() == defaultProfile);
     if (location != vl::model::LOCAL) {
-        m_actionController->startOnlineBackupRequest(false);
+        // New online choices are sent now, as new local ones are backed up
+        // now; otherwise the online backup starts when its conditions allow.
+        m_actionController->startOnlineBackupRequest(changed);
         return SAVED_AND_ONLINE_REQUESTED;
     }
     if (changed && m_controller) {

@@ -68,6 +68,8 @@ void OnlineFormWidget::initConnect()
     connect(m_onlineController.data(), &vl::controller::OnlineBackupController::signal_onlineCreateLoginAccountResult,
         this, &OnlineFormWidget::slot_loginCreateAccountProcessResult);
     connect(&m_requestTimer, &QTimer::timeout, this, &OnlineFormWidget::slot_requestTimedOut);
+    connect(m_onlineController.data(), &vl::controller::OnlineBackupController::signal_onlineSignInRefused, this,
+        &OnlineFormWidget::slot_showSignInRefused);
     // A successful login is not reported to the form: the new online state ends its wait.
     connect(m_onlineController.data(), &vl::controller::OnlineBackupController::signal_switchOnlineState, this,
         [this](bool online) {
@@ -221,6 +223,22 @@ void OnlineFormWidget::slot_requestTimedOut()
         creating ? "QT_BACKUP_BCKP_ONLINE_CREATION_FAILED" : "QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR"));
 }
 
+// The service refused the sign-in the profile kept: the form asks for the
+// password of the same address, and says why.
+void OnlineFormWidget::slot_showSignInRefused()
+{
+    const QString login = m_onlineController ? m_onlineController->signInRefusedFor() : QString();
+    if (login.isEmpty())
+        return;
+    if (!m_loginMode)
+        slot_switchToLogginMode(true);
+    m_ui->emailLineEdit->setText(login);
+    showError(
+        vl::core::AppActionController::getInstance()->translateOr(QStringLiteral("QT_BACKUP_BCKP_ONLINE_SIGN_IN_AGAIN"),
+            QStringLiteral("Your online sign-in has ended. Please sign in again.")));
+    m_ui->passwordLineEdit->setFocus();
+}
+
 void OnlineFormWidget::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -238,6 +256,8 @@ void OnlineFormWidget::showEvent(QShowEvent* event)
     m_ui->infoLabel->clear();
     m_ui->passwordLineEdit->clear();
     m_ui->confirmPasswordLineEdit->clear();
+    // Until the person signs in again, the reason stays in sight.
+    slot_showSignInRefused();
 }
 
 } // namespace vl::view

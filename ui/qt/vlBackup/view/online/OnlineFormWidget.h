@@ -51,6 +51,7 @@ private slots:
     void slot_createOrLoginAccount();
     void slot_loginCreateAccountProcessResult(const QString& pMsg);
     void slot_requestTimedOut();
+    void slot_showSignInRefused();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

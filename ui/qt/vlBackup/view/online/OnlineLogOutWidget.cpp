@@ -134,11 +134,15 @@ void OnlineLogOutWidget::slot_openAdvancedSetting()
     }
     if (!m_engine)
         return;
+    const bool changed = snapshot.changed();
     m_engine->saveOptions(m_profile, true);
     const QString name = vl::model::ModelLazyFactory::getProfileManager()->getDefaultProfile();
     m_engine->setProfileManagerDefaultProfile(name);
     if (m_profile->getProfileName() == name)
         m_profile->setDefaultProfile(true);
+    // What the person just chose to go online is sent now, with the rules
+    // just stored; unchanged options wait for the online backup's conditions.
+    m_engine->startOnlineBackupRequest(changed);
 }
 
 void OnlineLogOutWidget::slot_onlineLogout()

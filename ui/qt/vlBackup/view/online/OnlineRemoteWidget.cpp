@@ -30,6 +30,14 @@ qint64 byteCount(const QDomElement& event, const QString& name)
     return ok && bytes > 0 ? bytes : 0;
 }
 
+// An engine may tell at the end how many files the run found to send; a
+// run without progress reports may still have sent files.
+bool nothingWasToSend(const QDomElement& end)
+{
+    const QDomElement count = end.firstChildElement(QStringLiteral("filesToSend"));
+    return !count.isNull() && count.text().trimmed() == QLatin1String("0");
+}
+
 } // namespace
 
 OnlineRemoteWidget::OnlineRemoteWidget(QWidget* parent)
@@ -120,11 +128,8 @@ void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
         const qint64 left = byteCount(event, QStringLiteral("bytesToTransfer"));
         const qint64 whole
             = left > std::numeric_limits<qint64>::max() - done ? std::numeric_limits<qint64>::max() : done + left;
-        m_reported = qMax(m_reported, whole);
         updateProgress(whole, done);
     } else if (type == QLatin1String("online_backup_begin")) {
-        if (!m_running)
-            m_reported = 0;
         setRunning(true);
         displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_IN_PROGRESS"));
     } else if (type == QLatin1String("online_backup_end")) {
@@ -140,9 +145,10 @@ void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
         setRunning(false);
         if (!complete)
             displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
-        else if (m_reported == 0)
+        else if (nothingWasToSend(event))
             // A full bar alone would claim files went that never did.
-            displayOnlineMessage(QStringLiteral("Online backup finished: there was nothing to send."));
+            displayOnlineMessage(
+                translate("QT_OB_BACKUP_NOTHING_TO_SEND", "Online backup finished: there was nothing to send."));
         else
             displayOnlineMessage(translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END"));
     }

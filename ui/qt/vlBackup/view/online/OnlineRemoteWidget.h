@@ -49,9 +49,6 @@ private:
     std::unique_ptr<Ui::OnlineRemoteWidget> m_ui;
     ProgressAnimWidget* m_animation = nullptr;
     bool m_running = false;
-    // Bytes the current run reported as to send or sent: none at a complete
-    // end means there was nothing to send.
-    qint64 m_reported = 0;
     QSharedPointer<vl::core::BackupActionController> m_engine;
 };
 

@@ -22,6 +22,8 @@ OptionsSnapshot::OptionsSnapshot(QSharedPointer<vl::model::BackupProfileModel> p
 
 OptionsSnapshot::~OptionsSnapshot() = default;
 
+bool OptionsSnapshot::changed() const { return m_profile->toString() != m_snapshot; }
+
 void OptionsSnapshot::putBack()
 {
     vl::parser::ProfileParser::load(m_snapshot, *m_profile, true);

@@ -25,6 +25,8 @@ public:
     ~OptionsSnapshot() override;
 
     void putBack();
+    // The popup changed the profile's options.
+    [[nodiscard]] bool changed() const;
 
 private:
     QSharedPointer<vl::model::BackupProfileModel> m_profile;
