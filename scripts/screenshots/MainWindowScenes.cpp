@@ -72,11 +72,12 @@ const Places& places()
 }
 
 // A few lines in the drive's event log, as the engine's events leave them.
+// Runs of earlier scenes left lines naming their temporary folders, whose
+// length depends on the machine: the window shows these lines alone.
 void fillEventLog()
 {
     const auto log = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
-    if (log->rowCount() > 0)
-        return;
+    log->clear();
     using Line = vl::model::EventLoggerItemModel;
     const struct {
         Line::level_t level;
