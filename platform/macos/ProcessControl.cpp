@@ -6,11 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -104,16 +106,38 @@ HolderRecord readRecord(int descriptor)
     return record;
 }
 
-// The pid of the process whose POSIX lock keeps a write lock off the file, 0 when none.
-pid_t lockingProcess(int descriptor)
+// Whether `pid` holds the write lock on the file `file` (its device and
+// inode) through one of its own descriptors: the system lists a lock under
+// the descriptor whose open file took it.
+bool holdsLockOn(pid_t pid, const struct stat& file)
 {
-    struct flock probe {
-    };
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    if (::fcntl(descriptor, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK)
-        return 0;
-    return probe.l_pid;
+    const std::string process = "/proc/" + std::to_string(pid);
+    DIR* descriptors = ::opendir((process + "/fd").c_str());
+    if (!descriptors)
+        return false;
+    bool holds = false;
+    while (!holds) {
+        const dirent* entry = ::readdir(descriptors);
+        if (!entry)
+            break;
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat status {
+        };
+        if (::stat((process + "/fd/" + entry->d_name).c_str(), &status) != 0 || status.st_dev != file.st_dev
+            || status.st_ino != file.st_ino)
+            continue;
+        std::ifstream info(process + "/fdinfo/" + entry->d_name);
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("lock:", 0) == 0 && line.find(" FLOCK ") != std::string::npos
+                && line.find(" WRITE ") != std::string::npos) {
+                holds = true;
+                break;
+            }
+        }
+    }
+    ::closedir(descriptors);
+    return holds;
 }
 
 bool ownedByThisUser(int descriptor)
@@ -141,32 +165,35 @@ int openProcess(pid_t pid)
 #endif
 }
 
-// The proven holder of `lockFile`, 0 when none. `process` receives a pidfd of
-// it where the system has them (-1 otherwise), so that a signal cannot reach
-// another process that took the pid over.
+// The proven holder of `lockFile`, 0 when none: the process its record names,
+// still the same process (start time and program), running as this user and
+// holding the file's lock itself. `process` receives a pidfd of it where the
+// system has them (-1 otherwise), so that a signal cannot reach another
+// process that took the pid over.
 pid_t provenHolder(const std::string& lockFile, int& process)
 {
     process = -1;
     const int descriptor = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
         return 0;
-    pid_t proven = 0;
-    const pid_t holder = ownedByThisUser(descriptor) ? lockingProcess(descriptor) : 0;
-    const HolderRecord record = holder > 0 ? readRecord(descriptor) : HolderRecord();
-    if (holder > 0 && record.pid == holder && !record.startTime.empty()) {
-        process = openProcess(holder);
-        const bool gone = process < 0 && errno == ESRCH;
-        // Pinned first, then compared: a pid reused after the comparison can no longer be the one signalled.
-        if (!gone && runsAsThisUser(holder) && startTimeOf(holder) == record.startTime
-            && programOf(holder) == record.program && lockingProcess(descriptor) == holder)
-            proven = holder;
-    }
-    if (!proven && process >= 0) {
+    struct stat file {
+    };
+    const bool ours = ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::getuid();
+    const HolderRecord record = ours ? readRecord(descriptor) : HolderRecord();
+    ::close(descriptor);
+    if (record.pid <= 0 || record.startTime.empty())
+        return 0;
+    process = openProcess(record.pid);
+    const bool gone = process < 0 && errno == ESRCH;
+    // Pinned first, then compared: a pid reused after the comparison can no longer be the one signalled.
+    if (!gone && runsAsThisUser(record.pid) && startTimeOf(record.pid) == record.startTime
+        && programOf(record.pid) == record.program && holdsLockOn(record.pid, file))
+        return record.pid;
+    if (process >= 0) {
         ::close(process);
         process = -1;
     }
-    ::close(descriptor);
-    return proven;
+    return 0;
 }
 
 bool signalProcess(pid_t pid, int process)
@@ -197,10 +224,6 @@ std::vector<std::string> singleCopyLockFiles(const std::string& name)
         return {};
     const std::string file = "/" + percentEncoded(name) + ".lock";
     std::vector<std::string> files;
-    std::error_code error;
-    const std::string runtime = absoluteVariable("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && fs::is_directory(runtime, error))
-        files.push_back(runtime + file);
     std::string data = absoluteVariable("XDG_DATA_HOME");
     if (data.empty()) {
         const std::string home = absoluteVariable("HOME");
@@ -209,6 +232,10 @@ std::vector<std::string> singleCopyLockFiles(const std::string& name)
     }
     if (!data.empty())
         files.push_back(data + file);
+    std::error_code error;
+    const std::string runtime = absoluteVariable("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && fs::is_directory(runtime, error))
+        files.push_back(runtime + file);
     return files;
 }
 
@@ -229,11 +256,10 @@ SingleCopyLock takeSingleCopyLock(const std::string& name)
             ::close(descriptor);
             continue;
         }
-        struct flock whole {
-        };
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        if (::fcntl(descriptor, F_SETLK, &whole) == 0) {
+        // A lock of the open file itself: closing another descriptor of the
+        // same file (a backup reading it) does not release it, as it would a
+        // POSIX record lock.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
             const std::string record = recordOf(::getpid());
             if (::ftruncate(descriptor, 0) != 0
                 || ::pwrite(descriptor, record.data(), record.size(), 0) != static_cast<ssize_t>(record.size()))
@@ -243,7 +269,7 @@ SingleCopyLock takeSingleCopyLock(const std::string& name)
         }
         const int reason = errno;
         ::close(descriptor);
-        if (reason == EAGAIN || reason == EACCES) {
+        if (reason == EWOULDBLOCK) {
             lock.busy = true;
             return lock;
         }

@@ -8,10 +8,12 @@
 namespace vlmac {
 
 // The single-copy lock of a program for one login: the file "<name>.lock"
-// (name percent-encoded) in the login's runtime folder ($XDG_RUNTIME_DIR),
-// else in its data folder ($XDG_DATA_HOME, else ~/.local/share). The copy
-// that runs holds a write lock (fcntl) on it for its whole life, and the file
-// names the holder: its pid, its start time and its program file.
+// (name percent-encoded) in the login's data folder ($XDG_DATA_HOME, else
+// ~/.local/share), which a desktop session and a shell share; the runtime
+// folder ($XDG_RUNTIME_DIR) only where the data folder cannot keep it. The
+// copy that runs holds a lock of its open file (flock) for its whole life,
+// which no other descriptor of the file in the process releases, and the
+// file names the holder: its pid, its start time and its program file.
 // The lock files of `name` in the order they are tried.
 std::vector<std::string> singleCopyLockFiles(const std::string& name);
 
@@ -30,9 +32,8 @@ SingleCopyLock takeSingleCopyLock(const std::string& name);
 void releaseSingleCopyLock(int descriptor);
 
 // The process that holds the lock file right now and is the one its record
-// names (same pid, start time and program, same user); 0 when none can be
-// proven. Never ask this in the process that holds the lock: closing any
-// descriptor of the file would release a POSIX lock.
+// names (same pid, start time and program, same user, the lock held through
+// its own descriptor); 0 when none can be proven.
 pid_t singleCopyLockHolder(const std::string& lockFile);
 
 // Asks the running copy of `name` of this login to quit, as the system's

@@ -11,6 +11,14 @@ namespace {
 // (a benchmark, the demo) does not grow without bound.
 constexpr std::size_t kJournalLimit = 100000;
 
+std::size_t charactersOf(const Call& call)
+{
+    std::size_t characters = 0;
+    for (const auto& argument : call.arguments)
+        characters += argument.size();
+    return characters;
+}
+
 bool isNameEnd(wchar_t c) { return c == L' ' || c == L'>' || c == L'/' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
 // Position of the next "<event" start tag at or after `from` (not "<events").
@@ -72,7 +80,7 @@ void Script::record(const std::string& function, const Argument* first, std::siz
         std::wstring text = mayHoldSecret ? maskPasswords(argument->text)
                                           : argument->text.substr(0, kJournalArgumentLimit);
         // A folder's whole listing can come back as an argument: the journal
-        // keeps its head, not megabytes per call.
+        // keeps its head, not tens of megabytes per call.
         const std::size_t size = mayHoldSecret ? text.size() : argument->text.size();
         if (size > kJournalArgumentLimit) {
             const std::size_t rest = size - kJournalArgumentLimit;
@@ -82,9 +90,19 @@ void Script::record(const std::string& function, const Argument* first, std::siz
         }
         call.arguments.push_back(std::move(text));
     }
+    const std::size_t characters = charactersOf(call);
     std::lock_guard lock(m_mutex);
-    if (m_journal.size() >= kJournalLimit)
-        m_journal.erase(m_journal.begin(), m_journal.begin() + kJournalLimit / 10);
+    if (m_journal.size() >= kJournalLimit) {
+        for (std::size_t i = 0; i < kJournalLimit / 10; ++i) {
+            m_journalCharacters -= charactersOf(m_journal.front());
+            m_journal.pop_front();
+        }
+    }
+    while (!m_journal.empty() && m_journalCharacters + characters > kJournalCharacters) {
+        m_journalCharacters -= charactersOf(m_journal.front());
+        m_journal.pop_front();
+    }
+    m_journalCharacters += characters;
     m_journal.push_back(std::move(call));
 }
 
@@ -219,6 +237,7 @@ void Script::clearJournal()
 {
     std::lock_guard lock(m_mutex);
     m_journal.clear();
+    m_journalCharacters = 0;
 }
 
 void Script::reset()
@@ -229,6 +248,7 @@ void Script::reset()
     m_events.clear();
     m_lastError.clear();
     m_journal.clear();
+    m_journalCharacters = 0;
 }
 
 const wchar_t* AnswerSlots::keep(std::string_view function, std::wstring answer)

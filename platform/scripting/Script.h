@@ -36,9 +36,12 @@ class Script
 public:
     // Journal entry for `function`; secrets masked, passwords inside XML arguments as well.
     // Arguments longer than kJournalArgumentLimit characters are kept as their head and a note of the rest.
+    // The journal keeps the latest calls, within kJournalCharacters characters of arguments.
     void record(const std::string& function, const std::vector<Argument>& arguments);
     void record(const std::string& function, std::initializer_list<Argument> arguments);
-    static constexpr std::size_t kJournalArgumentLimit = 65536;
+    // Room for a request naming a thousand entries by paths of up to 4,096 bytes: a test reads it back whole.
+    static constexpr std::size_t kJournalArgumentLimit = std::size_t(1) << 22;
+    static constexpr std::size_t kJournalCharacters = std::size_t(1) << 24;
 
     // Answers consumed in queue order per function name.
     void queueAnswer(const std::string& function, std::wstring answer);
@@ -80,6 +83,7 @@ private:
     std::deque<std::wstring> m_events;
     std::wstring m_lastError;
     std::deque<Call> m_journal; // trimmed at its front
+    std::size_t m_journalCharacters = 0; // of the arguments in m_journal
 };
 
 // Keeps one answer per function name alive until the next answer of the same

@@ -125,8 +125,9 @@ VLBACKUP_API const wchar_t* vlBackupControl_GetMetaTag(const wchar_t* name);
 
 // The journal: every engine call since the last reset or clear, with its
 // arguments as text (numbers in decimal), secrets replaced by "***"; an
-// argument longer than 65,536 characters is kept as those first characters
-// followed by "... (N more characters)".
+// argument longer than 4,194,304 characters is kept as those first characters
+// followed by "... (N more characters)". The oldest calls go once the
+// arguments kept pass 16,777,216 characters.
 VLBACKUP_API size_t vlBackupControl_JournalSize(void);
 // Function name of entry `index`; empty past the end.
 VLBACKUP_API const char* vlBackupControl_JournalFunction(size_t index);

@@ -72,11 +72,12 @@ const Places& places()
 }
 
 // A few lines in the drive's event log, as the engine's events leave them.
+// Runs of earlier scenes left lines naming their temporary folders, whose
+// length depends on the machine: the window shows these lines alone.
 void fillEventLog()
 {
     const auto log = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
-    if (log->rowCount() > 0)
-        return;
+    log->clear();
     using Line = vl::model::EventLoggerItemModel;
     const struct {
         Line::level_t level;
@@ -98,8 +99,9 @@ void fillEventLog()
     }
 }
 
-// The main window of the profile "Office", logged into its online account or not.
-std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount)
+// The main window of the profile "Office", logged into its online account or
+// not, after a last run that was killed before its end or not.
+std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount, bool lastRunInterrupted = false)
 {
     if (!vl::controller::IWindowFactory::getInstance())
         vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
@@ -119,6 +121,7 @@ std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount)
         profile->setTotalOnlineSpace(QString::number(10LL << 30));
     }
     profile->setLastBackupDate(QStringLiteral("20261213T183000"));
+    profile->setLastRunInterrupted(lastRunInterrupted);
     profile->setNumberOfFile(QStringLiteral("1284"));
     profile->setSize(QString::number(734LL << 20));
     profile->getOptionModel()->addSyncRule(
@@ -274,6 +277,7 @@ QList<Scene> mainWindowScenes()
 {
     return {
         { "MainWindowBackup", "summary", [] { return mainWindow(0, true); }, {}, "backup" },
+        { "MainWindowBackup", "summary-last-run-interrupted", [] { return mainWindow(0, false, true); }, {}, "backup" },
         { "MainWindowBackup", "files", [] { return mainWindow(1, false); }, {}, "backup" },
         { "MainWindowBackup", "online-new-account", [] { return mainWindow(2, false); }, {}, "backup" },
         { "MainWindowBackup", "online-logged-in", [] { return mainWindow(2, true); }, {}, "backup" },

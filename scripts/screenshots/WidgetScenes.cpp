@@ -171,10 +171,18 @@ void runBackup()
     const QMetaObject::Connection end
         = QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, [&ended] { ended = true; });
     controller->startSync(run);
-    const QDeadlineTimer deadline(30000);
+    // Generous for a busy machine; a run still going after it is stopped, so
+    // that its lines never reach the windows of later scenes.
+    const QDeadlineTimer deadline(120000);
     while (!ended && !deadline.hasExpired()) {
         controller->slot_pollerTimer();
         QThread::msleep(20);
+    }
+    if (!ended) {
+        controller->stopSync();
+        vlBackupControl_WaitForWork(30000);
+        for (int turn = 0; turn < 1000 && vlBackupControl_PendingEvents() > 0; ++turn)
+            controller->slot_pollerTimer();
     }
     QObject::disconnect(end);
 }

@@ -14,8 +14,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (home.isValid())
         qputenv("HOME", home.path().toLocal8Bit());
-    // And a runtime folder of its own: the program's single-copy lock lives
-    // there, so a test neither waits for nor stops the person's copy.
+    // And data and runtime folders of its own: the program's single-copy lock
+    // lives there, so a test neither waits for nor stops the person's copy.
+    qunsetenv("XDG_DATA_HOME");
     QTemporaryDir runtime;
     if (runtime.isValid())
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());

@@ -30,7 +30,11 @@ public:
     }
     void setToolTip(const QString& text) override { toolTip = text; }
     void setContextMenu(QMenu* newMenu) override { menu = newMenu; }
-    void show() override { visible = true; }
+    void show() override
+    {
+        visible = true;
+        pictureWhenShown = !icon.isNull();
+    }
     bool supportsMessages() const override { return messages; }
     void showMessage(
         const QString& title, const QString& text, QSystemTrayIcon::MessageIcon kind, int milliseconds) override
@@ -43,6 +47,7 @@ public:
     QString toolTip;
     QMenu* menu = nullptr;
     bool visible = false;
+    bool pictureWhenShown = false;
     bool messages = true;
     QList<Balloon> balloons;
 };

@@ -148,6 +148,31 @@ TEST_F(StartUp, ShortPasswordMessageNamesTheMinimum)
     EXPECT_EQ(windows->criticals.first(), qMakePair(QStringLiteral("VelmoraBackup.app"), passwordLengthText()));
 }
 
+// The tray agent's launch asks for a profile that the drive does not hold:
+// the refusal is the program's own text, in the engine's words where it has
+// them and in English where it answers the key empty.
+class ProfileNotOnTheDrive : public StartUp, public ::testing::WithParamInterface<std::pair<const wchar_t*, const char*>>
+{ };
+
+TEST_P(ProfileNotOnTheDrive, IsRefusedInTheEnginesWordsOrInEnglish)
+{
+    const auto& [translation, expected] = GetParam();
+    vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_STARTUP_PROFILE_NOT_ON_DRIVE", translation);
+    const QString drive = makeDrive(QStringLiteral("drive"), false);
+    run({ QStringLiteral("--datapath=") + drive, QStringLiteral("--force-backup"),
+        QStringLiteral("--profile=Home & Work") });
+    ASSERT_EQ(windows->criticals.size(), 1);
+    EXPECT_EQ(windows->criticals.first().second, QString::fromUtf8(expected));
+    EXPECT_TRUE(windows->made.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ProfileNotOnTheDrive,
+    ::testing::Values(std::make_pair(L"Le profil \u00ab %1 \u00bb n'est pas sur ce disque.",
+                          "Le profil \u00ab Home & Work \u00bb n'est pas sur ce disque."),
+        std::make_pair(L"",
+            "The profile \"Home & Work\" is not on this drive, so it cannot be backed up from here. Plug in the drive "
+            "that holds it, or start the program without a profile to set this drive up.")));
+
 TEST_F(StartUp, StopWithoutOtherCopyStartsTheSiblingWithQuickStop)
 {
     const QString drive = makeDrive(QStringLiteral("drive"), true);

@@ -434,9 +434,23 @@ TEST_F(TrayAgent, LaunchFailedIsToldByAnEngineWithoutItsTexts)
     EXPECT_EQ(tray()->balloons.first().text, QStringLiteral("The backup program on your drive could not be started."));
 }
 
+// On a desktop a tray icon without a picture cannot be seen: the agent shows
+// its picture from the start, before any notice.
+TEST_F(TrayAgent, TrayIconShowsWithItsPictureFromTheStart)
+{
+    makeAgent({ QStringLiteral("--no-autoscan") });
+    EXPECT_TRUE(tray()->visible);
+    EXPECT_TRUE(tray()->pictureWhenShown);
+    ASSERT_FALSE(tray()->icon.isNull());
+    // The scanning picture: the agent starts by looking for drives.
+    EXPECT_EQ(tray()->icon.pixmap(64).toImage(), QIcon(QStringLiteral(":/res/images/Blue_64x64.png")).pixmap(64).toImage());
+    EXPECT_TRUE(tray()->balloons.isEmpty());
+}
+
 TEST_F(TrayAgent, TrayWithoutMessagesGetsImageAndToolTipOnly)
 {
     makeAgent();
+    tray()->iconChanges = 0;
     tray()->messages = false;
     agent->showBalloon(BackupManagerController::NOTICE_UNPLUGGED);
     EXPECT_EQ(tray()->iconChanges, 1);

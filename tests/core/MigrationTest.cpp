@@ -208,9 +208,22 @@ TEST_F(MigrationTest, OnlyOldProductExecutablesAreDeleted)
         write(name, "x");
     write(".QNSync_hidden.exe", "x");
 
-    EXPECT_EQ(MigrationDataBase::getExeList(),
-        QStringList({ "MyVelmora_v7_setup.exe", "NolbetSync.exe", "nolbetsync.exe", "NolbetSync2.exe", "QNSync.exe",
-            "Setup.EXE", "Velmora_for_Ombrix.EXE", "velmora_v7_.exe", "VelmoraSync_v5_1.exe" }));
+    // Sorted without regard to case: names equal but for case ("NolbetSync.exe",
+    // "nolbetsync.exe") may come in either order, as the file system lists them.
+    const QStringList listed = MigrationDataBase::getExeList();
+    const QStringList expected = { "MyVelmora_v7_setup.exe", "NolbetSync.exe", "nolbetsync.exe", "NolbetSync2.exe",
+        "QNSync.exe", "Setup.EXE", "Velmora_for_Ombrix.EXE", "velmora_v7_.exe", "VelmoraSync_v5_1.exe" };
+    const auto lowered = [](QStringList names) {
+        for (QString& name : names)
+            name = name.toLower();
+        return names;
+    };
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(lowered(listed), lowered(expected));
+    EXPECT_EQ(sorted(listed), sorted(expected));
     MigrationDataBase::deleteOldExecutable();
     for (const QString& name : deleted)
         EXPECT_FALSE(QFileInfo::exists(at(name))) << name.toStdString();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,7 +25,9 @@ namespace fs = std::filesystem;
 
 // A process of the test's own that takes the single-copy lock of
 // $VL_LOCK_NAME in the login its environment gives, says so by creating
-// $VL_LOCK_READY and keeps the lock until it is ended.
+// $VL_LOCK_READY and keeps the lock until it is ended. With $VL_LOCK_READ_BACK
+// it first reads its own lock file through another descriptor and closes it,
+// as a backup of a home that holds the file does.
 TEST(SingleCopyLock, DISABLED_HolderKeepsTheLock)
 {
     const char* name = std::getenv("VL_LOCK_NAME");
@@ -32,6 +35,13 @@ TEST(SingleCopyLock, DISABLED_HolderKeepsTheLock)
     ASSERT_TRUE(name && ready);
     const vlmac::SingleCopyLock lock = vlmac::takeSingleCopyLock(name);
     ASSERT_GE(lock.descriptor, 0) << lock.error;
+    if (std::getenv("VL_LOCK_READ_BACK")) {
+        for (const std::string& file : vlmac::singleCopyLockFiles(name)) {
+            std::ifstream copy(file);
+            std::string record;
+            std::getline(copy, record);
+        }
+    }
     std::ofstream(ready) << "ready";
     std::this_thread::sleep_for(std::chrono::seconds(60));
 }
@@ -74,7 +84,12 @@ protected:
     }
 
     fs::path runtime(const std::string& login) const { return folder / login / "runtime"; }
-    std::string lockFile(const std::string& login) const { return (runtime(login) / (name + ".lock")).string(); }
+    fs::path data(const std::string& login) const { return folder / login / "data"; }
+    std::string lockFile(const std::string& login) const { return (data(login) / (name + ".lock")).string(); }
+    std::string runtimeLockFile(const std::string& login) const
+    {
+        return (runtime(login) / (name + ".lock")).string();
+    }
 
     pid_t spawn(const std::string& program, std::vector<std::string> arguments, const std::vector<std::string>& extra)
     {
@@ -95,14 +110,21 @@ protected:
         return pid;
     }
 
-    // A copy of this test program holding the lock of login `login`.
-    pid_t startHolder(const std::string& login)
+    // A copy of this test program holding the lock of login `login`, started
+    // in a desktop session (with a runtime folder) or in a shell without one;
+    // one that `readsBack` reads its own lock file, as a backup of its home does.
+    pid_t startHolder(const std::string& login, bool runtimeFolder = true, bool readsBack = false)
     {
         const fs::path ready = folder / (login + "-ready");
+        std::vector<std::string> environment { "XDG_DATA_HOME=" + data(login).string(), "VL_LOCK_NAME=" + name,
+            "VL_LOCK_READY=" + ready.string(),
+            "XDG_RUNTIME_DIR=" + (runtimeFolder ? runtime(login).string() : std::string()) };
+        if (readsBack)
+            environment.emplace_back("VL_LOCK_READ_BACK=1");
+        fs::remove(ready);
         const pid_t pid = spawn(fs::read_symlink("/proc/self/exe").string(),
             { "--gtest_also_run_disabled_tests", "--gtest_filter=SingleCopyLock.DISABLED_HolderKeepsTheLock" },
-            { "XDG_RUNTIME_DIR=" + runtime(login).string(), "XDG_DATA_HOME=" + (folder / login / "data").string(),
-                "VL_LOCK_NAME=" + name, "VL_LOCK_READY=" + ready.string() });
+            environment);
         for (int i = 0; i < 3000 && !fs::exists(ready); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(fs::exists(ready));
@@ -116,18 +138,27 @@ protected:
         fs::create_directories(program.parent_path());
         fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
         const pid_t pid = spawn(program.string(), { "60" }, {});
-        // Until the program has replaced the spawned process, /proc shows the parent.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Until the program has replaced the spawned process, /proc shows this
+        // test program: wait until it is the namesake, however busy the machine.
+        const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::error_code error;
+        while (fs::read_symlink(exe, error) != fs::canonical(program) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(fs::read_symlink(exe, error), fs::canonical(program));
         return pid;
     }
 
     // The signal that ended `pid`, 0 when it did not end within two seconds.
-    static int endingSignal(pid_t pid)
+    // A child reaped here is forgotten: its pid may be another's by the end.
+    int endingSignal(pid_t pid)
     {
         for (int i = 0; i < 200; ++i) {
             int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                children.erase(std::remove(children.begin(), children.end(), pid), children.end());
                 return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return 0;
@@ -189,15 +220,54 @@ TEST_F(SingleCopyLogins, ARecordWithoutTheLockNamesNobody)
     EXPECT_EQ(endingSignal(holder), 0);
 }
 
-// The runtime folder comes first; where no lock can be made there, the data
-// folder keeps it, and a stop finds it there.
-TEST_F(SingleCopyLogins, DataFolderKeepsTheLockWhenTheRuntimeFolderCannot)
+// The lock lives in the login's data folder, whichever environment started
+// the copy: a copy started in a desktop session and one started in a shell
+// without a runtime folder find each other.
+TEST_F(SingleCopyLogins, CopiesOfOneLoginFindEachOtherWithOrWithoutARuntimeFolder)
 {
-    EXPECT_EQ(vlmac::singleCopyLockFiles(name),
-        (std::vector<std::string>{ lockFile("a"), (folder / "a" / "data" / (name + ".lock")).string() }));
+    struct Case {
+        const char* name;
+        bool holderHasRuntimeFolder;
+        bool secondHasRuntimeFolder;
+    };
+    const Case cases[] = {
+        { "desktop copy, then a shell", true, false },
+        { "shell copy, then the desktop", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("XDG_RUNTIME_DIR", c.secondHasRuntimeFolder ? runtime("a").c_str() : "", 1);
+        const pid_t holder = startHolder("a", c.holderHasRuntimeFolder);
+        const vlmac::SingleCopyLock second = vlmac::takeSingleCopyLock(name);
+        EXPECT_TRUE(second.busy);
+        EXPECT_LT(second.descriptor, 0);
+        EXPECT_EQ(vlmac::quitRunningCopies(name), 1);
+        EXPECT_EQ(endingSignal(holder), SIGTERM);
+    }
+}
+
+// A backup of a home that holds the lock file opens and closes it inside the
+// program: the copy keeps its lock all the same, and a stop still finds it.
+TEST_F(SingleCopyLogins, LockOutlivesTheProgramReadingItsOwnLockFile)
+{
+    const pid_t holder = startHolder("a", true, true);
+    const vlmac::SingleCopyLock second = vlmac::takeSingleCopyLock(name);
+    EXPECT_TRUE(second.busy);
+    EXPECT_LT(second.descriptor, 0);
+    vlmac::releaseSingleCopyLock(second.descriptor);
+    EXPECT_EQ(vlmac::singleCopyLockHolder(lockFile("a")), holder);
+    EXPECT_EQ(vlmac::quitRunningCopies(name), 1);
+    EXPECT_EQ(endingSignal(holder), SIGTERM);
+}
+
+// The data folder comes first; where no lock can be made there, the runtime
+// folder keeps it, and a stop finds it there.
+TEST_F(SingleCopyLogins, RuntimeFolderKeepsTheLockWhenTheDataFolderCannot)
+{
+    EXPECT_EQ(vlmac::singleCopyLockFiles(name), (std::vector<std::string>{ lockFile("a"), runtimeLockFile("a") }));
     fs::create_directories(lockFile("a")); // nothing, not even root, makes a file there
     const pid_t holder = startHolder("a");
-    EXPECT_TRUE(fs::is_regular_file(folder / "a" / "data" / (name + ".lock")));
+    EXPECT_TRUE(fs::is_regular_file(runtimeLockFile("a")));
 
     const vlmac::SingleCopyLock second = vlmac::takeSingleCopyLock(name);
     EXPECT_TRUE(second.busy);
@@ -205,9 +275,8 @@ TEST_F(SingleCopyLogins, DataFolderKeepsTheLockWhenTheRuntimeFolderCannot)
     EXPECT_EQ(vlmac::quitRunningCopies(name), 1);
     EXPECT_EQ(endingSignal(holder), SIGTERM);
 
-    fs::create_directories(folder / "a" / "data" / (name + ".lock.d"));
-    ::setenv("XDG_DATA_HOME", (folder / "a" / "data" / (name + ".lock.d")).c_str(), 1);
-    fs::create_directories(folder / "a" / "data" / (name + ".lock.d") / (name + ".lock"));
+    fs::create_directories(runtime("a") / (name + ".lock.d") / (name + ".lock"));
+    ::setenv("XDG_RUNTIME_DIR", (runtime("a") / (name + ".lock.d")).c_str(), 1);
     const vlmac::SingleCopyLock none = vlmac::takeSingleCopyLock(name);
     EXPECT_LT(none.descriptor, 0);
     EXPECT_FALSE(none.busy);

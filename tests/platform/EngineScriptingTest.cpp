@@ -65,12 +65,21 @@ TEST_F(EngineScripting, LargeTexts_JournaledByTheirHeadAndAnAnswerMayBeTheNextAr
     EXPECT_NE(second.find(L"<target>/other</target>"), std::wstring::npos);
     EXPECT_NE(second.find(L"<target>/home/user/folder2999</target>"), std::wstring::npos);
 
-    const auto calls = vl::engine::control::callsOf("vlBackup_IncludeTargetUri");
+    // A request of some hundred thousand characters, a thousand entries by
+    // long paths, is journaled whole; past 4,194,304 characters only the head.
+    auto calls = vl::engine::control::callsOf("vlBackup_IncludeTargetUri");
     ASSERT_EQ(calls.size(), 2u);
-    const std::wstring& journaled = calls[0].arguments[0];
-    EXPECT_EQ(journaled.compare(0, 65536, targets, 0, 65536), 0);
-    EXPECT_EQ(journaled.substr(65536), L"... (" + std::to_wstring(targets.size() - 65536) + L" more characters)");
+    EXPECT_EQ(calls[0].arguments[0], targets);
     EXPECT_EQ(calls[0].arguments[1], L"/new");
+
+    constexpr std::size_t kLimit = 4194304;
+    const std::wstring huge(kLimit + 10, L'x');
+    vlAPP_SetMetaTag(L"HUGE", huge.c_str());
+    calls = vl::engine::control::callsOf("vlAPP_SetMetaTag");
+    ASSERT_EQ(calls.size(), 1u);
+    const std::wstring& journaled = calls[0].arguments[1];
+    EXPECT_EQ(journaled.compare(0, kLimit, huge, 0, kLimit), 0);
+    EXPECT_EQ(journaled.substr(kLimit), L"... (10 more characters)");
 }
 
 TEST_F(EngineScripting, Reaction_ReplacesTheEventsOfOneCall)

@@ -52,19 +52,19 @@ TEST(Instance, DISABLED_CopyStartsWhenToldAndSaysWhatItCounts)
 }
 
 // Of two copies started at the same moment exactly one runs: with the lock in
-// the runtime folder, and in the data folder where the runtime folder exists
-// but cannot keep it.
+// the data folder, and in the runtime folder where the data folder cannot
+// keep it.
 TEST(Instance, OfTwoCopiesStartedAtOnceExactlyOneRuns)
 {
-    for (const bool runtimeUsable : { true, false }) {
-        SCOPED_TRACE(runtimeUsable ? "runtime folder" : "data folder");
+    for (const bool dataUsable : { true, false }) {
+        SCOPED_TRACE(dataUsable ? "data folder" : "runtime folder");
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString runtime = folder.filePath(QStringLiteral("runtime"));
         ASSERT_TRUE(QDir().mkpath(runtime));
         // Not even root makes a file where a folder stands.
-        if (!runtimeUsable)
-            ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/VelmoraBackup.lock")));
+        if (!dataUsable)
+            ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("data/VelmoraBackup.lock"))));
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VL_INSTANCE_FOLDER"), folder.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -99,7 +99,7 @@ TEST(Instance, OfTwoCopiesStartedAtOnceExactlyOneRuns)
         counts.sort();
         // The first to take the lock runs alone; the other sees it.
         EXPECT_EQ(counts, (QStringList{ QStringLiteral("1"), QStringLiteral("2") }));
-        EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral("data/VelmoraBackup.lock"))).isFile(), !runtimeUsable);
+        EXPECT_EQ(QFileInfo(runtime + QStringLiteral("/VelmoraBackup.lock")).isFile(), !dataUsable);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "parser/EventParser.h"
+#include "parser/EventElement.h"
 
 #include "EngineFixture.h"
 
@@ -132,6 +133,36 @@ TEST_F(EventParserTest, ProfileLoadedEventsMakeNoLine)
 {
     EXPECT_FALSE(EventParser::parse("<event type=\"profile_loaded\"><profile><profileinfo><online login=\"a\" "
                                     "password=\"s3cret\"/></profileinfo></profile></event>"));
+}
+
+
+
+// What an event says of the last run: the engine's word at opening that a
+// run was killed, and the end of a complete run; a run the person stopped
+// ends "INTERRUPTED" too but is no killed run.
+TEST_F(EventParserTest, RunOutcomeIsTheEnginesWordOfAKilledRunOrACompleteEnd)
+{
+    using Outcome = EventParser::RunOutcome;
+    const struct {
+        const char* name;
+        const char* event;
+        Outcome outcome;
+    } cases[] = {
+        { "killed run told at opening",
+            "<event type=\"sys_event\"><status>INTERRUPTED</status><uri>The backup started on ...</uri></event>",
+            Outcome::Interrupted },
+        { "other system event", "<event type=\"sys_event\"><uri>Nothing was backed up.</uri></event>", Outcome::None },
+        { "complete end", "<event type=\"sync_end\"><status>COMPLETE</status></event>", Outcome::Complete },
+        { "stopped or unfinished end", "<event type=\"sync_end\"><status>INTERRUPTED</status></event>", Outcome::None },
+        { "item named like a status", "<event type=\"sync_item\"><uri>INTERRUPTED</uri><status>BACKEDUP</status></event>",
+            Outcome::None },
+        { "not an event", "<events><status>COMPLETE</status></events>", Outcome::None },
+        { "garbage", "<event type=\"sync_end\"><status>COMPL", Outcome::None },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EventParser::runOutcome(vl::parser::EventElement(QString::fromLatin1(c.event))), c.outcome);
+    }
 }
 
 } // namespace

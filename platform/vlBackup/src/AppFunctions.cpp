@@ -97,7 +97,7 @@ std::vector<std::wstring> installationsOnDrives()
 }
 
 // One copy of the program per login: the copy that holds the login's lock
-// (in its runtime folder, else its data folder) runs, so two copies started
+// (in its data folder, see ProcessControl.h) runs, so two copies started
 // at once cannot both refuse nor both run. The lock names its holder, so that
 // "--stop" reaches that copy and no other.
 class InstanceLock

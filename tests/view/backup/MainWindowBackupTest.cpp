@@ -7,6 +7,7 @@
 #include "TrayIconShown.h"
 
 #include "controller/IWindowFactory.h"
+#include "core/LanguageUtils.h"
 #include "controller/OnlineBackupController.h"
 #include "model/SyncStartModel.h"
 #include "model/OptionFolderTreeModelBackup.h"
@@ -729,6 +730,51 @@ TEST_F(MainWindowTest, BackupFromTheToolBarIsFollowedToItsEndInTheRunDialog)
     EXPECT_GT(calls("vlBackup_GetChildren"), treeReads);
     EXPECT_EQ(calls("vlBackup_StopSync"), 0u);
     ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
+}
+
+// A run the program did not see to its end (it was killed): at the next
+// login the summary says the last backup was interrupted, not the run before
+// it, until a backup ends complete.
+TEST_F(MainWindowTest, SummarySaysAKilledRunWasInterruptedUntilARunEnds)
+{
+    storeSelection();
+    // What a killed run leaves is its mark, kept aside here before the stop removes it.
+    vlBackupControl_SetItemDelay(60000);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    QDirIterator marks(QString::fromWCharArray(vlBackupControl_GetDataFolder()) + QStringLiteral("/runs"), QDir::Files);
+    ASSERT_TRUE(marks.hasNext());
+    QFile mark(marks.next());
+    ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+    const QByteArray left = mark.readAll();
+    mark.close();
+    vlBackup_StopSync(L"sync");
+    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    vlBackupControl_SetItemDelay(0);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write(left);
+    mark.close();
+    // The next login opens the profile again.
+    vlBackup_LogOffCurrentProfile();
+    vlBackup_GetEvents(250);
+    vlBackup_SetCurrentProfile(L"Home", L"");
+    pollEngine();
+    ASSERT_TRUE(waitUntil([&] { return profile->isLastRunInterrupted(); }));
+
+    profile->setLastBackupDate(QStringLiteral("20261201T093000"));
+    open();
+    window->show();
+    auto* value = child<QLabel>(*window, "lastBackupValue");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->text(), text("QT_BACKUP_BCKP_PROFILE_LAST_RUN_INTERRUPTED"));
+    // The tip names the last complete backup.
+    const QString complete = vl::core::LanguageUtils::convertDateInLanguage(
+        QDateTime(QDate(2026, 12, 1), QTime(9, 30)), vl::core::AppActionController::getInstance()->getLanguage());
+    EXPECT_TRUE(value->toolTip().contains(complete)) << value->toolTip().toStdString();
+
+    action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !profile->isLastRunInterrupted(); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !value->text().isEmpty() && value->text() != text("QT_BACKUP_BCKP_PROFILE_LAST_RUN_INTERRUPTED"); }));
+    EXPECT_TRUE(value->toolTip().isEmpty());
 }
 
 // Only kind 1 is a restore; any other kind shows a backup.

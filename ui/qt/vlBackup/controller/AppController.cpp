@@ -166,9 +166,13 @@ void AppController::start()
         // Asked to back up a profile (the tray agent's launch) on a drive that
         // holds none: setting the drive up instead would leave the person
         // wondering where the profile went.
+        // The program's own text: an engine without the key still tells it, in English.
         windows->showCriticalMessage(branding->getApplicationName(),
-            QStringLiteral("The profile \"%1\" is not on this drive, so it cannot be backed up from here. Plug in "
-                           "the drive that holds it, or start the program without a profile to set this drive up.")
+            appActionController
+                ->translateOr(QStringLiteral("QT_BACKUP_BCKP_STARTUP_PROFILE_NOT_ON_DRIVE"),
+                    QStringLiteral("The profile \"%1\" is not on this drive, so it cannot be backed up from here. "
+                                   "Plug in the drive that holds it, or start the program without a profile to set "
+                                   "this drive up."))
                 .arg(loginPolicy.profile));
         VlApplication::quit(false);
         return;

@@ -136,6 +136,9 @@ BackupManagerController::BackupManagerController()
     if (windows)
         trayIcon = windows->createTrayIcon();
     if (trayIcon) {
+        // An icon without a picture does not show on a desktop: the agent
+        // starts by looking for drives, so it shows the scanning picture.
+        trayIcon->setIcon(blueIcon);
         trayIcon->setContextMenu(trayMenu.get());
         trayIcon->show();
     }

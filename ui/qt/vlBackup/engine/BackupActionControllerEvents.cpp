@@ -37,6 +37,14 @@ void BackupActionController::processEventLog(const QString& event) { processEven
 
 void BackupActionController::processEventLog(const vl::parser::EventElement& event)
 {
+    // The summary says a killed run was interrupted until a run ends complete.
+    using RunOutcome = vl::parser::EventParser::RunOutcome;
+    if (const RunOutcome outcome = vl::parser::EventParser::runOutcome(event); outcome != RunOutcome::None) {
+        if (const auto profile = vl::model::ModelLazyFactory::getLoginProfileModel()->getProfile()) {
+            profile->setLastRunInterrupted(outcome == RunOutcome::Interrupted);
+            emit signal_selectedProfileChanged(profile);
+        }
+    }
     const auto entry = vl::parser::EventParser::parse(event);
     if (!entry)
         return;

@@ -64,6 +64,10 @@ public:
     const QString& getLastBackupDate() const { return m_lastBackupDate; }
     const QString& getNumberOfFile() const { return m_numberOfFile; }
     const QString& getSize() const { return m_size; }
+    // The engine told that the last backup run stopped before its end (the
+    // program was killed); a run that ends complete clears it.
+    bool isLastRunInterrupted() const { return m_lastRunInterrupted; }
+    void setLastRunInterrupted(bool interrupted) { m_lastRunInterrupted = interrupted; }
     bool getUseOnlineAccount() { return m_useOnlineAccount; }
     void setUseOnlineAccount(bool use) { m_useOnlineAccount = use; }
     QString getLogoName() const { return m_logoName; }
@@ -96,6 +100,7 @@ private:
     QString m_lastBackupDate;
     QString m_numberOfFile;
     QString m_size;
+    bool m_lastRunInterrupted = false;
     bool m_useOnlineAccount = false;
     QString m_logoName;
     bool m_default = false;

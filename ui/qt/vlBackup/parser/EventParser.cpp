@@ -164,4 +164,20 @@ QSharedPointer<EventLoggerItemModel> EventParser::parse(const EventElement& root
     return {};
 }
 
+EventParser::RunOutcome EventParser::runOutcome(const EventElement& event)
+{
+    if (!event.isEvent())
+        return RunOutcome::None;
+    const QString& type = event.type();
+    const bool systemEvent = type == QLatin1String("sys_event");
+    if (!systemEvent && type != QLatin1String("sync_end"))
+        return RunOutcome::None;
+    const QString status = event.childText(QLatin1String("status"));
+    // A run stopped by the person ends "INTERRUPTED" too, but is no killed
+    // run: only the engine's own word at opening counts as one.
+    if (systemEvent)
+        return status == QLatin1String("INTERRUPTED") ? RunOutcome::Interrupted : RunOutcome::None;
+    return status == QLatin1String("COMPLETE") ? RunOutcome::Complete : RunOutcome::None;
+}
+
 } // namespace vl::parser

@@ -31,6 +31,12 @@ public:
         Q_DISABLE_COPY(BatchTranslations)
     };
 
+    // What an event says of the profile's last backup run: the engine's word
+    // that a run was interrupted (told when the profile opens after the
+    // program was killed), a run that ended complete, or neither.
+    enum class RunOutcome { None, Interrupted, Complete };
+    [[nodiscard]] static RunOutcome runOutcome(const EventElement& event);
+
     // Text of an event's payload as a log line may show it: the element's own
     // text without markup nested in it, with any password of a URL removed.
     [[nodiscard]] static QString loggableText(const QString& text);

@@ -55,18 +55,40 @@ void BackupSummaryWidget::slot_localize()
     m_ui->numberOfFilesText->setText(translate("QT_BACKUP_BCKP_PROFILE_FILE_NUMBER"));
     m_ui->sizeText->setText(translate("QT_BACKUP_BCKP_PROFILE_SIZE"));
     m_ui->onlineStatusText->setText(translate("QT_BACKUP_BCKP_ONLINE_BACKUP_STATUS"));
+    if (const auto profile = m_profile.toStrongRef())
+        showFigures(*profile);
 }
 
 void BackupSummaryWidget::slot_selectedProfileChanged(QSharedPointer<vl::model::ProfileModel> model)
 {
     if (!model)
         return;
+    m_profile = model;
+    showFigures(*model);
+}
+
+void BackupSummaryWidget::showFigures(const vl::model::ProfileModel& model)
+{
     // A date that does not parse (never backed up) writes as an empty text.
-    const QDateTime date = QDateTime::fromString(model->getLastBackupDate(), QStringLiteral("yyyyMMddThhmmss"));
-    m_ui->lastBackupValue->setText(vl::core::LanguageUtils::convertDateInLanguage(
-        date, vl::core::AppActionController::getInstance()->getLanguage()));
-    m_ui->numberOfFilesValue->setText(model->getNumberOfFile());
-    m_ui->sizeValue->setText(model->getSize());
+    const QDateTime date = QDateTime::fromString(model.getLastBackupDate(), QStringLiteral("yyyyMMddThhmmss"));
+    const QString dateText = vl::core::LanguageUtils::convertDateInLanguage(
+        date, vl::core::AppActionController::getInstance()->getLanguage());
+    if (model.isLastRunInterrupted()) {
+        // The date shown would be the run before the killed one: say what happened instead.
+        m_ui->lastBackupValue->setText(translate("QT_BACKUP_BCKP_PROFILE_LAST_RUN_INTERRUPTED", "Interrupted"));
+        QString tip = translate("QT_BACKUP_BCKP_PROFILE_LAST_RUN_INTERRUPTED_TIP",
+            "The last backup stopped before its end: the program was closed or the computer turned off. The next "
+            "backup copies what is missing.");
+        if (!dateText.isEmpty())
+            tip += QLatin1Char('\n')
+                + translate("QT_BACKUP_BCKP_PROFILE_LAST_COMPLETE_BACKUP", "Last complete backup: %1").arg(dateText);
+        m_ui->lastBackupValue->setToolTip(richToolTip(tip));
+    } else {
+        m_ui->lastBackupValue->setText(dateText);
+        m_ui->lastBackupValue->setToolTip(QString());
+    }
+    m_ui->numberOfFilesValue->setText(model.getNumberOfFile());
+    m_ui->sizeValue->setText(model.getSize());
 }
 
 } // namespace vl::view

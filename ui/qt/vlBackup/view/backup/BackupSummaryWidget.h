@@ -15,8 +15,9 @@ class ProfileModel;
 
 namespace vl::view {
 
-// A profile's last backup date, number of files and size, and, in the main
-// window, a link-like line with the state of the online backup.
+// A profile's last backup date (or that its last run was interrupted), number
+// of files and size, and, in the main window, a link-like line with the state
+// of the online backup.
 class BackupSummaryWidget : public QWidget
 {
     Q_OBJECT
@@ -40,8 +41,10 @@ public slots:
 
 private:
     void init(bool flag);
+    void showFigures(const vl::model::ProfileModel& model);
 
     std::unique_ptr<Ui::BackupSummaryWidget> m_ui;
+    QWeakPointer<vl::model::ProfileModel> m_profile; // the profile shown, again on a change of language
 };
 
 } // namespace vl::view
