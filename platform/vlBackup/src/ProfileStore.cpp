@@ -37,6 +37,28 @@ QDomElement child(QDomElement parent, const QString& name)
     return element;
 }
 
+// The campaigns a person chose not to see again are kept with the profile's
+// options: every profile the engine hands out has the list, empty at first
+// (profiles stored before it too), in its place after the host and interface
+// settings.
+void keepCampaignList(QDomElement options)
+{
+    if (options.isNull())
+        return;
+    QDomElement marketing = options.firstChildElement(QStringLiteral("marketing"));
+    if (marketing.isNull()) {
+        marketing = options.ownerDocument().createElement(QStringLiteral("marketing"));
+        QDomElement after = options.firstChildElement(QStringLiteral("gui"));
+        if (after.isNull())
+            after = options.firstChildElement(QStringLiteral("mainHost"));
+        if (after.isNull())
+            options.insertBefore(marketing, QDomNode());
+        else
+            options.insertAfter(marketing, after);
+    }
+    child(marketing, QStringLiteral("blacklist"));
+}
+
 bool samePlace(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     std::error_code error;
@@ -512,6 +534,7 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
     login.setAttribute(
         QStringLiteral("isDefault"), stored->isDefault ? QStringLiteral("true") : QStringLiteral("false"));
     child(info, QStringLiteral("encryption")).setAttribute(QStringLiteral("recovery"), qt(stored->hint));
+    keepCampaignList(profile.firstChildElement(QStringLiteral("options")));
     QDomElement online = info.firstChildElement(QStringLiteral("online"));
     if (const std::wstring password = onlinePassword(name); !password.empty() && !online.isNull())
         online.setAttribute(QStringLiteral("password"), qt(password));
@@ -583,6 +606,7 @@ std::wstring ProfileStore::newProfileXml(const std::wstring& name, const std::ws
     engine.setAttribute(QStringLiteral("doLiveSync"), QStringLiteral("false"));
     engine.setAttribute(QStringLiteral("doSyncInStart"), QStringLiteral("false"));
     engine.setAttribute(QStringLiteral("nbRevisionToKeep"), QStringLiteral("3"));
+    keepCampaignList(options);
     if (!localRoot.empty()) {
         QDomElement rules = options.appendChild(document.createElement(QStringLiteral("syncRules"))).toElement();
         QDomElement rule = rules.appendChild(document.createElement(QStringLiteral("syncRule"))).toElement();
