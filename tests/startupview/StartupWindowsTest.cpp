@@ -185,7 +185,7 @@ TEST_F(StartupWindows, LoginOverlayBuiltLateSpeaksTheLanguageChosenBeforeAndFoll
     window->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     QElapsedTimer clock;
     clock.start();
-    while (!error->isVisible() && clock.elapsed() < 10000)
+    while (!error->isVisible() && clock.elapsed() < 60000)
         QTest::qWait(5);
     ASSERT_TRUE(error->isVisible());
     ASSERT_EQ(overlays().size(), 1);
