@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <utility>
@@ -43,17 +44,22 @@ const char kHandOverFailedKey[] = "SYNC_PROGRAM_START_FAILED";
 const char kHandOverFailedText[]
     = "The synchronisation program could not be started. It may be missing from the drive.";
 
-// Calls `then` once, after the watched window's first paint, or when the
-// window goes without one.
+// Calls `then` once, after the watched window's first paint (its first
+// exposure, which paints it before the next turn of the event loop), or when
+// the window goes without one.
 class FirstPaint : public QObject
 {
 public:
     FirstPaint(QWidget* window, QObject* owner, std::function<void()> then)
         : QObject(owner)
-        , m_window(window)
         , m_then(std::move(then))
     {
-        window->installEventFilter(this);
+        // The native window: a window covered by its content gets no paint
+        // event of its own, but every shown window is exposed.
+        m_watched = window->windowHandle();
+        if (!m_watched)
+            m_watched = window;
+        m_watched->installEventFilter(this);
         // Not inside the window's destruction: the tray takes the window open then.
         connect(window, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &FirstPaint::done); });
     }
@@ -61,10 +67,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Paint) {
+        const auto* native = qobject_cast<QWindow*>(watched);
+        const bool painted = event->type() == QEvent::Paint
+            || (event->type() == QEvent::Expose && native && native->isExposed());
+        if (watched == m_watched && painted) {
             // After the paint has reached the screen, not inside it.
             QTimer::singleShot(0, this, &FirstPaint::done);
-            m_window->removeEventFilter(this);
+            m_watched->removeEventFilter(this);
         }
         return false;
     }
@@ -79,7 +88,7 @@ private:
         then();
     }
 
-    QPointer<QWidget> m_window;
+    QPointer<QObject> m_watched;
     std::function<void()> m_then;
 };
 
@@ -180,6 +189,7 @@ void AppController::makeSysTray(bool shown)
     if (sysTray)
         return;
     sysTray = windows->createSysTray(branding->getSysTrayIcon());
+    qCInfo(lcWindows, "tray icon made");
     sysTray->hide();
     connect(this, SIGNAL(signal_languageChanged()), sysTray->object(), SLOT(slot_localize()));
     if (shown)
