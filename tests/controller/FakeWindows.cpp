@@ -24,6 +24,12 @@ void FakeWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+void FakeWindow::paintEvent(QPaintEvent* event)
+{
+    ++timesPainted;
+    QWidget::paintEvent(event);
+}
+
 void FakeWindow::closeEvent(QCloseEvent* event)
 {
     ++timesClosed;
@@ -122,6 +128,10 @@ QSharedPointer<vl::controller::ISysTray> FakeWindowFactory::createSysTray(const 
 {
     auto created = make<FakeSysTray>();
     tray = created.data();
+    for (const QPointer<FakeWindow>& window : std::as_const(windows)) {
+        if (window && window->timesPainted > 0)
+            paintedBeforeTray.append(window->kind);
+    }
     return created;
 }
 

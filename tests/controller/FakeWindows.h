@@ -36,6 +36,7 @@ public:
     bool engineStarted = false;
     bool setupJustDone = false;
     int timesShown = 0;
+    int timesPainted = 0;
     int timesClosed = 0;
     int chooserOpened = 0;
 
@@ -55,6 +56,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };
 
@@ -182,6 +184,8 @@ public:
     QStringList made;
     QPointer<FakeWindow> splash;
     QPointer<FakeSysTray> tray;
+    // The kinds of the windows already painted when the tray icon was made.
+    QStringList paintedBeforeTray;
     QList<MessageRecord> messages;
     QList<QPair<QString, QString>> criticals;
     // Answers of the message dialogs' exec(), in order; then 0.

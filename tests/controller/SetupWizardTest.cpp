@@ -459,4 +459,20 @@ TEST_F(SetupWizard, WizardClosedDuringItsMessages)
     }
 }
 
+// The engine says it has started in its answer to the start itself: the
+// first poll runs at once, not a poller's interval later, so the window that
+// waits for it comes sooner.
+TEST_F(SetupWizard, EngineStartedNoticeNeedsNoPollerTick)
+{
+    setUpEngine();
+    const auto engine = vl::core::BackupActionController::getInstance();
+    QSignalSpy started(engine.data(), &vl::core::IActionController::signal_engineStarted);
+    engine->startEngine(drive);
+    // Posted work only: the poller's timer cannot fall due in here.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(started.count(), 1);
+    // The poller goes on as before.
+    EXPECT_TRUE(waitUntil([&] { return calls("vlBackup_GetEvents") > 1; }));
+}
+
 } // namespace

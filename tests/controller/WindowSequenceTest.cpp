@@ -42,6 +42,8 @@ protected:
         controller = std::make_unique<AppController>();
         emit vl::core::AppActionController::getInstance()->signal_engineAppStarted();
         ASSERT_TRUE(waitUntil([&] { return !windows->made.isEmpty(); }));
+        // The tray icon follows the first window's first paint.
+        ASSERT_TRUE(waitUntil([&] { return !windows->tray.isNull(); }));
     }
 
     // Lets queued notices run.
@@ -75,6 +77,34 @@ TEST_F(WindowSequence, FinishedWizardGivesWayToTheMainWindow)
     EXPECT_TRUE(wizard.isNull());
     EXPECT_FALSE(VlApplication::isQuitRequested());
 }
+
+// Making the tray icon asks the desktop whether it has a tray: that waits
+// until the first window a person acts on has been painted. The icon then
+// shows, takes that window and follows the language.
+class TrayAfterFirstPaint : public WindowSequence, public ::testing::WithParamInterface<bool>
+{ };
+
+TEST_P(TrayAfterFirstPaint, IconShowsWithTheFirstWindowAndTheLanguage)
+{
+    const bool configured = GetParam();
+    const QString kind = configured ? QStringLiteral("login") : QStringLiteral("setup");
+    startUp(configured);
+    FakeWindow* first = windows->last(kind);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows->paintedBeforeTray, QStringList { kind });
+    EXPECT_TRUE(windows->tray->visible);
+    EXPECT_EQ(windows->tray->active, first);
+    const int localized = windows->tray->localized;
+    emit controller->signal_languageChanged();
+    EXPECT_EQ(windows->tray->localized, localized + 1);
+    if (!configured) {
+        emit first->signal_hideSystemTray();
+        EXPECT_EQ(windows->tray->hiddenToTray, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TrayAfterFirstPaint, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Login" : "Wizard"; });
 
 TEST_F(WindowSequence, ClosingTheWizardQuitsAfterItsClose)
 {
@@ -205,6 +235,8 @@ TEST_F(WindowSequence, RefusedAutomaticLoginShowsTheLoginWindow)
     auto* login = windows->last(QStringLiteral("login"));
     ASSERT_TRUE(login);
     ASSERT_TRUE(waitUntil([&] { return login->isVisible(); }));
+    // The tray icon comes once the window has been painted.
+    ASSERT_TRUE(waitUntil([&] { return !windows->tray.isNull(); }));
     EXPECT_EQ(windows->tray->active, login);
     EXPECT_EQ(windows->count(QStringLiteral("main")), 0);
     EXPECT_FALSE(VlApplication::isQuitRequested());

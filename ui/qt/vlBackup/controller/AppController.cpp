@@ -102,14 +102,16 @@ void AppController::slot_engineAppStarted()
     }
 
     splashScreen = windows->createSplashScreen(QPixmap(branding->getSplashScreen()));
-    sysTray = windows->createSysTray(branding->getSysTrayIcon());
-    sysTray->hide();
-    connect(this, SIGNAL(signal_languageChanged()), sysTray->object(), SLOT(slot_localize()));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         application->setStyleSheet(branding->getStyleSheet());
     if (action != CommandLineParser::ACTION_RESET && action != CommandLineParser::ACTION_CHANGE_PASSWORD) {
         showWindow(splashScreen.data());
-        sysTray->show();
+        // Making the tray icon asks the desktop whether it has a tray, which
+        // takes long: it comes right after the first window a person acts on
+        // has been painted.
+        trayPending = true;
+    } else {
+        makeSysTray(false);
     }
     // Paint the splash screen before the work that follows.
     QCoreApplication::processEvents();

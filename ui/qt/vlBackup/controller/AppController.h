@@ -95,6 +95,11 @@ private:
     void showCriticalMessage(const QString& key);
     void showUpdateNotice(const QString& key);
     void showWindow(QWidget* window);
+    void wireMainWindowToTray(QWidget* window);
+    // The tray icon, wired to the language and to the window now open.
+    void makeSysTray(bool shown);
+    // The tray icon once `window` has been painted (at once when it is not shown).
+    void makeSysTrayAfterPaint(QWidget* window);
     void closeSplashScreen();
     // Closes a window that is being replaced; its close does not quit.
     void closeWithoutQuitting(QWidget* window);
@@ -103,6 +108,8 @@ private:
     QSharedPointer<IWindowFactory> windows;
     int passwordChangeTimeout = 60000;
     bool waitingForPasswordChange = false;
+    // The tray icon is still to be made, after the first window's paint.
+    bool trayPending = false;
 };
 
 } // namespace vl::controller

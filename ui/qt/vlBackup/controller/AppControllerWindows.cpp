@@ -18,8 +18,15 @@
 #include "model/ProfileModel.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 namespace vl::controller {
 
@@ -36,6 +43,54 @@ namespace {
 const char kHandOverFailedKey[] = "SYNC_PROGRAM_START_FAILED";
 const char kHandOverFailedText[]
     = "The synchronisation program could not be started. It may be missing from the drive.";
+
+// Calls `then` once, after the watched window's first paint (its first
+// exposure, which paints it before the next turn of the event loop), or when
+// the window goes without one.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget* window, QObject* owner, std::function<void()> then)
+        : QObject(owner)
+        , m_then(std::move(then))
+    {
+        // The native window: a window covered by its content gets no paint
+        // event of its own, but every shown window is exposed.
+        m_watched = window->windowHandle();
+        if (!m_watched)
+            m_watched = window;
+        m_watched->installEventFilter(this);
+        // Not inside the window's destruction: the tray takes the window open then.
+        connect(window, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &FirstPaint::done); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* native = qobject_cast<QWindow*>(watched);
+        const bool painted = event->type() == QEvent::Paint
+            || (event->type() == QEvent::Expose && native && native->isExposed());
+        if (watched == m_watched && painted) {
+            // After the paint has reached the screen, not inside it.
+            QTimer::singleShot(0, this, &FirstPaint::done);
+            m_watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        if (!m_then)
+            return;
+        const auto then = std::exchange(m_then, {});
+        deleteLater();
+        then();
+    }
+
+    QPointer<QObject> m_watched;
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -84,6 +139,9 @@ void AppController::openLogin(bool chooseProfile)
         showWindow(window);
         if (sysTray)
             sysTray->setActiveWinwdow(window);
+    } else if (trayPending) {
+        // No window to wait for: the icon is how the person reaches this one.
+        makeSysTrayAfterPaint(nullptr);
     }
 }
 
@@ -114,11 +172,50 @@ void AppController::openMainScreen()
     connect(window, SIGNAL(signal_changeProfile()), this, SLOT(slot_changeProfile()));
     showWindow(window);
     VlApplication::commandLine.resetAutoLoginPolicy();
-    if (sysTray) {
-        connect(window, SIGNAL(signal_hideSystemTray()), sysTray->object(), SLOT(slot_hideToSysTray()));
-        connect(sysTray->object(), SIGNAL(signal_showActiveWindow()), window, SLOT(slot_showActiveWindow()));
-        connect(sysTray->object(), SIGNAL(signal_hideActiveWindow()), window, SLOT(slot_hideChildrenWindows()));
+    if (sysTray)
+        wireMainWindowToTray(window);
+}
+
+void AppController::wireMainWindowToTray(QWidget* window)
+{
+    connect(window, SIGNAL(signal_hideSystemTray()), sysTray->object(), SLOT(slot_hideToSysTray()));
+    connect(sysTray->object(), SIGNAL(signal_showActiveWindow()), window, SLOT(slot_showActiveWindow()));
+    connect(sysTray->object(), SIGNAL(signal_hideActiveWindow()), window, SLOT(slot_hideChildrenWindows()));
+}
+
+void AppController::makeSysTray(bool shown)
+{
+    trayPending = false;
+    if (sysTray)
+        return;
+    sysTray = windows->createSysTray(branding->getSysTrayIcon());
+    qCInfo(lcWindows, "tray icon made");
+    sysTray->hide();
+    connect(this, SIGNAL(signal_languageChanged()), sysTray->object(), SLOT(slot_localize()));
+    if (shown)
+        sysTray->show();
+    // The window now open, wired as its opening would have wired it.
+    if (setupWindow) {
+        connect(setupWindow.data(), SIGNAL(signal_hideSystemTray()), sysTray->object(), SLOT(slot_hideToSysTray()));
+        sysTray->setActiveWinwdow(setupWindow.data());
     }
+    if (loginWindow && loginWindow->widget()->isVisible())
+        sysTray->setActiveWinwdow(loginWindow->widget());
+    if (mainWindow) {
+        sysTray->setActiveWinwdow(mainWindow.data());
+        wireMainWindowToTray(mainWindow.data());
+    }
+}
+
+void AppController::makeSysTrayAfterPaint(QWidget* window)
+{
+    trayPending = false;
+    const auto make = [this] { makeSysTray(true); };
+    if (!window || window->isHidden()) {
+        QTimer::singleShot(0, this, make);
+        return;
+    }
+    new FirstPaint(window, this, make);
 }
 
 void AppController::slot_setupDone()
@@ -178,6 +275,8 @@ void AppController::showWindow(QWidget* window)
 {
     window->show();
     qCInfo(lcWindows, "window shown: %s", window->metaObject()->className());
+    if (trayPending && window != splashScreen.data())
+        makeSysTrayAfterPaint(window);
 }
 
 QString AppController::handOverArguments(const QString& profileName, const QString& password,

@@ -116,7 +116,12 @@ void BackupActionController::startEngine(const QString& installPath)
         if (!result.isError())
             result = RequestResult::fromValue(QString::number(REQUEST_ENGINE_STARTED), QStringLiteral("FATAL"), error);
         emit signal_requestProcessed(REQUEST_ENGINE_STARTED, result);
+        return;
     }
+    // The engine answers the start with its started notice: read it now
+    // rather than a poller's interval later, since a window waits for it.
+    if (m_pollerTimer.isActive())
+        QMetaObject::invokeMethod(this, &BackupActionController::slot_pollerTimer, Qt::QueuedConnection);
 }
 
 void BackupActionController::stopEngine()

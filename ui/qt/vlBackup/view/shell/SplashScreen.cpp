@@ -13,8 +13,12 @@ SplashScreen::SplashScreen(const QPixmap& picture)
     setObjectName(QStringLiteral("SplashScreen"));
     setWindowFlags(Qt::FramelessWindowHint);
     setMask(m_picture.mask());
-    if (QScreen* desktop = screen())
-        m_background = desktop->grabWindow(0, x(), y(), width(), height());
+    // Only a translucent picture lets the desktop show through; copying the
+    // desktop from the window system is slow and would be painted over.
+    if (m_picture.hasAlphaChannel()) {
+        if (QScreen* desktop = screen())
+            m_background = desktop->grabWindow(0, x(), y(), width(), height());
+    }
 }
 
 SplashScreen::~SplashScreen() = default;
