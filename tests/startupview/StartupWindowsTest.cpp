@@ -144,10 +144,13 @@ TEST_F(StartupWindows, LoginWindowRunsItsControllerOnlyWhenStarted)
 // the login's end takes it down again.
 TEST_F(StartupWindows, LoginOverlayBuiltLateSpeaksTheLanguageChosenBeforeAndFollowsIt)
 {
-    const auto overlays = [] {
+    // Only overlays made by this test count: an earlier test of the same
+    // program may leave one of its own behind.
+    QList<QWidget*> before = QApplication::topLevelWidgets();
+    const auto overlays = [&before] {
         QList<vl::view::PleaseWaitDialog*> found;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* overlay = qobject_cast<vl::view::PleaseWaitDialog*>(widget))
+            if (auto* overlay = qobject_cast<vl::view::PleaseWaitDialog*>(widget); overlay && !before.contains(widget))
                 found << overlay;
         return found;
     };
