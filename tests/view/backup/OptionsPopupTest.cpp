@@ -37,6 +37,10 @@ protected:
         // The profile exists in the engine and is open there, so saves reach its store.
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
         vlBackup_SetCurrentProfile(L"Home", L"");
+        // The marketing options as the engine hands them out with every profile.
+        QDomElement marketing = chosen.createElement(QStringLiteral("marketing"));
+        marketing.appendChild(chosen.createElement(QStringLiteral("blacklist")));
+        profile->getOptionModel()->setMarketingOptions(marketing);
         profile->getOptionModel()->addSyncRule(
             QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
         profile->getOptionModel()->addSyncRule(
