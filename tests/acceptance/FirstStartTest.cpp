@@ -46,7 +46,8 @@ TEST_F(FirstStart, OptionsPageLeavesTheVideosOutOfTheFirstBackup)
         // A chosen-options profile may back up live, and a live run never ends
         // by itself: its first pass has long copied all it would by then.
         vlBackupControl_WaitForWork(10000);
-        QDirIterator copied(drive(), QDir::Files, QDirIterator::Subdirectories);
+        // Hidden folders too: the copies lie under their originals' whole paths.
+        QDirIterator copied(drive(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (copied.hasNext())
             EXPECT_NE(QFileInfo(copied.next()).fileName(), QStringLiteral("holiday clip.avi"));
         QWidget* wizard = windowNamed("vl::view::BackupSetupWindow");

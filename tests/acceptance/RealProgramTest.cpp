@@ -391,7 +391,8 @@ protected:
         if (!original.open(QIODevice::ReadOnly))
             return false;
         const QByteArray bytes = original.readAll();
-        QDirIterator copies(path("demo/drive"), QDir::Files, QDirIterator::Subdirectories);
+        // Copies lie under their originals' whole paths, hidden folders included.
+        QDirIterator copies(path("demo/drive"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (copies.hasNext()) {
             QFile copy(copies.next());
             if (QFileInfo(copy).fileName() == QLatin1String(name) && copy.open(QIODevice::ReadOnly)

@@ -861,10 +861,12 @@ protected:
     // With `backAndOn` the user goes back from the profile to the licence
     // and on again (not with `onDrive`).
     void walk(bool custom, bool onDrive = false, bool backAndOn = false);
+    // The drive keeps each copy under its original's whole path, which may
+    // run through hidden folders (a temporary folder under one).
     QStringList copiedNames() const
     {
         QStringList names;
-        QDirIterator files(drive(), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(drive(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext())
             names << QFileInfo(files.next()).fileName();
         return names;
