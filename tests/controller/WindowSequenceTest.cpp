@@ -218,6 +218,8 @@ TEST_F(WindowSequence, AutomaticBackupLoginKeepsTheLoginWindowHidden)
     EXPECT_EQ(windows->made, (QStringList { QStringLiteral("login"), QStringLiteral("main") }));
     settle();
     EXPECT_EQ(VlApplication::commandLine.getLoginPolicy().autoLogin, 0);
+    // The tray icon comes a moment after the windows.
+    ASSERT_TRUE(waitUntil([&] { return !windows->tray.isNull(); }));
     EXPECT_EQ(windows->tray->active, windows->last(QStringLiteral("main")));
 }
 
