@@ -1,5 +1,6 @@
 // vlSync_scripted: the scripted twin of libvlSync.
 
+#include "../sync/SyncMachineFixture.h"
 #include "vlSync.h"
 #include "vlSyncControl.h"
 
@@ -121,61 +122,13 @@ TEST_F(SyncScripted, Journal_RecordsArgumentsWithPasswordsMasked)
 
 // The twin as a program finds it (a fresh one, or restarted): a sync engine
 // on this machine, in a person's own home, XDG data folder and drive.
-class SyncMachine : public ::testing::Test
+class SyncMachine : public vl::test::SyncMachineTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        for (const char* folder : { "home", "data", "drive" })
-            ASSERT_TRUE(QDir(root.path()).mkpath(QLatin1String(folder)));
-        saved = { qgetenv("HOME"), qgetenv("XDG_DATA_HOME") };
-        qputenv("HOME", path("home").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", path("data").toLocal8Bit());
-        vlSyncControl_Restart();
-    }
-
-    void TearDown() override
-    {
-        vlSyncControl_Reset();
-        qputenv("HOME", saved.first);
-        qputenv("XDG_DATA_HOME", saved.second);
-    }
-
-    QString path(const char* relative) const { return QDir(root.path()).filePath(QLatin1String(relative)); }
-    std::wstring drive() const { return path("drive").toStdWString(); }
     std::wstring config() const { return drive() + L"/VelmoraData"; }
 
-    static bool write(const QString& file, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(file).path());
-        QFile out(file);
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-    }
-
-    static QByteArray read(const QString& file)
-    {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-
-    static std::wstring status() { return vlSync_GetLastAPIResult_XML(); }
-
     // Every event up to the run's end, in order.
-    static std::wstring eventsToTheEnd()
-    {
-        std::wstring all;
-        QElapsedTimer clock;
-        clock.start();
-        while (all.find(L"state=\"end\"") == std::wstring::npos && clock.elapsed() < 60000) {
-            all += vlSync_GetEvents(10);
-            QThread::msleep(5);
-        }
-        return all;
-    }
-
-    QTemporaryDir root;
-    std::pair<QByteArray, QByteArray> saved;
+    static std::wstring eventsToTheEnd() { return eventsUntil(L"state=\"end\""); }
 };
 
 TEST_F(SyncMachine, ProfilesLiveOnTheDriveItStartsOn)
