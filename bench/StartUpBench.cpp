@@ -379,10 +379,10 @@ void BM_BackupLogin_vs_BareQtWindow(benchmark::State& state)
     firstWindow(state, VL_BACKUP_PROGRAM, true, Drive::SetUp);
 }
 
-BENCHMARK(BM_BackupFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_SyncFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_BackupWizard_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_BackupLogin_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_BackupFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_SyncFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_BackupWizard_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_BackupLogin_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 using vl::branding::BrandingSingleton;
 using vl::branding::IBranding;
@@ -264,5 +265,21 @@ TEST_F(BrandingTest, EveryPictureABrandingNamesIsCompiledIn)
         for (const QString& picture : { b->getSplashScreen(), b->getPleaseWait(), b->getSysTrayIcon(),
                  b->getBackupManagerIcon(true), b->getBackupManagerIcon(false) })
             EXPECT_TRUE(QFile::exists(picture)) << picture.toStdString();
+    }
+}
+
+// An opaque splash picture is shown as loaded: the splash screen copies the
+// desktop behind it, a slow read from the window system, only for a picture
+// with an alpha channel.
+TEST_F(BrandingTest, SplashPicturesLoadWithoutAnAlphaChannel)
+{
+    Q_INIT_RESOURCE(backup);
+    Q_INIT_RESOURCE(common);
+    for (const char* productId : { "VELMORAONLINE", "VELMORASYNC", "BRISAUL", "TOVENK", "OMBRIX" }) {
+        SCOPED_TRACE(productId);
+        BrandingSingleton::init(productId, "/Applications/VelmoraBackup.app");
+        const QImage picture(BrandingSingleton::getBranding()->getSplashScreen());
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_FALSE(picture.hasAlphaChannel());
     }
 }

@@ -21,6 +21,7 @@
 #include <QSvgRenderer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -519,11 +520,25 @@ Painter busyReflection()
 
 // ---- The pictures ----------------------------------------------------------
 
+// A picture that nothing shows through is stored without an alpha channel:
+// the program then paints it as loaded, with no conversion, and a splash
+// screen of it needs no copy of the desktop behind it.
+bool opaque(const QImage& image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        if (!std::all_of(line, line + pixels.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
+    return true;
+}
+
 void make(const QString& collection, const QString& path, QSize size, const Painter& paint)
 {
     QImage image = paint(size);
     const bool bmp = path.endsWith(QStringLiteral(".bmp"));
-    if (bmp)
+    if (bmp || opaque(image))
         image = image.convertToFormat(QImage::Format_RGB32);
     const QString target = g_out + QLatin1Char('/') + path;
     QDir().mkpath(QFileInfo(target).absolutePath());
