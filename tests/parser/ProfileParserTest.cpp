@@ -3,6 +3,7 @@
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 
+#include "../model/CanonicalXml.h"
 #include "EngineFixture.h"
 
 #include <QFile>
@@ -99,7 +100,8 @@ TEST_F(ProfileParserTest, WritingAReadProfileKeepsEngineElements)
 
     BackupProfileModel again;
     ProfileParser::load(written, again, true);
-    EXPECT_EQ(again.toString(), written);
+    // Attributes come out in hash order, which may differ between two equal documents.
+    EXPECT_EQ(vl::test::canonicalXml(again.toString()), vl::test::canonicalXml(written));
 }
 
 TEST_F(ProfileParserTest, AnOpenedProfileWithoutASectionKeepsTheOneHeld)
@@ -125,7 +127,7 @@ TEST_F(ProfileParserTest, AnOpenedProfileWithoutASectionKeepsTheOneHeld)
         EXPECT_TRUE(options->isAutoStartBackup());
         EXPECT_EQ(options->getNbRevisionsToKeep(), 5u);
         EXPECT_EQ(profile.getHostId(), "HOST-FROM-OPTIONS");
-        EXPECT_EQ(profile.toString(), before);
+        EXPECT_EQ(vl::test::canonicalXml(profile.toString()), vl::test::canonicalXml(before));
     }
 }
 
