@@ -738,6 +738,12 @@ TEST_F(MainWindowTest, BackupFromTheToolBarIsFollowedToItsEndInTheRunDialog)
 TEST_F(MainWindowTest, SummarySaysAKilledRunWasInterruptedUntilARunEnds)
 {
     storeSelection();
+    // A file to copy holds the run on its first item: a run with nothing to
+    // copy would end, and take its mark away, before the test reads it.
+    QFile pending(local + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write("notes");
+    pending.close();
     // What a killed run leaves is its mark, kept aside here before the stop removes it.
     vlBackupControl_SetItemDelay(60000);
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
