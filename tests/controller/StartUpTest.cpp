@@ -22,8 +22,9 @@ class StartUp : public vl::test::ControllerFixture
 {
 protected:
     // Runs the real start-up with `arguments` after the program path. Once a
-    // window has been made (or after 5 s) the test quits, as a user would.
-    int run(const QStringList& arguments, const char* productId = "VELMORAONLINE")
+    // window has been made (or after `patienceMs` without one) the test
+    // quits, as a user would.
+    int run(const QStringList& arguments, const char* productId = "VELMORAONLINE", qint64 patienceMs = 5000)
     {
         QStringList all { folder.filePath(QStringLiteral("VelmoraBackup.app/Contents/MacOS/VelmoraBackup")) };
         all += arguments;
@@ -33,7 +34,7 @@ protected:
         clock.start();
         QTimer watchdog;
         QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            if (VlApplication::isQuitRequested() || (windows->made.isEmpty() && clock.elapsed() < 5000))
+            if (VlApplication::isQuitRequested() || (windows->made.isEmpty() && clock.elapsed() < patienceMs))
                 return;
             quitByTest = true;
             VlApplication::quit(false);
@@ -278,6 +279,10 @@ TEST_F(StartUp, MetaTagsAreSetBeforeTheEngine)
     EXPECT_FALSE(QString::fromWCharArray(vlBackupControl_GetMetaTag(L"PRODUCTLINE")).isEmpty());
 }
 
+// A password change derives keys from both passwords, slow by design: on a
+// busy machine it takes longer than a window is given to show.
+constexpr qint64 kPasswordWorkPatienceMs = 60000;
+
 // "--changepassword" on the backup line: the program waits for the engine to
 // change the password before it quits.
 TEST_F(StartUp, ChangePasswordWaitsForTheChange)
@@ -285,7 +290,8 @@ TEST_F(StartUp, ChangePasswordWaitsForTheChange)
     const QString engineFolder = folder.filePath(QStringLiteral("engine"));
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"oldpass1", L"hint"), L"SUCCESS");
     run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
-        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=oldpass1"), QStringLiteral("--newpwd=newpass1") });
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=oldpass1"), QStringLiteral("--newpwd=newpass1") },
+        "VELMORAONLINE", kPasswordWorkPatienceMs);
     EXPECT_FALSE(quitByTest);
     EXPECT_TRUE(windows->criticals.isEmpty());
     EXPECT_EQ(calls("vlBackup_ChangeCurrentProfilePassword"), 1u);
@@ -297,7 +303,8 @@ TEST_F(StartUp, ChangePasswordWithAWrongOldPasswordSaysSo)
     const QString engineFolder = folder.filePath(QStringLiteral("engine"));
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"oldpass1", L"hint"), L"SUCCESS");
     run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
-        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=wrongpw1"), QStringLiteral("--newpwd=newpass1") });
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=wrongpw1"), QStringLiteral("--newpwd=newpass1") },
+        "VELMORAONLINE", kPasswordWorkPatienceMs);
     EXPECT_FALSE(quitByTest);
     ASSERT_EQ(windows->criticals.size(), 1);
     EXPECT_EQ(windows->criticals.first().second, translated("QT_BACKUP_BCKP_PROFILE_LOGIN_PASSWORD_ERROR"));
