@@ -254,11 +254,14 @@ TEST_F(BrandingTest, StyleSheetsAreTheCompiledInSheetsInOrder)
     EXPECT_FALSE(sheet("StyleSheet_Backup_Brisaul.qss").contains("onlineImagePnl"));
 }
 
+// One branding of each picture set.
+const char* const kPictureBrandings[] = { "VELMORAONLINE", "VELMORASYNC", "BRISAUL", "TOVENK", "OMBRIX" };
+
 TEST_F(BrandingTest, EveryPictureABrandingNamesIsCompiledIn)
 {
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
-    for (const char* productId : { "VELMORAONLINE", "VELMORASYNC", "BRISAUL", "TOVENK", "OMBRIX" }) {
+    for (const char* productId : kPictureBrandings) {
         SCOPED_TRACE(productId);
         BrandingSingleton::init(productId, "/Applications/VelmoraBackup.app");
         const auto b = BrandingSingleton::getBranding();
@@ -275,7 +278,7 @@ TEST_F(BrandingTest, SplashPicturesLoadWithoutAnAlphaChannel)
 {
     Q_INIT_RESOURCE(backup);
     Q_INIT_RESOURCE(common);
-    for (const char* productId : { "VELMORAONLINE", "VELMORASYNC", "BRISAUL", "TOVENK", "OMBRIX" }) {
+    for (const char* productId : kPictureBrandings) {
         SCOPED_TRACE(productId);
         BrandingSingleton::init(productId, "/Applications/VelmoraBackup.app");
         const QImage picture(BrandingSingleton::getBranding()->getSplashScreen());
