@@ -1,0 +1,65 @@
+#pragma once
+
+// The one way the stand-in engines read and write the files they keep, on a
+// drive or in their data folder. A drive is written by other computers,
+// copy tools and failing disks: a file is taken only when it is a regular
+// file of a bounded size reached without a link, and a file is written to a
+// temporary file beside it and renamed into place, so a link standing at the
+// target is replaced, never written through.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <sys/types.h>
+
+namespace vl::guarded {
+
+enum class Failure {
+    None,
+    Missing,     // nothing at that place
+    NotAFile,    // a link, folder, pipe, device or socket stands there
+    TooLarge,    // larger than any file of its kind the engine writes
+    Unreadable,  // it could not be read (permissions, an I/O error)
+    Unwritable,  // it could not be written (permissions, a full or read-only disk)
+};
+
+// Why, in English, for the event log ("it is not a regular file").
+std::string describe(Failure failure, int error = 0);
+
+struct ReadResult {
+    std::string bytes;
+    Failure failure = Failure::None;
+    int error = 0; // errno behind Unreadable and Unwritable
+    [[nodiscard]] bool ok() const { return failure == Failure::None; }
+    [[nodiscard]] std::string reason() const { return describe(failure, error); }
+};
+
+// The whole file, when it is a regular file of at most maxBytes reached
+// without following a link in its last component. Never blocks on a pipe.
+[[nodiscard]] ReadResult read(const std::filesystem::path& file, std::uint64_t maxBytes);
+
+struct WriteResult {
+    Failure failure = Failure::None;
+    int error = 0;
+    [[nodiscard]] bool ok() const { return failure == Failure::None; }
+    [[nodiscard]] std::string reason() const { return describe(failure, error); }
+};
+
+// Writes the bytes to a temporary file in the same folder (a short name of
+// its own, so a target name of any length fits), flushes it and renames it
+// over the target. A folder standing at the target is refused; a link or
+// other file there is replaced, never followed.
+[[nodiscard]] WriteResult write(const std::filesystem::path& file, const std::string& bytes, mode_t mode = 0644);
+
+// A fresh temporary file beside `file`, opened for writing (O_EXCL, no link
+// followed), for writers that stream; its path in `temporary`. -1 on failure
+// with errno set.
+int createTemporary(const std::filesystem::path& file, std::filesystem::path& temporary, mode_t mode = 0644);
+
+// True when something stands at the path (a dangling link counts).
+[[nodiscard]] bool isPresent(const std::filesystem::path& path);
+// True when the path is a regular file reached without following a link.
+[[nodiscard]] bool isRegularFile(const std::filesystem::path& path);
+
+} // namespace vl::guarded
