@@ -1,0 +1,157 @@
+// The one reader and writer of the files the stand-in engines keep: what
+// stands at a place on a drive is taken only when it is a regular file of a
+// bounded size, and a write never goes through what stands there.
+
+#include "GuardedFile.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vl::guarded::Failure;
+
+class GuardedFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+
+    fs::path path(const std::string& name) const { return fs::path(m_folder.path().toStdString()) / name; }
+
+    static void put(const fs::path& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static std::string contents(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+TEST_F(GuardedFile, ReadTakesOnlyARegularFileWithinItsBound)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::uint64_t maxBytes;
+        Failure expected;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "regular file", [](const fs::path& p) { put(p, "record"); }, 6, Failure::None, "record" },
+        { "empty file", [](const fs::path& p) { put(p, ""); }, 0, Failure::None, "" },
+        { "nothing there", [](const fs::path&) {}, 100, Failure::Missing, "" },
+        // A pipe with no writer would block a plain open for ever.
+        { "pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, 100, Failure::NotAFile, "" },
+        // Read through, it never ends.
+        { "link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, 100, Failure::NotAFile,
+            "" },
+        { "link to a regular file",
+            [](const fs::path& p) {
+                put(p.string() + ".target", "elsewhere");
+                fs::create_symlink(p.string() + ".target", p);
+            },
+            100, Failure::NotAFile, "" },
+        { "dangling link", [](const fs::path& p) { fs::create_symlink(p.string() + ".nowhere", p); }, 100,
+            Failure::NotAFile, "" },
+        { "folder", [](const fs::path& p) { fs::create_directory(p); }, 100, Failure::NotAFile, "" },
+        { "one byte over the bound", [](const fs::path& p) { put(p, "records"); }, 6, Failure::TooLarge, "" },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = path("read-" + std::to_string(++number));
+        c.make(file);
+        const auto result = vl::guarded::read(file, c.maxBytes);
+        EXPECT_EQ(int(result.failure), int(c.expected)) << result.reason();
+        EXPECT_EQ(result.bytes, c.bytes);
+        EXPECT_EQ(result.ok(), c.expected == Failure::None);
+    }
+}
+
+TEST_F(GuardedFile, WriteReplacesWhatStandsThereAndNeverWritesThroughIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        { "nothing there", [](const fs::path&) {} },
+        { "older file", [](const fs::path& p) { put(p, "an older and longer content"); } },
+        { "link to a file elsewhere", [this](const fs::path& p) { fs::create_symlink(path("victim"), p); } },
+        { "dangling link", [this](const fs::path& p) { fs::create_symlink(path("not-yet"), p); } },
+        { "pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); } },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(path("victim"), "the person's file");
+        const fs::path file = path("write-" + std::to_string(++number));
+        c.make(file);
+        const auto result = vl::guarded::write(file, "new record");
+        ASSERT_TRUE(result.ok()) << result.reason();
+        EXPECT_TRUE(vl::guarded::isRegularFile(file));
+        EXPECT_EQ(contents(file), "new record");
+        EXPECT_EQ(contents(path("victim")), "the person's file");
+        EXPECT_FALSE(vl::guarded::isPresent(path("not-yet")));
+    }
+    // No temporary file is left behind.
+    int temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(path("")))
+        temporaries += entry.path().filename().string().rfind(".vltmp-", 0) == 0;
+    EXPECT_EQ(temporaries, 0);
+}
+
+TEST_F(GuardedFile, WriteRefusesAFolderStandingAtItsPlace)
+{
+    const fs::path file = path("record.xml");
+    fs::create_directory(file);
+    put(file / "inside", "kept");
+    const auto result = vl::guarded::write(file, "new record");
+    EXPECT_EQ(int(result.failure), int(Failure::NotAFile));
+    EXPECT_EQ(contents(file / "inside"), "kept");
+}
+
+TEST_F(GuardedFile, WriteTakesTheLongestNameAndTheModeAskedFor)
+{
+    const fs::path longest = path(std::string(255, 'n'));
+    ASSERT_TRUE(vl::guarded::write(longest, "long").ok());
+    EXPECT_EQ(contents(longest), "long");
+
+    for (const mode_t mode : { mode_t(0600), mode_t(0640), mode_t(0666) }) {
+        SCOPED_TRACE(mode);
+        const fs::path file = path("mode-" + std::to_string(mode));
+        ASSERT_TRUE(vl::guarded::write(file, "x", mode).ok());
+        struct stat info {
+        };
+        ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        // Written again, it keeps the mode asked for.
+        ASSERT_TRUE(vl::guarded::write(file, "y", mode).ok());
+        ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
+}
+
+TEST_F(GuardedFile, WriteIntoAMissingFolderSaysItCannotBeWritten)
+{
+    const auto result = vl::guarded::write(path("gone") / "record.xml", "x");
+    EXPECT_EQ(int(result.failure), int(Failure::Unwritable));
+    EXPECT_FALSE(result.reason().empty());
+}
+
+} // namespace
