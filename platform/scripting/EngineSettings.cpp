@@ -1,5 +1,6 @@
 #include "EngineSettings.h"
 
+#include "GuardedFile.h"
 #include "Script.h"
 
 #include <pwd.h>
@@ -7,7 +8,7 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace vl::scripting {
 
@@ -26,7 +27,9 @@ std::filesystem::path defaultEngineFolder()
 EngineSettings readEngineSettings(const std::filesystem::path& file)
 {
     EngineSettings settings;
-    std::ifstream in(file);
+    // A few lines written by hand: a pipe or a huge file there is no setting.
+    constexpr std::uint64_t kMostSettingsBytes = 1 << 20;
+    std::istringstream in(guarded::read(file, kMostSettingsBytes).bytes);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,15 +44,18 @@ protected:
 
     // The program starting from the drive on a computer whose engine keeps
     // its data in `data` and finds the person's files in `personsHome`.
-    void startOn(const QString& data, const QString& personsHome)
+    void startOn(const QString& data, const QString& personsHome) { startOn(data, personsHome, drive()); }
+    // The same from `startDrive` (a drive folder that is not there: the drive is away).
+    void startOn(const QString& data, const QString& personsHome, const QString& startDrive)
     {
         vlBackupControl_SetDataFolder(wide(data).c_str());
         write(data + QStringLiteral("/engine.ini"), "home=" + personsHome.toUtf8() + "\n");
-        vlAPP_Setup(wide(drive()).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
-        m_configFound = vlBackup_IsConfigFound(wide(drive()).c_str());
-        vlBackup_Start(wide(drive()).c_str(), L"VelmoraBackup", L"1", L"1.0");
+        vlAPP_Setup(wide(startDrive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        m_configFound = vlBackup_IsConfigFound(wide(startDrive).c_str());
+        vlBackup_Start(wide(startDrive).c_str(), L"VelmoraBackup", L"1", L"1.0");
         backupEvents();
     }
+    void restart() { startOn(QString::fromStdWString(dataFolder()), home()); }
 
     std::vector<std::wstring> backUp()
     {
@@ -102,6 +108,35 @@ protected:
             texts << it.next().captured(1);
         return texts;
     }
+
+    // A new profile "Home" whose copies hold a letter, logged off.
+    void profileWithALetter()
+    {
+        vlBackup_DeleteProfile(L"Home");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        write(home() + QStringLiteral("/Letters/letter.txt"), kLetter);
+        backUp();
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
+    // The letter restores as it was: the profile opened with its own key.
+    void letterRestores()
+    {
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        EXPECT_TRUE(holds(restore(QStringLiteral("device:") + home(), out.path()), L"copy_end", L"COMPLETE"));
+        EXPECT_EQ(
+            read(out.path() + QLatin1Char('/') + QFileInfo(home()).fileName() + QStringLiteral("/Letters/letter.txt")),
+            kLetter);
+    }
+    static bool isSetAside(const QString& file)
+    {
+        return QFileInfo(file + QStringLiteral(".damaged")).isSymLink()
+            || QFileInfo::exists(file + QStringLiteral(".damaged"));
+    }
+
+    static constexpr char kLetter[] = "a letter backed up under the profile's own key";
 
     std::wstring m_configFound;
 
@@ -164,7 +199,7 @@ TEST_F(DriveProfilesTest, DriveAloneOnANewComputerOpensAndRestoresEverything)
 TEST_F(DriveProfilesTest, EarlierProfileIsMirroredOnItsDriveAtItsNextOpen)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
-    for (const QString file : { QStringLiteral("account.xml"), QStringLiteral("profile.xml") })
+    for (const QString& file : { QStringLiteral("account.xml"), QStringLiteral("profile.xml") })
         ASSERT_TRUE(QFile::remove(onDrive(file)));
     // As the engine wrote it before: no identity, no revision.
     setAccountAttribute(onComputer(QStringLiteral("account.xml")), QStringLiteral("id"), QString());
@@ -227,6 +262,276 @@ TEST_F(DriveProfilesTest, RecordDamagedOnOneSideIsHealedFromTheOther)
         vlBackup_LogOffCurrentProfile();
         backupEvents();
     }
+}
+
+// A record file that is a pipe, a link (to /dev/zero, which never ends) or a
+// file larger than any record is damaged: the list answers at once, the
+// profile opens from its other record, and what stood there is kept aside.
+TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp)
+{
+    struct Case {
+        const char* name;
+        bool onTheDrive;
+        const char* file;
+        std::function<void(const QString& path)> make;
+    };
+    const auto pipe = [](const QString& path) {
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    const auto endless = [](const QString& path) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    };
+    const auto huge = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(64) << 20)); // sparse: no disk is filled
+    };
+    const Case cases[] = {
+        { "account file on the drive is a pipe", true, "account.xml", pipe },
+        { "account file on the computer is a pipe", false, "account.xml", pipe },
+        { "account file on the drive links to /dev/zero", true, "account.xml", endless },
+        { "account file on the computer links to /dev/zero", false, "account.xml", endless },
+        { "account file on the drive is huge", true, "account.xml", huge },
+        { "profile file on the drive is a pipe", true, "profile.xml", pipe },
+        { "profile file on the drive links to /dev/zero", true, "profile.xml", endless },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profileWithALetter();
+        const QString bad = c.onTheDrive ? onDrive(QLatin1String(c.file)) : onComputer(QLatin1String(c.file));
+        c.make(bad);
+        restart();
+
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+        const auto events = open(kPassword);
+        ASSERT_TRUE(holds(events, L"profile_loaded"));
+        EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
+        letterRestores();
+        vlBackup_LogOffCurrentProfile();
+        EXPECT_TRUE(isSetAside(bad));
+        EXPECT_TRUE(QFileInfo(bad).isFile() && !QFileInfo(bad).isSymLink());
+    }
+
+    // Alone on a new computer's list, such a record is said and left as it is.
+    QTemporaryDir newData;
+    ASSERT_TRUE(newData.isValid());
+    pipe(onDrive(QStringLiteral("account.xml")));
+    startOn(newData.path(), home());
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+    EXPECT_TRUE(holds(backupEvents(), L"sys_event", L"not a regular file"));
+}
+
+// A link the drive holds at a record's place is never written through: the
+// file it leads to stays as it was, and the record is written in its place.
+TEST_F(DriveProfilesTest, LinkAtARecordOnTheDriveIsNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    for (const QString& file : { QStringLiteral("profile.xml"), QStringLiteral("account.xml") }) {
+        SCOPED_TRACE(file.toStdString());
+        vlBackup_DeleteProfile(L"Home");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+        // The link leads to a file that reads as the record itself.
+        const QString target = elsewhere.path() + QLatin1Char('/') + file;
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::rename(onDrive(file), target));
+        ASSERT_TRUE(QFile::link(target, onDrive(file)));
+        const QByteArray before = read(target);
+        restart();
+
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        vlBackup_SetDefaultProfile(L"Home"); // a save, on both sides
+        vlBackup_LogOffCurrentProfile();
+        EXPECT_EQ(read(target), before);
+        EXPECT_FALSE(QFileInfo(onDrive(file)).isSymLink());
+        EXPECT_EQ(read(onDrive(QStringLiteral("account.xml"))), read(onComputer(QStringLiteral("account.xml"))));
+    }
+}
+
+// A record whose sealed key is gone (on either side, the newer one too) is
+// damaged, never a profile from before its copies were encrypted: the
+// profile keeps its own key, its copies restore, and the record is set aside.
+TEST_F(DriveProfilesTest, RecordWithoutItsSealedKeyNeverGetsANewKey)
+{
+    struct Case {
+        const char* name;
+        bool onTheDrive;
+        bool newer;
+    };
+    const Case cases[] = {
+        { "on the drive", true, false },
+        { "on the computer", false, false },
+        { "on the drive, the newer record", true, true },
+        { "on the computer, the newer record", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profileWithALetter();
+        const QString keyless
+            = c.onTheDrive ? onDrive(QStringLiteral("account.xml")) : onComputer(QStringLiteral("account.xml"));
+        const QString key = accountAttribute(keyless, QStringLiteral("key"));
+        ASSERT_FALSE(key.isEmpty());
+        for (const QString& attribute :
+            { QStringLiteral("key"), QStringLiteral("keySalt"), QStringLiteral("keyIterations") })
+            setAccountAttribute(keyless, attribute, QString());
+        if (c.newer)
+            setAccountAttribute(keyless, QStringLiteral("revision"), QStringLiteral("40"));
+        restart();
+
+        EXPECT_TRUE(holds(open(L"not the password"), L"wrong_password"));
+        const auto events = open(kPassword);
+        ASSERT_TRUE(holds(events, L"profile_loaded"));
+        EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
+        letterRestores();
+        vlBackup_LogOffCurrentProfile();
+        EXPECT_TRUE(isSetAside(keyless));
+        for (const QString& side :
+            { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) }) {
+            EXPECT_EQ(accountAttribute(side, QStringLiteral("key")), key);
+            EXPECT_TRUE(accountAttribute(side, QStringLiteral("plainCopies")).isEmpty());
+        }
+    }
+
+    // With its key nowhere, the profile is not opened: nothing is written.
+    profileWithALetter();
+    for (const QString& side : { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
+        setAccountAttribute(side, QStringLiteral("key"), QString());
+    const QByteArray drivesRecord = read(onDrive(QStringLiteral("account.xml")));
+    restart();
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+    EXPECT_TRUE(holds(backupEvents(), L"sys_event", L"sealed key is missing"));
+    EXPECT_EQ(read(onDrive(QStringLiteral("account.xml"))), drivesRecord);
+}
+
+// A newer record damaged within what the engine accepts (its password check's
+// rounds changed) never refuses the right password while the other side holds
+// the good record; a wrong password is still refused.
+TEST_F(DriveProfilesTest, DamagedNewerRecordDoesNotRefuseTheRightPassword)
+{
+    for (const bool onTheDrive : { true, false }) {
+        SCOPED_TRACE(onTheDrive ? "on the drive" : "on the computer");
+        profileWithALetter();
+        const QString damaged
+            = onTheDrive ? onDrive(QStringLiteral("account.xml")) : onComputer(QStringLiteral("account.xml"));
+        const QString rounds = accountAttribute(damaged, QStringLiteral("iterations"));
+        setAccountAttribute(damaged, QStringLiteral("iterations"), QString::number(rounds.toInt() + 1));
+        setAccountAttribute(damaged, QStringLiteral("revision"), QStringLiteral("40"));
+        restart();
+
+        EXPECT_TRUE(holds(open(L"not the password"), L"wrong_password"));
+        const auto events = open(kPassword);
+        ASSERT_TRUE(holds(events, L"profile_loaded"));
+        EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
+        letterRestores();
+        vlBackup_LogOffCurrentProfile();
+        EXPECT_TRUE(isSetAside(damaged));
+        for (const QString& side :
+            { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
+            EXPECT_EQ(accountAttribute(side, QStringLiteral("iterations")), rounds);
+    }
+}
+
+// A password changed on another computer is never undone by a computer that
+// saved its record more often while the drive was away (choosing the default
+// profile counts): the old password is refused, the new one opens with the
+// profile's own key, and the record with the old password is kept aside.
+TEST_F(DriveProfilesTest, RecordSavedMoreOftenElsewhereDoesNotUndoAPasswordChange)
+{
+    constexpr wchar_t kNewPassword[] = L"N3w!password";
+    profileWithALetter();
+    const QString computerA = QString::fromStdWString(dataFolder());
+
+    // Computer B changes the password on the drive.
+    QTemporaryDir dataB;
+    QTemporaryDir homeB;
+    QTemporaryDir away;
+    ASSERT_TRUE(dataB.isValid() && homeB.isValid() && away.isValid());
+    startOn(dataB.path(), homeB.path());
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kNewPassword, L"the new hint"), kSuccessAnswer);
+    vlBackup_LogOffCurrentProfile();
+    const QString changedHash = accountAttribute(onDrive(QStringLiteral("account.xml")), QStringLiteral("hash"));
+
+    // Computer A, its drive away, saves its record again and again.
+    startOn(computerA, home(), away.path() + QStringLiteral("/unplugged"));
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    for (const wchar_t* name : { L"Home", L"", L"Home" })
+        vlBackup_SetDefaultProfile(name);
+    vlBackup_LogOffCurrentProfile();
+    ASSERT_GT(accountAttribute(onComputer(QStringLiteral("account.xml")), QStringLiteral("revision")).toLongLong(),
+        accountAttribute(onDrive(QStringLiteral("account.xml")), QStringLiteral("revision")).toLongLong());
+
+    // The drive is back on A.
+    restart();
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+    EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+    const auto events = open(kNewPassword);
+    ASSERT_TRUE(holds(events, L"profile_loaded"));
+    EXPECT_TRUE(holds(events, L"sys_event", L"kept as"));
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"recovery=\"the new hint\""), std::wstring::npos);
+    letterRestores();
+    vlBackup_LogOffCurrentProfile();
+    EXPECT_TRUE(isSetAside(onComputer(QStringLiteral("account.xml"))));
+    for (const QString& side : { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
+        EXPECT_EQ(accountAttribute(side, QStringLiteral("hash")), changedHash);
+
+    // B too still opens with the new password only.
+    startOn(dataB.path(), homeB.path());
+    EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+    EXPECT_TRUE(holds(open(kNewPassword), L"profile_loaded"));
+}
+
+// A record at the largest revision a count can hold saves again without
+// overflowing it, and keeps opening.
+TEST_F(DriveProfilesTest, RecordAtTheLargestRevisionSavesWithoutOverflow)
+{
+    const QString largest = QString::number(std::numeric_limits<long long>::max());
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+    for (const QString& side : { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
+        setAccountAttribute(side, QStringLiteral("revision"), largest);
+    restart();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    vlBackup_SetDefaultProfile(L"Home");
+    vlBackup_LogOffCurrentProfile();
+    for (const QString& side : { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
+        EXPECT_EQ(accountAttribute(side, QStringLiteral("revision")), largest);
+    restart();
+    EXPECT_TRUE(holds(open(kPassword), L"profile_loaded"));
+}
+
+// The engine's own files in its data folder are read and written the same
+// guarded way: a pipe there never holds the engine up, a link is never
+// written through.
+TEST_F(DriveProfilesTest, DataFolderFilesThatAreNotRegularFilesNeverHoldTheEngineUp)
+{
+    const QString data = QString::fromStdWString(dataFolder());
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + QStringLiteral("/desktop.xml")).constData(), 0600), 0);
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+
+    // The list of moved profiles, a link to a file elsewhere, is replaced, not followed.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.path() + QStringLiteral("/kept.xml");
+    write(target, "<locations/>");
+    ASSERT_TRUE(QFile::remove(data + QStringLiteral("/desktop.xml")));
+    ASSERT_TRUE(QFile::link(target, data + QStringLiteral("/desktop.xml")));
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    ASSERT_STREQ(
+        vlBackupDesktop_MoveCurrentProfile(wide(elsewhere.path() + QStringLiteral("/moved")).c_str()), kSuccessAnswer);
+    EXPECT_EQ(read(target), QByteArray("<locations/>"));
+    EXPECT_FALSE(QFileInfo(data + QStringLiteral("/desktop.xml")).isSymLink());
+    vlBackup_LogOffCurrentProfile();
+
+    // Its settings file a pipe: the engine starts with none.
+    QFile::remove(data + QStringLiteral("/engine.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(data + QStringLiteral("/engine.ini")).constData(), 0600), 0);
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+    vlBackup_Start(wide(drive()).c_str(), L"VelmoraBackup", L"1", L"1.0");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
 }
 
 } // namespace

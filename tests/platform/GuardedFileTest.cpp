@@ -28,10 +28,7 @@ protected:
 
     fs::path path(const std::string& name) const { return fs::path(m_folder.path().toStdString()) / name; }
 
-    static void put(const fs::path& file, const std::string& bytes)
-    {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
+    static void put(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
     static std::string contents(const fs::path& file)
     {
         std::ifstream in(file, std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include "DesktopProfiles.h"
 #include "FileTree.h"
+#include "GuardedFile.h"
 #include "ProfileRecord.h"
 #include "Selection.h"
 
@@ -9,7 +10,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -22,15 +22,16 @@ namespace {
 
 const QStringList kDataFolders = { QStringLiteral("files"), QStringLiteral("versions") };
 
-QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+std::filesystem::path locationsFile(const Engine& engine) { return engine.dataFolder() / "desktop.xml"; }
 
-QString locationsFile(const Engine& engine) { return qt(engine.dataFolder() / "desktop.xml"); }
+// Far above the few lines a person's moved profiles take.
+constexpr std::uint64_t kMostLocationsBytes = 4 << 20;
 
 QDomDocument locations(const Engine& engine)
 {
     QDomDocument document;
-    QFile file(locationsFile(engine));
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)
+    const guarded::ReadResult file = guarded::read(locationsFile(engine), kMostLocationsBytes);
+    if (!file.ok() || !document.setContent(QByteArray::fromStdString(file.bytes))
         || document.documentElement().tagName() != QLatin1String("locations"))
         document.setContent(QStringLiteral("<locations/>"));
     return document;
@@ -55,11 +56,7 @@ bool record(const Engine& engine, const QString& profile, const QString& folder)
         document.documentElement().appendChild(found);
     }
     found.setAttribute(QStringLiteral("folder"), folder);
-    QSaveFile file(locationsFile(engine));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(document.toByteArray(2));
-    return file.commit();
+    return guarded::write(locationsFile(engine), document.toByteArray(2).toStdString()).ok();
 }
 
 QString recorded(const Engine& engine, const QString& profile)

@@ -1,14 +1,11 @@
 #include "ProfileRecord.h"
 
+#include "GuardedFile.h"
 #include "PasswordHash.h"
 
 #include <QByteArray>
 #include <QDomDocument>
-#include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
-
-#include <sys/stat.h>
 
 namespace vl::engine::record {
 
@@ -23,28 +20,18 @@ constexpr int kMostKeyRounds = 10 * crypto::kKeyIterations;
 constexpr int kSealedKeyBytes = 12 + crypto::DataKey::kBytes + crypto::kTagBytes;
 
 QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
-QString qt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-bool isPresent(const std::filesystem::path& path)
-{
-    struct stat info {
-    };
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-QByteArray readFile(const std::filesystem::path& path)
-{
-    QFile file(qt(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using guarded::isPresent;
 
 bool writeFile(const std::filesystem::path& path, const QByteArray& content)
 {
-    QSaveFile file(qt(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    return file.commit();
+    return guarded::write(path, content.toStdString()).ok();
+}
+
+// A count kept in a record: never negative, 0 when missing or unreadable.
+long long count(const QDomElement& account, const QString& name)
+{
+    return std::max(0LL, account.attribute(name).toLongLong());
 }
 
 bool isHex(const QString& text, int minimum, int maximum)
@@ -88,7 +75,8 @@ std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKn
     if (!id.isEmpty() && !isHex(id, 2, 64))
         return L"its identity is damaged";
     out.id = id.toStdString();
-    out.revision = std::max(0LL, account.attribute(QStringLiteral("revision")).toLongLong());
+    out.revision = count(account, QStringLiteral("revision"));
+    out.secretsRevision = count(account, QStringLiteral("secretsRevision"));
     out.salt = account.attribute(QStringLiteral("salt")).toStdString();
     out.hash = account.attribute(QStringLiteral("hash")).toStdString();
     if (!isHex(account.attribute(QStringLiteral("salt")), 16, 128)
@@ -114,6 +102,17 @@ std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKn
         ? account.attribute(QStringLiteral("hasPassword")) == QLatin1String("true")
         : !out.key.isNull();
     return {};
+}
+
+// A record with a password holds its sealed key: without it, it is not taken
+// for a profile from before its copies were encrypted (a new key would leave
+// every earlier copy unreadable), but for a damaged record.
+void keyMissing(Read& result)
+{
+    if (result.state == Read::State::Good && result.account.hasPassword && result.account.key.isNull()) {
+        result.state = Read::State::Damaged;
+        result.problem = L"it has a password but its sealed key is missing";
+    }
 }
 
 } // namespace
@@ -168,11 +167,20 @@ Read read(const std::filesystem::path& folder)
     if (!isPresent(accountFile))
         return result;
     bool passwordKnown = false;
-    result.problem = readAccount(readFile(accountFile), result.account, passwordKnown);
+    // A pipe, a link or a huge file at a record's place is a damaged record:
+    // never waited on, followed or read into memory.
+    const guarded::ReadResult account = guarded::read(accountFile, kMostAccountBytes);
+    result.problem = account.ok() ? readAccount(QByteArray::fromStdString(account.bytes), result.account, passwordKnown)
+                                  : QString::fromStdString(account.reason()).toStdWString();
     result.state = result.problem.empty() ? Read::State::Good : Read::State::Damaged;
-    const QByteArray xml = readFile(folder / kProfileFile);
-    if (xml.isEmpty())
+    const guarded::ReadResult profileFile = guarded::read(folder / kProfileFile, kMostProfileBytes);
+    if (!profileFile.ok() && profileFile.failure != guarded::Failure::Missing)
+        result.xmlDamaged = true;
+    const QByteArray xml = QByteArray::fromStdString(profileFile.bytes);
+    if (xml.isEmpty()) {
+        keyMissing(result);
         return result;
+    }
     // Taken from the parsed document: the file may be in any encoding its
     // declaration names (or UTF-16 with a byte-order mark).
     QDomDocument stored;
@@ -190,6 +198,7 @@ Read read(const std::filesystem::path& folder)
         if (!doCrypt.isEmpty())
             result.account.hasPassword = doCrypt == QLatin1String("true");
     }
+    keyMissing(result);
     return result;
 }
 
@@ -201,6 +210,7 @@ bool write(const std::filesystem::path& folder, const Account& account, const st
     if (!account.id.empty())
         element.setAttribute(QStringLiteral("id"), QString::fromStdString(account.id));
     element.setAttribute(QStringLiteral("revision"), QString::number(account.revision));
+    element.setAttribute(QStringLiteral("secretsRevision"), QString::number(account.secretsRevision));
     element.setAttribute(QStringLiteral("hint"), qt(account.hint));
     element.setAttribute(
         QStringLiteral("isDefault"), account.isDefault ? QStringLiteral("true") : QStringLiteral("false"));
@@ -217,7 +227,12 @@ bool write(const std::filesystem::path& folder, const Account& account, const st
             element.setAttribute(QStringLiteral("plainCopies"), QStringLiteral("true"));
     }
     document.appendChild(element);
-    return writeFile(folder / kProfileFile, qt(xml).toUtf8()) && writeFile(folder / kAccountFile, document.toByteArray(2));
+    const QByteArray profileBytes = qt(xml).toUtf8();
+    const QByteArray accountBytes = document.toByteArray(2);
+    // Never written larger than it would read again.
+    if (std::size_t(profileBytes.size()) > kMostProfileBytes || std::size_t(accountBytes.size()) > kMostAccountBytes)
+        return false;
+    return writeFile(folder / kProfileFile, profileBytes) && writeFile(folder / kAccountFile, accountBytes);
 }
 
 std::optional<std::filesystem::path> setAside(const std::filesystem::path& file)

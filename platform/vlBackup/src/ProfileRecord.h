@@ -10,6 +10,7 @@
 
 #include "FileCrypto.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ namespace vl::engine::record {
 
 inline constexpr char kProfileFile[] = "profile.xml";
 inline constexpr char kAccountFile[] = "account.xml";
+// Far above any record this engine writes; a larger file is damaged.
+inline constexpr std::size_t kMostAccountBytes = 1 << 20;
+inline constexpr std::size_t kMostProfileBytes = 32 << 20;
 
 struct Account {
     std::wstring name;
@@ -33,6 +37,9 @@ struct Account {
     std::string id;
     // Counts the saves: the newer of two records of one profile.
     long long revision = 0;
+    // Counts the password changes: the newer password check and key of two
+    // records win, however often the other was saved. 0 in records from before it.
+    long long secretsRevision = 0;
     bool hasPassword = false;
     std::string salt; // hex
     std::string hash; // hex
@@ -58,7 +65,9 @@ struct Read {
 };
 
 Read read(const std::filesystem::path& folder);
-// Writes both files, each to a temporary file renamed into place.
+// Writes both files, each to a temporary file renamed into place (a link
+// standing there is replaced, never written through); false when either would
+// be larger than a record may be.
 bool write(const std::filesystem::path& folder, const Account& account, const std::wstring& xml);
 
 // The profile element: the root when it is "profile", else the "profile"

@@ -13,6 +13,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vl::engine {
 
@@ -81,6 +82,57 @@ void takeSecrets(record::Account& to, const record::Account& from)
     to.key = from.key;
     to.plainCopies = from.plainCopies;
     to.hasPassword = from.hasPassword;
+    to.secretsRevision = from.secretsRevision;
+}
+
+// The next count: a record's counters stop at their largest value, never wrap.
+long long next(long long count) { return count < std::numeric_limits<long long>::max() ? count + 1 : count; }
+
+// Which of two records' password checks and keys is the later one: one with a
+// sealed key over one without (a profile with a key never loses it), then the
+// later password change. Equal: neither is known to be later.
+int laterSecrets(const record::Account& a, const record::Account& b)
+{
+    const auto rank
+        = [](const record::Account& account) { return std::make_pair(!account.key.isNull(), account.secretsRevision); };
+    return rank(a) > rank(b) ? 1 : rank(a) < rank(b) ? -1 : 0;
+}
+
+// The settings come from the newer save, the password check and key from the
+// later password change: a record saved more often on a computer that missed a
+// password change never brings the old password back. Where neither change is
+// known to be later (one side damaged), the password tells: the check it opens
+// is the good one.
+void chooseSecrets(ProfileStore::Profile& profile, const std::filesystem::path& mineFolder, const record::Account& mine,
+    const std::filesystem::path& theirsFolder, const record::Account& theirs)
+{
+    profile.secretsFile = mineFolder / record::kAccountFile;
+    if (mine.sameSecrets(theirs)) {
+        profile.secretsRevision = std::max(mine.secretsRevision, theirs.secretsRevision);
+        return;
+    }
+    switch (laterSecrets(mine, theirs)) {
+    case 1: profile.replacedFiles.push_back(theirsFolder / record::kAccountFile); break;
+    case -1:
+        takeSecrets(profile, theirs);
+        profile.hint = theirs.hint; // the hint belongs to the password
+        profile.secretsFile = theirsFolder / record::kAccountFile;
+        profile.replacedFiles.push_back(mineFolder / record::kAccountFile);
+        break;
+    default:
+        profile.spare = theirs;
+        profile.spareFile = theirsFolder / record::kAccountFile;
+        break;
+    }
+}
+
+// The spare's password check and key opened: the side they replace was damaged.
+void spareTaken(ProfileStore::Profile& profile)
+{
+    profile.damagedFiles.push_back(profile.secretsFile);
+    profile.secretsFile = profile.spareFile;
+    profile.spare.reset();
+    profile.outOfStep = true;
 }
 
 } // namespace
@@ -206,8 +258,7 @@ void ProfileStore::choose(const std::wstring& name, Found& found)
                 + wide(drive->folder) + L": it is left as it is, and this computer's profile is not kept beside it");
     } else if (other && other->good()) {
         const record::Account& account = other->read.account;
-        if (account.revision == primary.read.account.revision && !account.sameSecrets(primary.read.account))
-            profile.spare = account;
+        chooseSecrets(profile, primary.folder, primary.read.account, other->folder, account);
         if (primary.read.xmlDamaged && !other->read.xmlDamaged && !other->read.xml.empty()) {
             profile.xml = other->read.xml;
             profile.damagedFiles.push_back(primary.folder / record::kProfileFile);
@@ -215,7 +266,8 @@ void ProfileStore::choose(const std::wstring& name, Found& found)
         if (other->read.xmlDamaged)
             profile.damagedFiles.push_back(other->folder / record::kProfileFile);
         profile.outOfStep = !profile.damagedFiles.empty() || account.revision != primary.read.account.revision
-            || !account.sameSecrets(primary.read.account) || other->read.xml != profile.xml
+            || !account.sameSecrets(primary.read.account)
+            || account.secretsRevision != primary.read.account.secretsRevision || other->read.xml != profile.xml
             || account.hint != profile.hint;
     } else if (other) {
         // Damaged on one side: written again from the other at the next open.
@@ -351,8 +403,7 @@ bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& p
     if (!profile.spare || !hashMatches(*profile.spare, password))
         return false;
     takeSecrets(profile, *profile.spare);
-    profile.spare.reset();
-    profile.outOfStep = true;
+    spareTaken(profile);
     note(name, L"The password check of the profile \"" + name
             + L"\" was damaged in one of its two records: it was taken from the other");
     return true;
@@ -369,6 +420,7 @@ bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& 
     changed.hash = hashPassword(password, changed.salt, changed.iterations);
     changed.hint = hint;
     changed.hasPassword = !password.empty();
+    changed.secretsRevision = next(changed.secretsRevision);
     changed.spare.reset();
     // The same data key, sealed under the new password: earlier copies stay readable.
     crypto::Key key = m_keyOwner == name ? m_key : nullptr;
@@ -410,33 +462,24 @@ bool ProfileStore::unlock(const std::wstring& name, const std::wstring& password
             if (!key)
                 return false;
             takeSecrets(profile, *profile.spare);
-            profile.spare.reset();
-            profile.outOfStep = true;
+            spareTaken(profile);
             note(name, L"The sealed key of the profile \"" + name
                     + L"\" was damaged in one of its two records: it was taken from the other");
         }
         if (!key)
             return false;
         if (profile.spare) {
-            // The other side's differs though the record is the same: written again from this one.
+            // The other side's differs and does not open: set aside, written again from this one.
+            profile.damagedFiles.push_back(profile.spareFile);
             profile.spare.reset();
             profile.outOfStep = true;
             note(name, L"One of the two records of the profile \"" + name
                     + L"\" held a damaged password check or sealed key: it was written again from the other");
         }
     } else if (!password.empty()) {
-        // A profile with a password from before its copies were encrypted.
-        key = crypto::DataKey::random();
-        const auto sealed = key ? crypto::seal(*key, password) : std::nullopt;
-        if (!sealed)
-            return false;
-        Profile changed = profile;
-        changed.key = *sealed;
-        changed.plainCopies = true;
-        changed.hasPassword = true;
-        if (!save(changed))
-            return false;
-        profile = std::move(changed);
+        // A password but no sealed key: the record lost it. A new key would
+        // leave every earlier copy unreadable; the records stay as they are.
+        return false;
     }
     m_keyOwner = name;
     m_key = std::move(key);
@@ -709,9 +752,23 @@ bool ProfileStore::save(Profile& profile)
         profile.damaged = false;
         profile.damagedFiles.erase(profile.damagedFiles.begin());
     }
+    // A record whose password a later change replaced is kept beside the new one.
+    while (!profile.replacedFiles.empty()) {
+        const std::filesystem::path file = profile.replacedFiles.front();
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+            const auto kept = record::setAside(file);
+            if (!kept)
+                return false;
+            note(profile.name,
+                L"The record " + wide(file) + L" of the profile \"" + profile.name
+                    + L"\" held a password changed since on another computer: it is kept as " + wide(*kept)
+                    + L", and the record was written again with the later password");
+        }
+        profile.replacedFiles.erase(profile.replacedFiles.begin());
+    }
     if (profile.id.empty())
         profile.id = randomHex(16); // a record from before: one profile from now on, on both sides
-    ++profile.revision;
+    profile.revision = next(profile.revision);
     const std::wstring xml = storedOrNewXml(profile);
     if (profile.id.empty() || !record::write(folder, profile, xml))
         return false;

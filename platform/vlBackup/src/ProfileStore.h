@@ -15,7 +15,11 @@
 // (online::SignIns, sealed under the data key). A file
 // that does not read is set aside, never overwritten: "<file>.damaged", then
 // ".damaged.2" and so on. Two records naming one profile never merge: the
-// profile's own folder wins, the other is left as it is and said.
+// profile's own folder wins, the other is left as it is and said. Of the two
+// records of one profile, the newer save gives the settings and the newer
+// password change the password check and key: a record saved more often
+// elsewhere never undoes a password change, and one whose password is
+// replaced is kept aside too.
 
 #include "FileCrypto.h"
 #include "ProfileRecord.h"
@@ -50,8 +54,13 @@ public:
         // Damaged files of its records, set aside at the next save.
         std::vector<std::filesystem::path> damagedFiles;
         // The other side's password check and key where they differ although
-        // the record is the same: what opens when this side was damaged.
+        // neither comes from a later password change: what the password opens
+        // is the good one, the other is set aside as damaged.
         std::optional<record::Account> spare;
+        std::filesystem::path secretsFile; // the account file the secrets came from
+        std::filesystem::path spareFile; // and the spare's
+        // Account files holding an older password, set aside at the next save.
+        std::vector<std::filesystem::path> replacedFiles;
     };
 
     // Where a profile's record lies on its drive; empty when the drive is not there.
