@@ -130,6 +130,7 @@ protected:
             read(out.path() + QLatin1Char('/') + QFileInfo(home()).fileName() + QStringLiteral("/Letters/letter.txt")),
             kLetter);
     }
+    // Kept beside under a name of its own, a pipe or a link too.
     static bool isSetAside(const QString& file)
     {
         return QFileInfo(file + QStringLiteral(".damaged")).isSymLink()
