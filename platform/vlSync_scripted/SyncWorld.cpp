@@ -421,15 +421,20 @@ SyncWorld::Answer SyncWorld::deleteProfile(const std::wstring& name)
     std::lock_guard lock(m_mutex);
     if (m_drive.empty() || !isSafeName(fromWide(name)))
         return { error(2, "There is no such profile."), 0, 0 };
-    QDir folder(fromWide(profileFolder(name)));
-    if (!folder.exists())
+    const fs::path folder = native(fromWide(profileFolder(name)));
+    if (!guarded::isPresent(folder))
         return { error(2, "There is no such profile."), 0, 0 };
     if (m_current == name) {
         m_current.clear();
         m_open = false;
         m_key.reset();
     }
-    folder.removeRecursively();
+    // By the names' bytes, which Qt cannot give for a name that is not UTF-8;
+    // links inside are removed, never followed.
+    std::error_code failed;
+    fs::remove_all(folder, failed);
+    if (failed)
+        return { error(5, "The profile's folder on the drive cannot be removed."), 0, 0 };
     return {};
 }
 

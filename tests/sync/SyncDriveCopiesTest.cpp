@@ -277,6 +277,11 @@ TEST_F(SyncDriveCopies, NamesThatAreNotUtf8AreSynchronisedAndRestoredUnderTheirO
         EXPECT_EQ(readRaw(QFile::encodeName(path("restored")) + '/' + name), bytes);
     }
     expectRestored(path("restored"));
+
+    // A deleted profile leaves none of them on the drive.
+    vlSync_DeleteProfile(L"Travel", -1);
+    EXPECT_EQ(status(), L"");
+    EXPECT_FALSE(QFileInfo::exists(profileFolder(QStringLiteral("Travel"))));
 }
 
 // A person's file that happens to start as the engine's copies do, among the
