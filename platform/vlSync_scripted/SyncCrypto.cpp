@@ -1,15 +1,22 @@
 #include "SyncCrypto.h"
 
+#include "GuardedFile.h"
+
 #include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace vl::sync::crypto {
@@ -69,14 +76,172 @@ bool derive(const QString& pin, const QByteArray& salt, int iterations, unsigned
     return ok == 1;
 }
 
-Outcome writeFailure(const QSaveFile& out)
+Outcome writeFailure(int error)
 {
-    return out.error() == QFileDevice::ResourceError ? Outcome::DiskFull : Outcome::Failed;
+    return error == ENOSPC || error == EDQUOT ? Outcome::DiskFull : Outcome::Failed;
 }
 
-bool writeAll(QSaveFile& out, const unsigned char* data, qint64 size)
+// A file read whole by its descriptor; closed when done.
+class Source
 {
-    return out.write(reinterpret_cast<const char*>(data), size) == size;
+public:
+    // Only a regular file reached without following a link, and never a pipe
+    // waited on.
+    explicit Source(const std::filesystem::path& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
+    {
+        if (m_fd >= 0 && (::fstat(m_fd, &m_info) != 0 || !S_ISREG(m_info.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~Source()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    [[nodiscard]] qint64 size() const { return qint64(m_info.st_size); }
+    [[nodiscard]] const struct timespec& modified() const { return m_info.st_mtim; }
+
+    // Up to `size` bytes; fewer only at the end of the file, -1 on an error.
+    qint64 read(unsigned char* into, qint64 size) const
+    {
+        qint64 have = 0;
+        while (have < size) {
+            const ssize_t got = ::read(m_fd, into + have, size_t(size - have));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            have += got;
+        }
+        return have;
+    }
+
+private:
+    int m_fd = -1;
+    struct stat m_info {
+    };
+};
+
+// A file written beside its target and renamed over it once whole: a link at
+// the target is replaced, never written through; left unfinished, the
+// temporary file goes and the target stays as it was.
+class Replacement
+{
+public:
+    Replacement(const std::filesystem::path& target, mode_t mode)
+        : m_target(target)
+    {
+        struct stat info {
+        };
+        if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return;
+        m_fd = guarded::createTemporary(target, m_temporary, mode);
+        m_error = m_fd < 0 ? errno : 0;
+        // The mode asked for, whatever the umask said.
+        if (m_fd >= 0 && ::fchmod(m_fd, mode) != 0)
+            m_error = errno;
+    }
+    ~Replacement()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temporary.empty() && !m_committed)
+            ::unlink(m_temporary.c_str());
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    [[nodiscard]] Outcome failure() const { return writeFailure(m_error); }
+
+    bool write(const unsigned char* data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(size));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0) {
+                m_error = errno;
+                return false;
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+
+    bool commit(const struct timespec& modified)
+    {
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, modified };
+        const bool written = ::futimens(m_fd, times) == 0 && ::fsync(m_fd) == 0;
+        const int error = errno;
+        const bool closed = ::close(std::exchange(m_fd, -1)) == 0;
+        if (!written || !closed || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+            m_error = !written ? error : errno;
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    int m_fd = -1;
+    int m_error = EISDIR;
+    bool m_committed = false;
+};
+
+using Sink = std::function<bool(const unsigned char* data, qint64 size)>;
+
+// Decrypts an open copy into `sink`; Done only when the whole copy is
+// authentic for `name` under `key`.
+Outcome decryptInto(const Source& in, const DataKey& key, const std::string& name, const std::atomic_bool& stop,
+    const Sink& sink, bool& sinkFailed)
+{
+    const qint64 total = in.size();
+    QByteArray header(kHeaderBytes, '\0');
+    if (total < kHeaderBytes + kTagBytes || in.read(u(header), kHeaderBytes) != kHeaderBytes
+        || std::memcmp(header.constData(), kMagic, sizeof(kMagic)) != 0)
+        return Outcome::Damaged;
+    Cipher context = start(key.bytes(), u(header) + sizeof(kMagic), false);
+    if (!context || !addAssociated(context.get(), header, false)
+        || !addAssociated(context.get(), QByteArray::fromStdString(name), false))
+        return Outcome::Failed;
+    qint64 left = total - kHeaderBytes - kTagBytes;
+    const qint64 chunk = std::clamp<qint64>(left, 1, kChunk);
+    std::vector<unsigned char> sealed(static_cast<size_t>(chunk));
+    std::vector<unsigned char> plain(size_t(chunk) + kTagBytes);
+    while (left > 0) {
+        if (stop.load())
+            return Outcome::Stopped;
+        const qint64 step = std::min(left, chunk);
+        if (in.read(sealed.data(), step) != step)
+            return Outcome::Failed;
+        left -= step;
+        int size = 0;
+        if (EVP_DecryptUpdate(context.get(), plain.data(), &size, sealed.data(), int(step)) != 1)
+            return Outcome::Failed;
+        if (!sink(plain.data(), size)) {
+            sinkFailed = true;
+            return Outcome::Failed;
+        }
+    }
+    unsigned char tag[kTagBytes];
+    int size = 0;
+    if (in.read(tag, kTagBytes) != kTagBytes
+        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
+        || EVP_DecryptFinal_ex(context.get(), plain.data(), &size) != 1)
+        return Outcome::Damaged;
+    return Outcome::Done;
 }
 
 } // namespace
@@ -103,7 +268,7 @@ QString pinHash(const QString& pin, const QString& saltHex, int iterations)
 {
     const QByteArray salt = QByteArray::fromHex(saltHex.toLatin1());
     QByteArray hash(DataKey::kBytes, '\0');
-    if (salt.isEmpty() || iterations <= 0 || !derive(pin, salt, iterations, u(hash), int(hash.size())))
+    if (salt.isEmpty() || !isRoundCount(iterations) || !derive(pin, salt, iterations, u(hash), int(hash.size())))
         return {};
     return QString::fromLatin1(hash.toHex());
 }
@@ -139,7 +304,7 @@ Key open(const SealedKey& sealed, const QString& pin)
 {
     const QByteArray salt = QByteArray::fromHex(sealed.salt.toLatin1());
     QByteArray in = QByteArray::fromHex(sealed.sealed.toLatin1());
-    if (salt.isEmpty() || sealed.iterations <= 0 || in.size() != kNonceBytes + DataKey::kBytes + kTagBytes)
+    if (salt.isEmpty() || !isRoundCount(sealed.iterations) || in.size() != kNonceBytes + DataKey::kBytes + kTagBytes)
         return {};
     Secret wrapping;
     if (!derive(pin, salt, sealed.iterations, wrapping.bytes.data(), DataKey::kBytes))
@@ -156,24 +321,25 @@ Key open(const SealedKey& sealed, const QString& pin)
     return opened ? key : Key();
 }
 
-Outcome encryptFile(
-    const QString& source, const QString& copy, const DataKey& key, const QString& name, const std::atomic_bool& stop)
+Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    const Source in(source);
+    if (!in.isOpen())
         return Outcome::Failed;
-    QSaveFile out(copy);
-    if (!out.open(QIODevice::WriteOnly))
-        return writeFailure(out);
+    Replacement out(copy, 0644);
+    if (!out.isOpen())
+        return out.failure();
     QByteArray header(kHeaderBytes, '\0');
     std::memcpy(header.data(), kMagic, sizeof(kMagic));
     if (!fillRandom(u(header) + sizeof(kMagic), kNonceBytes))
         return Outcome::Failed;
     Cipher context = start(key.bytes(), u(header) + sizeof(kMagic), true);
-    if (!context || !addAssociated(context.get(), header, true) || !addAssociated(context.get(), name.toUtf8(), true))
+    if (!context || !addAssociated(context.get(), header, true)
+        || !addAssociated(context.get(), QByteArray::fromStdString(name), true))
         return Outcome::Failed;
-    if (!writeAll(out, u(header), kHeaderBytes))
-        return writeFailure(out);
+    if (!out.write(u(header), kHeaderBytes))
+        return out.failure();
     // Small files are the many: their buffers are no larger than they are.
     const qint64 chunk = std::clamp<qint64>(in.size(), 1, kChunk);
     std::vector<unsigned char> plain(static_cast<size_t>(chunk));
@@ -181,7 +347,7 @@ Outcome encryptFile(
     for (;;) {
         if (stop.load())
             return Outcome::Stopped;
-        const qint64 read = in.read(reinterpret_cast<char*>(plain.data()), chunk);
+        const qint64 read = in.read(plain.data(), chunk);
         if (read < 0)
             return Outcome::Failed;
         if (read == 0)
@@ -189,68 +355,51 @@ Outcome encryptFile(
         int size = 0;
         if (EVP_EncryptUpdate(context.get(), sealed.data(), &size, plain.data(), int(read)) != 1)
             return Outcome::Failed;
-        if (!writeAll(out, sealed.data(), size))
-            return writeFailure(out);
+        if (!out.write(sealed.data(), size))
+            return out.failure();
     }
     int size = 0;
     unsigned char tag[kTagBytes];
     if (EVP_EncryptFinal_ex(context.get(), sealed.data(), &size) != 1
         || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
         return Outcome::Failed;
-    if (!writeAll(out, sealed.data(), size) || !writeAll(out, tag, kTagBytes) || !out.commit())
-        return writeFailure(out);
+    if (!out.write(sealed.data(), size) || !out.write(tag, kTagBytes) || !out.commit(in.modified()))
+        return out.failure();
     return Outcome::Done;
 }
 
-Outcome decryptFile(
-    const QString& copy, const QString& target, const DataKey& key, const QString& name, const std::atomic_bool& stop)
+Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop)
 {
-    QFile in(copy);
-    if (!in.open(QIODevice::ReadOnly))
-        return Outcome::Failed;
-    const qint64 total = in.size();
-    QByteArray header = in.read(kHeaderBytes);
-    if (total < kHeaderBytes + kTagBytes || header.size() != kHeaderBytes
-        || std::memcmp(header.constData(), kMagic, sizeof(kMagic)) != 0)
+    const Source in(copy);
+    if (!in.isOpen())
         return Outcome::Damaged;
-    Cipher context = start(key.bytes(), u(header) + sizeof(kMagic), false);
-    if (!context || !addAssociated(context.get(), header, false) || !addAssociated(context.get(), name.toUtf8(), false))
-        return Outcome::Failed;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return writeFailure(out);
-    qint64 left = total - kHeaderBytes - kTagBytes;
-    const qint64 chunk = std::clamp<qint64>(left, 1, kChunk);
-    std::vector<unsigned char> sealed(static_cast<size_t>(chunk));
-    std::vector<unsigned char> plain(size_t(chunk) + kTagBytes);
-    while (left > 0) {
-        if (stop.load())
-            return Outcome::Stopped;
-        const qint64 step = std::min(left, chunk);
-        if (in.read(reinterpret_cast<char*>(sealed.data()), step) != step)
-            return Outcome::Failed;
-        left -= step;
-        int size = 0;
-        if (EVP_DecryptUpdate(context.get(), plain.data(), &size, sealed.data(), int(step)) != 1)
-            return Outcome::Failed;
-        if (!writeAll(out, plain.data(), size))
-            return writeFailure(out);
-    }
-    QByteArray tag = in.read(kTagBytes);
-    int size = 0;
-    if (tag.size() != kTagBytes || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, u(tag)) != 1
-        || EVP_DecryptFinal_ex(context.get(), plain.data(), &size) != 1)
-        return Outcome::Damaged;
-    if (!out.commit())
-        return writeFailure(out);
-    return Outcome::Done;
+    // A file given back keeps the permissions the one it replaces had.
+    struct stat existing {
+    };
+    const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    Replacement out(target, replaces ? existing.st_mode & 0777 : 0644);
+    if (!out.isOpen())
+        return out.failure();
+    bool written = false;
+    const Outcome outcome = decryptInto(
+        in, key, name, stop, [&out](const unsigned char* data, qint64 size) { return out.write(data, size); },
+        written);
+    if (written)
+        return out.failure();
+    if (outcome != Outcome::Done)
+        return outcome;
+    return out.commit(in.modified()) ? Outcome::Done : out.failure();
 }
 
-bool isEncryptedCopy(const QString& path)
+bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly)
-        && file.read(sizeof(kMagic)) == QByteArray::fromRawData(reinterpret_cast<const char*>(kMagic), sizeof(kMagic));
+    const Source in(copy);
+    const std::atomic_bool never{ false };
+    bool unused = false;
+    return in.isOpen()
+        && decryptInto(in, key, name, never, [](const unsigned char*, qint64) { return true; }, unused)
+        == Outcome::Done;
 }
 
 } // namespace vl::sync::crypto

@@ -15,14 +15,24 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace vl::sync::crypto {
 
 // Derivation rounds for a new PIN check and a newly sealed key; each stored
 // value records its own.
 inline constexpr int kIterations = 200000;
+// Rounds a profile on the drive may name: fewer guard nothing, more would
+// keep each PIN tried from ever answering. Anything else is a damaged profile.
+inline constexpr int kFewestIterations = 1000;
+inline constexpr int kMostIterations = 10 * kIterations;
+[[nodiscard]] constexpr bool isRoundCount(qint64 rounds)
+{
+    return rounds >= kFewestIterations && rounds <= kMostIterations;
+}
 
 class DataKey
 {
@@ -65,16 +75,23 @@ bool sameText(const QString& a, const QString& b);
 
 enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged };
 
-// Writes the encrypted copy of `source` (known in the home as `name`) to
-// `copy`, whole or not at all.
-Outcome encryptFile(
-    const QString& source, const QString& copy, const DataKey& key, const QString& name, const std::atomic_bool& stop);
-// Writes the file that the encrypted copy holds to `target`, whole or not at
-// all: a damaged copy leaves `target` as it was.
-Outcome decryptFile(
-    const QString& copy, const QString& target, const DataKey& key, const QString& name, const std::atomic_bool& stop);
+// Paths are the file system's own bytes, so a name that is not UTF-8 is
+// reached; `name` is the file's path in the home, as its bytes, which the
+// copy's encryption binds. Both write a temporary file beside the target and
+// rename it into place, whole or not at all: a link standing at the target is
+// replaced, never written through, and a folder there is refused. The written
+// file keeps the modification date of the one it was made from.
 
-// True when the file starts as an encrypted copy.
-bool isEncryptedCopy(const QString& path);
+// Writes the encrypted copy of `source` to `copy` (they may be the same file).
+Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop);
+// Writes the file that the encrypted copy holds to `target`: a damaged copy,
+// or something in the copy's place that is not a file, leaves `target` as it was.
+Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop);
+
+// True when `copy` is a whole encrypted copy of `name` under `key`: only the
+// engine holding the key can have written it, whatever another file starts with.
+bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name);
 
 } // namespace vl::sync::crypto

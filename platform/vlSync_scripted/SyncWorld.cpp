@@ -1,35 +1,33 @@
 #include "SyncWorld.h"
 
 #include "EngineSettings.h"
+#include "GuardedFile.h"
+#include "SyncProfileFile.h"
+#include "SyncSelection.h"
 
 #include "Script.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QSettings>
-#include <QXmlStreamReader>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <iterator>
-#include <limits>
 #include <optional>
 
 namespace vl::sync {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The sync product's data folder on its drive, where the program also asks
 // whether a configuration is there.
@@ -38,10 +36,14 @@ const QString kDataFolder = QStringLiteral("VelmoraData");
 // spreadsheets, presentations, pictures, music and videos.
 constexpr std::uint32_t kFreshFileTypes = 0x3F;
 const QString kFileTypesKey = QStringLiteral("fileTypes");
+const QString kProfileFile = QStringLiteral("profile.ini");
 
 using vl::scripting::xmlEscape;
 
 QString fromWide(const std::wstring& text) { return QString::fromStdWString(text); }
+
+fs::path native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+fs::path native(const QByteArray& path) { return fs::path(path.toStdString()); }
 
 std::wstring error(int code, const char* message)
 {
@@ -49,11 +51,46 @@ std::wstring error(int code, const char* message)
         + QString::fromLatin1(message).toStdWString() + L"</error>";
 }
 
+std::wstring damaged(const std::string& why)
+{
+    return L"<error code=\"5\" criticity=\"ERROR\">"
+        + xmlEscape(QString::fromStdString("The profile on the drive is damaged: " + why + ".").toStdWString())
+        + L"</error>";
+}
+
 // A profile's name becomes a folder of its own: nothing that leaves that folder.
 bool isSafeName(const QString& name)
 {
     return !name.trimmed().isEmpty() && name.size() <= 128 && !name.startsWith(QLatin1Char('.'))
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// Makes the folders of `relative` below `base`, none of them through a link:
+// a link standing in a folder's place on the drive could lead the engine's
+// writes anywhere the person may write.
+bool makeFolders(const QByteArray& base, const QByteArray& relative)
+{
+    QByteArray path = base;
+    for (const QByteArray& part : relative.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+            return false;
+        path += '/' + part;
+        struct stat info {
+        };
+        if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+    }
+    return true;
+}
+
+QByteArray parentOf(const QByteArray& relative)
+{
+    const qsizetype slash = relative.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : relative.left(slash);
 }
 
 // What a profile keeps of its PIN: a slow salted check and the data key
@@ -64,61 +101,96 @@ const QString kCheckKey = QStringLiteral("password");
 const QString kKeySaltKey = QStringLiteral("keySalt");
 const QString kKeyIterationsKey = QStringLiteral("keyIterations");
 const QString kSealedKeyKey = QStringLiteral("sealedKey");
-// Copies made before the profile's copies were encrypted, still to encrypt.
+// Set while the copies made before the profile's copies were encrypted are
+// being encrypted; the upgrade's journal says which.
 const QString kPlainCopiesKey = QStringLiteral("plainCopies");
+// The upgrade's journal beside the profile: the copies it encrypts (their
+// paths, each ended by a NUL, which no name holds) and how many are done.
+const QString kUpgradeListFile = QStringLiteral("upgrade-copies");
+const QString kUpgradeDoneFile = QStringLiteral("upgrade-done");
+constexpr std::uint64_t kMostUpgradeListBytes = std::uint64_t(1) << 30;
 
-bool storePin(QSettings& profile, const QString& pin, const crypto::DataKey& key)
+bool storePin(ProfileFile& profile, const QString& pin, const crypto::DataKey& key)
 {
     const QString salt = crypto::randomHex(16);
     const QString check = salt.isEmpty() ? QString() : crypto::pinHash(pin, salt, crypto::kIterations);
     const auto sealed = crypto::seal(key, pin);
     if (check.isEmpty() || !sealed)
         return false;
-    profile.setValue(kSaltKey, salt);
-    profile.setValue(kIterationsKey, crypto::kIterations);
-    profile.setValue(kCheckKey, check);
-    profile.setValue(kKeySaltKey, sealed->salt);
-    profile.setValue(kKeyIterationsKey, sealed->iterations);
-    profile.setValue(kSealedKeyKey, sealed->sealed);
+    profile.set(kSaltKey, salt);
+    profile.set(kIterationsKey, qint64(crypto::kIterations));
+    profile.set(kCheckKey, check);
+    profile.set(kKeySaltKey, sealed->salt);
+    profile.set(kKeyIterationsKey, qint64(sealed->iterations));
+    profile.set(kSealedKeyKey, sealed->sealed);
     return true;
 }
 
 // Profiles made before the slow check hold one SHA-256 of salt and PIN.
-bool isOldCheck(const QSettings& profile) { return !profile.contains(kIterationsKey); }
+bool isOldCheck(const ProfileFile& profile) { return !profile.contains(kIterationsKey); }
 
-bool pinMatches(const QSettings& profile, const QString& pin)
+// Rounds the profile names that no PIN check should run: empty when there are none.
+std::string badRounds(const ProfileFile& profile)
 {
-    const QString salt = profile.value(kSaltKey).toString();
-    const QString stored = profile.value(kCheckKey).toString();
+    for (const QString& key : { kIterationsKey, kKeyIterationsKey }) {
+        const auto rounds = profile.number(key);
+        if (!rounds || !crypto::isRoundCount(*rounds))
+            return "its " + key.toStdString() + " is not a number of rounds from "
+                + std::to_string(crypto::kFewestIterations) + " to " + std::to_string(crypto::kMostIterations);
+    }
+    return {};
+}
+
+bool pinMatches(const ProfileFile& profile, const QString& pin)
+{
+    const QString salt = profile.text(kSaltKey);
+    const QString stored = profile.text(kCheckKey);
     if (isOldCheck(profile))
         return crypto::sameText(
             QString::fromLatin1(
                 QCryptographicHash::hash(salt.toLatin1() + pin.toUtf8(), QCryptographicHash::Sha256).toHex()),
             stored);
-    const QString check = crypto::pinHash(pin, salt, profile.value(kIterationsKey).toInt());
+    const QString check = crypto::pinHash(pin, salt, int(profile.number(kIterationsKey).value_or(0)));
     return !check.isEmpty() && crypto::sameText(check, stored);
 }
 
-// A file's copy is known by its path in the home, which its encryption binds.
-QStringList copiesIn(const QString& folder)
+// A name as the program shows it (what is not UTF-8 as U+FFFD), and the id
+// that still names its bytes: as it is when it is well-formed, else escaped
+// ("%2F", each other byte that is not plain ASCII as "%HH").
+std::wstring itemXml(const QByteArray& path)
 {
-    QStringList copies;
-    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (!folder.isEmpty() && walk.hasNext()) {
-        walk.next();
-        if (!walk.fileInfo().isSymLink())
-            copies << QDir(folder).relativeFilePath(walk.filePath());
+    const std::string bytes = path.toStdString();
+    const std::wstring name = xmlEscape(vl::scripting::wideFromUtf8(bytes));
+    std::wstring id;
+    if (vl::scripting::isXmlUtf8(bytes)) {
+        id = name;
+    } else {
+        std::string escaped;
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (at == 0 || byte == '%' || byte < 0x21 || byte >= 0x7F) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", byte);
+                escaped += hex;
+            } else {
+                escaped += char(byte);
+            }
+        }
+        id = xmlEscape(vl::scripting::wideFromUtf8(escaped));
     }
-    copies.sort();
-    return copies;
+    return L"<item><itemtype>ITEM_FILE</itemtype><id>" + id + L"</id><name>" + name + L"</name></item>";
 }
 
-// The copy keeps the file's date, and a restored file the copy's.
-void keepDate(const QString& path, const QDateTime& modified)
+std::wstring failureXml(crypto::Outcome outcome)
 {
-    QFile file(path);
-    if (modified.isValid() && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        file.setFileTime(modified, QFileDevice::FileModificationTime);
+    switch (outcome) {
+    case crypto::Outcome::Done:
+    case crypto::Outcome::Stopped: return {};
+    case crypto::Outcome::DiskFull: return L"<error code=\"28\"/>";
+    case crypto::Outcome::Damaged: return L"<error code=\"21\"/>";
+    case crypto::Outcome::Failed: break;
+    }
+    return L"<error code=\"5\"/>";
 }
 
 // $HOME, or the home that the engines' settings file names (the demo's
@@ -184,7 +256,7 @@ SyncWorld::Answer SyncWorld::isConfigFound(const std::wstring& folder) const
     bool found = false;
     if (!folder.empty() && profiles.exists()) {
         for (const QString& name : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            found = found || QFileInfo::exists(profiles.filePath(name + QStringLiteral("/profile.ini")));
+            found = found || guarded::isPresent(native(profiles.filePath(name + QLatin1Char('/') + kProfileFile)));
     }
     return { {}, found ? 1 : 0, 0 };
 }
@@ -198,18 +270,18 @@ SyncWorld::Answer SyncWorld::createProfile(
     if (!isSafeName(fromWide(name)))
         return { error(3, "This name cannot be a profile's."), 0, 0 };
     const QString folder = fromWide(profileFolder(name));
-    if (QFileInfo::exists(folder + QStringLiteral("/profile.ini")))
+    const fs::path file = native(folder + QLatin1Char('/') + kProfileFile);
+    if (guarded::isPresent(file))
         return { error(12, "A profile of this name exists."), 0, 0 };
-    if (!QDir().mkpath(folder))
+    if (!makeFolders(QFile::encodeName(fromWide(m_drive)),
+            QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(name))))
         return { error(5, "The drive cannot be written."), 0, 0 };
     const auto key = crypto::DataKey::random();
-    QSettings profile(folder + QStringLiteral("/profile.ini"), QSettings::IniFormat);
-    profile.setValue(QStringLiteral("name"), fromWide(name));
-    profile.setValue(QStringLiteral("hint"), fromWide(hint));
-    profile.setValue(QStringLiteral("language"), language);
-    const bool sealed = key && storePin(profile, fromWide(password), *key);
-    profile.sync();
-    if (!sealed || profile.status() != QSettings::NoError) {
+    ProfileFile profile;
+    profile.set(QStringLiteral("name"), fromWide(name));
+    profile.set(QStringLiteral("hint"), fromWide(hint));
+    profile.set(QStringLiteral("language"), qint64(language));
+    if (!key || !storePin(profile, fromWide(password), *key) || !profile.save(file).empty()) {
         QDir(folder).removeRecursively();
         return { error(5, "The drive cannot be written."), 0, 0 };
     }
@@ -224,12 +296,76 @@ SyncWorld::Answer SyncWorld::setCurrentProfile(const std::wstring& name)
     m_key.reset();
     m_restoreFolders.clear();
     m_pendingFileTypes.reset();
-    if (m_drive.empty() || !isSafeName(fromWide(name))
-        || !QFileInfo::exists(fromWide(profileFolder(name)) + QStringLiteral("/profile.ini")))
+    if (m_drive.empty() || !isSafeName(fromWide(name)) || !guarded::isPresent(profileFile(name)))
         return { error(2, "There is no such profile."), 0, 0 };
     m_current = name;
     return {};
 }
+
+namespace {
+
+fs::path upgradeFile(const QString& profileFolder, const QString& name)
+{
+    return native(profileFolder + QLatin1Char('/') + name);
+}
+
+// Lists the copies an upgrade is about to encrypt, none done yet.
+bool writeUpgradeJournal(const QString& profileFolder, const QByteArray& files)
+{
+    std::string list;
+    for (const QByteArray& name : filesBelow(files))
+        list += name.toStdString() + '\0';
+    return guarded::write(upgradeFile(profileFolder, kUpgradeListFile), list).ok()
+        && guarded::write(upgradeFile(profileFolder, kUpgradeDoneFile), "0").ok();
+}
+
+void removeUpgradeJournal(const QString& profileFolder)
+{
+    for (const QString& name : { kUpgradeListFile, kUpgradeDoneFile })
+        ::unlink(upgradeFile(profileFolder, name).c_str());
+}
+
+// Encrypts in place the copies made before the profile's copies were, as the
+// journal lists them, from where an upgrade cut short stopped. What a copy
+// starts with never says whose it is: a person's file may look like one.
+bool encryptPlainCopies(const QString& profileFolder, const QByteArray& files, const crypto::DataKey& key)
+{
+    const fs::path doneFile = upgradeFile(profileFolder, kUpgradeDoneFile);
+    const auto listed = guarded::read(upgradeFile(profileFolder, kUpgradeListFile), kMostUpgradeListBytes);
+    std::vector<QByteArray> copies;
+    std::optional<std::size_t> done;
+    if (listed.ok()) {
+        for (const QByteArray& name : QByteArray::fromStdString(listed.bytes).split('\0')) {
+            if (!name.isEmpty())
+                copies.push_back(name);
+        }
+        const auto counted = guarded::read(doneFile, 32);
+        bool ok = false;
+        const qlonglong count = QByteArray::fromStdString(counted.bytes).trimmed().toLongLong(&ok);
+        if (counted.ok() && ok && count >= 0 && std::size_t(count) <= copies.size())
+            done = std::size_t(count);
+    } else {
+        // No journal: an upgrade begun by an earlier engine, or a journal lost.
+        copies = filesBelow(files);
+    }
+    const std::atomic_bool never{ false };
+    for (std::size_t i = done.value_or(0); i < copies.size(); ++i) {
+        const std::string name = copies[i].toStdString();
+        const fs::path copy = native(files + '/' + copies[i]);
+        // The copy the upgrade may have encrypted just before it stopped, or
+        // any copy when no count was kept: only its authentication under the
+        // profile's new key, which no other file can pass, says it is done.
+        const bool inDoubt = !done || i == *done;
+        if (guarded::isRegularFile(copy) && !(inDoubt && crypto::opensUnder(copy, key, name))
+            && crypto::encryptFile(copy, copy, key, name, never) != crypto::Outcome::Done)
+            return false;
+        if (done && !guarded::write(doneFile, std::to_string(i + 1)).ok())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
 {
@@ -240,42 +376,41 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
     m_key.reset();
     const QString pin = fromWide(password);
     const QString folder = fromWide(profileFolder(m_current));
-    QSettings profile(folder + QStringLiteral("/profile.ini"), QSettings::IniFormat);
+    const fs::path file = profileFile(m_current);
+    ProfileFile profile = ProfileFile::read(file);
+    if (!profile.isReadable())
+        return { damaged(profile.failure()), 0, 0 };
+    if (const std::string bad = isOldCheck(profile) ? std::string() : badRounds(profile); !bad.empty())
+        return { damaged(bad), 0, 0 };
     if (!pinMatches(profile, pin))
         return { error(4, "Wrong password."), 0, 0 };
+    const QByteArray files = QFile::encodeName(fromWide(filesFolder(m_drive, m_current)));
     crypto::Key key;
     if (isOldCheck(profile)) {
         // Made before the slow check and the encrypted copies: both come now,
-        // and the copies already on the drive are encrypted below.
+        // and the copies already on the drive are encrypted below. The
+        // journal comes first, so that an upgrade cut short knows its copies.
         key = crypto::DataKey::random();
-        if (!key || !storePin(profile, pin, *key))
+        if (!key || !writeUpgradeJournal(folder, files) || !storePin(profile, pin, *key))
             return { error(5, "The drive cannot be written."), 0, 0 };
-        profile.setValue(kPlainCopiesKey, true);
-        profile.sync();
-        if (profile.status() != QSettings::NoError)
+        profile.setFlag(kPlainCopiesKey, true);
+        if (!profile.save(file).empty())
             return { error(5, "The drive cannot be written."), 0, 0 };
     } else {
-        key = crypto::open({ profile.value(kKeySaltKey).toString(), profile.value(kKeyIterationsKey).toInt(),
-                               profile.value(kSealedKeyKey).toString() },
+        key = crypto::open({ profile.text(kKeySaltKey), int(profile.number(kKeyIterationsKey).value_or(0)),
+                               profile.text(kSealedKeyKey) },
             pin);
         if (!key)
             return { error(5, "The profile's key on the drive cannot be read."), 0, 0 };
     }
-    if (profile.value(kPlainCopiesKey).toBool()) {
-        const QString files = fromWide(filesFolder(m_drive, m_current));
-        const std::atomic_bool never{ false };
-        for (const QString& relative : copiesIn(files)) {
-            const QString copy = QDir(files).filePath(relative);
-            if (crypto::isEncryptedCopy(copy))
-                continue; // done by an upgrade that was cut short
-            const QDateTime modified = QFileInfo(copy).lastModified();
-            if (crypto::encryptFile(copy, copy, *key, relative, never) != crypto::Outcome::Done)
-                return { error(5, "The drive cannot be written."), 0, 0 };
-            keepDate(copy, modified);
-        }
+    if (profile.flag(kPlainCopiesKey)) {
+        if (!encryptPlainCopies(folder, files, *key))
+            return { error(5, "The drive cannot be written."), 0, 0 };
         profile.remove(kPlainCopiesKey);
-        profile.sync();
+        if (!profile.save(file).empty())
+            return { error(5, "The drive cannot be written."), 0, 0 };
     }
+    removeUpgradeJournal(folder);
     m_key = std::move(key);
     m_open = true;
     return {};
@@ -286,15 +421,20 @@ SyncWorld::Answer SyncWorld::deleteProfile(const std::wstring& name)
     std::lock_guard lock(m_mutex);
     if (m_drive.empty() || !isSafeName(fromWide(name)))
         return { error(2, "There is no such profile."), 0, 0 };
-    QDir folder(fromWide(profileFolder(name)));
-    if (!folder.exists())
+    const fs::path folder = native(fromWide(profileFolder(name)));
+    if (!guarded::isPresent(folder))
         return { error(2, "There is no such profile."), 0, 0 };
     if (m_current == name) {
         m_current.clear();
         m_open = false;
         m_key.reset();
     }
-    folder.removeRecursively();
+    // By the names' bytes, which Qt cannot give for a name that is not UTF-8;
+    // links inside are removed, never followed.
+    std::error_code failed;
+    fs::remove_all(folder, failed);
+    if (failed)
+        return { error(5, "The profile's folder on the drive cannot be removed."), 0, 0 };
     return {};
 }
 
@@ -305,16 +445,15 @@ SyncWorld::Answer SyncWorld::profileList() const
     const QDir profiles(fromWide(configFolder()) + QStringLiteral("/profiles"));
     if (!m_drive.empty()) {
         for (const QString& entry : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            const QString file = profiles.filePath(entry + QStringLiteral("/profile.ini"));
-            if (!QFileInfo::exists(file))
-                continue;
-            const QSettings profile(file, QSettings::IniFormat);
+            const fs::path file = native(profiles.filePath(entry + QLatin1Char('/') + kProfileFile));
             // A name XML cannot carry could not open its profile: left out.
-            if (!vl::scripting::isXmlText(entry.toStdWString()))
+            if (!guarded::isPresent(file) || !vl::scripting::isXmlText(entry.toStdWString()))
                 continue;
+            // A damaged profile is listed, and says so when opened.
+            const ProfileFile profile = ProfileFile::read(file);
             list += L"<profile><name>" + xmlEscape(entry.toStdWString()) + L"</name><language>"
-                + std::to_wstring(profile.value(QStringLiteral("language")).toInt()) + L"</language><hint>"
-                + xmlEscape(profile.value(QStringLiteral("hint")).toString().toStdWString()) + L"</hint></profile>";
+                + std::to_wstring(profile.number(QStringLiteral("language")).value_or(0)) + L"</language><hint>"
+                + xmlEscape(profile.text(QStringLiteral("hint")).toStdWString()) + L"</hint></profile>";
         }
     }
     return { list, 1, 0 };
@@ -326,23 +465,26 @@ SyncWorld::Answer SyncWorld::changePassword(const std::wstring& oldPassword, con
         return opened;
     std::lock_guard lock(m_mutex);
     // The same data key sealed under the new PIN: the copies stay as they are.
-    QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
-    if (!m_key || !storePin(profile, fromWide(newPassword), *m_key))
-        return { error(5, "The drive cannot be written."), 0, 0 };
-    profile.sync();
-    if (profile.status() != QSettings::NoError)
+    const fs::path file = profileFile(m_current);
+    ProfileFile profile = ProfileFile::read(file);
+    if (!profile.isReadable())
+        return { damaged(profile.failure()), 0, 0 };
+    if (!m_key || !storePin(profile, fromWide(newPassword), *m_key) || !profile.save(file).empty())
         return { error(5, "The drive cannot be written."), 0, 0 };
     return {};
+}
+
+std::filesystem::path SyncWorld::profileFile(const std::wstring& name) const
+{
+    return native(fromWide(profileFolder(name)) + QLatin1Char('/') + kProfileFile);
 }
 
 std::uint32_t SyncWorld::storedFileTypes() const
 {
     if (m_current.empty())
         return kFreshFileTypes;
-    const QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
-    bool ok = false;
-    const uint stored = profile.value(kFileTypesKey).toUInt(&ok);
-    return ok ? stored : kFreshFileTypes;
+    const auto stored = ProfileFile::read(profileFile(m_current)).number(kFileTypesKey);
+    return stored && *stored >= 0 && *stored <= 0xFFFFFFFF ? std::uint32_t(*stored) : kFreshFileTypes;
 }
 
 SyncWorld::Answer SyncWorld::fileTypes() const
@@ -364,10 +506,13 @@ SyncWorld::Answer SyncWorld::saveOptions()
     std::lock_guard lock(m_mutex);
     if (!m_pendingFileTypes || m_current.empty())
         return {};
-    QSettings profile(fromWide(profileFolder(m_current)) + QStringLiteral("/profile.ini"), QSettings::IniFormat);
-    profile.setValue(kFileTypesKey, uint(*m_pendingFileTypes));
-    profile.sync();
-    if (profile.status() != QSettings::NoError)
+    const fs::path file = profileFile(m_current);
+    ProfileFile profile = ProfileFile::read(file);
+    // A damaged profile is kept as it is for someone to look at.
+    if (!profile.isReadable())
+        return { damaged(profile.failure()), 0, 0 };
+    profile.set(kFileTypesKey, qint64(*m_pendingFileTypes));
+    if (!profile.save(file).empty())
         return { error(5, "The drive cannot be written."), 0, 0 };
     m_pendingFileTypes.reset();
     return {};
@@ -393,8 +538,9 @@ SyncWorld::Answer SyncWorld::startSync()
     }
     m_stop = false;
     m_running = true;
-    m_run = std::thread(
-        &SyncWorld::run, this, personsHome().toStdWString(), filesFolder(m_drive, m_current), m_drive, m_key);
+    // What the profile chose, as saved: the types the options page estimated.
+    m_run = std::thread(&SyncWorld::run, this, personsHome().toStdWString(), m_drive, m_current, m_key,
+        storedFileTypes());
     return {};
 }
 
@@ -472,55 +618,50 @@ void SyncWorld::joinRun()
         m_run.join();
 }
 
-void SyncWorld::run(std::wstring home, std::wstring target, std::wstring skipped, crypto::Key key)
+void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile, crypto::Key key, std::uint32_t types)
 {
-    const QString from = fromWide(home);
-    const QString to = fromWide(target);
+    // Names are walked as the disk holds them, reported as the person knows the home.
+    const QByteArray shown = QFile::encodeName(fromWide(home));
+    const QString real = home.empty() ? QString() : QFileInfo(fromWide(home)).canonicalFilePath();
+    const QByteArray from = QFile::encodeName(real);
+    const QByteArray driveRoot = QFile::encodeName(QDir::cleanPath(fromWide(drive)));
+    const QByteArray files
+        = QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile) + QStringLiteral("/files"));
     // The drive may sit inside the home: its copies are not synchronised again.
-    const QString drive = QFileInfo(fromWide(skipped)).canonicalFilePath();
-    QStringList files;
-    QDirIterator walk(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    // No home to use: nothing is walked (an empty path would be the working folder).
-    while (!from.isEmpty() && walk.hasNext() && !m_stop) {
-        const QString path = walk.next();
-        const QFileInfo file = walk.fileInfo();
-        const QString relative = QDir(from).relativeFilePath(path);
-        const QString canonical = file.canonicalFilePath();
-        // A name that XML cannot carry, or that is not UTF-8, could not be
-        // reported as a name that reaches the file: left out.
-        if (file.isSymLink() || !vl::scripting::isXmlUtf8(QFile::encodeName(path).toStdString())
-            || !QFileInfo::exists(path) || relative.startsWith(QLatin1Char('.'))
-            || relative.contains(QStringLiteral("/."))
-            || (!drive.isEmpty() && (canonical == drive || canonical.startsWith(drive + QLatin1Char('/')))))
-            continue;
-        files << relative;
-    }
-    files.sort();
+    const QByteArray skipped = QFile::encodeName(QFileInfo(fromWide(drive)).canonicalFilePath());
+
+    // A file to take, or a folder that could not be read.
+    struct Item {
+        QByteArray relative;
+        bool readable = true;
+    };
+    std::vector<Item> items;
+    const FolderWalk walk(FileFilter::fromFileTypes(types), skipped, [this] { return m_stop.load(); });
+    // No home to use: nothing is walked.
+    if (!from.isEmpty())
+        walk.walk(
+            from, [&items](const QByteArray& relative, const struct stat&) { items.push_back({ relative }); },
+            [&items](const QByteArray& relative) { items.push_back({ relative, false }); });
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.relative < b.relative; });
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
-        runEvent(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
-    for (const QString& relative : files) {
+        runEvent(L"<progress max=\"" + std::to_wstring(items.size()) + L"\" part=\"files\"/>") });
+    for (const Item& item : items) {
         if (m_stop)
             break;
-        const QString source = QDir(from).filePath(relative);
-        const QString copy = QDir(to).filePath(relative);
-        QDir().mkpath(QFileInfo(copy).path());
-        // The copy on the drive is encrypted under the profile's key; the
-        // copy from an earlier run stays until the new one is whole.
-        const auto outcome = key ? crypto::encryptFile(source, copy, *key, relative, m_stop) : crypto::Outcome::Failed;
+        const std::string relative = item.relative.toStdString();
+        // The copy on the drive is encrypted under the profile's key, in
+        // folders that are no links; the copy from an earlier run stays
+        // until the new one is whole.
+        auto outcome = crypto::Outcome::Failed;
+        if (item.readable && key && makeFolders(driveRoot, files + '/' + parentOf(item.relative)))
+            outcome = crypto::encryptFile(native(from + '/' + item.relative),
+                native(driveRoot + '/' + files + '/' + item.relative), *key, relative, m_stop);
         if (outcome == crypto::Outcome::Stopped)
             break;
-        std::wstring failure;
-        if (outcome == crypto::Outcome::DiskFull)
-            failure = L"<error code=\"28\"/>";
-        else if (outcome != crypto::Outcome::Done)
-            failure = L"<error code=\"5\"/>";
-        else
-            keepDate(copy, QFileInfo(source).lastModified());
-        // A file item is known by its path, its id.
-        const std::wstring path = xmlEscape(source.toStdWString());
-        m_events({ runEvent(L"<log>" + failure + L"<action code=\"1\"><item><itemtype>ITEM_FILE</itemtype><id>" + path
-                       + L"</id><name>" + path + L"</name></item></action></log>"),
+        // A file item is known by its path, its id; one not taken says why.
+        const QByteArray path = item.relative.isEmpty() ? shown : shown + '/' + item.relative;
+        m_events({ runEvent(L"<log>" + failureXml(outcome) + L"<action code=\"1\">" + itemXml(path) + L"</action></log>"),
             // Progress goes by increments: the program adds them up.
             runEvent(L"<progress>1</progress>") });
     }
@@ -533,43 +674,34 @@ void SyncWorld::restore(QString copies, QString destination, QStringList folders
     const auto event = [](const std::wstring& payload) {
         return L"<event caller=\"vlSync_File_StartRestore\">" + payload + L"</event>";
     };
-    QStringList files = copiesIn(copies);
-    // A run never writes a name that XML cannot carry: such a file on the
-    // drive is no copy of the profile's, and could not be reported.
-    files.removeIf([&copies](const QString& relative) {
-        return !vl::scripting::isXmlUtf8(QFile::encodeName(QDir(copies).filePath(relative)).toStdString());
-    });
+    const QByteArray from = QFile::encodeName(copies);
+    const QByteArray to = QFile::encodeName(destination);
+    // Every copy, whatever bytes its name holds: it is given back under them.
+    std::vector<QByteArray> files = filesBelow(from);
     if (!folders.isEmpty() && !folders.contains(QString())) {
-        files.removeIf([&folders](const QString& relative) {
-            return std::none_of(folders.cbegin(), folders.cend(),
-                [&relative](const QString& folder) { return relative.startsWith(folder + QLatin1Char('/')); });
-        });
+        files.erase(std::remove_if(files.begin(), files.end(),
+                        [&folders](const QByteArray& relative) {
+                            return std::none_of(folders.cbegin(), folders.cend(), [&relative](const QString& folder) {
+                                return relative.startsWith(QFile::encodeName(folder) + '/');
+                            });
+                        }),
+            files.end());
     }
     m_events({ event(L"<restore state=\"start\"/>"),
         event(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
-    for (const QString& relative : files) {
+    for (const QByteArray& relative : files) {
         if (m_stop)
             break;
-        const QString copy = QDir(copies).filePath(relative);
-        const QString target = QDir(destination).filePath(relative);
+        const QByteArray target = to + '/' + relative;
         // A copy that was altered or damaged on the drive leaves the file as it was.
         auto outcome = crypto::Outcome::Failed;
-        if (QDir().mkpath(QFileInfo(target).path()))
-            outcome = crypto::decryptFile(copy, target, *key, relative, m_stop);
+        std::error_code made;
+        fs::create_directories(native(parentOf(target)), made);
+        if (!made)
+            outcome = crypto::decryptFile(native(from + '/' + relative), native(target), *key, relative.toStdString(), m_stop);
         if (outcome == crypto::Outcome::Stopped)
             break;
-        std::wstring failure;
-        if (outcome == crypto::Outcome::DiskFull)
-            failure = L"<error code=\"28\"/>";
-        else if (outcome == crypto::Outcome::Damaged)
-            failure = L"<error code=\"21\"/>";
-        else if (outcome != crypto::Outcome::Done)
-            failure = L"<error code=\"5\"/>";
-        else
-            keepDate(target, QFileInfo(copy).lastModified());
-        const std::wstring path = xmlEscape(target.toStdWString());
-        m_events({ event(L"<log>" + failure + L"<action code=\"2\"><item><itemtype>ITEM_FILE</itemtype><id>" + path
-                       + L"</id><name>" + path + L"</name></item></action></log>"),
+        m_events({ event(L"<log>" + failureXml(outcome) + L"<action code=\"2\">" + itemXml(target) + L"</action></log>"),
             event(L"<progress>1</progress>") });
     }
     m_events({ event(L"<restore state=\"end\"/>") });
@@ -586,6 +718,8 @@ namespace {
 const char* const kOwnerFields[] = { "USER_FIRST_NAME", "USER_LAST_NAME", "USER_ADRESS", "USER_ZIPCODE", "USER_CITY",
     "USER_COUNTRY", "USER_STATE", "USER_EMAIL", "USER_PHONENUM", "USER_MORE_INFO" };
 const QString kOwnerFile = QStringLiteral("lostandfound.json");
+// Ten fields a person types: far more than they hold.
+constexpr std::uint64_t kMostOwnerBytes = 1024 * 1024;
 
 // Element text that any XML reader gives back as typed: markup characters
 // escaped, a carriage return as a reference (a reader would turn a bare one
@@ -610,158 +744,10 @@ std::wstring estimateEvent(const std::wstring& payload)
     return L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml>" + payload + L"</as_xml></event>";
 }
 
-// What a file rule selects: its folders and filters, as the program writes them.
-struct Selection {
-    bool isFile = false;
-    QStringList targets;
-    std::optional<QStringList> extensions; // lower case; none: every file
-    std::optional<qint64> maxSize; // bytes
-    std::optional<QDate> minDate;
-    std::optional<int> maxAgeDays;
-};
-
-Selection readSelection(const QString& xml)
-{
-    Selection selection;
-    QXmlStreamReader reader(xml);
-    if (!reader.readNextStartElement() || reader.name() != QLatin1String("syncRule"))
-        return selection;
-    selection.isFile = reader.attributes().value(QLatin1String("type")) != QLatin1String("MAILER");
-    while (reader.readNextStartElement()) {
-        const bool targets = reader.name() == QLatin1String("targets");
-        const bool filters = reader.name() == QLatin1String("filters");
-        if (!targets && !filters) {
-            reader.skipCurrentElement();
-            continue;
-        }
-        while (reader.readNextStartElement()) {
-            const QString type = reader.attributes().value(QLatin1String("type")).toString();
-            const bool isTarget = targets && reader.name() == QLatin1String("target");
-            const bool isFilter = filters && reader.name() == QLatin1String("filter");
-            // A target is its text, or the text of its "uri" child.
-            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-            bool ok = false;
-            if (isTarget && !text.isEmpty())
-                selection.targets << text;
-            else if (isFilter && type == QLatin1String("EXTENSION"))
-                selection.extensions = text.toLower().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            else if (isFilter && type == QLatin1String("MAX_SIZE")) {
-                if (const qint64 size = text.toLongLong(&ok); ok && size >= 0)
-                    selection.maxSize = size;
-            } else if (isFilter && type == QLatin1String("MIN_DATE")) {
-                if (const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd")); date.isValid())
-                    selection.minDate = date;
-            } else if (isFilter && type == QLatin1String("MAX_AGE")) {
-                if (const int days = text.toInt(&ok); ok && days >= 0)
-                    selection.maxAgeDays = days;
-            }
-        }
-    }
-    return selection;
-}
-
 bool isUnder(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
-
-// Walks a folder of the home as a disk-usage count does: one directory read
-// per folder and one status per file, with no path resolved per file.
-// Folders and files whose names start with a dot are the person's settings,
-// not synchronised; nor is the drive where it sits inside the home.
-class Tally
-{
-public:
-    Tally(const Selection& selection, quint64 unit, const QString& skipped, const std::atomic<int>& end)
-        : m_unit(unit)
-        , m_skipped(QFile::encodeName(skipped))
-        , m_end(end)
-        , m_maxSize(selection.maxSize)
-    {
-        if (selection.extensions) {
-            m_extensions.emplace();
-            for (const QString& extension : *selection.extensions)
-                m_extensions->push_back(extension.toUtf8());
-        }
-        if (selection.minDate)
-            m_notBefore = selection.minDate->startOfDay().toMSecsSinceEpoch();
-        if (selection.maxAgeDays)
-            m_notBefore = std::max(m_notBefore.value_or(std::numeric_limits<qint64>::min()),
-                QDateTime::currentDateTime().addDays(-*selection.maxAgeDays).toMSecsSinceEpoch());
-    }
-
-    void walk(const QString& root)
-    {
-        std::vector<QByteArray> folders{ QFile::encodeName(root) };
-        while (!folders.empty() && m_end == 0) {
-            const QByteArray folder = std::move(folders.back());
-            folders.pop_back();
-            if (!m_skipped.isEmpty() && (folder == m_skipped || folder.startsWith(m_skipped + '/')))
-                continue;
-            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
-            if (!entries) {
-                if (fd >= 0)
-                    ::close(fd);
-                continue;
-            }
-            const dirent* entry = nullptr;
-            while (m_end == 0 && (entry = ::readdir(entries)) != nullptr) {
-                if (entry->d_name[0] == '.')
-                    continue;
-                unsigned char type = entry->d_type;
-                struct stat info {
-                };
-                // A folder is known from its entry; a file's size needs its status.
-                if (type == DT_UNKNOWN || type == DT_REG) {
-                    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                        continue;
-                    type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
-                }
-                if (type == DT_DIR)
-                    folders.push_back(folder + '/' + entry->d_name);
-                else if (type == DT_REG && accepts(entry->d_name, info))
-                    add(quint64(info.st_size));
-            }
-            ::closedir(entries);
-        }
-    }
-
-    [[nodiscard]] quint64 bytes() const { return m_bytes; }
-    [[nodiscard]] quint64 onDrive() const { return m_onDrive; }
-
-private:
-    bool accepts(const char* name, const struct stat& info) const
-    {
-        if (m_extensions) {
-            const char* dot = std::strrchr(name, '.');
-            QByteArray suffix(dot ? dot + 1 : "");
-            const bool ascii = std::all_of(suffix.cbegin(), suffix.cend(), [](char c) { return uchar(c) < 0x80; });
-            suffix = ascii ? suffix.toLower() : QString::fromUtf8(suffix).toLower().toUtf8();
-            if (std::find(m_extensions->cbegin(), m_extensions->cend(), suffix) == m_extensions->cend())
-                return false;
-        }
-        if (m_maxSize && info.st_size > *m_maxSize)
-            return false;
-        const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        return !m_notBefore || modified >= *m_notBefore;
-    }
-
-    void add(quint64 size)
-    {
-        m_bytes += size;
-        m_onDrive += (size + m_unit - 1) / m_unit * m_unit;
-    }
-
-    const quint64 m_unit;
-    const QByteArray m_skipped;
-    const std::atomic<int>& m_end;
-    std::optional<std::vector<QByteArray>> m_extensions;
-    std::optional<qint64> m_maxSize;
-    std::optional<qint64> m_notBefore; // milliseconds since the epoch
-    quint64 m_bytes = 0;
-    quint64 m_onDrive = 0;
-};
 
 // The drive's allocation unit: a file takes whole units of it.
 quint64 allocationUnit(const QString& drive)
@@ -781,19 +767,18 @@ SyncWorld::Answer SyncWorld::lostAndFound() const
     std::lock_guard lock(m_mutex);
     if (m_drive.empty())
         return { error(1, "The engine is not started."), 0, 0 };
-    QFile file(QDir(fromWide(configFolder())).filePath(kOwnerFile));
+    const auto stored = guarded::read(native(QDir(fromWide(configFolder())).filePath(kOwnerFile)), kMostOwnerBytes);
     std::wstring details;
-    if (file.exists()) {
-        QJsonParseError parsed{};
+    if (stored.failure != guarded::Failure::Missing) {
         const QJsonDocument document
-            = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parsed) : QJsonDocument();
+            = stored.ok() ? QJsonDocument::fromJson(QByteArray::fromStdString(stored.bytes)) : QJsonDocument();
         // A damaged file stays as it is for someone to look at; the answer says so.
         if (!document.isObject())
             return { error(5, "The owner details on the drive cannot be read."), 0, 0 };
-        const QJsonObject stored = document.object();
+        const QJsonObject details_ = document.object();
         for (const char* field : kOwnerFields) {
             const std::wstring name = QString::fromLatin1(field).toStdWString();
-            details += L"<" + name + L">" + xmlText(stored.value(QLatin1String(field)).toString().toStdWString())
+            details += L"<" + name + L">" + xmlText(details_.value(QLatin1String(field)).toString().toStdWString())
                 + L"</" + name + L">";
         }
     }
@@ -808,11 +793,11 @@ SyncWorld::Answer SyncWorld::setLostAndFound(const std::vector<std::wstring>& fi
     QJsonObject stored;
     for (std::size_t i = 0; i < std::size(kOwnerFields); ++i)
         stored.insert(QLatin1String(kOwnerFields[i]), i < fields.size() ? fromWide(fields[i]) : QString());
-    const QString folder = fromWide(configFolder());
     // Written whole or not at all: a drive pulled out halfway keeps the details it had.
-    QSaveFile file(QDir(folder).filePath(kOwnerFile));
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(stored).toJson()) < 0
-        || !file.commit())
+    if (!makeFolders(QFile::encodeName(fromWide(m_drive)), QFile::encodeName(kDataFolder))
+        || !guarded::write(native(QDir(fromWide(configFolder())).filePath(kOwnerFile)),
+            QJsonDocument(stored).toJson().toStdString())
+                .ok())
         return { error(5, "The drive cannot be written."), 0, 0 };
     return {};
 }
@@ -863,16 +848,21 @@ void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring d
         return std::any_of(roots.cbegin(), roots.cend(),
             [&root](const QString& other) { return other != root && isUnder(root, other); });
     });
-    Tally tally(selection, allocationUnit(skipped), skipped, m_estimateEnd);
+    // The same walk and the same files a synchronisation takes.
+    const quint64 unit = allocationUnit(skipped);
+    quint64 bytes = 0;
+    quint64 onDrive = 0;
+    const FolderWalk walk(selection.filter, QFile::encodeName(skipped), [this] { return m_estimateEnd != 0; });
     for (const QString& root : std::as_const(roots)) {
         const QString relative = QDir(from).relativeFilePath(root);
         const bool hidden = relative != QLatin1String(".")
             && (relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/.")));
         if (selection.isFile && !hidden)
-            tally.walk(root);
+            walk.walk(QFile::encodeName(root), [&](const QByteArray&, const struct stat& info) {
+                bytes += quint64(info.st_size);
+                onDrive += (quint64(info.st_size) + unit - 1) / unit * unit;
+            });
     }
-    const quint64 bytes = tally.bytes();
-    const quint64 onDrive = tally.onDrive();
     const int end = m_estimateEnd;
     if (end == 2)
         return; // another estimate answers now

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -82,7 +83,10 @@ public:
 private:
     std::wstring configFolder() const;
     std::wstring profileFolder(const std::wstring& name) const;
-    void run(std::wstring home, std::wstring target, std::wstring skipped, crypto::Key key);
+    std::filesystem::path profileFile(const std::wstring& name) const;
+    // Synchronises the files of the chosen types of the home into the
+    // profile's folder on the drive.
+    void run(std::wstring home, std::wstring drive, std::wstring profile, crypto::Key key, std::uint32_t types);
     void restore(QString copies, QString destination, QStringList folders, crypto::Key key);
     void joinRun();
     // Opens the data key of the current profile with its PIN; a profile made

@@ -316,6 +316,9 @@ protected:
         vlSyncControl_Reset();
         qputenv("HOME", m_saved.first);
         qputenv("XDG_DATA_HOME", m_saved.second);
+        // The copies keep names Qt cannot remove.
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(drive()).toStdString(), ignored);
     }
 
     QString drive() const { return m_root.path() + QStringLiteral("/drive"); }
@@ -363,14 +366,18 @@ TEST_F(HostileSyncNames, ProfileListShowsEveryProfileItCanOpen)
     EXPECT_TRUE(hints.contains(QStringLiteral("line\nfeed")));
 }
 
-// A synchronisation of a home full of odd names reports in well-formed
-// events, each file it names reached by that name.
-TEST_F(HostileSyncNames, SynchronisationEventsNameEveryFileTheyCanReach)
+// A synchronisation of a home full of odd names takes every file, whatever
+// its name holds, and reports it in well-formed events: its name as it can be
+// shown, its id reaching the file by its bytes.
+TEST_F(HostileSyncNames, SynchronisationTakesAndNamesEveryFile)
 {
     m_odd.make(QFile::encodeName(m_root.path()) + "/home", false);
     vlSync_CreateProfile(L"Home", L"1", L"", 1, -1);
     vlSync_SetCurentProfile_CheckValidity(L"Home", -1);
     vlSync_LoadCurrentProfile(L"1", -1);
+    // The names have no type of their own: the profile takes every file.
+    vlSync_File_SetFileTypeToSync(0x1000, true, -1);
+    vlSync_Option_Save(-1);
     vlSync_StartSync(0);
     QStringList answers;
     QElapsedTimer clock;
@@ -381,14 +388,25 @@ TEST_F(HostileSyncNames, SynchronisationEventsNameEveryFileTheyCanReach)
         QThread::msleep(5);
     }
     QSet<QString> named;
+    QSet<QByteArray> reached;
     for (const QString& answer : answers) {
         ASSERT_EQ(xmlError(answer), QString());
-        for (const QString& name : valuesOf(answer, QStringLiteral("name"))) {
-            EXPECT_TRUE(reaches(name)) << name.toStdString();
+        EXPECT_FALSE(answer.contains(QLatin1String("<error"))) << answer.toStdString();
+        for (const QString& name : valuesOf(answer, QStringLiteral("name")))
             named << fileName(name);
+        for (const QString& id : valuesOf(answer, QStringLiteral("id"))) {
+            const QByteArray path = pathBytes(id);
+            EXPECT_TRUE(reachesBytes(path)) << id.toStdString();
+            reached << path.mid(path.lastIndexOf('/') + 1);
         }
     }
-    EXPECT_EQ(named, shownNames());
+    EXPECT_EQ(named, readableNames());
+    EXPECT_EQ(reached, allNames());
+    const QByteArray copies = QFile::encodeName(m_root.path()) + "/drive/VelmoraData/profiles/Home/files/";
+    for (const auto& name : kNames) {
+        SCOPED_TRACE(name.label);
+        EXPECT_TRUE(reachesBytes(copies + name.bytes));
+    }
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include <QRandomGenerator>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 
 namespace {
@@ -76,8 +80,43 @@ protected:
         }
     }
 
+    // The profile's settings on the drive, as text.
+    [[nodiscard]] QString profileIni() const
+    {
+        return profileFolder(QStringLiteral("Travel")) + QStringLiteral("/profile.ini");
+    }
+
     std::map<QString, QByteArray> files;
 };
+
+// Paths as the disk holds them: a name that is not UTF-8 cannot pass through QString.
+bool writeRaw(const QByteArray& file, const QByteArray& bytes)
+{
+    for (qsizetype slash = file.indexOf('/', 1); slash > 0; slash = file.indexOf('/', slash + 1))
+        ::mkdir(file.left(slash).constData(), 0755);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
+
+QByteArray readRaw(const QByteArray& file)
+{
+    QByteArray bytes;
+    const int fd = ::open(file.constData(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t got = 0; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    if (fd >= 0)
+        ::close(fd);
+    return bytes;
+}
+
+bool isRegularRaw(const QByteArray& file)
+{
+    struct stat info {
+    };
+    return ::lstat(file.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 TEST_F(SyncDriveCopies, CopiesHoldNoPlainTextAndRestoreByteForByte)
 {
@@ -203,6 +242,161 @@ TEST_F(SyncDriveCopies, ProfileWithTheOldCheckKeepsWorkingAndIsUpgradedAtItsNext
     ASSERT_EQ(open(L"Old", L"1357"), L"");
     restoreInto(path("restored"));
     EXPECT_EQ(read(path("restored/Letters/to the bank.txt")), files.at(QStringLiteral("Letters/to the bank.txt")));
+}
+
+// A Latin-1 name from an old archive, in a folder whose name is not UTF-8 either.
+TEST_F(SyncDriveCopies, NamesThatAreNotUtf8AreSynchronisedAndRestoredUnderTheirOwnBytes)
+{
+    const QByteArray home = QFile::encodeName(path("home"));
+    const std::map<QByteArray, QByteArray> raw = {
+        { "Letters/caf\xe9 cr\xe8me.txt", "Recette de la cr\xe8me" },
+        { "M\xfcsik/Lied \xfc.mp3", QByteArray(70000, 'm') },
+    };
+    for (const auto& [name, bytes] : raw)
+        ASSERT_TRUE(writeRaw(home + '/' + name, bytes));
+
+    const std::wstring run = synchronise();
+    EXPECT_EQ(run.find(L"<error"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    EXPECT_NE(run.find(L"<progress max=\"6\" part=\"files\"/>"), std::wstring::npos) << "a file left out";
+    // Shown with U+FFFD for the bytes that cannot be shown.
+    EXPECT_NE(run.find(L"<name>" + path("home").toStdWString() + L"/Letters/caf\uFFFD cr\uFFFDme.txt</name>"),
+        std::wstring::npos)
+        << QString::fromStdWString(run).toStdString();
+    const QByteArray copies = QFile::encodeName(profileFolder(QStringLiteral("Travel"))) + "/files/";
+    for (const auto& [name, bytes] : raw) {
+        SCOPED_TRACE(name.toPercentEncoding().toStdString());
+        ASSERT_TRUE(isRegularRaw(copies + name));
+        EXPECT_FALSE(readRaw(copies + name).contains(bytes.left(12))) << "the copy holds the file's text";
+    }
+
+    const std::wstring restored = restoreInto(path("restored"));
+    EXPECT_EQ(restored.find(L"<error"), std::wstring::npos) << QString::fromStdWString(restored).toStdString();
+    EXPECT_NE(restored.find(L"<progress max=\"6\" part=\"files\"/>"), std::wstring::npos);
+    for (const auto& [name, bytes] : raw) {
+        SCOPED_TRACE(name.toPercentEncoding().toStdString());
+        EXPECT_EQ(readRaw(QFile::encodeName(path("restored")) + '/' + name), bytes);
+    }
+    expectRestored(path("restored"));
+
+    // A deleted profile leaves none of them on the drive.
+    vlSync_DeleteProfile(L"Travel", -1);
+    EXPECT_EQ(status(), L"");
+    EXPECT_FALSE(QFileInfo::exists(profileFolder(QStringLiteral("Travel"))));
+}
+
+// A person's file that happens to start as the engine's copies do, among the
+// plain copies of a profile made before its copies were encrypted.
+TEST_F(SyncDriveCopies, UpgradeOfAnOldProfileKeepsAPersonsFileThatLooksLikeACopy)
+{
+    const QByteArray looksLikeACopy = QByteArray("VLSY\x01\x00\x00\x00", 8) + QByteArray(60, 'n') + "my notes";
+    const QString folder = profileFolder(QStringLiteral("Old"));
+    const QByteArray salt = "00112233445566778899aabbccddeeff";
+    ASSERT_TRUE(write(folder + QStringLiteral("/profile.ini"),
+        "[General]\nname=Old\nhint=\nlanguage=1\nsalt=" + salt + "\npassword="
+            + QCryptographicHash::hash(salt + "1357", QCryptographicHash::Sha256).toHex() + "\n"));
+    ASSERT_TRUE(write(folder + QStringLiteral("/files/Notes/header.bin"), looksLikeACopy));
+    ASSERT_TRUE(write(folder + QStringLiteral("/files/Letters/to the bank.txt"), "0042-1337"));
+
+    ASSERT_EQ(open(L"Old", L"1357"), L"");
+    EXPECT_NE(read(folder + QStringLiteral("/files/Notes/header.bin")), looksLikeACopy) << "left plain";
+    const std::wstring events = restoreInto(path("restored"));
+    EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+    EXPECT_EQ(read(path("restored/Notes/header.bin")), looksLikeACopy);
+    EXPECT_EQ(read(path("restored/Letters/to the bank.txt")), "0042-1337");
+}
+
+// An upgrade an earlier engine began and could not finish: some copies
+// encrypted under the profile's key, some still plain, one of those looking
+// like a copy. The next right PIN finishes it, and every file comes back.
+TEST_F(SyncDriveCopies, UpgradeCutShortIsFinishedWithoutTakingAPersonsFileForACopy)
+{
+    synchronise();
+    const QByteArray looksLikeACopy = QByteArray("VLSY\x01\x00\x00\x00", 8) + QByteArray(60, 'n') + "my notes";
+    ASSERT_TRUE(write(copy(QStringLiteral("Notes/header.bin")), looksLikeACopy));
+    ASSERT_TRUE(write(copy(QStringLiteral("Notes/plain.txt")), "still plain"));
+    QByteArray ini = read(profileIni());
+    ASSERT_TRUE(write(profileIni(), ini + "plainCopies=true\n"));
+
+    ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    const std::wstring events = restoreInto(path("restored"));
+    EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+    EXPECT_EQ(read(path("restored/Notes/header.bin")), looksLikeACopy);
+    EXPECT_EQ(read(path("restored/Notes/plain.txt")), "still plain");
+    expectRestored(path("restored"));
+}
+
+// Rounds the profile on the drive names for its PIN check or its sealed key:
+// a damaged profile is said at once, never a PIN check that does not answer.
+TEST_F(SyncDriveCopies, PinRoundsOutsideTheirBoundsAreADamagedProfile)
+{
+    const QByteArray good = read(profileIni());
+    ASSERT_TRUE(good.contains("\niterations=200000\n") && good.contains("\nkeyIterations=200000\n")) << good.toStdString();
+    struct Case {
+        const char* name;
+        QByteArray from;
+        QByteArray to;
+    };
+    // Those that would take for ever come last.
+    const Case cases[] = {
+        { "no rounds", "\niterations=200000\n", "\niterations=0\n" },
+        { "too few to guard anything", "\niterations=200000\n", "\niterations=999\n" },
+        { "not a number", "\nkeyIterations=200000\n", "\nkeyIterations=many\n" },
+        { "negative", "\nkeyIterations=200000\n", "\nkeyIterations=-1\n" },
+        { "2^31-1 for the check", "\niterations=200000\n", "\niterations=2147483647\n" },
+        { "2^31-1 for the key", "\nkeyIterations=200000\n", "\nkeyIterations=2147483647\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write(profileIni(), QByteArray(good).replace(c.from, c.to)));
+        const std::wstring answer = open(L"Travel", L"4711");
+        EXPECT_NE(answer.find(L"code=\"5\""), std::wstring::npos) << QString::fromStdWString(answer).toStdString();
+        EXPECT_NE(answer.find(L"damaged"), std::wstring::npos) << QString::fromStdWString(answer).toStdString();
+    }
+    ASSERT_TRUE(write(profileIni(), good));
+    EXPECT_EQ(open(L"Travel", L"4711"), L"");
+}
+
+// Links on the drive where the engine keeps a copy, a copy's folder or a
+// file of its own: each is replaced or refused, never written through.
+TEST_F(SyncDriveCopies, LinksOnTheDriveAreNeverWrittenThrough)
+{
+    synchronise();
+    ASSERT_TRUE(write(path("outside/letter.txt"), "untouched"));
+    ASSERT_TRUE(write(path("outside/owner.json"), "untouched"));
+    ASSERT_TRUE(QDir().mkpath(path("outside/pictures")));
+    const QString letter = copy(QStringLiteral("Letters/to the bank.txt"));
+    const QString pictures = copy(QStringLiteral("Pictures"));
+    const QString owner = path("drive/VelmoraData/lostandfound.json");
+    ASSERT_TRUE(QFile::remove(letter));
+    ASSERT_TRUE(QFile::link(path("outside/letter.txt"), letter));
+    ASSERT_TRUE(QDir(pictures).removeRecursively());
+    ASSERT_TRUE(QFile::link(path("outside/pictures"), pictures));
+    ASSERT_TRUE(QFile::link(path("outside/owner.json"), owner));
+
+    const std::wstring run = synchronise();
+    vlSync_SetLostAnFoundInfo(L"Ada", L"", L"", L"", L"", L"", L"", L"", L"", L"", -1);
+    EXPECT_EQ(status(), L"");
+
+    EXPECT_EQ(read(path("outside/letter.txt")), "untouched");
+    EXPECT_EQ(read(path("outside/owner.json")), "untouched");
+    EXPECT_TRUE(QDir(path("outside/pictures")).isEmpty());
+    EXPECT_FALSE(QFileInfo(letter).isSymLink()) << "the copy is written in the link's place";
+    // The file whose folder on the drive is a link is named as not taken.
+    const std::wstring item = L"<id>" + home(QStringLiteral("Pictures/holiday.raw")).toStdWString() + L"</id>";
+    const std::size_t at = run.find(item);
+    ASSERT_NE(at, std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    const std::wstring failed = L"<log><error";
+    EXPECT_EQ(run.compare(run.rfind(L"<log>", at), failed.size(), failed), 0);
+
+    // The profile's own settings behind a link are a damaged profile, not a file to write.
+    ASSERT_TRUE(write(path("outside/profile.ini"), read(profileIni())));
+    ASSERT_TRUE(QFile::remove(profileIni()));
+    ASSERT_TRUE(QFile::link(path("outside/profile.ini"), profileIni()));
+    const QByteArray before = read(path("outside/profile.ini"));
+    vlSync_File_SetFileTypeToSync(0x40, true, -1);
+    vlSync_Option_Save(-1);
+    EXPECT_NE(status().find(L"damaged"), std::wstring::npos) << QString::fromStdWString(status()).toStdString();
+    EXPECT_EQ(read(path("outside/profile.ini")), before);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,9 @@ protected:
         vlSyncControl_Reset();
         qputenv("HOME", saved.first);
         qputenv("XDG_DATA_HOME", saved.second);
+        // Names that are not UTF-8 are beyond what QTemporaryDir can remove.
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(root.path()).toStdString(), ignored);
     }
 
     [[nodiscard]] QString path(const QString& relative) const { return QDir(root.path()).filePath(relative); }

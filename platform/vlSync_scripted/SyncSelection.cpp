@@ -1,0 +1,178 @@
+#include "SyncSelection.h"
+
+#include <QDateTime>
+#include <QXmlStreamReader>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace vl::sync {
+
+namespace {
+
+struct FileType {
+    std::uint32_t bit;
+    const char* extensions;
+};
+
+// The extensions of each category of the mask, as the program's file options
+// name them: the estimate the program asks for and the run take the same files.
+const FileType kFileTypes[] = {
+    { 0x1, "doc,dot,rtf,txt,pdf,docx,dotx,mht,htm,html,sdw,wpg,vor,odt,sxw,ott,stw" },
+    { 0x2, "xls,xlt,xltx,xlsx,csv,qpw,sdc,ods,sxc,ots,stc" },
+    { 0x4, "ppt,pot,pptx,cmx,sdd,sda,odg,odp,sxi,otp,sti,pps,ppsx" },
+    { 0x8, "jpg,jpeg,ai,bmp,gif,tif,tiff,raw,png,psp,psd,xcf,svg,cdr,eps" },
+    { 0x10, "mp3,wma,wav,ac3,ram,rm,m3u,ogg,aac,aiff,mid,flac,aif" },
+    { 0x20, "avi,divx,mpeg,mpg,wmv,mkv,asf,3gp,ogm,rmvb,mov,mp4" },
+    { 0x40, "gzip,tar,gz,z,jar,war,zip,rar,ace,ice,7z,tgz,bz" },
+};
+
+} // namespace
+
+FileFilter FileFilter::fromFileTypes(std::uint32_t mask)
+{
+    FileFilter filter;
+    if (mask & kAllFileTypes)
+        return filter;
+    QStringList extensions;
+    for (const FileType& type : kFileTypes) {
+        if (mask & type.bit)
+            extensions << QString::fromLatin1(type.extensions).split(QLatin1Char(','));
+    }
+    filter.keepExtensions(extensions);
+    return filter;
+}
+
+void FileFilter::keepExtensions(const QStringList& extensions)
+{
+    m_extensions.emplace();
+    for (const QString& extension : extensions)
+        m_extensions->push_back(extension.toLower().toUtf8());
+}
+
+void FileFilter::keepModifiedFrom(qint64 msSinceEpoch)
+{
+    m_notBefore = std::max(m_notBefore.value_or(std::numeric_limits<qint64>::min()), msSinceEpoch);
+}
+
+bool FileFilter::accepts(const char* name, const struct stat& info) const
+{
+    if (m_extensions) {
+        const char* dot = std::strrchr(name, '.');
+        QByteArray suffix(dot ? dot + 1 : "");
+        const bool ascii = std::all_of(suffix.cbegin(), suffix.cend(), [](char c) { return uchar(c) < 0x80; });
+        suffix = ascii ? suffix.toLower() : QString::fromUtf8(suffix).toLower().toUtf8();
+        if (std::find(m_extensions->cbegin(), m_extensions->cend(), suffix) == m_extensions->cend())
+            return false;
+    }
+    if (m_maxSize && info.st_size > *m_maxSize)
+        return false;
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return !m_notBefore || modified >= *m_notBefore;
+}
+
+Selection readSelection(const QString& xml)
+{
+    Selection selection;
+    QXmlStreamReader reader(xml);
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("syncRule"))
+        return selection;
+    selection.isFile = reader.attributes().value(QLatin1String("type")) != QLatin1String("MAILER");
+    while (reader.readNextStartElement()) {
+        const bool targets = reader.name() == QLatin1String("targets");
+        const bool filters = reader.name() == QLatin1String("filters");
+        if (!targets && !filters) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        while (reader.readNextStartElement()) {
+            const QString type = reader.attributes().value(QLatin1String("type")).toString();
+            const bool isTarget = targets && reader.name() == QLatin1String("target");
+            const bool isFilter = filters && reader.name() == QLatin1String("filter");
+            // A target is its text, or the text of its "uri" child.
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            bool ok = false;
+            if (isTarget && !text.isEmpty())
+                selection.targets << text;
+            else if (isFilter && type == QLatin1String("EXTENSION"))
+                selection.filter.keepExtensions(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
+            else if (isFilter && type == QLatin1String("MAX_SIZE")) {
+                if (const qint64 size = text.toLongLong(&ok); ok && size >= 0)
+                    selection.filter.keepAtMost(size);
+            } else if (isFilter && type == QLatin1String("MIN_DATE")) {
+                if (const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd")); date.isValid())
+                    selection.filter.keepModifiedFrom(date.startOfDay().toMSecsSinceEpoch());
+            } else if (isFilter && type == QLatin1String("MAX_AGE")) {
+                if (const int days = text.toInt(&ok); ok && days >= 0)
+                    selection.filter.keepModifiedFrom(QDateTime::currentDateTime().addDays(-days).toMSecsSinceEpoch());
+            }
+        }
+    }
+    return selection;
+}
+
+FolderWalk::FolderWalk(FileFilter filter, QByteArray skipped, std::function<bool()> stopped)
+    : m_filter(std::move(filter))
+    , m_skipped(std::move(skipped))
+    , m_stopped(std::move(stopped))
+{ }
+
+void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable) const
+{
+    // Folders still to read, by their path below the root.
+    std::vector<QByteArray> folders{ QByteArray() };
+    while (!folders.empty() && !m_stopped()) {
+        const QByteArray relative = std::move(folders.back());
+        folders.pop_back();
+        const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
+        if (!m_skipped.isEmpty() && (folder == m_skipped || folder.startsWith(m_skipped + '/')))
+            continue;
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (!entries) {
+            // A folder that vanished meanwhile held nothing to take.
+            if (errno != ENOENT && unreadable)
+                unreadable(relative);
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        const dirent* entry = nullptr;
+        while (!m_stopped() && (entry = ::readdir(entries)) != nullptr) {
+            if (entry->d_name[0] == '.')
+                continue;
+            unsigned char type = entry->d_type;
+            struct stat info {
+            };
+            // A folder is known from its entry; a file's size needs its status.
+            if (type == DT_UNKNOWN || type == DT_REG) {
+                if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            const QByteArray below = relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
+            if (type == DT_DIR)
+                folders.push_back(below);
+            else if (type == DT_REG && m_filter.accepts(entry->d_name, info))
+                file(below, info);
+        }
+        ::closedir(entries);
+    }
+}
+
+std::vector<QByteArray> filesBelow(const QByteArray& folder)
+{
+    std::vector<QByteArray> files;
+    FolderWalk(FileFilter(), {}, [] { return false; })
+        .walk(folder, [&files](const QByteArray& relative, const struct stat&) { files.push_back(relative); });
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace vl::sync

@@ -1,0 +1,80 @@
+#pragma once
+
+// What a synchronisation takes from the home, one rule for the options
+// page's estimate and for the run itself: the file types, size and date a
+// selection keeps, and one walk of the home over names as the disk holds
+// them (any bytes, not only UTF-8).
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vl::sync {
+
+// The engine's file-type mask: the categories, and every file whatever its type.
+inline constexpr std::uint32_t kAllFileTypes = 0x1000;
+
+// The files a selection keeps of those it meets.
+class FileFilter
+{
+public:
+    // Every file.
+    FileFilter() = default;
+    // The files of the types a profile's mask chose.
+    static FileFilter fromFileTypes(std::uint32_t mask);
+
+    void keepExtensions(const QStringList& extensions);
+    void keepAtMost(qint64 bytes) { m_maxSize = bytes; }
+    void keepModifiedFrom(qint64 msSinceEpoch);
+
+    [[nodiscard]] bool accepts(const char* name, const struct stat& info) const;
+
+private:
+    std::optional<std::vector<QByteArray>> m_extensions; // lower case; none: every file
+    std::optional<qint64> m_maxSize;
+    std::optional<qint64> m_notBefore; // milliseconds since the epoch
+};
+
+// What a file rule selects: its folders and filters, as the program writes them.
+struct Selection {
+    bool isFile = false;
+    QStringList targets;
+    FileFilter filter;
+};
+
+Selection readSelection(const QString& xml);
+
+// Walks a folder as a disk-usage count does: one directory read per folder
+// and one status per file, no link followed. Names starting with a dot are
+// the person's settings (and the engine's own temporary files), never taken;
+// nor is the folder `skipped` (the drive, where it sits inside the home).
+class FolderWalk
+{
+public:
+    using FileVisit = std::function<void(const QByteArray& relative, const struct stat& info)>;
+    using FolderFailure = std::function<void(const QByteArray& relative)>;
+
+    FolderWalk(FileFilter filter, QByteArray skipped, std::function<bool()> stopped);
+
+    // `relative` is the path below `root`, as its bytes. A folder that cannot
+    // be read is reported and the walk goes on with the others.
+    void walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable = {}) const;
+
+private:
+    const FileFilter m_filter;
+    const QByteArray m_skipped;
+    const std::function<bool()> m_stopped;
+};
+
+// Every regular file below `folder` that a walk takes, sorted by its bytes.
+std::vector<QByteArray> filesBelow(const QByteArray& folder);
+
+} // namespace vl::sync
