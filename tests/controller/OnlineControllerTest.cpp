@@ -14,6 +14,11 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
 namespace {
 
 using vl::controller::IMessageDialog;
@@ -316,6 +321,71 @@ TEST_F(OnlineController, OnlineRunGate)
         if (c.starts)
             EXPECT_EQ(journalArgument(started.at(0), 0), QLatin1String("online"));
     }
+}
+
+// The whole way of the automatic online backup: the engine of a machine
+// that reaches the online service tells so at its start, and opening a
+// profile signed in with the automatic online backup on starts the online
+// run by itself.
+TEST_F(OnlineController, AutomaticOnlineBackupStartsByItselfOnAConnectedMachine)
+{
+    const QString home = folder.filePath(QStringLiteral("home"));
+    const QString drive = folder.filePath(QStringLiteral("drive"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/docs")));
+    ASSERT_TRUE(QDir().mkpath(drive));
+    QFile file(home + QStringLiteral("/docs/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("sent by itself");
+    file.close();
+    vlBackupControl_SetTreeFolders(wide(home).c_str(), wide(drive).c_str());
+    vlBackupControl_SetOnlineSupported(1);
+
+    // An earlier session: the profile signed in, its documents chosen for the
+    // online backup, which runs automatically.
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"pw");
+    vlBackup_OnlineSetCredential(L"me@example.org", L"s3cret");
+    const QRegularExpressionMatch token
+        = QRegularExpression(QStringLiteral("password=\"([0-9a-f]+)\"")).match(QString::fromStdWString(vlBackup_GetEvents(250)));
+    ASSERT_TRUE(token.hasMatch());
+    QDomDocument stored;
+    ASSERT_TRUE(stored.setContent(QString::fromStdWString(vlBackup_ReadProfile(L"Home"))));
+    QDomElement account = stored.createElement(QStringLiteral("online"));
+    account.setAttribute(QStringLiteral("login"), QStringLiteral("me@example.org"));
+    account.setAttribute(QStringLiteral("password"), token.captured(1));
+    account.setAttribute(QStringLiteral("onlineBackupAuto"), QStringLiteral("true"));
+    stored.documentElement().firstChildElement(QStringLiteral("profileinfo")).appendChild(account);
+    QDomDocument rule;
+    ASSERT_TRUE(rule.setContent(QStringLiteral("<syncRule type=\"FILE\" location=\"ONLINE\"><targets><target>%1/docs"
+                                               "</target></targets><filters/></syncRule>")
+                                    .arg(home)));
+    QDomElement options = stored.documentElement().firstChildElement(QStringLiteral("options"));
+    QDomElement rules = options.firstChildElement(QStringLiteral("syncRules"));
+    if (rules.isNull())
+        rules = options.appendChild(stored.createElement(QStringLiteral("syncRules"))).toElement();
+    rules.appendChild(stored.importNode(rule.documentElement(), true));
+    ASSERT_EQ(QString::fromStdWString(vlBackup_UpdateCurrentProfile(stored.toString(-1).toStdWString().c_str())),
+        QStringLiteral("<result><status>SUCCESS</status></result>"));
+    vlBackup_LogOffCurrentProfile();
+    vlBackup_GetEvents(250);
+
+    // The program starts the engine, and the person opens the profile.
+    vl::controller::AppController application;
+    engine->startEngine(drive);
+    engine->slot_pollerTimer();
+    vlBackupControl_ClearJournal();
+    ASSERT_TRUE(engine->setCurrentProfile(QStringLiteral("Home"), QStringLiteral("pw")));
+    engine->slot_pollerTimer();
+
+    const auto started = vl::engine::control::callsOf("vlBackup_StartSync");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(journalArgument(started.at(0), 0), QLatin1String("online"));
+    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    const QString sent = folder.filePath(QStringLiteral("engine/online/")
+        + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("me@example.org"), QByteArray(), "."))
+        + QStringLiteral("/files") + home + QStringLiteral("/docs/a.txt"));
+    EXPECT_TRUE(QFileInfo::exists(sent)) << sent.toStdString();
 }
 
 TEST_F(OnlineController, InactiveInternetNoticeKeepsTheAutomaticRunBack)

@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+
+#include <fstream>
 
 namespace {
 
@@ -245,10 +250,11 @@ TEST_F(OnlineAndDesktopTest, SignIn_StaysAcrossRestartsUntilSignedOutOrRefused)
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             const QByteArray content = file.readAll();
             EXPECT_FALSE(content.contains("s3cret")) << files.filePath().toStdString();
-            if (*c.password)
+            if (*c.password) {
                 EXPECT_FALSE(content.contains(QString::fromStdWString(token).toUtf8())) << files.filePath().toStdString();
-            else if (content.contains(QString::fromStdWString(token).toUtf8()))
+            } else if (content.contains(QString::fromStdWString(token).toUtf8())) {
                 EXPECT_EQ(QFileInfo(files.fileInfo().path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+            }
         }
 
         // After a restart the profile is still signed in and its online run sends.
@@ -280,6 +286,174 @@ TEST_F(OnlineAndDesktopTest, SignIn_StaysAcrossRestartsUntilSignedOutOrRefused)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(typeOf(events.back()), L"online_backup_error");
     EXPECT_EQ(vlBackupControl_EndOnlineSignIns(L"none@example.org"), 0);
+}
+
+// A file the online run cannot send is named with its reason, and the run
+// does not end as one that sent everything.
+TEST_F(OnlineAndDesktopTest, OnlineRun_NamesAFileItCouldNotSendAndEndsIncomplete)
+{
+    write(QStringLiteral("docs/a.txt"), 300);
+    write(QStringLiteral("docs/b.txt"), 300);
+    useRules(QStringLiteral("ONLINE"));
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    backupEvents();
+    login(L"me@example.org", L"s3cret");
+    // A folder stands where the online copy of b.txt goes.
+    const QString account = QString::fromStdWString(dataFolder()) + QStringLiteral("/online/")
+        + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("me@example.org"), QByteArray(), "."));
+    ASSERT_TRUE(QDir().mkpath(account + QStringLiteral("/files") + source() + QStringLiteral("/docs/b.txt/inside")));
+
+    const auto events = onlineRun();
+    ASSERT_FALSE(events.empty());
+    std::vector<std::wstring> said;
+    for (const auto& event : events)
+        if (typeOf(event) == L"sys_event")
+            said.push_back(element(event, L"uri"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(wide(source() + QStringLiteral("/docs/b.txt"))), std::wstring::npos);
+    EXPECT_NE(said[0].find(L"not a file stands in the place of its online copy"), std::wstring::npos);
+    EXPECT_TRUE(QFileInfo::exists(account + QStringLiteral("/files") + source() + QStringLiteral("/docs/a.txt")));
+    EXPECT_EQ(typeOf(events.back()), L"online_backup_end");
+    EXPECT_NE(element(events.back(), L"status"), L"0");
+    EXPECT_FALSE(element(events.back(), L"status").empty());
+}
+
+// A kept sign-in that a profile cannot take is said as damaged and never
+// reaches an answer, which stays XML, and the profile's backup still runs.
+TEST_F(OnlineAndDesktopTest, SignIn_OddKeptTokenIsSaidAsDamagedAndAnswersStayXml)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Open", L"", L""), L"SUCCESS");
+    write(QStringLiteral("docs/a.txt"), 10);
+    const auto signedInProfile = [&](const wchar_t* name) {
+        return L"<profile><profileinfo><login name=\"" + std::wstring(name)
+            + L"\"/><online login=\"me@example.org\" password=\"\"/></profileinfo><options><syncRules>"
+              L"<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
+            + wide(source()) + L"/docs</target></targets><filters/></syncRule></syncRules></options></profile>";
+    };
+    for (const auto& [name, password] : { std::pair{ L"Home", L"pw" }, std::pair{ L"Open", L"" } }) {
+        vlBackup_SetCurrentProfile(name, password);
+        vlBackup_UpdateCurrentProfile(signedInProfile(name).c_str());
+    }
+    const QString signIns = QString::fromStdWString(dataFolder()) + QStringLiteral("/online/signins/");
+
+    struct Case {
+        const char* name;
+        const wchar_t* profile;
+        const wchar_t* password;
+        QByteArray kept;
+        std::wstring token; // empty: damaged
+    };
+    const Case cases[] = {
+        { "a NUL in a clear token", L"Open", L"", QByteArray("plain:abc\0def", 13), {} },
+        { "a control character in a clear token", L"Open", L"", "plain:abc\x01" "def", {} },
+        { "a line break in a clear token", L"Open", L"", "plain:abc\ndef", {} },
+        { "no UTF-8", L"Open", L"", "plain:caf\xE9", {} },
+        { "sealed for a profile without a password", L"Open", L"", "sealed:00112233", {} },
+        { "an unknown form", L"Open", L"", "token:abcdef", {} },
+        { "in the clear for a profile with a password", L"Home", L"pw", "plain:abcdef", {} },
+        { "a seal that is not hex", L"Home", L"pw", "sealed:zz<\"&>", {} },
+        { "a seal that does not open", L"Home", L"pw", "sealed:" + QByteArray(64, 'a'), {} },
+        { "a clear token for a profile without a password", L"Open", L"", "plain:abcdef", L"abcdef" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        StandInEngineTest::write(signIns + QString::fromStdWString(c.profile), c.kept);
+        vlBackup_SetCurrentProfile(c.profile, c.password);
+        std::wstring loaded;
+        bool saidDamaged = false;
+        for (const auto& event : backupEvents()) {
+            if (typeOf(event) == L"profile_loaded")
+                loaded = event;
+            saidDamaged |= typeOf(event) == L"sys_event" && element(event, L"uri").find(L"online sign-in") != std::wstring::npos;
+        }
+        EXPECT_EQ(saidDamaged, c.token.empty());
+        // The last event of a poll ends with the end of the list.
+        QString text = QString::fromStdWString(loaded);
+        text.remove(QRegularExpression(QStringLiteral("</events>$")));
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(text)) << text.toStdString();
+        EXPECT_EQ(document.elementsByTagName(QStringLiteral("online")).at(0).toElement().attribute(QStringLiteral("password")),
+            QString::fromStdWString(c.token));
+        EXPECT_TRUE(QDomDocument().setContent(QString::fromStdWString(vlBackup_ReadProfile(c.profile))));
+
+        // The backup still selects the profile's files.
+        QDir(backup()).removeRecursively();
+        vlBackup_StartSync(L"sync");
+        ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        backupEvents();
+        EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/profiles/") + QString::fromStdWString(c.profile)
+            + QStringLiteral("/files") + source() + QStringLiteral("/docs/a.txt")));
+    }
+}
+
+// A profile without a password keeps its sign-in in the clear, as nothing
+// seals it; once the profile gets a password, the sign-in is sealed.
+TEST_F(OnlineAndDesktopTest, SignIn_KeptInTheClearIsSealedWhenTheProfileGetsAPassword)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Open", L"", L""), L"SUCCESS");
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    vlBackup_SetCurrentProfile(L"Open", L"");
+    backupEvents();
+    const std::wstring token = attribute(login(L"me@example.org", L"s3cret"), L"password");
+    ASSERT_FALSE(token.empty());
+    const std::wstring signedIn = L"<profile><profileinfo><login name=\"Open\"/><online login=\"me@example.org\" "
+                                  L"password=\""
+        + token + L"\"/></profileinfo></profile>";
+    vlBackup_UpdateCurrentProfile(signedIn.c_str());
+    const QString kept = QString::fromStdWString(dataFolder()) + QStringLiteral("/online/signins/Open");
+    ASSERT_TRUE(read(kept).startsWith("plain:"));
+
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(L"pw", L""), L"<result><status>SUCCESS</status></result>");
+    EXPECT_TRUE(read(kept).startsWith("sealed:"));
+    EXPECT_FALSE(read(kept).contains(QString::fromStdWString(token).toUtf8()));
+
+    // The next session opens it with the new password, and nothing is said damaged.
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+    vlBackup_SetCurrentProfile(L"Open", L"pw");
+    std::wstring loaded;
+    for (const auto& event : backupEvents()) {
+        EXPECT_NE(typeOf(event), L"sys_event") << std::string(event.begin(), event.end());
+        if (typeOf(event) == L"profile_loaded")
+            loaded = event;
+    }
+    EXPECT_EQ(attribute(loaded, L"password"), token);
+}
+
+// The engine of a machine that reaches the online service says so when it
+// starts, as the automatic online backup waits for that notice.
+TEST_F(OnlineAndDesktopTest, Start_TellsTheInternetConnectionWhenTheOnlineServiceIsThere)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        bool told;
+    };
+    const Case cases[] = {
+        { "online service on", "online=true\n", true },
+        { "online service off", "online=false\n", false },
+        { "no settings", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        std::ofstream(QString::fromStdWString(dataFolder() + L"/engine.ini").toStdString()) << c.settings;
+        vlAPP_Setup(L"/install", L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        vlBackup_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
+        std::vector<std::wstring> notices;
+        for (const auto& event : backupEvents())
+            if (typeOf(event) == L"internet_connection_status")
+                notices.push_back(event);
+        ASSERT_EQ(notices.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(attribute(notices[0], L"status"), L"active");
+        }
+        vlBackup_Stop();
+    }
 }
 
 TEST_F(OnlineAndDesktopTest, DesktopList_NamesInOrderWithAvailability)

@@ -3,6 +3,7 @@
 #include "Engine.h"
 
 #include "DesktopProfiles.h"
+#include "OnlineAccounts.h"
 #include "RunJobs.h"
 
 #include <algorithm>
@@ -50,6 +51,10 @@ const wchar_t* vlBackup_Start(
             engine.setStartDrive(wide(installPath));
             desktop::watchDrive(engine);
             events.event(Engine::engineStartedEvent());
+            // A machine that reaches the online service says so at the start;
+            // the automatic online backup waits for it.
+            if (RunJobs::instance().onlineSupported)
+                events.event(online::connectionEvent());
             return std::wstring(kSuccess);
         });
 }

@@ -1,27 +1,42 @@
 #include "OnlineAccounts.h"
 
 #include "DriveCopy.h"
+#include "GuardedFile.h"
 #include "PasswordHash.h"
+#include "Script.h"
 #include "Worker.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QDomDocument>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vl::engine::online {
 
 namespace {
 
-std::wstring xmlText(const QString& text) { return text.toHtmlEscaped().toStdWString(); }
+// Whatever a name holds, the event stays XML.
+std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
+
+// Larger than any account record the service writes (a few sign-ins).
+constexpr std::uint64_t kMaxAccountBytes = 64 * 1024;
+// A token is a few dozen characters; its file, sealed and in hex, stays below this.
+constexpr std::size_t kMaxTokenBytes = 1024;
+constexpr std::uint64_t kMaxSignInBytes = 4096;
+
+// "." is encoded too, so that no name becomes "." or "..".
+QByteArray folderName(const QString& name) { return QUrl::toPercentEncoding(name, QByteArray(), "."); }
 std::wstring number(qint64 value) { return std::to_wstring(value); }
 
 std::wstring spaceElements(qint64 used, qint64 quota)
@@ -101,7 +116,58 @@ QByteArray signInContext(const std::wstring& profile)
     return QByteArrayLiteral("vlBackup sign-in ") + QString::fromStdWString(profile).toUtf8();
 }
 
+// Why a file of the online selection was not sent.
+QString notSentReason(const drive::DriveCopy& copies, const QString& original, drive::CopyResult result)
+{
+    if (result == drive::CopyResult::DiskFull)
+        return QStringLiteral("the online service has no room left for it");
+    struct stat info {
+    };
+    const std::string copy = selection::toNative(copies.copyPath(original));
+    if (::lstat(copy.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return QStringLiteral("something that is not a file stands in the place of its online copy");
+    const std::string source = selection::toNative(original);
+    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QStringLiteral("it is no longer a file on this computer");
+    if (::access(source.c_str(), R_OK) != 0)
+        return QStringLiteral("it cannot be read");
+    return QStringLiteral("its online copy could not be written");
+}
+
+std::wstring notSentEvent(const QString& original, const QString& reason)
+{
+    const QString text = QStringLiteral("The file %1 was not sent to the online account: %2").arg(original, reason);
+    return L"<event type=\"sys_event\"><uri>" + scripting::xmlEscape(text.toStdWString()) + L"</uri></event>";
+}
+
+// The token as UTF-8 when it can be carried.
+std::optional<QByteArray> tokenBytes(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes || !carriableToken(text.toStdWString()))
+        return std::nullopt;
+    return bytes;
+}
+
+bool isHex(const QByteArray& text)
+{
+    return text.size() % 2 == 0
+        && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 } // namespace
+
+bool carriableToken(const std::wstring& token)
+{
+    if (token.empty() || QString::fromStdWString(token).toUtf8().size() > qsizetype(kMaxTokenBytes))
+        return false;
+    return std::all_of(token.begin(), token.end(), [](wchar_t c) {
+        const auto code = static_cast<char32_t>(c);
+        return code >= 0x20 && !(code >= 0x7F && code <= 0x9F) && scripting::isXmlChar(code);
+    });
+}
+
+std::wstring connectionEvent() { return L"<event type=\"internet_connection_status\"><internet status=\"active\"/></event>"; }
 
 std::wstring errorEvent(int code, const wchar_t* message)
 {
@@ -110,7 +176,8 @@ std::wstring errorEvent(int code, const wchar_t* message)
 }
 
 OnlineAccounts::OnlineAccounts(const std::filesystem::path& dataFolder)
-    : m_root(QString::fromStdString((dataFolder / "online").string()))
+    : m_rootPath(dataFolder / "online")
+    , m_root(QString::fromStdString(m_rootPath.string()))
 { }
 
 bool OnlineAccounts::isValidEmail(const QString& email)
@@ -122,9 +189,12 @@ bool OnlineAccounts::isValidEmail(const QString& email)
 
 QString OnlineAccounts::folder(const QString& email) const
 {
-    // "." is encoded too, so that no address becomes "." or "..".
-    return m_root + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(email.toLower(), QByteArray(), QByteArrayLiteral(".")));
+    return m_root + QLatin1Char('/') + QString::fromLatin1(folderName(email.toLower()));
+}
+
+std::filesystem::path OnlineAccounts::accountFile(const QString& email) const
+{
+    return m_rootPath / folderName(email.toLower()).toStdString() / "account.xml";
 }
 
 OnlineAccounts::Created OnlineAccounts::create(const QString& email, const std::wstring& password)
@@ -147,9 +217,9 @@ std::optional<Account> OnlineAccounts::find(const QString& email) const
 {
     if (!isValidEmail(email))
         return std::nullopt;
-    QFile file(folder(email) + QStringLiteral("/account.xml"));
+    const guarded::ReadResult file = guarded::read(accountFile(email), kMaxAccountBytes);
     QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+    if (!file.ok() || !document.setContent(QByteArray::fromStdString(file.bytes)))
         return std::nullopt;
     const QDomElement root = document.documentElement();
     Account account;
@@ -195,11 +265,7 @@ bool OnlineAccounts::save(const Account& account) const
             .toElement()
             .setAttribute(QStringLiteral("hash"), QString::fromStdString(hash));
     document.appendChild(root);
-    QSaveFile file(where + QStringLiteral("/account.xml"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(document.toByteArray(2));
-    return file.commit();
+    return guarded::write(accountFile(account.email), document.toByteArray(2).toStdString()).ok();
 }
 
 std::string OnlineAccounts::signIn(Account& account) const
@@ -259,6 +325,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
         toTransfer += file.size;
     qint64 used = plan.used;
     qint64 done = 0;
+    qint64 notSent = 0;
     bool complete = !worker.stopFlag().load();
     for (const auto& file : pending) {
         if (!complete || (plan.itemDelayMs > 0 && !worker.pause(plan.itemDelayMs))) {
@@ -274,8 +341,11 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
             complete = false;
             break;
         }
-        if (result != drive::CopyResult::Copied)
+        if (result != drive::CopyResult::Copied) {
+            ++notSent;
+            post({ notSentEvent(file.path, notSentReason(copies, file.path, result)) });
             continue;
+        }
         used += file.size;
         done += file.size;
         post({ L"<event type=\"online_backup_info\"><uri>" + xmlText(file.path) + L"</uri><fileName>"
@@ -284,7 +354,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
     }
     // The online run's status is a number, "0" when every file went; the
     // count of files it found to send tells a run that had nothing to do.
-    post({ std::wstring(L"<event type=\"online_backup_end\"><status>") + (complete ? L"0" : L"1")
+    post({ std::wstring(L"<event type=\"online_backup_end\"><status>") + (complete && notSent == 0 ? L"0" : L"1")
         + L"</status><filesToSend>" + number(qint64(pending.size())) + L"</filesToSend>"
         + spaceElements(used, plan.quota) + L"</event>" });
 }
@@ -292,27 +362,30 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
 SignIns::SignIns(const std::filesystem::path& dataFolder)
 {
     if (!dataFolder.empty())
-        m_folder = QString::fromStdString((dataFolder / "online" / "signins").string());
+        m_folder = dataFolder / "online" / "signins";
 }
 
-QString SignIns::file(const std::wstring& profile) const
+std::filesystem::path SignIns::file(const std::wstring& profile) const
 {
-    // "." is encoded too, so that no name becomes "." or "..".
-    return m_folder + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdWString(profile), QByteArray(), "."));
+    return m_folder / folderName(QString::fromStdWString(profile)).toStdString();
 }
 
 bool SignIns::keep(const std::wstring& profile, const std::wstring& token, const crypto::DataKey* key) const
 {
-    if (m_folder.isEmpty())
+    if (m_folder.empty())
         return false;
     if (token.empty()) {
         forget(profile);
         return true;
     }
+    if (!carriableToken(token))
+        return false;
     // Owner only, before anything is written into it.
-    if (!QDir().mkpath(m_folder)
-        || !QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(m_folder, error);
+    fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error)
         return false;
     const QByteArray text = QString::fromStdWString(token).toUtf8();
     QByteArray content;
@@ -324,33 +397,48 @@ bool SignIns::keep(const std::wstring& profile, const std::wstring& token, const
     } else {
         content = QByteArrayLiteral("plain:") + text;
     }
-    QSaveFile out(file(profile));
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(content);
-    return out.commit();
+    return guarded::write(file(profile), content.toStdString(), 0600).ok();
 }
 
-std::wstring SignIns::read(const std::wstring& profile, const crypto::DataKey* key) const
+SignIns::Kept SignIns::read(const std::wstring& profile, bool sealed, const crypto::DataKey* key) const
 {
-    if (m_folder.isEmpty())
+    if (m_folder.empty())
         return {};
-    QFile in(file(profile));
-    if (!in.open(QIODevice::ReadOnly))
+    const guarded::ReadResult kept = guarded::read(file(profile), kMaxSignInBytes);
+    if (kept.failure == guarded::Failure::Missing)
         return {};
-    const QByteArray content = in.read(4096).trimmed();
-    if (content.startsWith("plain:"))
-        return QString::fromUtf8(content.mid(6)).toStdWString();
-    if (!key || !content.startsWith("sealed:"))
-        return {};
-    const auto token = openSealed(QByteArray::fromHex(content.mid(7)), *key, signInContext(profile));
-    return token ? QString::fromUtf8(*token).toStdWString() : std::wstring();
+    if (!kept.ok())
+        return { {}, scripting::wideFromUtf8(kept.reason()) };
+    const QByteArray content = QByteArray::fromStdString(kept.bytes);
+    std::optional<QByteArray> token;
+    if (content.startsWith("plain:")) {
+        if (sealed)
+            return { {}, L"it is kept in the clear although the profile has a password" };
+        token = tokenBytes(content.mid(6));
+    } else if (content.startsWith("sealed:")) {
+        if (!sealed)
+            return { {}, L"it is sealed although the profile has no password" };
+        if (!key)
+            return {}; // opens only with the profile's key, once the profile is open
+        const QByteArray hex = content.mid(7);
+        const auto opened = isHex(hex) ? openSealed(QByteArray::fromHex(hex), *key, signInContext(profile)) : std::nullopt;
+        if (!opened)
+            return { {}, L"it does not open with the profile's key" };
+        token = tokenBytes(*opened);
+    } else {
+        return { {}, L"it is not in the form the engine writes" };
+    }
+    if (!token)
+        return { {}, L"it holds characters no sign-in has" };
+    return { QString::fromUtf8(*token).toStdWString(), {} };
 }
 
 void SignIns::forget(const std::wstring& profile) const
 {
-    if (!m_folder.isEmpty())
-        QFile::remove(file(profile));
+    if (!m_folder.empty()) {
+        std::error_code error;
+        std::filesystem::remove(file(profile), error);
+    }
 }
 
 } // namespace vl::engine::online

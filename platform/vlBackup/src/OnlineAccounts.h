@@ -58,14 +58,19 @@ public:
     static bool isValidEmail(const QString& email);
 
 private:
+    [[nodiscard]] std::filesystem::path accountFile(const QString& email) const;
+
+    std::filesystem::path m_rootPath;
     QString m_root;
 };
 
 // An online run ("online"): copies what the online rules select into the
 // account's folder, reporting "online_backup_begin", one
-// "online_backup_info" per copied file with the space figures, and
-// "online_backup_end" with the number of files it found to send; an expired account ends it with "online_backup_error"
-// code 8, a full one with code 9.
+// "online_backup_info" per copied file with the space figures, a
+// "sys_event" naming each file that could not be sent and why, and
+// "online_backup_end" with the number of files it found to send, status "0"
+// only when every one of them went; an expired account ends it with
+// "online_backup_error" code 8, a full one with code 9.
 struct Plan {
     std::vector<selection::Rule> rules;
     selection::Walk walk;
@@ -80,6 +85,14 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post);
 
 std::wstring errorEvent(int code, const wchar_t* message);
 
+// What the engine of a machine that reaches the online service tells at its
+// start: the program waits for it before any automatic online backup.
+std::wstring connectionEvent();
+
+// A sign-in token the engine can carry in its answers: bounded, XML
+// characters only, no control characters.
+[[nodiscard]] bool carriableToken(const std::wstring& token);
+
 // The sign-in a profile keeps between sessions. It belongs to this computer,
 // as the online backup does: it stays in the engine's data folder, never on
 // the drive. The token is sealed (AES-256-GCM) under the profile's data key
@@ -92,16 +105,24 @@ public:
     explicit SignIns(const std::filesystem::path& dataFolder);
 
     // Keeps the profile's token, sealed under `key` when given; an empty
-    // token forgets the sign-in.
+    // token forgets the sign-in. A token that cannot be carried is not kept.
     bool keep(const std::wstring& profile, const std::wstring& token, const crypto::DataKey* key) const;
-    // The kept token; empty when there is none or it does not open with `key`.
-    [[nodiscard]] std::wstring read(const std::wstring& profile, const crypto::DataKey* key) const;
+
+    struct Kept {
+        std::wstring token;
+        std::wstring damage; // why the kept sign-in cannot be used; empty when it can
+    };
+    // The kept token. A profile with a key (`sealed`) takes only a token
+    // sealed under it, and gets nothing while its key is not open (`key`
+    // null); a profile without one takes only a token kept in the clear.
+    // Anything else is damaged, never handed on.
+    [[nodiscard]] Kept read(const std::wstring& profile, bool sealed, const crypto::DataKey* key) const;
     void forget(const std::wstring& profile) const;
 
 private:
-    [[nodiscard]] QString file(const std::wstring& profile) const;
+    [[nodiscard]] std::filesystem::path file(const std::wstring& profile) const;
 
-    QString m_folder;
+    std::filesystem::path m_folder;
 };
 
 } // namespace vl::engine::online

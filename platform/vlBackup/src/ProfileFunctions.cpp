@@ -207,6 +207,7 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             }
             // Its record on this computer and on its drive, each healed from the other.
             store.settle(name);
+            store.checkSignIn(name);
             for (const auto& text : store.takeNotices(name))
                 events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(text) + L"</uri></event>");
             const std::wstring interrupted

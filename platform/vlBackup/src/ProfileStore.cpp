@@ -438,10 +438,21 @@ bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& 
     }
     if (changed.salt.empty() || changed.hash.empty() || !save(changed))
         return false;
+    const bool firstKey = it->second.key.isNull() && key;
     it->second = std::move(changed);
     if (key) {
         m_keyOwner = name;
         m_key = std::move(key);
+    }
+    if (firstKey) {
+        // The sign-in kept in the clear while there was nothing to seal it
+        // under is sealed now; one that cannot be sealed is not left in the clear.
+        const online::SignIns signIns(m_dataFolder);
+        const auto known = m_onlinePasswords.find(name);
+        const std::wstring token
+            = known != m_onlinePasswords.end() ? known->second : signIns.read(name, false, nullptr).token;
+        if (!signIns.keep(name, token, m_key.get()))
+            signIns.forget(name);
     }
     return true;
 }
@@ -579,7 +590,8 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
     child(info, QStringLiteral("encryption")).setAttribute(QStringLiteral("recovery"), qt(stored->hint));
     keepCampaignList(profile.firstChildElement(QStringLiteral("options")));
     QDomElement online = info.firstChildElement(QStringLiteral("online"));
-    if (const std::wstring password = onlinePassword(name); !password.empty() && !online.isNull())
+    // Only a token the answer can carry: one that cannot is no sign-in.
+    if (const std::wstring password = onlinePassword(name); online::carriableToken(password) && !online.isNull())
         online.setAttribute(QStringLiteral("password"), qt(password));
     return wide(serialized(profile));
 }
@@ -599,7 +611,22 @@ std::wstring ProfileStore::onlinePassword(const std::wstring& name) const
 {
     if (auto it = m_onlinePasswords.find(name); it != m_onlinePasswords.end())
         return it->second;
-    return online::SignIns(m_dataFolder).read(name, name == m_keyOwner ? m_key.get() : nullptr);
+    const Profile* profile = find(name);
+    return online::SignIns(m_dataFolder)
+        .read(name, profile && !profile->key.isNull(), name == m_keyOwner ? m_key.get() : nullptr)
+        .token;
+}
+
+void ProfileStore::checkSignIn(const std::wstring& name)
+{
+    const Profile* profile = find(name);
+    if (!profile || m_onlinePasswords.count(name))
+        return;
+    const auto kept = online::SignIns(m_dataFolder)
+                          .read(name, !profile->key.isNull(), name == m_keyOwner ? m_key.get() : nullptr);
+    if (!kept.damage.empty())
+        note(name, L"The online sign-in kept for the profile \"" + name + L"\" is damaged (" + kept.damage
+                + L"): it is not used, sign in to the online account again");
 }
 
 bool ProfileStore::holdsProfiles(const std::filesystem::path& folder)

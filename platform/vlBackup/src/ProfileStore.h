@@ -124,6 +124,8 @@ public:
     [[nodiscard]] bool hasPlainCopies(const std::wstring& name) const;
     // Drops the session's data key (the profile is logged off).
     void forgetKey();
+    // Says in the event log when the sign-in kept for the opened profile is damaged.
+    void checkSignIn(const std::wstring& name);
 
     // The profile that is open (set current), empty when none.
     std::wstring current;
