@@ -445,7 +445,7 @@ PlainCopies PlainCopies::of(const QString& folder, const crypto::DataKey& key)
                 now.save(folder, key);
             return now;
         }
-        copies.m_problem = QStringLiteral("is missing");
+        copies.m_problem = QStringLiteral("it is missing");
         return copies;
     }
     if (!record.ok()) {
@@ -454,7 +454,7 @@ PlainCopies PlainCopies::of(const QString& folder, const crypto::DataKey& key)
     }
     const QByteArray bytes = QByteArray::fromStdString(record.bytes);
     if (bytes.startsWith(kUnsealedHeader)) {
-        copies.m_problem = QStringLiteral("was written by an earlier version without a seal and cannot be verified");
+        copies.m_problem = QStringLiteral("it was written by an earlier version without a seal and cannot be verified");
         return copies;
     }
     // The seal is the last line and covers all before it.
@@ -464,7 +464,7 @@ PlainCopies PlainCopies::of(const QString& folder, const crypto::DataKey& key)
     if (!body.startsWith(kSealedHeader) || !sealLine.startsWith(kSealLine)
         || !crypto::sameBytes(QByteArray::fromHex(sealLine.mid(kSealLine.size())),
             crypto::authenticate(key, kSealPurpose, body))) {
-        copies.m_problem = QStringLiteral("is damaged or was altered");
+        copies.m_problem = QStringLiteral("it is damaged or was altered");
         return copies;
     }
     for (const QByteArray& line : body.mid(kSealedHeader.size()).split('\n')) {
@@ -478,7 +478,7 @@ PlainCopies PlainCopies::of(const QString& folder, const crypto::DataKey& key)
         const QByteArray digest = parts.size() == 4 ? QByteArray::fromHex(parts[2]) : QByteArray();
         if (!sized || !timed || digest.size() != crypto::Digest::kBytes) {
             copies.m_copies.clear();
-            copies.m_problem = QStringLiteral("is damaged");
+            copies.m_problem = QStringLiteral("it is damaged");
             return copies;
         }
         const QString original = selection::fromNative(QByteArray::fromPercentEncoding(parts[3]).toStdString());

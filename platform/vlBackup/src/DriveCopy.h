@@ -76,7 +76,8 @@ public:
     // The digest of the content the engine recorded for a plain copy of
     // `original` of that size and time; null when it recorded none.
     [[nodiscard]] const QByteArray* digestOf(const QString& original, qint64 size, qint64 modifiedSeconds) const;
-    // Empty when the record was read and verified, or made.
+    // Why the record cannot be used ("it is damaged or was altered"); empty
+    // when it was read and verified, or made.
     [[nodiscard]] const QString& problem() const { return m_problem; }
 
     // Whether `name` in a copies folder is a temporary file of the engine's,

@@ -852,7 +852,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         std::vector<std::wstring> events;
         if (outcome.copied == Copied::Damaged && plain && !plain->problem().isEmpty() && !recordNamed) {
             events.push_back(sysEvent(QStringLiteral("The record of the copies written plain before the profile had "
-                                                     "its password %1: no copy from before the password is restored")
+                                                     "its password cannot be used (%1): no copy from before the "
+                                                     "password is restored")
                                           .arg(plain->problem())));
             recordNamed = true;
         }
