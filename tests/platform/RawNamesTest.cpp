@@ -288,4 +288,47 @@ TEST_F(RawNames, OnlineRunNamesLatinFileReadably)
             .toStdString());
 }
 
+// A profile that got its password after its first copies still gives back
+// the older plain version of a file whose name is not UTF-8, byte for byte.
+TEST_F(RawNames, OlderPlainVersionOfLatinNameRestoresAfterPasswordWasAdded)
+{
+    openProfile(L"Home", L"");
+    const QString profile = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" nbRevisionToKeep=\"3\"/><syncRules>"
+                                           "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1</target>"
+                                           "</targets><filters/></syncRule></syncRules></options></profile>")
+                                .arg(m_source.path().toHtmlEscaped());
+    ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(profile).c_str()), L"<result><status>SUCCESS</status></result>");
+    backupEvents();
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    eventsUntil(L"sync_end");
+    ASSERT_EQ(readRaw(onDrive("/Archive/" + kLatinFile)), QByteArray("Latin-1 name\n\x01\xFF"));
+
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(L"pw", L""), L"<result><status>SUCCESS</status></result>");
+    ASSERT_TRUE(writeRaw(m_native + "/Archive/" + kLatinFile, "sealed from now on"));
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    eventsUntil(L"sync_end");
+    ASSERT_NE(readRaw(onDrive("/Archive/" + kLatinFile)), QByteArray("sealed from now on"));
+
+    // The file's versions, as the restore list reads them.
+    const auto device
+        = named(itemsOf(QStringLiteral("device:") + m_source.path() + QStringLiteral("/Archive")), kShownFile);
+    ASSERT_TRUE(device);
+    const QString request = QStringLiteral("<children><id>%1</id></children>").arg(device->id.toHtmlEscaped());
+    const QStringList versions = valuesOf(
+        QString::fromStdWString(vlBackup_ReadItems(wide(request).c_str(), 0)), QStringLiteral("version"));
+    ASSERT_EQ(versions.size(), 1);
+
+    const auto older = restore({ versions.front() }, m_out.path());
+    QStringList notCopied;
+    for (const std::wstring& event : older)
+        if (typeOf(event) == L"fs_event" && event.find(L"<status>COPIED<") == std::wstring::npos)
+            notCopied << QString::fromStdWString(event);
+    EXPECT_TRUE(notCopied.isEmpty()) << notCopied.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(readRaw(QFile::encodeName(m_out.path()) + "/" + kLatinFile), QByteArray("Latin-1 name\n\x01\xFF"));
+    EXPECT_NE(older.back().find(L"COMPLETE"), std::wstring::npos);
+    for (const std::wstring& event : older)
+        EXPECT_EQ(typeOf(event) == L"sys_event", false) << std::string(event.begin(), event.end());
+}
+
 } // namespace

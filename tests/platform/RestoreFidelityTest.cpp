@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace {
@@ -127,6 +129,35 @@ protected:
                 return true;
         return false;
     }
+
+    // Restores the items into `destination`; the restore's events.
+    std::vector<std::wstring> restoreAll(const QStringList& ids, const QString& destination)
+    {
+        QString targets = QStringLiteral("<targets>");
+        for (const QString& id : ids)
+            targets += QStringLiteral("<target>") + id.toHtmlEscaped() + QStringLiteral("</target>");
+        targets += QStringLiteral("</targets>");
+        EXPECT_STREQ(vlBackup_StartRestoreFromIdList(wide(targets).c_str(), wide(destination).c_str()),
+            kSuccessAnswer);
+        return eventsUntil(L"copy_end");
+    }
+    static std::wstring elementOf(const std::wstring& event, const std::wstring& name)
+    {
+        const auto start = event.find(L"<" + name + L">");
+        if (start == std::wstring::npos)
+            return {};
+        const auto from = start + name.size() + 2;
+        return event.substr(from, event.find(L"</" + name + L">", from) - from);
+    }
+    // The restore's file event for `uri`, empty when there is none.
+    static std::wstring fileEvent(const std::vector<std::wstring>& events, const QString& uri)
+    {
+        for (const auto& event : events)
+            if (typeOf(event) == L"fs_event" && elementOf(event, L"uri") == wide(uri))
+                return event;
+        return {};
+    }
+    QString plainRecord() const { return drive() + QStringLiteral("/profiles/Home/plain-copies"); }
 
     // A named pipe where a copy should lie; let go at the end of the test.
     void pipeAt(const QString& path)
@@ -349,6 +380,271 @@ TEST_F(RestoreFidelityTest, PipeInACopysPlaceIsSkippedAndStopReturns)
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
     }
+}
+
+// Only permission bits come back: a copy on the drive that carries
+// set-user-id, set-group-id or sticky bits (written elsewhere) never gives
+// them to the person's file.
+TEST_F(RestoreFidelityTest, RestoreGivesBackOnlyPermissionBits)
+{
+    for (const wchar_t* password : { L"", L"S3cret!pass" }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        const QString tool = docs() + QStringLiteral("/tool.sh");
+        put(tool, "#!/bin/sh\n", QDateTime::currentDateTime().addDays(-3), 0755);
+        openProfile(password, 0);
+        backUp();
+        ASSERT_EQ(::chmod(QFile::encodeName(copyOf(tool)).constData(), 07755), 0);
+        ASSERT_EQ(modeOf(copyOf(tool)) & 07000, mode_t(07000));
+
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restore(QStringLiteral("device:") + tool, out);
+        EXPECT_EQ(statusOf(events, tool), L"COPIED");
+        EXPECT_EQ(read(out + QStringLiteral("/tool.sh")), QByteArray("#!/bin/sh\n"));
+        EXPECT_EQ(modeOf(out + QStringLiteral("/tool.sh")), mode_t(0755));
+
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
+// A profile that got its password after its first copies: only the copies
+// the engine itself wrote plain come back plain. A plain copy altered on the
+// drive (same size and date), a record of plain copies that was altered, and
+// a record no seal vouches for are refused, named, and leave the person's
+// file as it was; the other files of the restore still come back.
+TEST_F(RestoreFidelityTest, AlteredPlainCopiesRecordOrPlainCopyIsRefused)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    const QString other = docs() + QStringLiteral("/other.txt");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    put(letter, "plain days", old, 0644);
+    put(other, "other days", old, 0644);
+    openProfile(L"", 3);
+    backUp();
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(L"S3cret!pass", L""), kSuccessAnswer);
+    put(letter, "sealed days", QDateTime::currentDateTime().addDays(-20), 0644);
+    put(other, "other sealed", QDateTime::currentDateTime().addDays(-20), 0644);
+    backUp();
+    const QStringList letterStamps = versionStamps(letter);
+    const QStringList otherStamps = versionStamps(other);
+    ASSERT_EQ(letterStamps.size(), 1);
+    ASSERT_EQ(otherStamps.size(), 1);
+    const QString letterPlain = versionsOf(letter) + QLatin1Char('/') + letterStamps[0];
+    const QString otherPlain = versionsOf(other) + QLatin1Char('/') + otherStamps[0];
+    const QString letterId = QStringLiteral("version:") + letter + QLatin1Char('@') + letterStamps[0];
+    const QString otherId = QStringLiteral("version:") + other + QLatin1Char('@') + otherStamps[0];
+    ASSERT_EQ(read(letterPlain), QByteArray("plain days"));
+    const QByteArray record = read(plainRecord());
+    ASSERT_NE(record, QByteArray("<missing>"));
+
+    // As written, both older plain versions come back.
+    const QString out = source() + QStringLiteral("/out");
+    auto events = restoreAll({ letterId, otherId }, out);
+    EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("plain days"));
+    EXPECT_EQ(read(out + QStringLiteral("/other.txt")), QByteArray("other days"));
+    QDir(out).removeRecursively();
+
+    const QByteArray oldLine = QByteArray::number(10) + ' ' + QByteArray::number(old.toSecsSinceEpoch()) + ' '
+        + QFile::encodeName(letter).toPercentEncoding("/") + '\n';
+    struct Case {
+        const char* name;
+        std::function<void()> alter;
+        bool otherRefused; // the whole record is refused, not only the one copy
+    };
+    const Case cases[] = {
+        { "plain copy altered, same size and date",
+            [&] { put(letterPlain, "evil days!", old, 0644); }, false },
+        { "record altered",
+            [&] {
+                put(letterPlain, "evil days!", old, 0644);
+                write(plainRecord(), record + oldLine);
+            },
+            true },
+        { "record without a seal",
+            [&] {
+                write(plainRecord(), "# vlBackup: copies written plain, before the profile's key\n" + oldLine);
+            },
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(plainRecord(), record);
+        c.alter();
+        write(out + QStringLiteral("/letter.txt"), "the person's own");
+        events = restoreAll({ letterId, otherId }, out);
+        EXPECT_EQ(statusOf(events, letter), L"NOT_COPIED");
+        EXPECT_EQ(elementOf(fileEvent(events, letter), L"cause"), L"DAMAGED");
+        EXPECT_TRUE(holds(events, L"sys_event", L"The copy of " + wide(letter) + L" on the drive is damaged"));
+        EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("the person's own"));
+        EXPECT_EQ(holds(events, L"sys_event", L"The record of the copies written plain"), c.otherRefused);
+        EXPECT_EQ(statusOf(events, other), c.otherRefused ? L"NOT_COPIED" : L"COPIED");
+        EXPECT_EQ(read(out + QStringLiteral("/other.txt")), c.otherRefused ? QByteArray("<missing>") : "other days");
+        QDir(out).removeRecursively();
+        put(letterPlain, "plain days", old, 0644);
+    }
+}
+
+// Every name the disk holds is backed up, left out and restored as itself:
+// "doc" and "doc " (and a name ending in a no-break space) are three files,
+// and names of 248 to 255 bytes have their copies and come back.
+TEST_F(RestoreFidelityTest, NamesKeepEveryCharacterAndEveryLength)
+{
+    const QStringList spaced
+        = { QStringLiteral("doc"), QStringLiteral("doc "), QStringLiteral("doc\u00A0"), QStringLiteral(" doc") };
+    QStringList longNames;
+    for (int bytes = 248; bytes <= 255; ++bytes)
+        longNames << QString(bytes, QLatin1Char('n'));
+    longNames << QString(126, QChar(0x00E9)) + QStringLiteral("abc"); // 255 bytes of UTF-8
+    const QStringList names = spaced + longNames;
+    for (const wchar_t* password : { L"", L"S3cret!pass" }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        for (int i = 0; i < names.size(); ++i)
+            write(docs() + QLatin1Char('/') + names[i], "content " + QByteArray::number(i));
+        openProfile(password, 0);
+        std::set<std::wstring> backedUp;
+        for (const auto& event : backUp())
+            if (typeOf(event) == L"sync_item" && elementOf(event, L"status") == L"BACKEDUP")
+                backedUp.insert(elementOf(event, L"uri"));
+        QStringList ids;
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.size());
+            EXPECT_EQ(backedUp.count(wide(docs() + QLatin1Char('/') + name)), 1u);
+            ids << QStringLiteral("device:") + docs() + QLatin1Char('/') + name;
+        }
+        EXPECT_EQ(backedUp.size(), std::size_t(names.size()));
+
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restoreAll(ids, out);
+        for (int i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i].size());
+            EXPECT_EQ(statusOf(events, docs() + QLatin1Char('/') + names[i]), L"COPIED");
+            EXPECT_EQ(read(out + QLatin1Char('/') + names[i]), "content " + QByteArray::number(i));
+        }
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), names.size());
+
+        // Leaving out "doc " leaves "doc" in.
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", password, L""), L"SUCCESS");
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
+        const QString excluded = QString::fromStdWString(vlBackup_ExcludeTargetUri(
+            wide(QStringLiteral("<targets><target>%1</target></targets>").arg(docs().toHtmlEscaped())).c_str(),
+            wide(docs() + QStringLiteral("/doc ")).c_str()));
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" nbRevisionToKeep=\"0\"/><syncRules>"
+                                           "<syncRule type=\"FILE\" location=\"LOCAL\">%1<filters/></syncRule>"
+                                           "</syncRules></options></profile>")
+                                .arg(excluded);
+        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
+        backupEvents();
+        backUp();
+        EXPECT_TRUE(QFileInfo::exists(copyOf(docs() + QStringLiteral("/doc"))));
+        EXPECT_TRUE(QFileInfo::exists(copyOf(docs() + QStringLiteral("/doc\u00A0"))));
+        EXPECT_FALSE(QFileInfo::exists(copyOf(docs() + QStringLiteral("/doc "))));
+
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
+// A restore of four files whose first cannot be written (a folder stands in
+// its place) restores the other three, names the first with its reason, and
+// says nothing of a full disk.
+TEST_F(RestoreFidelityTest, FileThatCannotBeWrittenIsNamedAndTheRestComeBack)
+{
+    for (const wchar_t* password : { L"", L"S3cret!pass" }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        const QStringList names = { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+            QStringLiteral("d.txt") };
+        for (const QString& name : names)
+            write(docs() + QLatin1Char('/') + name, name.toUtf8());
+        openProfile(password, 0);
+        backUp();
+        const QString out = source() + QStringLiteral("/out");
+        ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/docs/a.txt/inside")));
+
+        const auto events = restore(QStringLiteral("device:") + docs(), out);
+        const QString first = docs() + QStringLiteral("/a.txt");
+        EXPECT_EQ(statusOf(events, first), L"NOT_COPIED");
+        const std::wstring cause = elementOf(fileEvent(events, first), L"cause");
+        EXPECT_FALSE(cause.empty());
+        EXPECT_NE(cause, L"DISK_FULL");
+        EXPECT_TRUE(holds(events, L"sys_event", wide(first) + L" was not restored"));
+        EXPECT_TRUE(holds(events, L"sys_event", L"a folder stands in its place"));
+        for (const QString& name : names.mid(1)) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(statusOf(events, docs() + QLatin1Char('/') + name), L"COPIED");
+            EXPECT_EQ(read(out + QStringLiteral("/docs/") + name), name.toUtf8());
+        }
+        EXPECT_TRUE(QFileInfo(out + QStringLiteral("/docs/a.txt/inside")).isDir());
+        EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
+
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
+// Restore rows name a file by its own path: restoring the whole drive, or
+// into a folder given with a trailing slash, never makes one start "//".
+TEST_F(RestoreFidelityTest, RestoredPathsNeverStartWithTwoSlashes)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    write(letter, "words");
+    openProfile(L"", 0);
+    backUp();
+    const QString out = source() + QStringLiteral("/out");
+    struct Case {
+        const char* name;
+        QString id;
+        QString destination;
+        QString restored;
+    };
+    const Case cases[] = {
+        { "whole drive", QStringLiteral("device:/"), out, out + letter },
+        { "folder with a trailing slash", QStringLiteral("device:") + docs(), out + QStringLiteral("/"),
+            out + QStringLiteral("/docs/letter.txt") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto events = restore(c.id, c.destination);
+        const std::wstring event = fileEvent(events, letter);
+        EXPECT_EQ(elementOf(event, L"status"), L"COPIED");
+        EXPECT_EQ(elementOf(event, L"destination"), wide(c.restored));
+        for (const auto& each : events) {
+            EXPECT_NE(elementOf(each, L"uri").rfind(L"//", 0), 0u) << std::string(each.begin(), each.end());
+            EXPECT_EQ(elementOf(each, L"destination").find(L"//"), std::wstring::npos);
+        }
+        EXPECT_EQ(read(c.restored), QByteArray("words"));
+        QDir(out).removeRecursively();
+    }
+}
+
+// A copy is written under a temporary name of its own: one an interrupted
+// engine left is removed by the next backup of its folder, and the copies of
+// files whose names look like the engine's own (".vlpart") are kept.
+TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
+{
+    write(docs() + QStringLiteral("/a.txt"), "a");
+    write(docs() + QStringLiteral("/a.txt.vlpart"), "not a partial copy");
+    openProfile(L"", 0);
+    backUp();
+    EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), QByteArray("not a partial copy"));
+    const QString leftover = copyOf(docs()) + QStringLiteral("/.vltmp-0123456789");
+    write(leftover, "cut short");
+    write(docs() + QStringLiteral("/a.txt"), "a, changed");
+    write(docs() + QStringLiteral("/a.txt.vlpart"), "still not a partial copy");
+    backUp();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt"))), QByteArray("a, changed"));
+    EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), QByteArray("still not a partial copy"));
+    EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") }));
 }
 
 } // namespace

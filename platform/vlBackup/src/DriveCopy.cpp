@@ -1,13 +1,11 @@
 #include "DriveCopy.h"
 
+#include "GuardedFile.h"
 #include "Selection.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +98,7 @@ CopyResult encrypted(int in, int out, const crypto::DataKey& key, const QString&
     case crypto::Outcome::Stopped: return CopyResult::Stopped;
     case crypto::Outcome::DiskFull: return CopyResult::DiskFull;
     case crypto::Outcome::Failed:
+    case crypto::Outcome::Unreadable:
     case crypto::Outcome::Damaged: break;
     }
     return CopyResult::Failed;
@@ -150,7 +150,9 @@ DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies)
     : m_folder(std::move(folder))
     , m_key(std::move(key))
     , m_plainRecorded(!m_key || !plainCopies)
-{ }
+{
+    ::clock_gettime(CLOCK_REALTIME, &m_started);
+}
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
 
@@ -220,7 +222,7 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
         return CopyResult::Failed;
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
-        if (!PlainCopies::ensure(m_folder))
+        if (!PlainCopies::ensure(m_folder, *m_key))
             return failure(errno);
         m_plainRecorded = true;
     }
@@ -230,14 +232,24 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     };
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
         return CopyResult::Failed;
-    const QByteArray partial = native(target + QStringLiteral(".vlpart"));
+    if (!m_clearedFolders.contains(folder)) {
+        removeLeftovers(folder, original.left(original.lastIndexOf(QLatin1Char('/'))));
+        m_clearedFolders.insert(folder);
+    }
+    // The engine before this one wrote beside the copy under "<name>.vlpart":
+    // one left by an interrupted engine goes when met, unless it is the copy
+    // of a file of that name.
+    const QByteArray legacy = native(target) + ".vlpart";
+    struct stat leftover {
+    };
+    if (::lstat(legacy.constData(), &leftover) == 0 && S_ISREG(leftover.st_mode)
+        && ::lstat((native(original) + ".vlpart").constData(), &leftover) != 0 && errno == ENOENT)
+        ::unlink(legacy.constData());
+    std::filesystem::path partial;
     CopyResult result = CopyResult::Failed;
     {
-        constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        Fd out(::open(partial.constData(), kCreate, 0644));
-        // A partial copy is left only by an interrupted engine: removed when met.
-        if (out.get() < 0 && errno == EEXIST && ::unlink(partial.constData()) == 0)
-            out.reset(::open(partial.constData(), kCreate, 0644));
+        // A short name of its own: "<name>.<suffix>" would not fit beside a name of 250 bytes.
+        Fd out(vl::guarded::createTemporary(std::filesystem::path(native(target).toStdString()), partial, 0644));
         if (out.get() < 0)
             return failure(errno);
         result = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
@@ -249,111 +261,236 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
             result = CopyResult::Failed;
     }
     if (result != CopyResult::Copied) {
-        ::unlink(partial.constData());
+        ::unlink(partial.c_str());
         return result;
     }
     keepVersion(original, revisions);
-    if (::rename(partial.constData(), native(target).constData()) != 0) {
-        ::unlink(partial.constData());
+    if (::rename(partial.c_str(), native(target).constData()) != 0) {
+        ::unlink(partial.c_str());
         return CopyResult::Failed;
     }
     return CopyResult::Copied;
 }
 
+// A temporary file is left only by an interrupted engine: one that changed
+// before this copier started is no other copier's work under way.
+void DriveCopy::removeLeftovers(const QString& folder, const QString& originalFolder)
+{
+    DIR* stream = ::opendir(native(folder).constData());
+    if (!stream)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream))
+        if (PlainCopies::isTemporary(entry->d_name, originalFolder))
+            names.emplace_back(entry->d_name);
+    const int fd = ::dirfd(stream);
+    for (const std::string& name : names) {
+        struct stat info {
+        };
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && (info.st_ctim.tv_sec < m_started.tv_sec
+                || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec)))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::closedir(stream);
+}
+
 namespace {
 
 const QString kPlainRecord = QStringLiteral("plain-copies");
-const QByteArray kPlainHeader = QByteArrayLiteral("# vlBackup: copies written plain, before the profile's key");
+// The record as an earlier engine wrote it: nothing in it can be verified.
+const QByteArray kUnsealedHeader = QByteArrayLiteral("# vlBackup: copies written plain, before the profile's key\n");
+const QByteArray kSealedHeader
+    = QByteArrayLiteral("# vlBackup: copies written plain, before the profile's key; sealed under it\n");
+const QByteArray kSealPurpose = QByteArrayLiteral("vlBackup plain-copies record");
+const QByteArray kSealLine = QByteArrayLiteral("seal ");
+// Far more than a record of the copies of any home: one line per copy.
+constexpr std::uint64_t kMaxRecordBytes = 256u << 20;
 
 QString entry(const QString& original, qint64 size, qint64 modifiedSeconds)
 {
     return QString::number(size) + QLatin1Char(' ') + QString::number(modifiedSeconds) + QLatin1Char(' ') + original;
 }
 
+// createTemporary's names: ".vltmp-" and ten letters or digits.
+bool hasTemporaryForm(const std::string& name)
+{
+    static const std::string prefix = ".vltmp-";
+    return name.size() == prefix.size() + 10 && name.compare(0, prefix.size(), prefix) == 0
+        && std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+            [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
 } // namespace
+
+bool PlainCopies::isTemporary(const std::string& name, const QString& originalFolder)
+{
+    if (!hasTemporaryForm(name))
+        return false;
+    struct stat info {
+    };
+    return ::lstat((native(originalFolder) + '/' + QByteArray::fromStdString(name)).constData(), &info) != 0
+        && errno == ENOENT;
+}
 
 QString PlainCopies::recordPath(const QString& folder) { return folder + QLatin1Char('/') + kPlainRecord; }
 
-PlainCopies PlainCopies::found(const QString& folder)
+// Every regular file below the open folder `dir` (taken over and closed), by
+// the bytes of its path, through folder handles opened without following links.
+void PlainCopies::walk(int dir, const std::string& below, bool versions, bool& sawEncrypted)
+{
+    DIR* stream = ::fdopendir(dir);
+    if (!stream) {
+        ::close(dir);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream))
+        if (!isDot(entry->d_name))
+            names.emplace_back(entry->d_name);
+    const int fd = ::dirfd(stream);
+    for (const std::string& name : names) {
+        struct stat info {
+        };
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const std::string path = below + '/' + name;
+        if (S_ISDIR(info.st_mode)) {
+            const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0)
+                walk(inner, path, versions, sawEncrypted);
+            continue;
+        }
+        // A copy lies at files/<original>, a version at versions/<original>/<stamp>.
+        const QString original = selection::fromNative(versions ? below : path);
+        if (!S_ISREG(info.st_mode) || (!versions && isTemporary(name, selection::fromNative(below))))
+            continue;
+        Fd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (crypto::isEncrypted(file.get())) {
+            sawEncrypted = true;
+            continue;
+        }
+        const QByteArray digest = crypto::digestOf(file.get());
+        if (!digest.isEmpty() && !original.isEmpty())
+            m_copies.insert(entry(original, info.st_size, info.st_mtim.tv_sec), digest);
+    }
+    ::closedir(stream);
+}
+
+PlainCopies PlainCopies::found(const QString& folder, bool& sawEncrypted)
 {
     PlainCopies copies;
-    for (const QString& part : { QStringLiteral("/files"), QStringLiteral("/versions") }) {
-        const QString root = folder + part;
-        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String(".vlpart")))
-                continue;
-            struct stat info {
-            };
-            Fd fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)
-                || crypto::isEncrypted(fd.get()))
-                continue;
-            // A version lies at versions/<original>/<stamp>.
-            QString original = path.mid(root.size());
-            if (part == QLatin1String("/versions"))
-                original.truncate(original.lastIndexOf(QLatin1Char('/')));
-            copies.m_copies.insert(entry(original, info.st_size, info.st_mtim.tv_sec));
-        }
+    sawEncrypted = false;
+    for (const char* part : { "/files", "/versions" }) {
+        const int dir = ::open((native(folder) + part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir >= 0)
+            copies.walk(dir, std::string(), part == std::string("/versions"), sawEncrypted);
     }
     return copies;
 }
 
-bool PlainCopies::save(const QString& folder) const
+QByteArray PlainCopies::sealed(const crypto::DataKey& key) const
 {
+    // "<size> <seconds> <digest> <path>", the path's bytes percent-escaped, in a steady order.
+    QStringList entries = m_copies.keys();
+    entries.sort();
+    QByteArray out = kSealedHeader;
+    for (const QString& copy : entries) {
+        const int second = copy.indexOf(QLatin1Char(' '), copy.indexOf(QLatin1Char(' ')) + 1);
+        out += copy.left(second + 1).toLatin1() + m_copies.value(copy).toHex() + ' '
+            + native(copy.mid(second + 1)).toPercentEncoding("/") + '\n';
+    }
+    const QByteArray seal = crypto::authenticate(key, kSealPurpose, out);
+    if (seal.isEmpty())
+        return {};
+    return out + kSealLine + seal.toHex() + '\n';
+}
+
+bool PlainCopies::save(const QString& folder, const crypto::DataKey& key) const
+{
+    const QByteArray bytes = sealed(key);
+    if (bytes.isEmpty()) {
+        errno = EIO;
+        return false;
+    }
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(recordPath(folder));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(kPlainHeader + '\n');
-    for (const QString& copy : m_copies) {
-        const int second = copy.indexOf(QLatin1Char(' '), copy.indexOf(QLatin1Char(' ')) + 1);
-        file.write(copy.left(second + 1).toLatin1() + copy.mid(second + 1).toUtf8().toPercentEncoding("/") + '\n');
-    }
-    return file.commit();
+    const auto written = vl::guarded::write(native(recordPath(folder)).toStdString(), bytes.toStdString());
+    if (!written.ok())
+        errno = written.error ? written.error : EIO;
+    return written.ok();
 }
 
-bool PlainCopies::ensure(const QString& folder)
+bool PlainCopies::ensure(const QString& folder, const crypto::DataKey& key)
 {
-    struct stat info {
-    };
-    if (::lstat(native(recordPath(folder)).constData(), &info) == 0)
+    // One that is there is kept, verified or not: it is what was written when the first encrypted copy was.
+    if (vl::guarded::isPresent(native(recordPath(folder)).toStdString()))
         return true;
-    return found(folder).save(folder);
+    bool sawEncrypted = false;
+    return found(folder, sawEncrypted).save(folder, key);
 }
 
-PlainCopies PlainCopies::of(const QString& folder)
+PlainCopies PlainCopies::of(const QString& folder, const crypto::DataKey& key)
 {
-    QFile file(recordPath(folder));
-    if (!file.open(QIODevice::ReadOnly)) {
-        PlainCopies now = found(folder);
-        if (QFileInfo(folder).isDir())
-            now.save(folder);
-        return now;
-    }
-    // Read from the drive: a line that is not "<size> <seconds> <path>" names no plain copy.
     PlainCopies copies;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(1 << 16).trimmed();
+    const auto record = vl::guarded::read(native(recordPath(folder)).toStdString(), kMaxRecordBytes);
+    if (record.failure == vl::guarded::Failure::Missing) {
+        // No encrypted copy yet: the engine has written only plain ones here.
+        bool sawEncrypted = false;
+        PlainCopies now = found(folder, sawEncrypted);
+        if (!sawEncrypted) {
+            if (QFileInfo(folder).isDir())
+                now.save(folder, key);
+            return now;
+        }
+        copies.m_problem = QStringLiteral("it is missing");
+        return copies;
+    }
+    if (!record.ok()) {
+        copies.m_problem = QString::fromStdString(record.reason());
+        return copies;
+    }
+    const QByteArray bytes = QByteArray::fromStdString(record.bytes);
+    if (bytes.startsWith(kUnsealedHeader)) {
+        copies.m_problem = QStringLiteral("it was written by an earlier version without a seal and cannot be verified");
+        return copies;
+    }
+    // The seal is the last line and covers all before it.
+    const int sealAt = bytes.endsWith('\n') ? bytes.lastIndexOf('\n', bytes.size() - 2) + 1 : -1;
+    const QByteArray body = sealAt > 0 ? bytes.left(sealAt) : QByteArray();
+    const QByteArray sealLine = sealAt > 0 ? bytes.mid(sealAt, bytes.size() - sealAt - 1) : QByteArray();
+    if (!body.startsWith(kSealedHeader) || !sealLine.startsWith(kSealLine)
+        || !crypto::sameBytes(QByteArray::fromHex(sealLine.mid(kSealLine.size())),
+            crypto::authenticate(key, kSealPurpose, body))) {
+        copies.m_problem = QStringLiteral("it is damaged or was altered");
+        return copies;
+    }
+    for (const QByteArray& line : body.mid(kSealedHeader.size()).split('\n')) {
+        if (line.isEmpty())
+            continue;
         const QList<QByteArray> parts = line.split(' ');
         bool sized = false;
         bool timed = false;
-        if (parts.size() != 3)
-            continue;
-        const qint64 size = parts[0].toLongLong(&sized);
-        const qint64 seconds = parts[1].toLongLong(&timed);
-        if (sized && timed)
-            copies.m_copies.insert(entry(QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2])), size, seconds));
+        const qint64 size = parts.size() == 4 ? parts[0].toLongLong(&sized) : 0;
+        const qint64 seconds = parts.size() == 4 ? parts[1].toLongLong(&timed) : 0;
+        const QByteArray digest = parts.size() == 4 ? QByteArray::fromHex(parts[2]) : QByteArray();
+        if (!sized || !timed || digest.size() != crypto::Digest::kBytes) {
+            copies.m_copies.clear();
+            copies.m_problem = QStringLiteral("it is damaged");
+            return copies;
+        }
+        const QString original = selection::fromNative(QByteArray::fromPercentEncoding(parts[3]).toStdString());
+        copies.m_copies.insert(entry(original, size, seconds), digest);
     }
     return copies;
 }
 
-bool PlainCopies::holds(const QString& original, qint64 size, qint64 modifiedSeconds) const
+const QByteArray* PlainCopies::digestOf(const QString& original, qint64 size, qint64 modifiedSeconds) const
 {
-    return m_copies.contains(entry(original, size, modifiedSeconds));
+    const auto found = m_copies.constFind(entry(original, size, modifiedSeconds));
+    return found == m_copies.constEnd() ? nullptr : &found.value();
 }
 
 qint64 availableBytes(const QString& folder)

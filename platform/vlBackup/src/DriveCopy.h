@@ -5,17 +5,22 @@
 // original's modification time and permission bits),
 // <folder>/versions/<original path>/<stamp> the earlier ones. Nothing is
 // written through a symbolic link: a link met below the drive folder fails
-// the copy. With a data key every copy is encrypted (FileCrypto.h); for a
+// the copy. A copy is written under a short temporary name beside its place
+// (vl::guarded::createTemporary), so a name of any length the disk holds has
+// its copy. With a data key every copy is encrypted (FileCrypto.h); for a
 // profile that got its key after its first backups, <folder>/plain-copies
-// records, before the first encrypted copy is written, which copies were
-// there plain (PlainCopies).
+// records, sealed under the key, before the first encrypted copy is written,
+// which copies were there plain (PlainCopies).
 
 #include "FileCrypto.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <ctime>
+#include <string>
 
 namespace vl::engine::drive {
 
@@ -38,36 +43,56 @@ public:
 private:
     bool ensureFolder(const QString& folder);
     void keepVersion(const QString& original, unsigned revisions);
+    void removeLeftovers(const QString& folder, const QString& originalFolder);
 
     QString m_folder;
     crypto::Key m_key;
     QSet<QString> m_checkedFolders;
+    QSet<QString> m_clearedFolders;
     bool m_plainRecorded = true;
+    struct timespec m_started {
+    };
 };
 
 // The copies a drive folder held plain when its first encrypted copy was
-// about to be written (a profile that got its key after its first backups).
-// A restore takes a copy as plain only when it is one of these (same
-// original, size and modification time); every other copy of a profile with
-// a key must authenticate, so a damaged encrypted copy is never taken for a
-// plain one.
+// about to be written (a profile that got its key after its first backups),
+// each with the digest of its content, the whole record sealed under the
+// profile's data key. A restore takes a copy as plain only when it is one of
+// these (same original, size, modification time and content); every other
+// copy of a profile with a key must authenticate, so a damaged encrypted copy
+// is never taken for a plain one, and what someone else put on the drive is
+// never taken for a copy the engine wrote.
 class PlainCopies
 {
 public:
-    // The folder's record; made from the copies there now when it has none
-    // (a drive from before the record existed).
-    static PlainCopies of(const QString& folder);
-    // Writes the record unless the folder has one; false when that failed.
-    static bool ensure(const QString& folder);
+    // The folder's record, when it verifies under the key. A folder without a
+    // record that holds no encrypted copy yet gets one made from its copies
+    // now (the engine wrote them all plain). A record that does not verify,
+    // or none beside encrypted copies, names no copy, and problem() says why.
+    static PlainCopies of(const QString& folder, const crypto::DataKey& key);
+    // Writes the sealed record unless the folder has one; false (errno set) when that failed.
+    static bool ensure(const QString& folder, const crypto::DataKey& key);
 
-    [[nodiscard]] bool holds(const QString& original, qint64 size, qint64 modifiedSeconds) const;
+    // The digest of the content the engine recorded for a plain copy of
+    // `original` of that size and time; null when it recorded none.
+    [[nodiscard]] const QByteArray* digestOf(const QString& original, qint64 size, qint64 modifiedSeconds) const;
+    // Why the record cannot be used ("it is damaged or was altered"); empty
+    // when it was read and verified, or made.
+    [[nodiscard]] const QString& problem() const { return m_problem; }
+
+    // Whether `name` in a copies folder is a temporary file of the engine's,
+    // not the copy of a file of that name in `originalFolder`.
+    static bool isTemporary(const std::string& name, const QString& originalFolder);
 
 private:
     static QString recordPath(const QString& folder);
-    static PlainCopies found(const QString& folder);
-    bool save(const QString& folder) const;
+    static PlainCopies found(const QString& folder, bool& sawEncrypted);
+    [[nodiscard]] QByteArray sealed(const crypto::DataKey& key) const;
+    bool save(const QString& folder, const crypto::DataKey& key) const;
+    void walk(int dir, const std::string& below, bool versions, bool& sawEncrypted);
 
-    QSet<QString> m_copies; // size, time and original, as entry()
+    QHash<QString, QByteArray> m_copies; // entry() of size, time and original: the content's digest
+    QString m_problem;
 };
 
 // Copies the open source into the open target, in chunks so that a stop is

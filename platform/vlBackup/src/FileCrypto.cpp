@@ -5,6 +5,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <sys/stat.h>
@@ -97,13 +98,16 @@ int writeAll(int fd, const unsigned char* data, size_t size)
     return 0;
 }
 
-// Reads exactly `size` bytes at `offset`; false on an error or an early end.
+// Reads exactly `size` bytes at `offset`; false on an error (errno set) or an
+// early end (errno 0).
 bool readAt(int fd, unsigned char* data, size_t size, off_t offset)
 {
     for (size_t done = 0; done < size;) {
         const ssize_t step = ::pread(fd, data + done, size - done, offset + off_t(done));
         if (step < 0 && errno == EINTR)
             continue;
+        if (step == 0)
+            errno = 0; // an early end, no error
         if (step <= 0)
             return false;
         done += size_t(step);
@@ -218,7 +222,7 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
-            return Outcome::Failed;
+            return Outcome::Unreadable;
         if (read == 0)
             break;
         filled = size_t(read) == wanted;
@@ -243,7 +247,7 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
     struct stat info {
     };
     if (::fstat(in, &info) != 0)
-        return Outcome::Failed;
+        return Outcome::Unreadable;
     // One read takes a small copy whole (header, data and tag), a large one's first chunk.
     unsigned char* sealed = buffer();
     const off_t end = info.st_size - kTagBytes;
@@ -279,7 +283,7 @@ Outcome decrypt(int in, int out, const DataKey& key, const QString& original, co
             return Outcome::Stopped;
         step = size_t(std::min<off_t>(end - offset, off_t(kChunk)));
         if (!readAt(in, sealed, step, offset))
-            return Outcome::Failed;
+            return errno ? Outcome::Unreadable : Outcome::Damaged; // an early end: cut short
         data = sealed;
     }
     int size = 0;
@@ -293,6 +297,74 @@ bool isEncrypted(int fd)
 {
     unsigned char start[sizeof(kMagic)];
     return readAt(fd, start, sizeof(start), 0) && std::memcmp(start, kMagic, sizeof(kMagic)) == 0;
+}
+
+struct Digest::Context {
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    bool ok = md && EVP_DigestInit_ex(md, EVP_sha256(), nullptr) == 1;
+    ~Context() { EVP_MD_CTX_free(md); }
+};
+
+Digest::Digest()
+    : m_context(std::make_unique<Context>())
+{ }
+
+Digest::~Digest() = default;
+
+void Digest::add(const void* data, size_t size)
+{
+    m_context->ok = m_context->ok && (size == 0 || EVP_DigestUpdate(m_context->md, data, size) == 1);
+}
+
+QByteArray Digest::finish()
+{
+    QByteArray out(kBytes, '\0');
+    unsigned int size = 0;
+    if (!m_context->ok || EVP_DigestFinal_ex(m_context->md, reinterpret_cast<unsigned char*>(out.data()), &size) != 1
+        || size != unsigned(kBytes))
+        return {};
+    m_context->ok = false;
+    return out;
+}
+
+QByteArray digestOf(int fd)
+{
+    Digest digest;
+    unsigned char* data = buffer();
+    for (off_t offset = 0;;) {
+        const ssize_t step = ::pread(fd, data, kChunk, offset);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step < 0)
+            return {};
+        if (step == 0)
+            return digest.finish();
+        digest.add(data, size_t(step));
+        offset += step;
+    }
+}
+
+QByteArray authenticate(const DataKey& key, const QByteArray& purpose, const QByteArray& bytes)
+{
+    // A key of its own for each purpose: a tag made for one use is no tag for another.
+    Secret derived;
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), key.bytes(), DataKey::kBytes, reinterpret_cast<const unsigned char*>(purpose.constData()),
+            size_t(purpose.size()), derived.bytes.data(), &size)
+        || size != derived.bytes.size())
+        return {};
+    QByteArray tag(EVP_MAX_MD_SIZE, '\0');
+    if (!HMAC(EVP_sha256(), derived.bytes.data(), int(derived.bytes.size()),
+            reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
+            reinterpret_cast<unsigned char*>(tag.data()), &size))
+        return {};
+    tag.truncate(int(size));
+    return tag;
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 } // namespace vl::engine::crypto

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+// No Qt header here: the engine's header, which names a member "emit", includes this one.
+class QByteArray;
 class QString;
 
 namespace vl::engine::crypto {
@@ -62,7 +64,9 @@ std::optional<SealedKey> seal(const DataKey& key, const std::wstring& password);
 // Null when the password does not open it or the sealed key is damaged.
 Key open(const SealedKey& sealed, const std::wstring& password);
 
-enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged };
+// Failed: `out` could not be written, DiskFull: it had no room, Unreadable:
+// `in` could not be read; errno then says why.
+enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged, Unreadable };
 
 // Encrypts the open file `in` into the open file `out` for the copy of `original`.
 Outcome encrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool& stop);
@@ -71,5 +75,33 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
 Outcome decrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool* stop);
 // True when the open file starts as an encrypted copy.
 bool isEncrypted(int fd);
+
+// SHA-256 of what is fed to it: binds a plain copy to its content.
+class Digest
+{
+public:
+    Digest();
+    ~Digest();
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    void add(const void* data, size_t size);
+    // The 32-byte digest; empty when hashing failed.
+    QByteArray finish();
+
+    static constexpr int kBytes = 32;
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_context;
+};
+
+// The digest of the open file's content from its start; empty on a read error.
+QByteArray digestOf(int fd);
+// A tag over `bytes` under a key derived from the data key for `purpose`
+// (HMAC-SHA256), so that only a holder of the data key can make it.
+QByteArray authenticate(const DataKey& key, const QByteArray& purpose, const QByteArray& bytes);
+// Compares two tags or digests in a time that does not depend on where they differ.
+bool sameBytes(const QByteArray& a, const QByteArray& b);
 
 } // namespace vl::engine::crypto

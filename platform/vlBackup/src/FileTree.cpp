@@ -3,6 +3,7 @@
 
 #include "DriveCopy.h"
 #include "FileTree.h"
+#include "GuardedFile.h"
 #include "Selection.h"
 #include "Worker.h"
 
@@ -20,7 +21,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <cwchar>
+#include <filesystem>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -211,7 +215,11 @@ bool makePath(const QString& folder)
     }
     struct stat info {
     };
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode))
+        errno = ENOTDIR;
+    return S_ISDIR(info.st_mode);
 }
 
 bool isDirectory(const QString& path)
@@ -452,8 +460,11 @@ bool isIncluded(const std::vector<Target>& targets, const QString& id)
     return deepest && !deepest->excluded;
 }
 
-// `destination`, when given, is where the restored file was (or would have been) written.
-std::wstring fsEvent(const QString& uri, const wchar_t* status, const QString& destination = {})
+// `destination`, when given, is where the restored file was (or would have
+// been) written; `cause`, for a file not restored, one upper-case word of why
+// ("DISK_FULL" only when the destination had no room).
+std::wstring fsEvent(const QString& uri, const wchar_t* status, const QString& destination = {},
+    const wchar_t* cause = nullptr)
 {
     std::wstring out = L"<event type=\"fs_event\">";
     element(out, L"uri", uri);
@@ -461,84 +472,192 @@ std::wstring fsEvent(const QString& uri, const wchar_t* status, const QString& d
         element(out, L"destination", destination);
     out += L"<status>";
     out += status;
-    out += L"</status></event>";
+    out += L"</status>";
+    if (cause) {
+        out += L"<cause>";
+        out += cause;
+        out += L"</cause>";
+    }
+    out += L"</event>";
     return out;
 }
 
+std::wstring sysEvent(const QString& text)
+{
+    std::wstring out = L"<event type=\"sys_event\">";
+    element(out, L"uri", text);
+    return out + L"</event>";
+}
+
 // How a copy on the drive is read back: decrypted with `key` as the copy of
-// `original`, or plain (no key, or one of the copies the engine wrote plain
-// before the profile had its key).
+// `original`, or plain (no key, or one of the copies the engine recorded it
+// wrote plain before the profile had its key, with the content it recorded).
 struct Sealing {
     crypto::Key key;
     QString original;
     const drive::PlainCopies* plain = nullptr;
 };
 
-enum class Copied { Done, Failed, Damaged, NotAFile };
+// How a copy went, and the errno behind a failure to read or write.
+enum class Copied { Done, Stopped, Damaged, NotAFile, Unreadable, Unwritable, DiskFull };
+struct Outcome {
+    Copied copied = Copied::Done;
+    int error = 0;
+};
 
-const std::atomic_bool kNeverStopped{ false };
+Outcome unwritable(int error) { return { error == ENOSPC || error == EDQUOT ? Copied::DiskFull : Copied::Unwritable, error }; }
 
-Copied readBack(int in, int out, const struct stat& copy, const Sealing& sealing, const std::atomic_bool* stop)
+// Copies the open `in` into `out`, feeding `digest` when given.
+Outcome copyPlain(int in, int out, crypto::Digest* digest, const std::atomic_bool* stop)
 {
-    const bool plain = !sealing.key
-        || (sealing.plain && sealing.plain->holds(sealing.original, copy.st_size, copy.st_mtim.tv_sec)
-            && !crypto::isEncrypted(in));
-    if (plain)
-        return drive::copyData(in, out, stop ? *stop : kNeverStopped) == drive::CopyResult::Copied ? Copied::Done
-                                                                                                   : Copied::Failed;
-    switch (crypto::decrypt(in, out, *sealing.key, sealing.original, stop)) {
-    case crypto::Outcome::Done: return Copied::Done;
-    case crypto::Outcome::Damaged: return Copied::Damaged;
-    default: return Copied::Failed;
+    std::vector<char> buffer(1u << 20);
+    for (;;) {
+        if (stop && stop->load())
+            return { Copied::Stopped };
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return { Copied::Unreadable, errno };
+        if (got == 0)
+            return {};
+        if (digest)
+            digest->add(buffer.data(), size_t(got));
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t step = ::write(out, buffer.data() + done, size_t(got - done));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step < 0)
+                return unwritable(errno);
+            done += step;
+        }
     }
 }
 
-// The copy is written beside the target and renamed over it only once
-// complete (and, for an encrypted copy, authenticated), with the date and
-// permission bits of the copy on the drive, which are the backed-up file's:
-// a failed copy leaves whatever was there as it was, and a live backup finds
-// the restored file unchanged. The rename replaces a link at the target
-// instead of writing through it. Only a regular file is ever opened: a pipe
-// or a device in the copy's place would hold the restore (and Stop) up. A
-// restore takes no link for a copy; a copy of a folder tree (`followLinks`)
-// copies what a link leads to, as before.
-Copied copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
+Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealing, const std::atomic_bool* stop)
+{
+    if (!sealing.key)
+        return copyPlain(in, out, nullptr, stop);
+    const QByteArray* recorded
+        = sealing.plain ? sealing.plain->digestOf(sealing.original, copy.st_size, copy.st_mtim.tv_sec) : nullptr;
+    if (recorded && !crypto::isEncrypted(in)) {
+        crypto::Digest digest;
+        const Outcome outcome = copyPlain(in, out, &digest, stop);
+        // Another content than the engine wrote: altered on the drive.
+        if (outcome.copied == Copied::Done && !crypto::sameBytes(digest.finish(), *recorded))
+            return { Copied::Damaged };
+        return outcome;
+    }
+    const crypto::Outcome outcome = crypto::decrypt(in, out, *sealing.key, sealing.original, stop);
+    const int error = errno;
+    switch (outcome) {
+    case crypto::Outcome::Done: return {};
+    case crypto::Outcome::Damaged: return { Copied::Damaged };
+    case crypto::Outcome::Stopped: return { Copied::Stopped };
+    case crypto::Outcome::Unreadable: return { Copied::Unreadable, error };
+    case crypto::Outcome::DiskFull: return { Copied::DiskFull, error };
+    case crypto::Outcome::Failed: break;
+    }
+    return { Copied::Unwritable, error };
+}
+
+// The copy is written beside the target, under a short name of its own so
+// that a name of any length fits, and renamed over it only once complete
+// (and, for an encrypted copy, authenticated), with the date and permission
+// bits of the copy on the drive, which are the backed-up file's: a failed
+// copy leaves whatever was there as it was, and a live backup finds the
+// restored file unchanged. The rename replaces a link at the target instead
+// of writing through it. Only a regular file is ever opened: a pipe or a
+// device in the copy's place would hold the restore (and Stop) up. A restore
+// takes no link for a copy; a copy of a folder tree (`followLinks`) copies
+// what a link leads to, as before.
+Outcome copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
     const Sealing& sealing = {}, bool followLinks = false)
 {
     const QByteArray from = native(source);
     struct stat copy {
     };
     if ((followLinks ? ::stat(from.constData(), &copy) : ::lstat(from.constData(), &copy)) != 0)
-        return Copied::Failed;
+        return { Copied::Unreadable, errno };
     if (!S_ISREG(copy.st_mode))
-        return Copied::NotAFile;
+        return { Copied::NotAFile };
     const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (in < 0)
-        return Copied::Failed;
+        return { errno == ELOOP ? Copied::NotAFile : Copied::Unreadable, errno };
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     if (::fstat(in, &copy) != 0)
-        return Copied::Failed;
+        return { Copied::Unreadable, errno };
     if (!S_ISREG(copy.st_mode))
-        return Copied::NotAFile;
-    const QFileInfo target(destination);
-    if (!makePath(target.path()))
-        return Copied::Failed;
-    QByteArray partial
-        = native(target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    const int out = ::mkostemp(partial.data(), O_CLOEXEC);
+        return { Copied::NotAFile };
+    if (!makePath(QFileInfo(destination).path()))
+        return unwritable(errno);
+    std::filesystem::path partial;
+    const int out = vl::guarded::createTemporary(native(destination).toStdString(), partial, 0600);
     if (out < 0)
-        return Copied::Failed;
-    Copied copied = readBack(in, out, copy, sealing, stop);
+        return unwritable(errno);
+    Outcome outcome = readBack(in, out, copy, sealing, stop);
+    // Only permission bits come back: set-user-id, set-group-id and sticky
+    // bits of a copy written elsewhere are not the person's to be given.
     const struct timespec times[2] = { copy.st_atim, copy.st_mtim };
-    if (copied == Copied::Done && (::fchmod(out, copy.st_mode & 07777) != 0 || ::futimens(out, times) != 0))
-        copied = Copied::Failed;
-    if (::close(out) != 0 && copied == Copied::Done)
-        copied = Copied::Failed;
-    if (copied == Copied::Done && ::rename(partial.constData(), native(destination).constData()) != 0)
-        copied = Copied::Failed;
-    if (copied != Copied::Done)
-        ::unlink(partial.constData());
-    return copied;
+    if (outcome.copied == Copied::Done && (::fchmod(out, copy.st_mode & 0777) != 0 || ::futimens(out, times) != 0))
+        outcome = unwritable(errno);
+    if (::close(out) != 0 && outcome.copied == Copied::Done)
+        outcome = unwritable(errno);
+    if (outcome.copied == Copied::Done && ::rename(partial.c_str(), native(destination).constData()) != 0)
+        outcome = unwritable(errno);
+    if (outcome.copied != Copied::Done)
+        ::unlink(partial.c_str());
+    return outcome;
+}
+
+QString errorText(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+
+// Why a file was not restored, for the event log.
+QString notRestored(const Outcome& outcome, const QString& uri, const QString& destination)
+{
+    switch (outcome.copied) {
+    case Copied::Done:
+    case Copied::Stopped: return {};
+    case Copied::Damaged:
+        return QStringLiteral("The copy of %1 on the drive is damaged or was altered: it was not restored").arg(uri);
+    case Copied::NotAFile:
+        return QStringLiteral("In the place of the copy of %1 on the drive lies something that is not a file: "
+                              "it was skipped")
+            .arg(uri);
+    case Copied::Unreadable:
+        return QStringLiteral("The copy of %1 on the drive cannot be read (%2): it was not restored")
+            .arg(uri, errorText(outcome.error));
+    case Copied::DiskFull:
+        return QStringLiteral("%1 was not restored: there is no room for it at %2 (%3)")
+            .arg(uri, destination, errorText(outcome.error));
+    case Copied::Unwritable: break;
+    }
+    const QString why = outcome.error == EISDIR ? QStringLiteral("a folder stands in its place")
+        : outcome.error == ENOTDIR             ? QStringLiteral("a file stands in the place of one of its folders")
+                                               : errorText(outcome.error);
+    return QStringLiteral("%1 was not restored: %2 cannot be written (%3)").arg(uri, destination, why);
+}
+
+const wchar_t* causeOf(Copied copied)
+{
+    switch (copied) {
+    case Copied::Done:
+    case Copied::Stopped: return nullptr;
+    case Copied::Damaged: return L"DAMAGED";
+    case Copied::NotAFile: return L"NOT_A_FILE";
+    case Copied::Unreadable: return L"READ_FAILED";
+    case Copied::DiskFull: return L"DISK_FULL";
+    case Copied::Unwritable: break;
+    }
+    return L"WRITE_FAILED";
+}
+
+// `rest` ("/name...") below `folder`, with one slash between whatever the folder ends with.
+QString below(QString folder, const QString& rest)
+{
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder + rest;
 }
 
 } // namespace
@@ -603,7 +722,8 @@ std::vector<Target> parseTargets(const QString& targetsXml)
         const QDomElement target = nodes.at(i).toElement();
         const QDomElement uri = target.firstChildElement(QStringLiteral("uri"));
         Target entry;
-        entry.id = idKey((uri.isNull() ? target.text() : uri.text()).trimmed());
+        // Every character is the name's: "doc " is not "doc".
+        entry.id = idKey(uri.isNull() ? target.text() : uri.text());
         entry.excluded = target.attribute(QStringLiteral("exclude")) == QLatin1String("true");
         if (!entry.id.isEmpty())
             targets.push_back(entry);
@@ -687,20 +807,21 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             continue;
         }
         // Into a chosen folder the item keeps its own name and what lies below it.
-        const QString base = destination.isEmpty() ? QFileInfo(node.original).path() : destination;
-        const QString name = QFileInfo(node.original).fileName();
+        const QString base = destination.isEmpty() ? folderOf(node.original) : destination;
+        const bool whole = node.original == QLatin1String("/");
+        const QString name = whole ? QString() : node.original.mid(node.original.lastIndexOf(QLatin1Char('/')));
         if (!isDirectory(node.path)) {
-            copies.push_back({ node.path, base + QLatin1Char('/') + name, node.original });
+            copies.push_back({ node.path, below(base, name), node.original });
             continue;
         }
         for (const QString& file : filesBelow(node.path)) {
             if (worker.stopFlag().load())
                 break;
-            const QString below = file.mid(node.path.size());
-            const QString original = node.original + below;
+            const QString rest = file.mid(node.path.size());
+            const QString original = whole ? rest : node.original + rest;
             if (!isIncluded(targets, kDevicePrefix + original))
                 continue;
-            copies.push_back({ file, base + QLatin1Char('/') + name + below, original });
+            copies.push_back({ file, below(base, name + rest), original });
         }
     }
 
@@ -708,37 +829,38 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + missing.size()) + L"</count></event>" });
     std::vector<std::wstring> notFound;
     for (const QString& uri : missing)
-        notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND"));
+        notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND", {}, L"NOT_FOUND"));
     post(std::move(notFound));
     // Which copies the engine wrote plain, for a profile whose key came after its first copies.
     std::optional<drive::PlainCopies> plain;
     if (places.key && places.plainCopies && !copies.empty())
-        plain = drive::PlainCopies::of(places.deviceFolder);
+        plain = drive::PlainCopies::of(places.deviceFolder, *places.key);
+    bool recordNamed = false;
     bool stopped = false;
     for (const Copy& copy : copies) {
         if ((itemDelayMs > 0 && !worker.pause(itemDelayMs)) || worker.stopFlag().load()) {
             stopped = true;
             break;
         }
-        const Copied copied = copyFile(
+        const Outcome outcome = copyFile(
             copy.source, copy.destination, &worker.stopFlag(), { places.key, copy.uri, plain ? &*plain : nullptr });
-        if (copied != Copied::Done && worker.stopFlag().load()) {
+        if (outcome.copied == Copied::Stopped || (outcome.copied != Copied::Done && worker.stopFlag().load())) {
             stopped = true;
             break;
         }
+        // A file not restored is named with its reason, and the restore goes on with the rest.
         std::vector<std::wstring> events;
-        const QString why = copied == Copied::Damaged
-            ? QStringLiteral("The copy of %1 on the drive is damaged or was altered: it was not restored")
-            : copied == Copied::NotAFile
-            ? QStringLiteral("In the place of the copy of %1 on the drive lies something that is not a file: "
-                             "it was skipped")
-            : QString();
-        if (!why.isEmpty()) {
-            std::wstring text = L"<event type=\"sys_event\">";
-            element(text, L"uri", why.arg(copy.uri));
-            events.push_back(text + L"</event>");
+        if (outcome.copied == Copied::Damaged && plain && !plain->problem().isEmpty() && !recordNamed) {
+            events.push_back(sysEvent(QStringLiteral("The record of the copies written plain before the profile had "
+                                                     "its password cannot be used (%1): no copy from before the "
+                                                     "password is restored")
+                                          .arg(plain->problem())));
+            recordNamed = true;
         }
-        events.push_back(fsEvent(copy.uri, copied == Copied::Done ? L"COPIED" : L"NOT_COPIED", copy.destination));
+        if (const QString why = notRestored(outcome, copy.uri, copy.destination); !why.isEmpty())
+            events.push_back(sysEvent(why));
+        events.push_back(fsEvent(copy.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
+            copy.destination, causeOf(outcome.copied)));
         post(std::move(events));
     }
     stopped = stopped || worker.stopFlag().load();
@@ -754,14 +876,14 @@ bool copyTree(const QString& source, const QString& destination)
     if (!info.exists() || source.isEmpty() || destination.isEmpty())
         return false;
     if (!info.isDir())
-        return copyFile(source, destination, nullptr, {}, true) == Copied::Done;
+        return copyFile(source, destination, nullptr, {}, true).copied == Copied::Done;
     if (isUnder(QDir::cleanPath(destination), QDir::cleanPath(source)))
         return false; // a copy into itself would never end
     bool copied = QDir().mkpath(destination);
     QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (copied && it.hasNext()) {
         const QString file = it.next();
-        copied = copyFile(file, destination + file.mid(source.size()), nullptr, {}, true) == Copied::Done;
+        copied = copyFile(file, destination + file.mid(source.size()), nullptr, {}, true).copied == Copied::Done;
     }
     return copied;
 }

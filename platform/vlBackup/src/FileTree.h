@@ -18,7 +18,8 @@
 // With the open profile's data key, copies are encrypted (FileCrypto.h): the
 // trees give the sizes of the files they stand for, and a restore decrypts,
 // reporting a copy that does not authenticate as not copied. Only the copies
-// the engine recorded as written plain (drive::PlainCopies) are read plain.
+// the engine recorded as written plain (drive::PlainCopies), with the content
+// it recorded, are read plain.
 
 #include "FileCrypto.h"
 
@@ -71,9 +72,12 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 // "copy_begin", "copy_info", one "fs_event" per file (its original as "uri",
 // where it was written as "destination") and "copy_end" ("COMPLETE", or
 // "INTERRUPTED" when the worker was stopped). A restored file has the date
-// and permission bits of its copy. A copy that does not authenticate, or
-// something that is not a file in a copy's place, is reported and skipped.
-// A pause of `itemDelayMs` comes before each file.
+// and permission bits (never set-user-id, set-group-id or sticky) of its
+// copy. A file not restored (a copy that does not authenticate, something
+// that is not a file in a copy's place, a destination that cannot be
+// written) is named with its reason in a "sys_event", its "fs_event" carries
+// a "cause" word ("DISK_FULL" only when there was no room), and the restore
+// goes on with the rest. A pause of `itemDelayMs` comes before each file.
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
     int itemDelayMs, const Post& post);
 

@@ -31,7 +31,8 @@ bool isRootId(const QString& id)
 QString targetId(const QDomElement& target)
 {
     const QDomElement uri = target.firstChildElement(QStringLiteral("uri"));
-    return (uri.isNull() ? target.text() : uri.text()).trimmed();
+    // Every character is the name's: "doc " is not "doc".
+    return uri.isNull() ? target.text() : uri.text();
 }
 
 void readFilter(Rule& rule, const QDomElement& filter)
