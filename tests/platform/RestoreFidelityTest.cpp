@@ -486,6 +486,25 @@ TEST_F(RestoreFidelityTest, AlteredPlainCopiesRecordOrPlainCopyIsRefused)
     }
 }
 
+// The plain copies are recorded and sealed the moment the profile gets its
+// key: a copy altered before the next backup is not restored as the person's.
+TEST_F(RestoreFidelityTest, PlainCopiesAreSealedWhenThePasswordIsSet)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    put(letter, "plain days", old, 0644);
+    openProfile(L"", 3);
+    backUp();
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(L"S3cret!pass", L""), kSuccessAnswer);
+    ASSERT_NE(read(plainRecord()), QByteArray("<missing>"));
+
+    put(drive() + QStringLiteral("/profiles/Home/files") + letter, "evil days!", old, 0644);
+    const QString out = source() + QStringLiteral("/out");
+    const auto events = restoreAll({ QStringLiteral("device:") + letter }, out);
+    EXPECT_EQ(statusOf(events, letter), L"NOT_COPIED");
+    EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("<missing>"));
+}
+
 // Every name the disk holds is backed up, left out and restored as itself:
 // "doc" and "doc " (and a name ending in a no-break space) are three files,
 // and names of 248 to 255 bytes have their copies and come back.

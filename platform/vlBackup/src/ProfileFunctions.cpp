@@ -228,6 +228,15 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
                 return noCurrentProfile();
             if (!store.changePassword(store.current, wide(newPassword), wide(newHint)))
                 return Engine::instance().fail(L"65740", L"MEDIUM", L"Password not changed");
+            // The copies made before the first key are recorded, and sealed, the
+            // moment the key exists: none can be slipped in before the next backup.
+            if (store.hasPlainCopies(store.current)) {
+                if (const crypto::Key key = store.fileKey(store.current)) {
+                    const QString folder = desktop::backupFolder(Engine::instance(), QString::fromStdWString(store.current));
+                    if (QFileInfo(folder).isDir())
+                        drive::PlainCopies::ensure(folder, *key);
+                }
+            }
             return std::wstring(kSuccess);
         });
 }
