@@ -148,6 +148,37 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
     }
 }
 
+// The line that says files were missed is read whole, also on the narrower
+// panel of a small screen.
+TEST_F(SyncLogWidgetTest, FailedFilesLineIsWholeAtEveryPanelWidth)
+{
+    for (const int width : { 746, 560 }) {
+        for (const bool restore : { false, true }) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(restore ? "restore" : "backup").toStdString());
+            makePanel().resize(width, 480);
+            if (restore) {
+                panel->initialize(vl::view::LOG_RESTORE, true);
+                run->sendPreSyncEnd();
+            }
+            run->startSync(vl::model::SSEP_FILES);
+            run->setMaxItem(2, vl::model::SSEP_FILES);
+            if (!restore)
+                run->sendPreSyncEnd();
+            addItem();
+            addItem(123);
+            run->endSync(QStringLiteral("COMPLETE"));
+            QApplication::processEvents();
+
+            const QLabel* line = child<QLabel>(*panel, "ErrorLabel");
+            ASSERT_TRUE(line->isVisible());
+            const bool whole = line->wordWrap() ? line->heightForWidth(line->width()) <= line->height()
+                                                : line->sizeHint().width() <= line->width();
+            EXPECT_TRUE(whole) << line->width() << " x " << line->height() << ": " << line->text().toStdString();
+            EXPECT_LE(line->mapTo(panel.get(), QPoint(0, line->height())).y(), panel->height());
+        }
+    }
+}
+
 // A run that never reached its end (its panel was closed on the way) leaves
 // the log's error flag set; the next run starts without it.
 TEST_F(SyncLogWidgetTest, FailedItemOfAnUnfinishedRunDoesNotColourTheNext)
