@@ -13,7 +13,9 @@
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -148,14 +150,22 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
     }
 }
 
-// The line that says files were missed is read whole, also on the narrower
-// panel of a small screen.
+// The line that says files were missed is read whole, also when the
+// window around the panel is narrower than the panel would like, as on a
+// small screen.
 TEST_F(SyncLogWidgetTest, FailedFilesLineIsWholeAtEveryPanelWidth)
 {
-    for (const int width : { 746, 560 }) {
+    for (const int width : { 746, 560, 460 }) {
         for (const bool restore : { false, true }) {
             SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(restore ? "restore" : "backup").toStdString());
-            makePanel().resize(width, 480);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(&makePanel());
+            // The window owns the panel from here on.
+            const auto released = qScopeGuard([this] { panel.release(); });
+            window.setFixedSize(width, 480);
+            window.show();
             if (restore) {
                 panel->initialize(vl::view::LOG_RESTORE, true);
                 run->sendPreSyncEnd();
@@ -167,14 +177,18 @@ TEST_F(SyncLogWidgetTest, FailedFilesLineIsWholeAtEveryPanelWidth)
             addItem();
             addItem(123);
             run->endSync(QStringLiteral("COMPLETE"));
-            QApplication::processEvents();
 
             const QLabel* line = child<QLabel>(*panel, "ErrorLabel");
-            ASSERT_TRUE(line->isVisible());
-            const bool whole = line->wordWrap() ? line->heightForWidth(line->width()) <= line->height()
-                                                : line->sizeHint().width() <= line->width();
-            EXPECT_TRUE(whole) << line->width() << " x " << line->height() << ": " << line->text().toStdString();
-            EXPECT_LE(line->mapTo(panel.get(), QPoint(0, line->height())).y(), panel->height());
+            ASSERT_TRUE(line->isVisibleTo(&window));
+            const auto whole = [line] {
+                return line->wordWrap() ? line->heightForWidth(line->width()) <= line->height()
+                                        : line->sizeHint().width() <= line->width();
+            };
+            const auto shown = [line, &window] { return QRect(line->mapTo(&window, QPoint(0, 0)), line->size()); };
+            // The layout settles level by level, from the event loop.
+            EXPECT_TRUE(waitUntil([&] { return whole() && window.rect().contains(shown()); }))
+                << line->width() << " x " << line->height() << " at " << shown().x() << ", " << shown().y() << ": "
+                << line->text().toStdString();
         }
     }
 }
