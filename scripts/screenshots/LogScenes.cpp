@@ -43,11 +43,11 @@ const char* const kDocuments[] = { "Documents/Invoices/2024/march.pdf", "Documen
 struct PlayedRun {
     QSharedPointer<vl::model::SyncStartModel> model = QSharedPointer<vl::model::SyncStartModel>::create();
 
-    void item(const QString& name, int errorCode, int errorAction = 0x108) const
+    void item(const QString& name, int errorCode, int errorAction = 0x108, int doneAction = 0x101) const
     {
         vl::model::SyncedItem handled;
         handled.setName(QStringLiteral("/Users/ann/") + name);
-        handled.setActionType(errorCode != 0 ? errorAction : 0x101);
+        handled.setActionType(errorCode != 0 ? errorAction : doneAction);
         handled.setType(QStringLiteral("ITEM_FILE"));
         handled.setErrorCode(errorCode);
         model->addItemSynced(handled, vl::model::SSEP_FILES);
@@ -71,6 +71,28 @@ std::unique_ptr<QWidget> runPanel(bool finished, int errorAction = 0x108)
     if (finished)
         run.model->endSync(QStringLiteral("COMPLETE"));
     // The main window's frame around the panel.
+    return std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
+}
+
+// A restore as the main window follows it, ended with files it could not
+// write back: its red line is the longest text of the panel.
+std::unique_ptr<QWidget> restorePanel()
+{
+    static PlayedRun run;
+    auto panel = QSharedPointer<vl::view::SyncLogWidget>::create(run.model, nullptr);
+    panel->initialize(vl::view::LOG_RESTORE, true);
+    panel->transformButton();
+    run.model->sendPreSyncEnd();
+    run.model->startSync(vl::model::SSEP_FILES);
+    run.model->setMaxItem(int(std::size(kDocuments)), vl::model::SSEP_FILES);
+    for (int i = 0; i < int(std::size(kDocuments)); ++i) {
+        // Restored files and failed ones have the same action; the picture tells them apart.
+        const bool failed = i == 2 || i == 9;
+        run.item(QLatin1String(kDocuments[i]), failed ? 123 : 0, 0x1, 0x1);
+        if (!failed)
+            run.model->setNewProgession(1, vl::model::SSEP_FILES);
+    }
+    run.model->endSync(QStringLiteral("COMPLETE"));
     return std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
 }
 
@@ -161,6 +183,7 @@ QList<Scene> logScenes()
         // The longest action text, "destination full"; the full drive's own
         // warning, a window of its own, is left out.
         { "SyncLogWidget", "destination-full", [] { return runPanel(true, 0x109); }, {}, "backup" },
+        { "SyncLogWidget", "restore-with-errors", [] { return restorePanel(); }, {}, "backup" },
         { "EventLogger", "entries", [] { return eventLog(); }, {}, "backup" },
         { "RestoreWidget", "other-folder", [] { return restoreDialog(); }, {}, "backup" },
     };

@@ -2,7 +2,6 @@
 // the open and restore actions of View Files, the start-up warning, the
 // campaign, the automatic backup, the drive plugged in again and the results.
 
-#include "BrowserRecorder.h"
 #include "ControllerFixture.h"
 #include "TestBranding.h"
 #include "controller/MainControllerBackup.h"
@@ -16,15 +15,62 @@
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "model/TreeItem.h"
+#include "platform/macos/Workspace.h"
 
 #include <QDomDocument>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QXmlStreamReader>
+
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 
 namespace {
 
 using vl::controller::IMessageDialog;
 using vl::controller::MainControllerBackup;
 using vl::core::VlApplication;
+
+// Stands in for the desktop's open-file service while it lives and records
+// the paths handed to it, from whichever thread opens them.
+class OpenedFiles
+{
+public:
+    OpenedFiles()
+    {
+        vlmac::setOpenFileHandler([this](const std::string& path) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_paths << QByteArray::fromStdString(path);
+            return true;
+        });
+    }
+    ~OpenedFiles()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        vlmac::setOpenFileHandler({});
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    // The paths opened, once every open under way has been handed over.
+    QList<QByteArray> paths()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_paths;
+    }
+    void clear()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_paths.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    QList<QByteArray> m_paths;
+};
 
 class MainWindowController : public vl::test::ControllerFixture
 {
@@ -107,7 +153,7 @@ protected:
     std::unique_ptr<QSignalSpy> runs;
     std::unique_ptr<vl::model::TreeItem> item;
     // The files handed to the desktop.
-    vl::test::BrowserRecorder desktop{ { "file" } };
+    OpenedFiles desktop;
     QString original;
     QString drive;
 };
@@ -232,15 +278,80 @@ TEST_F(MainWindowController, OpenActionsResolveTheSelectedItem)
     selectFile(QStringLiteral("a b#1.txt"), "copy");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        desktop.opened.clear();
+        desktop.clear();
         (controller.get()->*c.action)();
-        ASSERT_EQ(desktop.opened.size(), 1);
         const QString path = c.expected.contains(QLatin1String("drive/"))
             ? folder.filePath(c.expected.arg(original))
             : c.expected.arg(original);
-        // A local file URL: "#" and spaces belong to the path.
-        EXPECT_EQ(desktop.opened.at(0), QUrl::fromLocalFile(path));
-        EXPECT_EQ(desktop.opened.at(0).toLocalFile(), path);
+        // The path itself: "#" and spaces belong to it.
+        EXPECT_EQ(desktop.paths(), QList<QByteArray>{ QFile::encodeName(path) });
+    }
+    EXPECT_TRUE(windows->messages.isEmpty());
+}
+
+bool writeRaw(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
+// The id of a folder's item as the engine lists it, found by its shown name.
+QString listedId(const QString& folderId, const QString& name)
+{
+    const QString children = QString::fromStdWString(vlBackup_GetChildren(folderId.toStdWString().c_str(), 0x208));
+    QXmlStreamReader reader(QString::fromStdWString(vlBackup_ReadItems(children.toStdWString().c_str(), 0)));
+    QString id;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("item"))
+            id.clear();
+        else if (reader.name() == QLatin1String("id") && id.isEmpty())
+            id = reader.readElementText();
+        else if (reader.name() == QLatin1String("name") && reader.readElementText() == name)
+            return id;
+    }
+    return {};
+}
+
+TEST_F(MainWindowController, OpenActionsReachAFileWhoseNameIsNotUtf8)
+{
+    makeController();
+    // A Latin-1 name from an old archive: Qt cannot spell it, the engine lists it escaped.
+    const QByteArray name = "caf\xE9.txt";
+    const QByteArray home = QFile::encodeName(original);
+    const QByteArray copies = QFile::encodeName(drive) + "/files" + home;
+    QDir().mkpath(drive + QStringLiteral("/files") + original);
+    ASSERT_TRUE(writeRaw(copies + '/' + name, "copy"));
+    ASSERT_TRUE(writeRaw(home + '/' + name, "original"));
+    const QString id = listedId(QStringLiteral("device:") + original, QStringLiteral("caf\uFFFD.txt"));
+    ASSERT_TRUE(id.startsWith(QLatin1String("device:%2F"))) << id.toStdString();
+    item = std::make_unique<vl::model::TreeItem>(QStringLiteral("caf\uFFFD.txt"), false);
+    item->setId(id);
+    item->setIdParent(QStringLiteral("device:") + original);
+    item->setName(QStringLiteral("caf\uFFFD.txt"));
+    item->setIsFile(true);
+    controller->slot_saveLastSelectedItem(item.get());
+
+    struct Case {
+        const char* name;
+        void (MainControllerBackup::*action)();
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        { "file on this computer", &MainControllerBackup::slot_actionOpenFileOnPC, home + '/' + name },
+        { "its folder on this computer", &MainControllerBackup::slot_actionOpenFolderOnPC, home },
+        { "file on the drive", &MainControllerBackup::slot_actionOpenFileOnDevice, copies + '/' + name },
+        { "its folder on the drive", &MainControllerBackup::slot_actionOpenFolderOnDevice, copies },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.clear();
+        (controller.get()->*c.action)();
+        EXPECT_EQ(desktop.paths(), QList<QByteArray>{ c.expected });
     }
     EXPECT_TRUE(windows->messages.isEmpty());
 }
@@ -255,17 +366,17 @@ TEST_F(MainWindowController, OpenActionsThatOpenNothing)
     controller->slot_actionOpenFileOnDevice();
     controller->slot_actionOpenFolderOnDevice();
     controller->slot_actionOpenCurrentFolderOnDevice();
-    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(desktop.paths().isEmpty());
     EXPECT_TRUE(windows->messages.isEmpty());
     controller->slot_actionOpenFileOnPC();
-    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.paths().size(), 1);
     profile->setEncrypted(false);
-    desktop.opened.clear();
+    desktop.clear();
 
     // The copy has gone from the drive: no URL, an error.
     QFile::remove(drive + QStringLiteral("/files") + original + QStringLiteral("/a.txt"));
     controller->slot_actionOpenFileOnDevice();
-    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(desktop.paths().isEmpty());
     ASSERT_EQ(windows->messages.size(), 1);
     EXPECT_EQ(windows->messages.at(0).key, QLatin1String("QT_BACKUP_BCKP_G_TARGET_NOT_FOUND"));
     EXPECT_EQ(windows->messages.at(0).type, IMessageDialog::ERROR_MESSAGE);
@@ -274,7 +385,7 @@ TEST_F(MainWindowController, OpenActionsThatOpenNothing)
     windows->messages.clear();
     selectFile(QStringLiteral("top.txt"), "copy", false);
     controller->slot_actionOpenFileOnDevice();
-    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(desktop.paths().isEmpty());
     ASSERT_EQ(windows->messages.size(), 1);
     EXPECT_EQ(windows->messages.at(0).key, QLatin1String("QT_BACKUP_BCKP_LH_REVISIONS"));
     EXPECT_EQ(windows->messages.at(0).title,
@@ -302,7 +413,7 @@ TEST_F(MainWindowController, ActionsWithoutSelectionDoNothing)
     controller->reInitTree();
     for (const Action action : actions)
         (controller.get()->*action)();
-    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(desktop.paths().isEmpty());
     EXPECT_TRUE(windows->messages.isEmpty());
     EXPECT_EQ(windows->directoriesAsked, 0);
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartRestore"), 0u);

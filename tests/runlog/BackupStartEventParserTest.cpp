@@ -136,6 +136,50 @@ TEST_F(BackupStartEventParserTest, StateCarriesFromOneRunToTheNext)
     EXPECT_EQ(logRows().mid(0, 2), QStringList({ "/s|1|123", "/r|1|28" }));
 }
 
+// A restore copy that failed with its cause named, as "fs_event" carries it.
+QString failedCopy(const char* uri, const char* cause)
+{
+    return QStringLiteral("<event type=\"fs_event\"><uri>%1</uri><status>NOT_COPIED</status><cause>%2</cause></event>")
+        .arg(QLatin1String(uri), QLatin1String(cause));
+}
+
+TEST_F(BackupStartEventParserTest, OnlyARestoreOutOfRoomRaisesTheDestinationFullNotice)
+{
+    struct Case {
+        const char* name;
+        QStringList events;
+        QStringList rows;
+        int notices;
+    };
+    const Case cases[] = {
+        { "a damaged copy first, then three restored",
+            { failedCopy("/a", "DAMAGED"), fsEvent("/b", "COPIED"), fsEvent("/c", "COPIED"), fsEvent("/d", "COPIED") },
+            { "/d|1|0", "/c|1|0", "/b|1|0", "/a|1|123" }, 0 },
+        { "every cause that is not room",
+            { failedCopy("/n", "NOT_A_FILE"), failedCopy("/w", "WRITE_FAILED"), failedCopy("/x", "SOMETHING_NEW") },
+            { "/x|1|123", "/w|1|123", "/n|1|123" }, 0 },
+        { "a full destination after a refused copy still warns once",
+            { failedCopy("/a", "DAMAGED"), failedCopy("/b", "DISK_FULL"), failedCopy("/c", "DISK_FULL") },
+            { "/c|1|123", "/b|1|28", "/a|1|123" }, 1 },
+        { "an engine that names no cause",
+            { fsEvent("/a", "NOT_COPIED"), fsEvent("/b", "NOT_COPIED") }, { "/b|1|123", "/a|1|28" }, 1 },
+        { "an empty cause names none",
+            { failedCopy("/a", ""), failedCopy("/b", "DAMAGED") }, { "/b|1|123", "/a|1|28" }, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        log->setError(false);
+        BackupStartEventParser::parseRestoreEnd(model, QStringLiteral("copy_end"));
+        QSignalSpy diskFull(log.data(), &vl::model::SyncLogModel::signal_diskFull);
+        run(c.events);
+        EXPECT_EQ(logRows(), c.rows);
+        EXPECT_EQ(diskFull.count(), c.notices);
+        // Every failed copy is a failed row, whatever its cause.
+        EXPECT_TRUE(log->isError());
+    }
+}
+
 TEST_F(BackupStartEventParserTest, SubstringRetestDecidesWithinAKind)
 {
     EXPECT_EQ(run({ "<event type=\"sync_begin\"><uri>/x/sync_end</uri><status>DONE</status></event>" }),

@@ -11,6 +11,7 @@
 #include "FileTree.h"
 #include "InstallCopy.h"
 #include "RunJobs.h"
+#include "Selection.h"
 
 #include <QDir>
 
@@ -118,7 +119,8 @@ const wchar_t* vlBackup_GetDeviceUriFromItem(const wchar_t* itemId, const wchar_
         const QString path = tree::itemPath(places(), qtext(itemId), onDevice);
         if (path.isEmpty())
             return Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + wide(itemId));
-        return L"<uri>" + vl::scripting::xmlEscape(path.toStdWString()) + L"</uri>";
+        // In the form ids take: a name that is not UTF-8 survives as its escaped bytes.
+        return L"<uri>" + vl::scripting::xmlEscape(selection::pathText(path).toStdWString()) + L"</uri>";
     });
 }
 

@@ -8,10 +8,12 @@
 
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/BackupActionController.h"
+#include "model/RestoreModel.h"
 #include "model/SyncStartModel.h"
 #include "view/backup/SyncLogView.h"
 #include "view/backup/SyncLogWidget.h"
 #include "vlBackup.h"
+#include "vlBackupControl.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +85,27 @@ protected:
         panel->show();
         QObject::connect(panel.get(), &SyncLogWidget::signal_systemTray, panel.get(), [this] { ++trayRequests; });
         QObject::connect(panel.get(), &SyncLogWidget::signal_stopAction, panel.get(), [this] { ++stopRequests; });
+        bool ended = false;
+        QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
+        return waitUntil(
+            [&] {
+                controller->slot_pollerTimer();
+                return ended;
+            },
+            30000);
+    }
+
+    // Starts a restore as the main window does (the engine asked, then a
+    // restore panel made) and polls the engine until the restore has ended.
+    bool restore()
+    {
+        if (!controller->restoreFromIdList(run, QSharedPointer<vl::model::RestoreModel>::create()))
+            return false;
+        panel = std::make_unique<SyncLogWidget>(run, nullptr);
+        panel->initialize(vl::view::LOG_RESTORE, true);
+        panel->transformButton();
+        panel->resize(746, 480);
+        panel->show();
         bool ended = false;
         QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
         return waitUntil(
@@ -166,6 +189,49 @@ TEST_F(SyncLogRunTest, FullDriveShowsFailedFilesAndWarnsOnce)
     EXPECT_EQ(stopRequests, 1);
     EXPECT_EQ(shown("ErrorLabel"), text("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR"));
     EXPECT_FALSE(log->isError());
+}
+
+// Four files restored, the first of which could not be written: only a
+// destination out of room (or an engine that names no cause, which means
+// that) warns of a full disk and stops the restore; any other cause is that
+// file's failure alone.
+TEST_F(SyncLogRunTest, RestoreWarnsOfAFullDiskOnlyWhenItRanOutOfRoom)
+{
+    struct Case {
+        const char* name;
+        const char* cause; // the failed copy's cause element
+        bool diskFull;
+    };
+    const Case cases[] = {
+        { "a damaged copy", "<cause>DAMAGED</cause>", false },
+        { "a folder in the file's place", "<cause>NOT_A_FILE</cause>", false },
+        { "a file that could not be written", "<cause>WRITE_FAILED</cause>", false },
+        { "no room left", "<cause>DISK_FULL</cause>", true },
+        { "an engine that names no cause", "", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        vlBackupControl_ClearJournal();
+        vlBackupControl_QueueAnswer("vlBackup_StartRestoreFromIdList", L"<result><status>SUCCESS</status></result>");
+        QString events = QStringLiteral("<event type=\"copy_begin\"/><event type=\"copy_info\"><count>4</count></event>"
+                                        "<event type=\"fs_event\"><uri>%1/a.txt</uri><status>NOT_COPIED</status>%2</event>")
+                             .arg(home, QLatin1String(c.cause));
+        for (const char* name : { "b.txt", "c.txt", "d.txt" })
+            events += QStringLiteral("<event type=\"fs_event\"><uri>%1/%2</uri><status>COPIED</status></event>")
+                          .arg(home, QLatin1String(name));
+        events += QStringLiteral("<event type=\"copy_end\"><status>COMPLETE</status></event>");
+        vlBackupControl_QueueEvent(wide(events).c_str());
+        vl::test::MessageWatcher watcher;
+        ASSERT_TRUE(restore());
+
+        EXPECT_EQ(rows(), QStringList({ "d.txt|ok", "c.txt|ok", "b.txt|ok", "a.txt|error" }));
+        EXPECT_EQ(watcher.texts,
+            c.diskFull ? QStringList{ text("BCKP_BACKUP_PANEL_STATUS_ERROR_DISK_FULL") } : QStringList());
+        EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StopRestore"), c.diskFull ? 1u : 0u);
+        EXPECT_EQ(shown("ErrorLabel"), text("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR"));
+        panel.reset();
+    }
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -145,6 +147,49 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
         EXPECT_TRUE(child<QWidget>(*panel, "onFinishButtonWidget")->isVisible());
         EXPECT_FALSE(child<QWidget>(*panel, "inRunButtonWidget")->isVisible());
         EXPECT_FALSE(log->isError()); // read, then forgotten
+    }
+}
+
+// The line that says files were missed is read whole, also when the
+// window around the panel is narrower than the panel would like, as on a
+// small screen.
+TEST_F(SyncLogWidgetTest, FailedFilesLineIsWholeAtEveryPanelWidth)
+{
+    for (const int width : { 746, 560, 460 }) {
+        for (const bool restore : { false, true }) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(restore ? "restore" : "backup").toStdString());
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(&makePanel());
+            // The window owns the panel from here on.
+            const auto released = qScopeGuard([this] { panel.release(); });
+            window.setFixedSize(width, 480);
+            window.show();
+            if (restore) {
+                panel->initialize(vl::view::LOG_RESTORE, true);
+                run->sendPreSyncEnd();
+            }
+            run->startSync(vl::model::SSEP_FILES);
+            run->setMaxItem(2, vl::model::SSEP_FILES);
+            if (!restore)
+                run->sendPreSyncEnd();
+            addItem();
+            addItem(123);
+            run->endSync(QStringLiteral("COMPLETE"));
+
+            const QLabel* line = child<QLabel>(*panel, "ErrorLabel");
+            ASSERT_TRUE(line->isVisibleTo(&window));
+            const auto whole = [line] {
+                return line->wordWrap() ? line->heightForWidth(line->width()) <= line->height()
+                                        : line->sizeHint().width() <= line->width();
+            };
+            const auto shown = [line, &window] { return QRect(line->mapTo(&window, QPoint(0, 0)), line->size()); };
+            // The layout settles level by level, from the event loop.
+            EXPECT_TRUE(waitUntil([&] { return whole() && window.rect().contains(shown()); }))
+                << line->width() << " x " << line->height() << " at " << shown().x() << ", " << shown().y() << ": "
+                << line->text().toStdString();
+        }
     }
 }
 

@@ -15,13 +15,13 @@
 #include "model/OptionFolderTreeModelBackup.h"
 #include "model/RestoreModel.h"
 #include "model/TreeItem.h"
+#include "platform/macos/Workspace.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QUrl>
+#include <QThreadPool>
 
 namespace vl::controller {
 
@@ -180,8 +180,8 @@ void MainControllerBackup::openSelected(bool folder, unsigned long source, bool 
     const bool onDevice = source == vl::model::ETREE_SRC_DEVICE;
     if (onDevice && profile->isEncrypted())
         return;
-    const QUrl url = actionController->getUri(lastSelectedItem->getId(), folder, source, current);
-    if (url.isEmpty()) {
+    const QByteArray path = actionController->localPath(lastSelectedItem->getId(), folder, source, current);
+    if (path.isEmpty()) {
         auto dialog = messageDialog();
         dialog->setTypeTitleMessage(IMessageDialog::ERROR_MESSAGE);
         dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_G_TARGET_NOT_FOUND"));
@@ -195,7 +195,10 @@ void MainControllerBackup::openSelected(bool folder, unsigned long source, bool 
         dialog->exec();
         return;
     }
-    QDesktopServices::openUrl(url);
+    // By its bytes: a name that is not UTF-8 has no file URL Qt could carry.
+    // Off the window's thread: without a desktop, the opener may wait for
+    // the application it started.
+    QThreadPool::globalInstance()->start([file = path.toStdString()] { vlmac::openFile(file); });
 }
 
 void MainControllerBackup::slot_actionOpenFileOnPC() { openSelected(false, vl::model::ETREE_SRC_HOST, false); }

@@ -153,7 +153,10 @@ public:
     // Inclusion states of the "uris" request, applied to the item's rows or to the item.
     void getUriInclusionState(vl::model::TreeItem* item, QSharedPointer<vl::model::BackupOptionsModel> options,
         QString request, bool forChildren);
-    // The local file (or its folder) an item stands for; empty when it does not exist.
+    // The local file (or its folder) an item stands for, as the file system
+    // names it (bytes: a name need not be UTF-8); empty when it does not exist.
+    [[nodiscard]] QByteArray localPath(QString itemId, bool folder, unsigned long source, bool currentFolder);
+    // The same as a file URL; empty when it does not exist.
     [[nodiscard]] QUrl getUri(QString itemId, bool folder, unsigned long source, bool currentFolder);
     void refreshLocalHostDao();
     // Restores the restore model's targets to its path (empty: where they came from).

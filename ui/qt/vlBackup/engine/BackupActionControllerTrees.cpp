@@ -13,16 +13,37 @@
 #include "vlBackup.h"
 
 #include <QDomDocument>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <cwchar>
+
+#include <sys/stat.h>
 
 namespace vl::core {
 
 namespace {
 
 bool isError(const QString& answer) { return RequestResult::fromXml(answer).isError(); }
+
+// A path as the engine's answers carry it: the path itself, or, for one
+// whose name is not UTF-8, "%2F" and its bytes percent-escaped. Empty for
+// anything that is not an absolute path.
+QByteArray nativePath(const QString& text)
+{
+    const QByteArray path = text.startsWith(QLatin1String("%2F"))
+        ? QByteArray::fromPercentEncoding(text.toUtf8())
+        : QFile::encodeName(text);
+    if (!path.startsWith('/') || path.contains('\0'))
+        return {};
+    return path;
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
 
 const wchar_t* rootIdCall(int source)
 {
@@ -135,7 +156,7 @@ void BackupActionController::excludeTargetFolder(QString, QString, QString, bool
 
 void BackupActionController::includeTargetFolder(QString, QString, QString, bool) { }
 
-QUrl BackupActionController::getUri(QString itemId, bool folder, unsigned long source, bool currentFolder)
+QByteArray BackupActionController::localPath(QString itemId, bool folder, unsigned long source, bool currentFolder)
 {
     if (source != 0 && source != 2 && source != 3)
         return {};
@@ -147,13 +168,24 @@ QUrl BackupActionController::getUri(QString itemId, bool folder, unsigned long s
         return {};
     }
     const QDomElement root = vl::core::parseXmlOrEmpty(answer).documentElement();
-    QString path = root.tagName() == QLatin1String("uri") ? root.text() : QString();
+    QByteArray path = nativePath(root.tagName() == QLatin1String("uri") ? root.text() : QString());
     if (folder && !currentFolder)
-        path = QFileInfo(path).absolutePath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+        path = folderOf(path);
+    struct stat info {
+    };
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0)
         return {};
-    // fromLocalFile: "#", "%" and "?" in a path are part of the path, not of the URL.
-    return QUrl::fromLocalFile(path);
+    return path;
+}
+
+QUrl BackupActionController::getUri(QString itemId, bool folder, unsigned long source, bool currentFolder)
+{
+    const QByteArray path = localPath(std::move(itemId), folder, source, currentFolder);
+    if (path.isEmpty())
+        return {};
+    // Percent-encoded bytes: "#", "%" and "?" stay part of the path, and a
+    // name that is not UTF-8 keeps its own bytes.
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 void BackupActionController::refreshLocalHostDao()

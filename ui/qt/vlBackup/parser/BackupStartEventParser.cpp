@@ -17,6 +17,14 @@ constexpr int kDiskFullCode = 28;
 constexpr int kItemErrorCode = 456;
 constexpr int kFileErrorCode = 123;
 
+// A failed restore copy names its cause; an engine that names none is read
+// as a full destination, the only failure it used to report.
+bool isSpaceFailure(const EventElement& root)
+{
+    const QString cause = root.childText(QLatin1String("cause")).trimmed();
+    return cause.isEmpty() || cause == QLatin1String("DISK_FULL");
+}
+
 int decimalOrZero(const QString& text)
 {
     bool ok = false;
@@ -211,9 +219,14 @@ void BackupStartEventParser::parseRestoreFile(Model model, const EventElement& r
         if (word == QLatin1String("FILE_NOT_FOUND")) {
             item.setErrorCode(kFileErrorCode);
         } else if (word == QLatin1String("NOT_COPIED")) {
-            // The first failed copy of a restore raises the destination-full notice.
-            item.setErrorCode(restoreExceptionNotified_ == 0 ? kDiskFullCode : kFileErrorCode);
-            restoreExceptionNotified_ = 1;
+            if (isSpaceFailure(root)) {
+                // The first file the destination had no room for raises the destination-full notice.
+                item.setErrorCode(restoreExceptionNotified_ == 0 ? kDiskFullCode : kFileErrorCode);
+                restoreExceptionNotified_ = 1;
+            } else {
+                // A file in the way or a refused copy is that file's failure alone: the restore goes on.
+                item.setErrorCode(kFileErrorCode);
+            }
         }
     }
     item.setType(QStringLiteral("ITEM_FILE"));
