@@ -50,6 +50,10 @@ VLBACKUP_API void vlBackupControl_CheckDrive(void);
 VLBACKUP_API void vlBackupControl_SetDriveFreeSpace(long long bytes);
 // A pause before each file a run or a restore copies, as a slow drive would make.
 VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
+// A drive that stops answering: each event a run, restore, online run or
+// estimate sends waits this long first, and no stop cuts the wait short, so a
+// stop may have to leave the job running (0, the default: no wait).
+VLBACKUP_API void vlBackupControl_SetDriveStall(int milliseconds);
 // How often a live run looks for changed files (default 1000).
 VLBACKUP_API void vlBackupControl_SetLiveInterval(int milliseconds);
 // Waits until the backup run, the restore, the online run and the size

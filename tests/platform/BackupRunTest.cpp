@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -364,6 +365,105 @@ TEST_F(BackupRunTest, Live_WatchingLetsABackupPassAndARestoreThrough)
     EXPECT_STREQ(vlBackup_StartRestore(id.c_str(), restored.path().toStdWString().c_str()),
         L"<result><status>SUCCESS</status></result>");
     EXPECT_EQ(element(eventsUntil(L"copy_end").back(), L"status"), L"COMPLETE");
+    vlBackup_StopSync(L"sync");
+    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
+// After its first pass, what live backup copies is counted in the profile's
+// last-backup figures.
+TEST_F(BackupRunTest, Live_FiguresCountWhatItAdds)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    write(QStringLiteral("docs/b.txt"), 20);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetLiveInterval(20);
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), L"<result><status>SUCCESS</status></result>");
+    EXPECT_EQ(element(eventsUntil(L"profile_last_backup_summary").back(), L"fileCount"), L"2");
+
+    write(QStringLiteral("docs/c.txt"), 30);
+    write(QStringLiteral("docs/more/d.txt"), 40);
+    std::wstring summary;
+    while (element(summary, L"fileCount") != L"4") {
+        const auto events = eventsUntil(L"profile_last_backup_summary");
+        if (events.empty() || typeOf(events.back()) != L"profile_last_backup_summary")
+            break;
+        summary = events.back();
+    }
+    EXPECT_EQ(element(summary, L"fileCount"), L"4");
+    EXPECT_EQ(element(summary, L"dataSize"), L"100");
+    const std::wstring profile = vlBackup_ReadProfile(L"Home");
+    EXPECT_NE(profile.find(L"fileCount=\"4\""), std::wstring::npos);
+    EXPECT_NE(profile.find(L"dataSize=\"100\""), std::wstring::npos);
+    vlBackup_StopSync(L"sync");
+    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
+// A file live backup cannot copy is said once, with the reason, not at every
+// look; and once more when the file changes. Each look is shown by a file it
+// backs up that was written after the one before.
+TEST_F(BackupRunTest, Live_AFileItCannotCopyIsSaidOnceWithItsReason)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    write(QStringLiteral("docs/report"), 5);
+    write(QStringLiteral("docs/a.txt"), 10);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetLiveInterval(20);
+    runToEnd(L"live");
+
+    struct Case {
+        const char* name;
+        QString file; // relative to the source folder
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        // Its copy on the drive stands where the folder's copies go.
+        { "file became a folder", QStringLiteral("/docs/report/inner.txt"), L"copy of an earlier file" },
+        { "link on the drive in its way", QStringLiteral("/docs/linked/f.txt"), L"a link stands" },
+    };
+    ASSERT_TRUE(QFile::remove(source() + QStringLiteral("/docs/report")));
+    ASSERT_TRUE(
+        QFile::link(outside.path(), backup() + QStringLiteral("/files") + source() + QStringLiteral("/docs/linked")));
+    for (const Case& c : cases)
+        write(c.file.mid(1), 7);
+
+    std::vector<std::wstring> events;
+    int tick = 0;
+    const auto looks = [&](int count) {
+        for (int i = 0; i < count; ++i, ++tick) {
+            const QString file = QStringLiteral("/docs/tick%1.txt").arg(tick);
+            write(file.mid(1), 1);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!itemsOf(events)[L"BACKEDUP"].count(file)) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no look backed up " << file.toStdString();
+                for (auto& event : backupEvents())
+                    events.push_back(std::move(event));
+            }
+        }
+    };
+    const auto said = [&events, this](const Case& c, const std::wstring& type, const std::wstring& part) {
+        const std::wstring path = wide(source() + c.file);
+        return std::count_if(events.begin(), events.end(), [&](const std::wstring& event) {
+            return typeOf(event) == type && event.find(path) != std::wstring::npos
+                && event.find(part) != std::wstring::npos;
+        });
+    };
+    looks(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(said(c, L"sync_item", L"<status>ERROR</status>"), 1);
+        EXPECT_EQ(said(c, L"sys_event", c.reason), 1);
+    }
+
+    for (const Case& c : cases)
+        write(c.file.mid(1), 9);
+    looks(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(said(c, L"sync_item", L"<status>ERROR</status>"), 2);
+        EXPECT_EQ(said(c, L"sys_event", c.reason), 2);
+    }
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
     vlBackup_StopSync(L"sync");
     EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
 }

@@ -535,4 +535,65 @@ TEST_F(DriveProfilesTest, DataFolderFilesThatAreNotRegularFilesNeverHoldTheEngin
     EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
 }
 
+// A drive carried to a new computer whose home lacks the profile's folders:
+// the backup names each chosen folder that is not there, does not end as a
+// plain success, and the last-backup figures still count what the drive
+// holds for the profile, not the nothing this run found to copy.
+TEST_F(DriveProfilesTest, OnANewComputerMissingFoldersAreNamedAndTheFiguresCountTheDrive)
+{
+    struct Case {
+        const char* name;
+        bool ownFolders; // rules on two folders of the home; else the profile's rule on the whole home
+    };
+    for (const Case& c : { Case{ "another home", false }, Case{ "the chosen folders gone", true } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir oldData;
+        QTemporaryDir oldHome;
+        QTemporaryDir newData;
+        QTemporaryDir newHome;
+        ASSERT_TRUE(oldData.isValid() && oldHome.isValid() && newData.isValid() && newHome.isValid());
+        startOn(oldData.path(), oldHome.path());
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        const QStringList folders{ oldHome.path() + QStringLiteral("/Letters"),
+            oldHome.path() + QStringLiteral("/Photos") };
+        write(folders[0] + QStringLiteral("/letter.txt"), "a letter");
+        write(folders[1] + QStringLiteral("/photo.raw"), QByteArray(1000, 'p'));
+        if (c.ownFolders) {
+            const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                               "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets>"
+                                               "<target>%1</target><target>%2</target></targets><filters/>"
+                                               "</syncRule></syncRules></options></profile>")
+                                    .arg(folders[0], folders[1]);
+            ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
+        }
+        backUp();
+        vlBackup_LogOffCurrentProfile();
+        const QStringList missing = c.ownFolders ? folders : QStringList{ oldHome.path() };
+        for (const QString& folder : missing)
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+
+        vlBackupControl_Reset();
+        startOn(newData.path(), c.ownFolders ? oldHome.path() : newHome.path());
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+        const auto events = eventsUntil(L"profile_last_backup_summary");
+        for (const QString& folder : missing) {
+            SCOPED_TRACE(folder.toStdString());
+            EXPECT_TRUE(
+                holds(events, L"sys_event", wide(folder) + L", chosen for this backup, is not on this computer"));
+            // A failed row: the run ends "finished with errors".
+            EXPECT_TRUE(holds(events, L"sync_item", L"<uri>" + wide(folder) + L"</uri><status>ERROR</status>"));
+        }
+        EXPECT_TRUE(
+            holds(events, L"profile_last_backup_summary", L"<fileCount>2</fileCount><dataSize>1008</dataSize>"));
+        const std::wstring profile = vlBackup_ReadProfile(L"Home");
+        EXPECT_NE(profile.find(L"fileCount=\"2\""), std::wstring::npos);
+        EXPECT_NE(profile.find(L"dataSize=\"1008\""), std::wstring::npos);
+
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+    }
+}
+
 } // namespace

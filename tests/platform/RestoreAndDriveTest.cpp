@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -131,6 +133,73 @@ TEST_F(RestoreAndDriveTest, StopAndTearDownEndARunningBackupOrRestore)
         EXPECT_EQ(vlBackupControl_WaitForWork(0), 1);
         EXPECT_TRUE(holds(eventsUntil(L"copy_end").back(), L"INTERRUPTED"));
     }
+}
+
+// Stop and restore called from two threads at once: no call throws, nothing
+// crashes, and the engine is idle afterwards.
+TEST_F(RestoreAndDriveTest, StopAndRestoreFromTwoThreadsAreSafe)
+{
+    for (int i = 0; i < 3; ++i)
+        backedUp(source() + QStringLiteral("/docs/f%1.txt").arg(i), "copy");
+    vlBackupControl_SetItemDelay(1);
+    const std::wstring id = wide(QStringLiteral("device:") + source() + QStringLiteral("/docs"));
+    const std::wstring out = wide(source() + QStringLiteral("/out"));
+    std::atomic_int thrown{ 0 };
+    const auto guarded = [&thrown](const auto& call) {
+        try {
+            call();
+        } catch (...) {
+            ++thrown;
+        }
+    };
+    std::atomic_bool done{ false };
+    std::thread stopper([&] {
+        while (!done) {
+            guarded([] { vlBackup_StopRestore(); });
+            guarded([] { vlBackup_Stop(); });
+        }
+    });
+    for (int i = 0; i < 1000; ++i)
+        guarded([&] { vlBackup_StartRestore(id.c_str(), out.c_str()); });
+    done = true;
+    stopper.join();
+    EXPECT_EQ(thrown.load(), 0);
+    EXPECT_EQ(vlBackupControl_WaitForWork(10000), 1);
+}
+
+// A restore stuck past the bound a stop waits (a drive that stops answering)
+// is left: its end is said at once, and nothing it sends when it wakes
+// reaches the next session, whose own restore ends once.
+TEST_F(RestoreAndDriveTest, AJobLeftPastItsStopSaysNothingIntoTheNextSession)
+{
+    backedUp(source() + QStringLiteral("/docs/a.txt"), "copy");
+    const std::wstring id = wide(QStringLiteral("device:") + source() + QStringLiteral("/docs"));
+    const std::wstring out = wide(source() + QStringLiteral("/out"));
+    constexpr int kStopWaitMs = 3000; // what a stop waits for a job
+    vlBackupControl_SetDriveStall(kStopWaitMs + 1500);
+    ASSERT_STREQ(vlBackup_StartRestore(id.c_str(), out.c_str()), L"<result><status>SUCCESS</status></result>");
+    vlBackup_StopRestore();
+    vlBackupControl_SetDriveStall(0);
+    const auto stopped = backupEvents();
+    EXPECT_TRUE(std::any_of(stopped.begin(), stopped.end(),
+        [](const std::wstring& e) { return typeOf(e) == L"copy_end" && holds(e, L"<status>INTERRUPTED</status>"); }));
+
+    vlBackup_TearDown();
+    open(L"Home");
+    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1); // the old restore has woken and ended
+    for (const auto& event : backupEvents())
+        EXPECT_TRUE(typeOf(event) != L"copy_begin" && typeOf(event) != L"fs_event" && typeOf(event) != L"copy_end")
+            << std::string(event.begin(), event.end());
+
+    ASSERT_STREQ(vlBackup_StartRestore(id.c_str(), out.c_str()), L"<result><status>SUCCESS</status></result>");
+    const auto events = eventsUntil(L"copy_end");
+    for (const std::wstring type : { L"copy_begin", L"fs_event" }) {
+        SCOPED_TRACE(std::string(type.begin(), type.end()));
+        EXPECT_EQ(
+            std::count_if(events.begin(), events.end(), [&type](const std::wstring& e) { return typeOf(e) == type; }),
+            1);
+    }
+    EXPECT_TRUE(holds(events.back(), L"<status>COMPLETE</status>"));
 }
 
 TEST_F(RestoreAndDriveTest, EachProfileBacksUpToItsOwnFolderSeenOnlyWhileOpen)

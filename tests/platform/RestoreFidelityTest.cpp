@@ -158,6 +158,31 @@ protected:
         return {};
     }
     QString plainRecord() const { return drive() + QStringLiteral("/profiles/Home/plain-copies"); }
+    // Backup events until one of `type` that holds `part`, or until the time-out.
+    std::vector<std::wstring> eventsUntilOne(const std::wstring& type, const std::wstring& part)
+    {
+        std::vector<std::wstring> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& event : backupEvents()) {
+                all.push_back(event);
+                if (typeOf(event) == type && event.find(part) != std::wstring::npos)
+                    return all;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no " << std::string(type.begin(), type.end()) << " with "
+                      << std::string(part.begin(), part.end());
+        return all;
+    }
+    // The events of the live run until it has looked again, after now: it
+    // backs up a file written now.
+    std::vector<std::wstring> liveLooked()
+    {
+        const QString file = docs() + QStringLiteral("/look%1.txt").arg(m_looks++);
+        write(file, "look");
+        return eventsUntilOne(L"sync_item", L"<uri>" + wide(file) + L"</uri>");
+    }
 
     // A named pipe where a copy should lie; let go at the end of the test.
     void pipeAt(const QString& path)
@@ -177,6 +202,7 @@ protected:
     QTemporaryDir m_source;
     QTemporaryDir m_drive;
     QStringList m_fifos;
+    int m_looks = 0;
 };
 
 // A restored file has the modification time and the permission bits of its
@@ -218,22 +244,25 @@ TEST_F(RestoreFidelityTest, RestoredFileKeepsItsDateAndPermissionsAndLiveBackupA
         ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
         eventsUntil(L"sync_end");
         ASSERT_TRUE(QFile::remove(letter));
-        restore(QStringLiteral("device:") + letter, QString());
+        auto looked = restore(QStringLiteral("device:") + letter, QString());
         EXPECT_EQ(read(letter), QByteArray("second words, longer"));
         EXPECT_EQ(modifiedMs(letter), second.toMSecsSinceEpoch());
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // several looks of the live run
-        EXPECT_FALSE(holds(backupEvents(), L"sync_item", wide(letter)));
+        for (int look = 0; look < 2; ++look) {
+            const auto more = liveLooked();
+            looked.insert(looked.end(), more.begin(), more.end());
+        }
+        EXPECT_FALSE(holds(looked, L"sync_item", L"<uri>" + wide(letter) + L"</uri>"));
         EXPECT_EQ(versionStamps(letter).size(), 1);
 
         // The older version back over it: one revision more, the older ones kept.
         const QString older = QStringLiteral("version:") + letter + QLatin1Char('@') + versionStamps(letter).front();
-        restore(older, QString());
+        const std::wstring letterItem = L"<uri>" + wide(letter) + L"</uri>";
+        if (!holds(restore(older, QString()), L"sync_item", letterItem))
+            eventsUntilOne(L"sync_item", letterItem); // the live run saw the older version come back
         EXPECT_EQ(read(letter), QByteArray("first words"));
         EXPECT_EQ(modifiedMs(letter), first.toMSecsSinceEpoch());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (versionStamps(letter).size() < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        liveLooked();
+        liveLooked();
         EXPECT_EQ(versionStamps(letter).size(), 2);
         EXPECT_EQ(read(copyOf(letter)).contains("first words"), QString::fromWCharArray(c.password).isEmpty());
 
@@ -365,7 +394,7 @@ TEST_F(RestoreFidelityTest, PipeInACopysPlaceIsSkippedAndStopReturns)
             vlBackupControl_SetItemDelay(50);
             ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + docs()).c_str(), wide(out).c_str()),
                 kSuccessAnswer);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // past the pipe
+            eventsUntilOne(L"fs_event", L"<uri>" + wide(pipe) + L"</uri>"); // past the pipe
             auto stopped = std::async(std::launch::async, end.call);
             const bool returned = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
             EXPECT_TRUE(returned) << "did not return";

@@ -5,30 +5,42 @@
 #include "Worker.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <QScopeGuard>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 
 namespace vl::engine::run {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Pending {
     QString path;
     qint64 size = 0;
+    qint64 modifiedMs = 0;
     bool update = false;
 };
 
 std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
-struct Selected {
+struct Figures {
     qint64 files = 0;
     qint64 bytes = 0;
 };
 
-std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop,
-    Selected* selected = nullptr, QStringList* unreadable = nullptr)
+std::vector<Pending> changedFiles(
+    const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, QStringList* unreadable = nullptr)
 {
     std::vector<Pending> pending;
     const auto cannotRead = [unreadable](const QString& path) {
@@ -38,26 +50,124 @@ std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copi
     selection::walk(
         plan.walk, plan.rules, stop,
         [&](const selection::File& file) {
-            if (selected) {
-                ++selected->files;
-                selected->bytes += file.size;
-            }
             const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
             if (state != drive::State::Unchanged)
-                pending.push_back({ file.path, file.size, state == drive::State::Changed });
+                pending.push_back({ file.path, file.size, file.modifiedMs, state == drive::State::Changed });
             return true;
         },
         cannotRead);
     return pending;
 }
 
+std::wstring reasonEvent(const QString& text)
+{
+    return L"<event type=\"sys_event\"><uri>" + xmlText(text) + L"</uri></event>";
+}
+
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why a chosen folder or file was not walked: not on this computer, out of
+// the folder this computer backs up, or unreadable.
+QString whyNotRead(const QString& path, const selection::Walk& walk)
+{
+    const std::string native = selection::toNative(path);
+    struct stat info {
+    };
+    if (::lstat(native.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return QStringLiteral("%1, chosen for this backup, is not on this computer: nothing of it was backed up. "
+                              "What the drive holds of it is kept.")
+            .arg(path);
+    if (!selection::isUnder(path, walk.localRoot))
+        return QStringLiteral("%1, chosen for this backup, lies outside the folder this computer backs up (%2): "
+                              "nothing of it was backed up. What the drive holds of it is kept.")
+            .arg(path, walk.localRoot);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    return error ? QStringLiteral("%1 could not be read (%2): it was not backed up.").arg(path, errorText(error))
+                 : QStringLiteral("%1 could not be read: it was not backed up.").arg(path);
+}
+
+// Why a file the walk found did not reach the drive: the file itself, or
+// what stands in its copy's way on the drive.
+QString whyNotCopied(const QString& path, const drive::DriveCopy& copies, const QString& driveFolder)
+{
+    const std::string native = selection::toNative(path);
+    struct stat info {
+    };
+    if (::lstat(native.c_str(), &info) != 0)
+        return QStringLiteral("%1 went away before it could be copied: it was not backed up.").arg(path);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("%1 is no longer a file: it was not backed up.").arg(path);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("%1 could not be read (%2): it was not backed up.").arg(path, errorText(errno));
+    ::close(fd);
+    // The copy goes to <drive folder>/files<path>: the first part of that way
+    // that is no folder says what is in it.
+    const QString copiesRoot = driveFolder + QStringLiteral("/files");
+    const QString target = copies.copyPath(path);
+    const QStringList parts = target.mid(driveFolder.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at = driveFolder;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        at += QLatin1Char('/') + parts[i];
+        if (::lstat(selection::toNative(at).c_str(), &info) != 0)
+            break;
+        const bool last = i == parts.size() - 1;
+        const QString original = at.startsWith(copiesRoot) ? at.mid(copiesRoot.size()) : at;
+        if (S_ISLNK(info.st_mode))
+            return QStringLiteral("On the drive, a link stands at %1, on the way of the copy of %2, and nothing is "
+                                  "written through a link: %2 was not backed up.")
+                .arg(at, path);
+        if (!last && !S_ISDIR(info.st_mode))
+            return QStringLiteral("On the drive, the copy of an earlier file %1 stands where the folder of the copy "
+                                  "of %2 belongs: %2 was not backed up.")
+                .arg(original, path);
+        if (last && S_ISDIR(info.st_mode))
+            return QStringLiteral("On the drive, a folder stands where the copy of %1 belongs: it was not backed up.")
+                .arg(path);
+    }
+    return QStringLiteral("%1 could not be written to the drive: it was not backed up.").arg(path);
+}
+
+// The files a run failed to copy, and what it said of each: a failure is
+// said again only when the file changed or fails otherwise.
+class Failures
+{
+public:
+    // True when this failure is news.
+    bool news(const Pending& file, const QString& why)
+    {
+        const Said now{ file.size, file.modifiedMs, why };
+        const auto said = m_said.constFind(file.path);
+        if (said != m_said.constEnd() && *said == now)
+            return false;
+        m_said.insert(file.path, now);
+        return true;
+    }
+    void copied(const QString& path) { m_said.remove(path); }
+
+private:
+    struct Said {
+        qint64 size = 0;
+        qint64 modifiedMs = 0;
+        QString why;
+        bool operator==(const Said& other) const
+        {
+            return size == other.size && modifiedMs == other.modifiedMs && why == other.why;
+        }
+    };
+    QHash<QString, Said> m_said;
+};
+
 class Copier
 {
 public:
-    Copier(const Plan& plan, Worker& worker, const Post& post)
+    Copier(const Plan& plan, Worker& worker, Failures& failures)
         : m_plan(plan)
         , m_worker(worker)
-        , m_post(post)
+        , m_failures(failures)
         , m_copies(plan.driveFolder, plan.key, plan.plainCopies)
     {
         m_budget = drive::availableBytes(plan.driveFolder);
@@ -74,22 +184,19 @@ public:
             if (m_worker.stopFlag().load())
                 return false;
             if (file.size > m_budget) {
-                m_post({ itemEvent(file.path, L"ERROR_DISK_FULL") });
-                missed(file);
+                failed(file, L"ERROR_DISK_FULL", {});
                 continue;
             }
             switch (m_copies.copy(file.path, m_plan.revisions, m_worker.stopFlag())) {
             case drive::CopyResult::Copied:
                 m_budget -= file.size;
-                m_post({ itemEvent(file.path, file.update ? L"UPDATED" : L"BACKEDUP") });
+                ++m_copied;
+                m_failures.copied(file.path);
+                m_worker.post({ itemEvent(file.path, file.update ? L"UPDATED" : L"BACKEDUP") });
                 break;
-            case drive::CopyResult::DiskFull:
-                m_post({ itemEvent(file.path, L"ERROR_DISK_FULL") });
-                missed(file);
-                break;
+            case drive::CopyResult::DiskFull: failed(file, L"ERROR_DISK_FULL", {}); break;
             case drive::CopyResult::Failed:
-                m_post({ itemEvent(file.path, L"ERROR") });
-                missed(file);
+                failed(file, L"ERROR", whyNotCopied(file.path, m_copies, m_plan.driveFolder));
                 break;
             case drive::CopyResult::Stopped: return false;
             }
@@ -98,31 +205,71 @@ public:
     }
 
     [[nodiscard]] const drive::DriveCopy& copies() const { return m_copies; }
-    // What failed to reach the drive.
-    [[nodiscard]] const Selected& failed() const { return m_failed; }
+    [[nodiscard]] int copied() const { return m_copied; }
 
 private:
-    void missed(const Pending& file)
+    // A full drive is what its status says; any other failure comes with its reason.
+    void failed(const Pending& file, const wchar_t* status, const QString& why)
     {
-        // A file that had a copy before keeps it.
-        if (!file.update) {
-            ++m_failed.files;
-            m_failed.bytes += file.size;
-        }
+        if (!m_failures.news(file, QString::fromWCharArray(status) + why))
+            return;
+        std::vector<std::wstring> events;
+        if (!why.isEmpty())
+            events.push_back(reasonEvent(why));
+        events.push_back(itemEvent(file.path, status));
+        m_worker.post(std::move(events));
     }
 
-    Selected m_failed;
     const Plan& m_plan;
     Worker& m_worker;
-    const Post& m_post;
+    Failures& m_failures;
     drive::DriveCopy m_copies;
     qint64 m_budget = 0;
+    int m_copied = 0;
 };
 
 std::wstring endEvent(bool complete)
 {
     return std::wstring(L"<event type=\"sync_end\"><status>") + (complete ? L"COMPLETE" : L"INTERRUPTED")
         + L"</status></event>";
+}
+
+// A copy that starts as encrypted copies do: a profile's copies from before
+// its password are plain.
+bool isEncrypted(const fs::path& copy)
+{
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char magic[4] = {};
+    const bool encrypted = ::read(fd, magic, sizeof magic) == sizeof magic && std::memcmp(magic, "VLCR", 4) == 0;
+    ::close(fd);
+    return encrypted;
+}
+
+// What the drive holds for the profile: every copy below its "files" folder,
+// counted at the size of the file it keeps.
+std::optional<Figures> heldOnDrive(const Plan& plan, const std::atomic_bool& stop)
+{
+    Figures held;
+    std::error_code error;
+    fs::recursive_directory_iterator it(
+        fs::path(selection::toNative(plan.driveFolder + QStringLiteral("/files"))), error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (stop.load())
+            return std::nullopt;
+        std::error_code status;
+        if (it->symlink_status(status).type() != fs::file_type::regular)
+            continue;
+        qint64 size = qint64(it->file_size(status));
+        if (status)
+            continue;
+        if (plan.key && size >= crypto::kOverhead && (!plan.plainCopies || isEncrypted(it->path())))
+            size -= crypto::kOverhead;
+        ++held.files;
+        held.bytes += size;
+    }
+    return held;
 }
 
 } // namespace
@@ -135,14 +282,15 @@ std::wstring itemEvent(const QString& original, const wchar_t* status)
         + xmlText(original) + L"</uri><status>" + status + L"</status></event>";
 }
 
-void backup(const Plan& plan, Worker& worker, const Post& post)
+std::wstring interruptedEnd() { return endEvent(false); }
+
+void backup(const Plan& plan, Worker& worker)
 {
     const std::wstring kind = plan.live ? L"live" : L"sync";
-    Copier copier(plan, worker, post);
-    Selected selected;
+    Failures failures;
+    Copier copier(plan, worker, failures);
     QStringList unreadable;
-    const std::vector<Pending> pending
-        = changedFiles(plan, copier.copies(), worker.stopFlag(), &selected, &unreadable);
+    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), &unreadable);
     unreadable.removeDuplicates(); // a folder two rules cover
     qint64 bytes = 0;
     for (const Pending& file : pending)
@@ -152,24 +300,29 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
             + L"</size></event>",
         L"<event type=\"presync_end\" kind=\"" + kind + L"\"/>",
         L"<event type=\"sync_begin\" kind=\"" + kind + L"\"/>" };
-    // What the walk could not read is named as failed, not passed over.
-    for (const QString& path : std::as_const(unreadable))
+    // What the walk could not take (a chosen folder not on this computer
+    // included) is named as failed, with the reason, not passed over.
+    for (const QString& path : std::as_const(unreadable)) {
+        begin.push_back(reasonEvent(whyNotRead(path, plan.walk)));
         begin.push_back(itemEvent(path, L"ERROR"));
-    post(std::move(begin));
+    }
+    worker.post(std::move(begin));
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
     std::vector<std::wstring> last{ endEvent(complete) };
-    if (complete && plan.completed) {
-        std::wstring summary
-            = plan.completed(worker, selected.files - copier.failed().files, selected.bytes - copier.failed().bytes);
-        if (!summary.empty())
-            last.push_back(std::move(summary));
+    const auto summary = [&plan, &worker]() -> std::wstring {
+        const auto held = plan.completed ? heldOnDrive(plan, worker.stopFlag()) : std::nullopt;
+        return held ? plan.completed(worker, held->files, held->bytes) : std::wstring();
+    };
+    if (complete) {
+        if (std::wstring figures = summary(); !figures.empty())
+            last.push_back(std::move(figures));
     }
-    const bool over = !plan.live || !complete;
-    if (over)
+    if (!plan.live || !complete) {
         worker.ending(); // a new run may start once these events are out
-    post(std::move(last));
-    if (over)
+        worker.post(std::move(last));
         return;
+    }
+    worker.postEnd(std::move(last));
     if (plan.watching)
         *plan.watching = true;
     const auto watched = qScopeGuard([&plan] {
@@ -177,9 +330,14 @@ void backup(const Plan& plan, Worker& worker, const Post& post)
             *plan.watching = false;
     });
     while (worker.pause(plan.liveIntervalMs)) {
-        Copier live(plan, worker, post);
+        Copier live(plan, worker, failures);
         if (!live.copyAll(changedFiles(plan, live.copies(), worker.stopFlag())))
             return;
+        // What live backup adds is in the figures too.
+        if (live.copied() > 0) {
+            if (std::wstring figures = summary(); !figures.empty())
+                worker.post({ std::move(figures) });
+        }
     }
 }
 

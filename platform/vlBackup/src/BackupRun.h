@@ -3,12 +3,14 @@
 // A backup run ("sync") or live run ("live") on a worker thread: finds the
 // selected files that are new or changed since their copy on the drive,
 // copies them and reports "presync_info", "presync_end", "sync_begin", one
-// "sync_item" per copied (or failed) file, and per folder or file it could
-// not read (status "ERROR"), and "sync_end" ("COMPLETE" or
-// "INTERRUPTED"). After a complete pass `completed` gets the figures of
-// what the drive then holds of the selection. A live run then looks again
-// every interval and reports each file it copies as a "sync_item" carrying
-// the copy's item id, until it is stopped.
+// "sync_item" per copied (or failed) file, and per chosen folder or file that
+// is not on this computer or could not be read (status "ERROR", with a
+// "sys_event" that says why), and "sync_end" ("COMPLETE" or "INTERRUPTED").
+// After a complete pass `completed` gets the figures of what the drive then
+// holds for the profile. A live run then looks again every interval, reports
+// each file it copies as a "sync_item" carrying the copy's item id and gives
+// `completed` the figures again, until it is stopped. A file that fails is
+// said once per run, and again only when the file changes.
 
 #include "FileCrypto.h"
 #include "Selection.h"
@@ -37,14 +39,18 @@ struct Plan {
     bool live = false;
     // Set while a live run only watches for changes (after its first pass).
     std::atomic_bool* watching = nullptr;
-    // Files and bytes of the selection that the drive holds after a complete
-    // pass; answers an event to send after "sync_end", if any.
+    // Files and bytes the drive holds for the profile after a complete pass;
+    // answers an event to send after "sync_end", if any.
     std::function<std::wstring(Worker&, qint64 files, qint64 bytes)> completed;
 };
 
 using Post = std::function<void(std::vector<std::wstring>)>;
 
-void backup(const Plan& plan, Worker& worker, const Post& post);
+// Sends its events through the worker.
+void backup(const Plan& plan, Worker& worker);
+
+// The event that ends a run cut short.
+std::wstring interruptedEnd();
 
 // The "revisions to keep" and the rules of a profile XML.
 unsigned revisionsOf(const QString& profileXml);

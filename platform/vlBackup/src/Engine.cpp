@@ -38,6 +38,17 @@ std::wstring Engine::fail(const std::wstring& code, const std::wstring& criticit
     return answer;
 }
 
+const wchar_t* Engine::failedCall(const char* function, const char* what) noexcept
+{
+    try {
+        const std::wstring answer
+            = fail(L"65755", L"HIGH", L"The engine could not do this: " + scripting::wideFromUtf8(what));
+        return m_answers.keep(function, answer);
+    } catch (...) {
+        return L"";
+    }
+}
+
 void Engine::emit(const char* function, std::vector<std::wstring> defaults)
 {
     std::vector<std::wstring> events;

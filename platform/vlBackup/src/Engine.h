@@ -11,6 +11,7 @@
 #include "Script.h"
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -68,8 +69,27 @@ class Engine
 public:
     static Engine& instance();
 
+    // Nothing is thrown out of the engine's C functions: a failure inside one
+    // is its error answer and the last error.
     template <typename Work>
     const wchar_t* call(const char* function, std::initializer_list<Argument> arguments, Work&& work)
+    {
+        try {
+            return callThrough(function, arguments, work);
+        } catch (const std::exception& error) {
+            return failedCall(function, error.what());
+        } catch (...) {
+            return failedCall(function, "unknown failure");
+        }
+    }
+
+    scripting::Script& script() { return m_script; }
+    AppEventChannel& appEvents() { return m_appEvents; }
+    scripting::AnswerSlots& answers() { return m_answers; }
+
+private:
+    template <typename Work>
+    const wchar_t* callThrough(const char* function, std::initializer_list<Argument> arguments, Work& work)
     {
         const std::vector<Argument> given(arguments);
         m_script.record(function, given);
@@ -88,11 +108,9 @@ public:
         emit(function, emitter.take());
         return m_answers.keep(function, std::move(answer));
     }
+    const wchar_t* failedCall(const char* function, const char* what) noexcept;
 
-    scripting::Script& script() { return m_script; }
-    AppEventChannel& appEvents() { return m_appEvents; }
-    scripting::AnswerSlots& answers() { return m_answers; }
-
+public:
     // State below: only with the state lock (inside work, or through locked()).
     std::unique_lock<std::mutex> locked() { return std::unique_lock(m_stateMutex); }
     std::unique_lock<std::mutex> locked(std::try_to_lock_t) { return std::unique_lock(m_stateMutex, std::try_to_lock); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -19,14 +20,16 @@ namespace {
 void stopJobs(Emitter& events)
 {
     RunJobs& jobs = RunJobs::instance();
+    // Only the jobs told here are waited for: one another thread starts meanwhile is not.
+    std::vector<std::pair<Worker*, std::uint64_t>> told;
     for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate })
-        worker->stop();
-    events.afterUnlock([&jobs] {
+        told.emplace_back(worker, worker->stop());
+    events.afterUnlock([told] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Worker::kStopWaitMs);
-        for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate }) {
+        for (const auto& [worker, job] : told) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            worker->join(int(std::max<long long>(0, left.count())));
+            worker->join(job, int(std::max<long long>(0, left.count())));
         }
     });
 }

@@ -148,10 +148,12 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     RunJobs::post({ begin });
     const std::wstring name = engine.profiles().current;
     RunJobs::markRunStarted(data, name);
-    jobs.run.start([plan, data, name](Worker& worker) {
-        run::backup(plan, worker, &RunJobs::post);
-        RunJobs::markRunEnded(data, name);
-    });
+    jobs.run.start(
+        [plan, data, name](Worker& worker) {
+            run::backup(plan, worker);
+            RunJobs::markRunEnded(data, name);
+        },
+        { run::interruptedEnd() });
     return std::wstring(kSuccess);
 }
 
@@ -183,10 +185,12 @@ std::wstring startOnlineRun(Engine& engine)
     plan.itemDelayMs = jobs.itemDelayMs;
     const QString email = account->email;
     const std::filesystem::path data = engine.dataFolder();
-    jobs.online.start([plan, email, data](Worker& worker) mutable {
-        plan.used = online::OnlineAccounts(data).usedBytes(email);
-        online::backup(plan, worker, &RunJobs::post);
-    });
+    jobs.online.start(
+        [plan, email, data](Worker& worker) mutable {
+            plan.used = online::OnlineAccounts(data).usedBytes(email);
+            online::backup(plan, worker, worker.poster());
+        },
+        { L"<event type=\"online_backup_end\"><status>1</status></event>" });
     return std::wstring(kSuccess);
 }
 
@@ -266,7 +270,7 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
                 return true;
             });
             if (whole)
-                RunJobs::post({ L"<event type=\"size_estimate\"><size>" + std::to_wstring(bytes) + L"</size></event>",
+                worker.post({ L"<event type=\"size_estimate\"><size>" + std::to_wstring(bytes) + L"</size></event>",
                     L"<event type=\"size_end\"/>" });
         });
         return std::wstring(kSuccess);

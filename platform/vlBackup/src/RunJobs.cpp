@@ -78,6 +78,7 @@ std::unique_lock<std::mutex> RunJobs::lockUnlessStopped(Worker& worker)
 
 void RunJobs::reset()
 {
+    Worker::stall(0);
     stopAll();
     freeSpaceLimit = -1;
     itemDelayMs = 0;

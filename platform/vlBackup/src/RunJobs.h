@@ -5,7 +5,8 @@
 // thread, and the online session. Jobs take a copy of what they need when
 // they start and reach the application through the event queue; they take
 // the engine's state lock only through lockUnlessStopped, because the engine
-// stops and joins them while it holds that lock.
+// stops and joins them while it holds that lock. A job sends its events
+// through its worker (Worker::post), so that a job given up says nothing more.
 
 #include "Worker.h"
 
@@ -22,10 +23,10 @@ class RunJobs
 public:
     static RunJobs& instance();
 
-    Worker run;
-    Worker restore;
-    Worker online;
-    Worker estimate;
+    Worker run{ &RunJobs::post };
+    Worker restore{ &RunJobs::post };
+    Worker online{ &RunJobs::post };
+    Worker estimate{ &RunJobs::post };
 
     std::atomic<long long> freeSpaceLimit{ -1 };
     std::atomic_int itemDelayMs{ 0 };

@@ -266,8 +266,16 @@ private:
 
     bool walkPath(const QString& root)
     {
-        if (!isUnder(root, m_walk.localRoot) || rootKeptOut(root))
+        if (rootKeptOut(root))
             return true;
+        // A chosen folder that is not here (another computer's, out of the
+        // folder backed up) is named, never passed over in silence.
+        struct stat there {
+        };
+        if (!isUnder(root, m_walk.localRoot) || ::lstat(toNative(root).c_str(), &there) != 0) {
+            cannotRead(root);
+            return true;
+        }
         std::error_code error;
         const fs::directory_entry top(fs::path(toNative(root)), error);
         // The local root itself may be a link (a home kept elsewhere): it is

@@ -48,8 +48,9 @@ struct Walk {
 
 // Calls `visit` once per selected file (a file selected by two rules once),
 // until it answers false or `stop` is set. False when it was cut short. A
-// folder or file that cannot be read goes to `unreadable`, and the walk goes
-// on with the rest.
+// folder or file that cannot be read, and a chosen one that is not there or
+// lies out of the local root, goes to `unreadable`, and the walk goes on with
+// the rest.
 bool walk(const Walk& walk, const std::vector<Rule>& rules, const std::atomic_bool& stop,
     const std::function<bool(const File&)>& visit, const std::function<void(const QString&)>& unreadable = {});
 

@@ -57,7 +57,8 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
     const QString to = qtext(destination);
     const int delay = jobs.itemDelayMs;
     jobs.restore.start([where, targets, to, delay](
-                           Worker& worker) { tree::restore(where, targets, to, worker, delay, &RunJobs::post); });
+                           Worker& worker) { tree::restore(where, targets, to, worker, delay, worker.poster()); },
+        { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" });
     return std::wstring(kSuccess);
 }
 
@@ -179,8 +180,8 @@ const wchar_t* vlBackup_StopRestore(void)
     // The stopped restore ends with its "copy_end" event, status "INTERRUPTED".
     return Engine::instance().call("vlBackup_StopRestore", {}, [](Emitter& events) {
         Worker& restore = RunJobs::instance().restore;
-        restore.stop();
-        events.afterUnlock([&restore] { restore.join(Worker::kStopWaitMs); });
+        const std::uint64_t job = restore.stop();
+        events.afterUnlock([&restore, job] { restore.join(job, Worker::kStopWaitMs); });
         return std::wstring(kSuccess);
     });
 }
