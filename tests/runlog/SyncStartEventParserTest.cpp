@@ -84,6 +84,8 @@ TEST_F(SyncStartEventParserTest, ItemNamesByKindWithTranslatedFallbacks)
         { "<itemtype>ITEM_CALENDAR</itemtype><subject>Meeting</subject>", "Meeting" },
         { "<itemtype>ITEM_TASK</itemtype><subject>Do</subject>", "Do" },
         { "<itemtype>ITEM_FILE</itemtype><name>no</name><id>/a/b</id>", "/a/b" },
+        { "<itemtype>ITEM_FILE</itemtype><id>%2Fa/caf%E9</id><name>/a/caf\xef\xbf\xbd</name>", "/a/caf\xef\xbf\xbd" },
+        { "<itemtype>ITEM_FILE</itemtype><id>%2Fa/caf%E9</id>", "%2Fa/caf%E9" },
         { "<itemtype>ITEM_FILE</itemtype>", "File" },
         { "<itemtype>ITEM_BOOKMARK</itemtype><name>Site</name>", "Site" },
         { "<itemtype>ITEM_POST</itemtype><name>Post</name>", "Post" },
@@ -93,7 +95,7 @@ TEST_F(SyncStartEventParserTest, ItemNamesByKindWithTranslatedFallbacks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         log->clear();
-        run({ QStringLiteral("<log><action code=\"1\"><item>%1</item></action></log>").arg(QLatin1String(c.item)) });
+        run({ QStringLiteral("<log><action code=\"1\"><item>%1</item></action></log>").arg(QString::fromUtf8(c.item)) });
         ASSERT_EQ(log->rowCount(), 1);
         EXPECT_EQ(log->getAt(0)->getDiplayName(), c.name);
     }

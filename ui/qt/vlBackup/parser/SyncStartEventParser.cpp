@@ -55,7 +55,13 @@ QString displayName(const QDomElement& item, int kind)
             return last + QStringLiteral(", ") + first;
         return last.isEmpty() ? first : last;
     }
-    case 0x200: return childText(item, "id");
+    case 0x200: {
+        // An id escaped because the file's name is not UTF-8 ("%2F...") is for
+        // the engine; the person reads the name it shows.
+        const QString id = childText(item, "id");
+        const QString name = childText(item, "name");
+        return id.startsWith(QLatin1String("%2F")) && !name.isEmpty() ? name : id;
+    }
     default: return childText(item, "name");
     }
 }
