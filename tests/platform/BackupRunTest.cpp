@@ -290,6 +290,27 @@ TEST_F(BackupRunTest, PartialCopyLeftByAnInterruptedEngineIsReplaced)
     EXPECT_FALSE(QFileInfo::exists(copy + ".vlpart"));
 }
 
+// The figures count copies only: a temporary file and a "<name>.vlpart" an
+// interrupted engine left under "files" are not, a person's own file named
+// so is.
+TEST_F(BackupRunTest, FiguresCountCopiesNotLeftovers)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    write(QStringLiteral("docs/own.vlpart"), 5);
+    useRules(fileRule({ "/docs" }));
+    runToEnd();
+    const QString copies = backup() + "/files" + source() + "/docs/";
+    for (const char* leftover : { ".vltmp-0123abcdef", "a.txt.vlpart" }) {
+        QFile file(copies + leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100, 'y'));
+    }
+    vlBackup_StartSync(L"sync");
+    const std::wstring summary = eventsUntil(L"profile_last_backup_summary").back();
+    EXPECT_EQ(element(summary, L"fileCount"), L"2");
+    EXPECT_EQ(element(summary, L"dataSize"), L"15");
+}
+
 TEST_F(BackupRunTest, FullDrive_GivesDiskFullItemsForWhatDoesNotFit)
 {
     write(QStringLiteral("docs/a.txt"), 600);

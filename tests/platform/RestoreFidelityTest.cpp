@@ -534,6 +534,45 @@ TEST_F(RestoreFidelityTest, PlainCopiesAreSealedWhenThePasswordIsSet)
     EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("<missing>"));
 }
 
+// The sealed list is made once, when the profile gets its key, and the
+// profile's record remembers it: a list deleted from the drive is missing for
+// good. Neither a restore nor a backup makes it again from what the drive
+// holds then, so a plain copy altered after the deletion is refused.
+TEST_F(RestoreFidelityTest, DeletedPlainCopiesListIsNeverMadeAgain)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    const QString other = docs() + QStringLiteral("/other.txt");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    for (const bool encryptedCopies : { false, true }) {
+        SCOPED_TRACE(encryptedCopies ? "beside an encrypted copy" : "no encrypted copy");
+        put(letter, "plain days", old, 0644);
+        put(other, "other days", old, 0644);
+        openProfile(L"", 0);
+        backUp();
+        ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(L"S3cret!pass", L""), kSuccessAnswer);
+        ASSERT_NE(read(plainRecord()), QByteArray("<missing>"));
+        if (encryptedCopies) {
+            put(other, "other sealed", QDateTime::currentDateTime().addDays(-1), 0644);
+            backUp();
+        }
+        ASSERT_TRUE(QFile::remove(plainRecord()));
+        put(copyOf(letter), "evil days!", old, 0644);
+
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restoreAll({ QStringLiteral("device:") + letter }, out);
+        EXPECT_EQ(statusOf(events, letter), L"NOT_COPIED");
+        EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("<missing>"));
+        EXPECT_EQ(read(plainRecord()), QByteArray("<missing>")) << "made again by a restore";
+        backUp();
+        EXPECT_EQ(read(plainRecord()), QByteArray("<missing>")) << "made again by a backup";
+
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
 // Every name the disk holds is backed up, left out and restored as itself:
 // "doc" and "doc " (and a name ending in a no-break space) are three files,
 // and names of 248 to 255 bytes have their copies and come back.

@@ -168,7 +168,7 @@ public:
         : m_plan(plan)
         , m_worker(worker)
         , m_failures(failures)
-        , m_copies(plan.driveFolder, plan.key, plan.plainCopies)
+        , m_copies(plan.driveFolder, plan.key, plan.plainCopies, plan.plainListMade)
     {
         m_budget = drive::availableBytes(plan.driveFolder);
         if (plan.freeSpaceLimit >= 0)
@@ -234,37 +234,53 @@ std::wstring endEvent(bool complete)
         + L"</status></event>";
 }
 
-// A copy that starts as encrypted copies do: a profile's copies from before
-// its password are plain.
-bool isEncrypted(const fs::path& copy)
+// A name under "files" that is no copy: the engine's temporary file, or a
+// "<name>.vlpart" an earlier engine left beside the copy of <name>, which is
+// a copy itself when the person has a file of that name (as DriveCopy decides).
+bool isLeftover(const std::string& name, const QString& originalFolder)
 {
-    const int fd = ::open(copy.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (drive::PlainCopies::isTemporary(name, originalFolder))
         return true;
-    char magic[4] = {};
-    const bool encrypted = ::read(fd, magic, sizeof magic) == sizeof magic && std::memcmp(magic, "VLCR", 4) == 0;
-    ::close(fd);
-    return encrypted;
+    static const std::string legacy = ".vlpart";
+    if (name.size() <= legacy.size() || name.compare(name.size() - legacy.size(), legacy.size(), legacy) != 0)
+        return false;
+    const std::string folder = selection::toNative(originalFolder);
+    struct stat info {
+    };
+    return ::lstat((folder + '/' + name.substr(0, name.size() - legacy.size())).c_str(), &info) == 0
+        && S_ISREG(info.st_mode) && ::lstat((folder + '/' + name).c_str(), &info) != 0 && errno == ENOENT;
 }
 
 // What the drive holds for the profile: every copy below its "files" folder,
-// counted at the size of the file it keeps.
+// counted at the size of the file it keeps. Whether a copy is encrypted is
+// the profile's to say, never the copy's first bytes: with a key every copy
+// is, but those its sealed list names as written plain before the key.
 std::optional<Figures> heldOnDrive(const Plan& plan, const std::atomic_bool& stop)
 {
+    std::optional<drive::PlainCopies> plain;
+    if (plan.key && plan.plainCopies)
+        plain = drive::PlainCopies::of(plan.driveFolder, *plan.key, plan.plainListMade);
     Figures held;
+    const fs::path root(selection::toNative(plan.driveFolder + QStringLiteral("/files")));
+    const std::size_t rootLength = root.native().size();
     std::error_code error;
-    fs::recursive_directory_iterator it(
-        fs::path(selection::toNative(plan.driveFolder + QStringLiteral("/files"))), error);
+    fs::recursive_directory_iterator it(root, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (stop.load())
             return std::nullopt;
-        std::error_code status;
-        if (it->symlink_status(status).type() != fs::file_type::regular)
+        struct stat info {
+        };
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        qint64 size = qint64(it->file_size(status));
-        if (status)
+        const std::string& path = it->path().native();
+        const std::size_t slash = path.rfind('/');
+        const QString originalFolder = selection::fromNative(path.substr(rootLength, slash - rootLength));
+        if (slash < rootLength || isLeftover(path.substr(slash + 1), originalFolder))
             continue;
-        if (plan.key && size >= crypto::kOverhead && (!plan.plainCopies || isEncrypted(it->path())))
+        qint64 size = qint64(info.st_size);
+        const bool listedPlain = plain
+            && plain->digestOf(selection::fromNative(path.substr(rootLength)), size, info.st_mtim.tv_sec) != nullptr;
+        if (plan.key && size >= crypto::kOverhead && !listedPlain)
             size -= crypto::kOverhead;
         ++held.files;
         held.bytes += size;

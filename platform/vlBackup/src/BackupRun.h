@@ -32,6 +32,7 @@ struct Plan {
     QString driveFolder;
     crypto::Key key; // the profile's data key: copies are encrypted with it
     bool plainCopies = false; // with a key: the copies from before it are plain (drive::PlainCopies)
+    bool plainListMade = false; // the sealed list of those was made: it is never made again
     unsigned revisions = 0;
     qint64 freeSpaceLimit = -1; // bytes the drive may take; negative: its real free space
     int itemDelayMs = 0;

@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "DesktopProfiles.h"
+#include "DriveCopy.h"
 #include "FileTree.h"
 #include "GuardedFile.h"
 #include "ProfileRecord.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace vl::engine::desktop {
 
@@ -192,6 +194,25 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
             QFile::remove(source);
     }
     watchDrive(engine);
+    return {};
+}
+
+std::wstring listPlainCopies(Engine& engine, const std::wstring& profile)
+{
+    ProfileStore& store = engine.profiles();
+    const crypto::Key key = store.fileKey(profile);
+    if (!key || !store.hasPlainCopies(profile) || store.plainListMade(profile))
+        return {};
+    const QString folder = backupFolder(engine, QString::fromStdWString(profile));
+    // No folder yet: no copy, plain or not; the first backup makes the list.
+    if (!QFileInfo(folder).isDir())
+        return {};
+    // A list found missing beside encrypted copies was made once: it is not made again.
+    if (drive::PlainCopies::ensure(folder, *key) == drive::PlainCopies::Listing::Failed)
+        return L"the list of the copies made before the password could not be written in " + folder.toStdWString()
+            + L" (" + QString::fromLocal8Bit(std::strerror(errno)).toStdWString() + L")";
+    if (!store.markPlainListMade(profile))
+        return L"the profile's record could not be written to note that the list of its plain copies was made";
     return {};
 }
 

@@ -38,6 +38,12 @@ void watchDrive(Engine& engine);
 // folder went away, "replugged_device" when it came back.
 std::vector<std::wstring> driveEvents(Engine& engine);
 
+// Makes, once, the sealed list of the copies the open profile wrote plain
+// before its key (drive::PlainCopies), when its record says it was not made
+// yet and its drive folder is there; empty when done or nothing was to be
+// done, else why it could not be made.
+std::wstring listPlainCopies(Engine& engine, const std::wstring& profile);
+
 // Moves the profile's copies and versions into `destination` and records
 // it; the error text when refused or failed, empty on success.
 QString move(Engine& engine, const QString& profile, const QString& destination);

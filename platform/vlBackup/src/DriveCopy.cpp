@@ -146,10 +146,10 @@ bool emptyFolder(int dir)
 
 } // namespace
 
-DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies)
+DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool plainListMade)
     : m_folder(std::move(folder))
     , m_key(std::move(key))
-    , m_plainRecorded(!m_key || !plainCopies)
+    , m_plainRecorded(!m_key || !plainCopies || plainListMade)
 {
     ::clock_gettime(CLOCK_REALTIME, &m_started);
 }
@@ -222,7 +222,7 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
         return CopyResult::Failed;
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
-        if (!PlainCopies::ensure(m_folder, *m_key))
+        if (PlainCopies::ensure(m_folder, *m_key) == PlainCopies::Listing::Failed)
             return failure(errno);
         m_plainRecorded = true;
     }
@@ -423,28 +423,30 @@ bool PlainCopies::save(const QString& folder, const crypto::DataKey& key) const
     return written.ok();
 }
 
-bool PlainCopies::ensure(const QString& folder, const crypto::DataKey& key)
+PlainCopies::Listing PlainCopies::ensure(const QString& folder, const crypto::DataKey& key)
 {
     // One that is there is kept, verified or not: it is what was written when the first encrypted copy was.
     if (vl::guarded::isPresent(native(recordPath(folder)).toStdString()))
-        return true;
+        return Listing::Kept;
+    // An encrypted copy is written only after the record: one without it lost it,
+    // and a record made now would vouch for whatever the drive holds.
     bool sawEncrypted = false;
-    return found(folder, sawEncrypted).save(folder, key);
+    const PlainCopies now = found(folder, sawEncrypted);
+    if (sawEncrypted)
+        return Listing::Missing;
+    return now.save(folder, key) ? Listing::Made : Listing::Failed;
 }
 
-PlainCopies PlainCopies::of(const QString& folder, const crypto::DataKey& key)
+PlainCopies PlainCopies::of(const QString& folder, const crypto::DataKey& key, bool made)
 {
     PlainCopies copies;
     const auto record = vl::guarded::read(native(recordPath(folder)).toStdString(), kMaxRecordBytes);
     if (record.failure == vl::guarded::Failure::Missing) {
-        // No encrypted copy yet: the engine has written only plain ones here.
+        // Not made yet and no encrypted copy: the engine has written only plain ones here.
         bool sawEncrypted = false;
-        PlainCopies now = found(folder, sawEncrypted);
-        if (!sawEncrypted) {
-            if (QFileInfo(folder).isDir())
-                now.save(folder, key);
+        PlainCopies now = made ? PlainCopies() : found(folder, sawEncrypted);
+        if (!made && !sawEncrypted)
             return now;
-        }
         copies.m_problem = QStringLiteral("it is missing");
         return copies;
     }

@@ -30,9 +30,10 @@ enum class State { Missing, Changed, Unchanged };
 class DriveCopy
 {
 public:
-    // With `plainCopies`, the copies in the folder before its first encrypted
-    // one are recorded as plain (a profile that got its key after its first backups).
-    explicit DriveCopy(QString folder, crypto::Key key = {}, bool plainCopies = false);
+    // With `plainCopies` and the list of them not made yet (`plainListMade`),
+    // the copies in the folder before its first encrypted one are recorded as
+    // plain (a profile that got its key after its first backups).
+    explicit DriveCopy(QString folder, crypto::Key key = {}, bool plainCopies = false, bool plainListMade = false);
 
     [[nodiscard]] QString copyPath(const QString& original) const;
     [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs) const;
@@ -65,13 +66,23 @@ private:
 class PlainCopies
 {
 public:
-    // The folder's record, when it verifies under the key. A folder without a
-    // record that holds no encrypted copy yet gets one made from its copies
-    // now (the engine wrote them all plain). A record that does not verify,
-    // or none beside encrypted copies, names no copy, and problem() says why.
-    static PlainCopies of(const QString& folder, const crypto::DataKey& key);
-    // Writes the sealed record unless the folder has one; false (errno set) when that failed.
-    static bool ensure(const QString& folder, const crypto::DataKey& key);
+    // The folder's record, when it verifies under the key. A record that was
+    // made (`made`, as the profile's record says) is never made again: one
+    // missing names no copy. Before it was made, a folder that holds no
+    // encrypted copy yet has only copies the engine wrote plain, and they are
+    // taken as they are (nothing is written). A record that does not verify,
+    // or none where one must be, names no copy, and problem() says why.
+    static PlainCopies of(const QString& folder, const crypto::DataKey& key, bool made);
+
+    enum class Listing {
+        Kept, // the folder has its record
+        Made, // written now from the copies there, all plain
+        Missing, // none, beside encrypted copies: it was made and is gone, and is not made again
+        Failed, // could not be written (errno set)
+    };
+    // Writes the sealed record unless the folder has one or holds an encrypted
+    // copy. Only for a profile whose record says it was not made yet.
+    static Listing ensure(const QString& folder, const crypto::DataKey& key);
 
     // The digest of the content the engine recorded for a plain copy of
     // `original` of that size and time; null when it recorded none.

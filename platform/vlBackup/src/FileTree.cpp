@@ -834,7 +834,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     // Which copies the engine wrote plain, for a profile whose key came after its first copies.
     std::optional<drive::PlainCopies> plain;
     if (places.key && places.plainCopies && !copies.empty())
-        plain = drive::PlainCopies::of(places.deviceFolder, *places.key);
+        plain = drive::PlainCopies::of(places.deviceFolder, *places.key, places.plainListMade);
     bool recordNamed = false;
     bool stopped = false;
     for (const Copy& copy : copies) {

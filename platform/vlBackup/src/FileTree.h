@@ -41,6 +41,7 @@ struct Places {
     QString deviceFolder;
     crypto::Key key; // null: the copies are plain
     bool plainCopies = false; // with a key: copies from before it may be plain
+    bool plainListMade = false; // the sealed list of those was made (drive::PlainCopies)
 };
 
 struct Target {

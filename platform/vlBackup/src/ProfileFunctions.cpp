@@ -222,7 +222,7 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
 const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword, const wchar_t* newHint)
 {
     return Engine::instance().call(
-        "vlBackup_ChangeCurrentProfilePassword", { secret(newPassword), text(newHint) }, [&](Emitter&) {
+        "vlBackup_ChangeCurrentProfilePassword", { secret(newPassword), text(newHint) }, [&](Emitter& events) {
             ProfileStore& store = Engine::instance().profiles();
             if (store.current.empty())
                 return noCurrentProfile();
@@ -230,13 +230,12 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
                 return Engine::instance().fail(L"65740", L"MEDIUM", L"Password not changed");
             // The copies made before the first key are recorded, and sealed, the
             // moment the key exists: none can be slipped in before the next backup.
-            if (store.hasPlainCopies(store.current)) {
-                if (const crypto::Key key = store.fileKey(store.current)) {
-                    const QString folder = desktop::backupFolder(Engine::instance(), QString::fromStdWString(store.current));
-                    if (QFileInfo(folder).isDir())
-                        drive::PlainCopies::ensure(folder, *key);
-                }
-            }
+            // The password stays changed either way; the next backup tries again.
+            if (const std::wstring problem = desktop::listPlainCopies(Engine::instance(), store.current);
+                !problem.empty())
+                events.event(L"<event type=\"sys_event\"><uri>"
+                    + xmlEscape(L"The password of the profile \"" + store.current + L"\" was changed, but " + problem)
+                    + L"</uri></event>");
             return std::wstring(kSuccess);
         });
 }

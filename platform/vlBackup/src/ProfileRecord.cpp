@@ -96,6 +96,8 @@ std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKn
             return L"its sealed key has a number of rounds this engine never writes";
         out.key = { salt.toStdString(), *keyRounds, sealed.toStdString() };
         out.plainCopies = account.attribute(QStringLiteral("plainCopies")) == QLatin1String("true");
+        out.plainListMade
+            = out.plainCopies && account.attribute(QStringLiteral("plainCopiesListed")) == QLatin1String("true");
     }
     passwordKnown = account.hasAttribute(QStringLiteral("hasPassword")) || !out.key.isNull();
     out.hasPassword = account.hasAttribute(QStringLiteral("hasPassword"))
@@ -225,6 +227,8 @@ bool write(const std::filesystem::path& folder, const Account& account, const st
         element.setAttribute(QStringLiteral("key"), QString::fromStdString(account.key.sealed));
         if (account.plainCopies)
             element.setAttribute(QStringLiteral("plainCopies"), QStringLiteral("true"));
+        if (account.plainCopies && account.plainListMade)
+            element.setAttribute(QStringLiteral("plainCopiesListed"), QStringLiteral("true"));
     }
     document.appendChild(element);
     const QByteArray profileBytes = qt(xml).toUtf8();

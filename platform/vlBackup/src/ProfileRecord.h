@@ -48,6 +48,9 @@ struct Account {
     crypto::SealedKey key;
     // The key came after the profile's first copies, which may be plain.
     bool plainCopies = false;
+    // The sealed list of those plain copies was made (drive::PlainCopies):
+    // from then on a missing list is never made again. Set once, never unset.
+    bool plainListMade = false;
 
     // Same password check and key (the rest may differ by a save).
     [[nodiscard]] bool sameSecrets(const Account& other) const;

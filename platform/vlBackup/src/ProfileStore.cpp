@@ -81,6 +81,8 @@ void takeSecrets(record::Account& to, const record::Account& from)
     to.iterations = from.iterations;
     to.key = from.key;
     to.plainCopies = from.plainCopies;
+    // The key is the same data key under either password: a list made for it stays made.
+    to.plainListMade = to.plainListMade || from.plainListMade;
     to.hasPassword = from.hasPassword;
     to.secretsRevision = from.secretsRevision;
 }
@@ -259,6 +261,8 @@ void ProfileStore::choose(const std::wstring& name, Found& found)
     } else if (other && other->good()) {
         const record::Account& account = other->read.account;
         chooseSecrets(profile, primary.folder, primary.read.account, other->folder, account);
+        // Made on either side is made: a record that missed it never has the list made again.
+        profile.plainListMade = profile.plainListMade || (profile.plainCopies && account.plainListMade);
         if (primary.read.xmlDamaged && !other->read.xmlDamaged && !other->read.xml.empty()) {
             profile.xml = other->read.xml;
             profile.damagedFiles.push_back(primary.folder / record::kProfileFile);
@@ -268,7 +272,7 @@ void ProfileStore::choose(const std::wstring& name, Found& found)
         profile.outOfStep = !profile.damagedFiles.empty() || account.revision != primary.read.account.revision
             || !account.sameSecrets(primary.read.account)
             || account.secretsRevision != primary.read.account.secretsRevision || other->read.xml != profile.xml
-            || account.hint != profile.hint;
+            || account.hint != profile.hint || account.plainListMade != profile.plainListMade;
     } else if (other) {
         // Damaged on one side: written again from the other at the next open.
         profile.outOfStep = true;
@@ -506,6 +510,27 @@ bool ProfileStore::hasPlainCopies(const std::wstring& name) const
 {
     const Profile* profile = find(name);
     return profile && profile->plainCopies;
+}
+
+bool ProfileStore::plainListMade(const std::wstring& name) const
+{
+    const Profile* profile = find(name);
+    return profile && profile->plainCopies && profile->plainListMade;
+}
+
+bool ProfileStore::markPlainListMade(const std::wstring& name)
+{
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end() || !it->second.plainCopies)
+        return false;
+    if (it->second.plainListMade)
+        return true;
+    Profile changed = it->second;
+    changed.plainListMade = true;
+    if (!save(changed))
+        return false;
+    it->second = std::move(changed);
+    return true;
 }
 
 void ProfileStore::forgetKey()

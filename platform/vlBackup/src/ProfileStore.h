@@ -122,6 +122,10 @@ public:
     [[nodiscard]] crypto::Key fileKey(const std::wstring& name) const;
     // Copies of the profile made before it had a key may be plain.
     [[nodiscard]] bool hasPlainCopies(const std::wstring& name) const;
+    // The sealed list of those plain copies was made once; it is never made again.
+    [[nodiscard]] bool plainListMade(const std::wstring& name) const;
+    // Records that the list was made (or is known to have been), on both sides.
+    bool markPlainListMade(const std::wstring& name);
     // Drops the session's data key (the profile is logged off).
     void forgetKey();
     // Says in the event log when the sign-in kept for the opened profile is damaged.

@@ -146,6 +146,11 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     }
     // Queued here, before the worker can post, so that it comes first.
     RunJobs::post({ begin });
+    // A profile whose drive was away when it got its key has its plain copies listed now, once.
+    if (const std::wstring problem = desktop::listPlainCopies(engine, engine.profiles().current); !problem.empty())
+        RunJobs::post(
+            { L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>" });
+    plan.plainListMade = engine.profiles().plainListMade(engine.profiles().current);
     const std::wstring name = engine.profiles().current;
     RunJobs::markRunStarted(data, name);
     jobs.run.start(

@@ -38,6 +38,7 @@ tree::Places places()
     places.deviceFolder = desktop::backupFolder(engine, QString::fromStdWString(profile));
     places.key = engine.profiles().fileKey(profile);
     places.plainCopies = engine.profiles().hasPlainCopies(profile);
+    places.plainListMade = engine.profiles().plainListMade(profile);
     return places;
 }
 
