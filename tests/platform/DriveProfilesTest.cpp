@@ -407,19 +407,72 @@ TEST_F(DriveProfilesTest, RecordWithoutItsSealedKeyNeverGetsANewKey)
 }
 
 // A newer record damaged within what the engine accepts (its password check's
-// rounds changed) never refuses the right password while the other side holds
-// the good record; a wrong password is still refused.
+// or sealed key's salt, rounds or bytes changed, its counts raised as by a
+// later save or a later password change) never refuses the right password
+// while the other side holds the good record, also after a save before the
+// login; a wrong password is still refused, and the good record is written
+// again on both sides.
 TEST_F(DriveProfilesTest, DamagedNewerRecordDoesNotRefuseTheRightPassword)
 {
-    for (const bool onTheDrive : { true, false }) {
-        SCOPED_TRACE(onTheDrive ? "on the drive" : "on the computer");
+    const auto raised = [](const QString& account, const QString& name) {
+        setAccountAttribute(account, name, QString::number(accountAttribute(account, name).toLongLong() + 1));
+    };
+    const auto flipped = [](const QString& account, const QString& name) {
+        QString text = accountAttribute(account, name);
+        text[4] = text[4] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+        setAccountAttribute(account, name, text);
+    };
+    struct Case {
+        const char* name;
+        bool onTheDrive;
+        QString counter; // raised by one, or set to 40 for "revision"
+        std::vector<QString> raisedParts;
+        std::vector<QString> flippedParts;
+        bool savedBeforeTheLogin = false;
+    };
+    const QString iterations = QStringLiteral("iterations");
+    const QString secrets = QStringLiteral("secretsRevision");
+    const QString revision = QStringLiteral("revision");
+    const Case cases[] = {
+        { "check's rounds, later save, on the drive", true, revision, { iterations }, {} },
+        { "check's rounds, later save, on the computer", false, revision, { iterations }, {} },
+        { "check's rounds, later password, on the drive", true, secrets, { iterations }, {} },
+        { "check's rounds, later password, on the computer", false, secrets, { iterations }, {} },
+        { "check's salt, later password", true, secrets, {}, { QStringLiteral("salt") } },
+        { "check's hash, later password", true, secrets, {}, { QStringLiteral("hash") } },
+        { "key's rounds, later password", true, secrets, { QStringLiteral("keyIterations") }, {} },
+        { "check's and key's rounds, later password", true, secrets, { iterations, QStringLiteral("keyIterations") },
+            {} },
+        { "check's hash and sealed key, later password", false, secrets, {},
+            { QStringLiteral("hash"), QStringLiteral("key") } },
+        { "check's rounds, later password, saved before the login", true, secrets, { iterations }, {}, true },
+        { "check's rounds, later password, on the computer, saved before the login", false, secrets, { iterations }, {},
+            true },
+    };
+    const QStringList parts = { QStringLiteral("salt"), QStringLiteral("hash"), iterations, QStringLiteral("key"),
+        QStringLiteral("keySalt"), QStringLiteral("keyIterations") };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         profileWithALetter();
         const QString damaged
-            = onTheDrive ? onDrive(QStringLiteral("account.xml")) : onComputer(QStringLiteral("account.xml"));
-        const QString rounds = accountAttribute(damaged, QStringLiteral("iterations"));
-        setAccountAttribute(damaged, QStringLiteral("iterations"), QString::number(rounds.toInt() + 1));
-        setAccountAttribute(damaged, QStringLiteral("revision"), QStringLiteral("40"));
+            = c.onTheDrive ? onDrive(QStringLiteral("account.xml")) : onComputer(QStringLiteral("account.xml"));
+        QStringList good;
+        for (const QString& part : parts)
+            good << accountAttribute(damaged, part);
+        for (const QString& part : c.raisedParts)
+            raised(damaged, part);
+        for (const QString& part : c.flippedParts)
+            flipped(damaged, part);
+        if (c.counter == revision)
+            setAccountAttribute(damaged, revision, QStringLiteral("40"));
+        else
+            raised(damaged, c.counter);
         restart();
+        if (c.savedBeforeTheLogin) {
+            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+            vlBackup_SetDefaultProfile(L"Home");
+            restart();
+        }
 
         EXPECT_TRUE(holds(open(L"not the password"), L"wrong_password"));
         const auto events = open(kPassword);
@@ -429,8 +482,15 @@ TEST_F(DriveProfilesTest, DamagedNewerRecordDoesNotRefuseTheRightPassword)
         vlBackup_LogOffCurrentProfile();
         EXPECT_TRUE(isSetAside(damaged));
         for (const QString& side :
-            { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
-            EXPECT_EQ(accountAttribute(side, QStringLiteral("iterations")), rounds);
+            { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) }) {
+            QStringList held;
+            for (const QString& part : parts)
+                held << accountAttribute(side, part);
+            EXPECT_EQ(held, good) << side.toStdString();
+        }
+        restart();
+        EXPECT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        vlBackup_LogOffCurrentProfile();
     }
 }
 
@@ -441,48 +501,59 @@ TEST_F(DriveProfilesTest, DamagedNewerRecordDoesNotRefuseTheRightPassword)
 TEST_F(DriveProfilesTest, RecordSavedMoreOftenElsewhereDoesNotUndoAPasswordChange)
 {
     constexpr wchar_t kNewPassword[] = L"N3w!password";
-    profileWithALetter();
-    const QString computerA = QString::fromStdWString(dataFolder());
+    // Choosing the default before the login saves both sides too.
+    for (const bool savedBeforeTheLogin : { false, true }) {
+        SCOPED_TRACE(savedBeforeTheLogin ? "saved before the login" : "opened at once");
+        restart(); // on A, with the drive
+        profileWithALetter();
+        const QString computerA = QString::fromStdWString(dataFolder());
 
-    // Computer B changes the password on the drive.
-    QTemporaryDir dataB;
-    QTemporaryDir homeB;
-    QTemporaryDir away;
-    ASSERT_TRUE(dataB.isValid() && homeB.isValid() && away.isValid());
-    startOn(dataB.path(), homeB.path());
-    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
-    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kNewPassword, L"the new hint"), kSuccessAnswer);
-    vlBackup_LogOffCurrentProfile();
-    const QString changedHash = accountAttribute(onDrive(QStringLiteral("account.xml")), QStringLiteral("hash"));
+        // Computer B changes the password on the drive.
+        QTemporaryDir dataB;
+        QTemporaryDir homeB;
+        QTemporaryDir away;
+        ASSERT_TRUE(dataB.isValid() && homeB.isValid() && away.isValid());
+        startOn(dataB.path(), homeB.path());
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kNewPassword, L"the new hint"), kSuccessAnswer);
+        vlBackup_LogOffCurrentProfile();
+        const QString changedHash = accountAttribute(onDrive(QStringLiteral("account.xml")), QStringLiteral("hash"));
 
-    // Computer A, its drive away, saves its record again and again.
-    startOn(computerA, home(), away.path() + QStringLiteral("/unplugged"));
-    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
-    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
-    for (const wchar_t* name : { L"Home", L"", L"Home" })
-        vlBackup_SetDefaultProfile(name);
-    vlBackup_LogOffCurrentProfile();
-    ASSERT_GT(accountAttribute(onComputer(QStringLiteral("account.xml")), QStringLiteral("revision")).toLongLong(),
-        accountAttribute(onDrive(QStringLiteral("account.xml")), QStringLiteral("revision")).toLongLong());
+        // Computer A, its drive away, saves its record again and again.
+        startOn(computerA, home(), away.path() + QStringLiteral("/unplugged"));
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        for (const wchar_t* name : { L"Home", L"", L"Home" })
+            vlBackup_SetDefaultProfile(name);
+        vlBackup_LogOffCurrentProfile();
+        ASSERT_GT(accountAttribute(onComputer(QStringLiteral("account.xml")), QStringLiteral("revision")).toLongLong(),
+            accountAttribute(onDrive(QStringLiteral("account.xml")), QStringLiteral("revision")).toLongLong());
 
-    // The drive is back on A.
-    restart();
-    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
-    EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
-    const auto events = open(kNewPassword);
-    ASSERT_TRUE(holds(events, L"profile_loaded"));
-    EXPECT_TRUE(holds(events, L"sys_event", L"kept as"));
-    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"recovery=\"the new hint\""), std::wstring::npos);
-    letterRestores();
-    vlBackup_LogOffCurrentProfile();
-    EXPECT_TRUE(isSetAside(onComputer(QStringLiteral("account.xml"))));
-    for (const QString& side : { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
-        EXPECT_EQ(accountAttribute(side, QStringLiteral("hash")), changedHash);
+        // The drive is back on A.
+        restart();
+        if (savedBeforeTheLogin) {
+            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+            vlBackup_SetDefaultProfile(L"");
+            restart();
+        }
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+        EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+        const auto events = open(kNewPassword);
+        ASSERT_TRUE(holds(events, L"profile_loaded"));
+        EXPECT_TRUE(holds(events, L"sys_event", L"kept as"));
+        EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"recovery=\"the new hint\""), std::wstring::npos);
+        letterRestores();
+        vlBackup_LogOffCurrentProfile();
+        EXPECT_TRUE(isSetAside(onComputer(QStringLiteral("account.xml"))));
+        for (const QString& side :
+            { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
+            EXPECT_EQ(accountAttribute(side, QStringLiteral("hash")), changedHash);
 
-    // B too still opens with the new password only.
-    startOn(dataB.path(), homeB.path());
-    EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
-    EXPECT_TRUE(holds(open(kNewPassword), L"profile_loaded"));
+        // B too still opens with the new password only.
+        startOn(dataB.path(), homeB.path());
+        EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+        EXPECT_TRUE(holds(open(kNewPassword), L"profile_loaded"));
+    }
 }
 
 // A record at the largest revision a count can hold saves again without

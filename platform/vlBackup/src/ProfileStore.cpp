@@ -102,9 +102,9 @@ int laterSecrets(const record::Account& a, const record::Account& b)
 
 // The settings come from the newer save, the password check and key from the
 // later password change: a record saved more often on a computer that missed a
-// password change never brings the old password back. Where neither change is
-// known to be later (one side damaged), the password tells: the check it opens
-// is the good one.
+// password change never brings the old password back. The other side's are
+// kept as a spare, for the later side may be a damaged one whose count was
+// raised too: the password tells.
 void chooseSecrets(ProfileStore::Profile& profile, const std::filesystem::path& mineFolder, const record::Account& mine,
     const std::filesystem::path& theirsFolder, const record::Account& theirs)
 {
@@ -113,26 +113,52 @@ void chooseSecrets(ProfileStore::Profile& profile, const std::filesystem::path& 
         profile.secretsRevision = std::max(mine.secretsRevision, theirs.secretsRevision);
         return;
     }
-    switch (laterSecrets(mine, theirs)) {
-    case 1: profile.replacedFiles.push_back(theirsFolder / record::kAccountFile); break;
-    case -1:
+    const int later = laterSecrets(mine, theirs);
+    const bool theirsLater = later < 0;
+    if (theirsLater) {
         takeSecrets(profile, theirs);
         profile.hint = theirs.hint; // the hint belongs to the password
         profile.secretsFile = theirsFolder / record::kAccountFile;
-        profile.replacedFiles.push_back(mineFolder / record::kAccountFile);
-        break;
-    default:
-        profile.spare = theirs;
-        profile.spareFile = theirsFolder / record::kAccountFile;
-        break;
     }
+    profile.spare = theirsLater ? mine : theirs;
+    profile.spareEarlier = later != 0;
+    profile.spareFile = (theirsLater ? mineFolder : theirsFolder) / record::kAccountFile;
+}
+
+// A password change renews the check's salt and seals the key afresh under a
+// salt of its own, so a later record that still shares one of them with the
+// earlier one is the earlier one damaged; so is one whose sealed key opens
+// under the password its check refuses.
+bool damagedNotChanged(const record::Account& later, const record::Account& earlier, const std::wstring& password)
+{
+    if (later.salt == earlier.salt || later.hash == earlier.hash)
+        return true;
+    if (!later.key.isNull() && (later.key.salt == earlier.key.salt || later.key.sealed == earlier.key.sealed))
+        return true;
+    return !later.key.isNull() && crypto::open(later.key, password);
 }
 
 // The spare's password check and key opened: the side they replace was damaged.
 void spareTaken(ProfileStore::Profile& profile)
 {
+    takeSecrets(profile, *profile.spare);
+    profile.hint = profile.spare->hint; // the hint belongs to the password
     profile.damagedFiles.push_back(profile.secretsFile);
     profile.secretsFile = profile.spareFile;
+    profile.spare.reset();
+    profile.outOfStep = true;
+}
+
+// The profile's own check and key opened: a spare from an earlier password
+// change is replaced, any other is damaged; either is kept beside.
+void spareLeft(ProfileStore::Profile& profile)
+{
+    if (!profile.spare)
+        return;
+    if (profile.spareEarlier)
+        profile.replacedFiles.push_back(profile.spareFile);
+    else
+        profile.damagedFiles.push_back(profile.spareFile);
     profile.spare.reset();
     profile.outOfStep = true;
 }
@@ -403,10 +429,12 @@ bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& p
     Profile& profile = it->second;
     if (hashMatches(profile, password))
         return true;
-    // One side's check was damaged: the other, of the same record, still knows the password.
-    if (!profile.spare || !hashMatches(*profile.spare, password))
+    // One side's check was damaged: the other, of the same record, still knows
+    // the password. An earlier password's check only opens a later record
+    // shown damaged: a password changed since is never undone.
+    if (!profile.spare || !hashMatches(*profile.spare, password)
+        || (profile.spareEarlier && !damagedNotChanged(profile, *profile.spare, password)))
         return false;
-    takeSecrets(profile, *profile.spare);
     spareTaken(profile);
     note(name, L"The password check of the profile \"" + name
             + L"\" was damaged in one of its two records: it was taken from the other");
@@ -476,26 +504,22 @@ bool ProfileStore::unlock(const std::wstring& name, const std::wstring& password
             key = crypto::open(profile.spare->key, password);
             if (!key)
                 return false;
-            takeSecrets(profile, *profile.spare);
             spareTaken(profile);
             note(name, L"The sealed key of the profile \"" + name
                     + L"\" was damaged in one of its two records: it was taken from the other");
         }
         if (!key)
             return false;
-        if (profile.spare) {
-            // The other side's differs and does not open: set aside, written again from this one.
-            profile.damagedFiles.push_back(profile.spareFile);
-            profile.spare.reset();
-            profile.outOfStep = true;
-            note(name, L"One of the two records of the profile \"" + name
-                    + L"\" held a damaged password check or sealed key: it was written again from the other");
-        }
     } else if (!password.empty()) {
         // A password but no sealed key: the record lost it. A new key would
         // leave every earlier copy unreadable; the records stay as they are.
         return false;
     }
+    if (profile.spare && !profile.spareEarlier)
+        note(name, L"One of the two records of the profile \"" + name
+                + L"\" held a damaged password check or sealed key: it was written again from the other");
+    // The other side's differs and does not open: set aside, written again from this one.
+    spareLeft(profile);
     m_keyOwner = name;
     m_key = std::move(key);
     return true;
@@ -822,16 +846,26 @@ bool ProfileStore::save(Profile& profile)
         profile.id = randomHex(16); // a record from before: one profile from now on, on both sides
     profile.revision = next(profile.revision);
     const std::wstring xml = storedOrNewXml(profile);
-    if (profile.id.empty() || !record::write(folder, profile, xml))
+    // A side whose password check and key the password has not told apart
+    // yet keeps them: either may be the good one.
+    const auto accountFor = [&profile](const std::filesystem::path& side) {
+        record::Account account = profile;
+        if (profile.spare && samePlace(side / record::kAccountFile, profile.spareFile)) {
+            takeSecrets(account, *profile.spare);
+            account.hint = profile.spare->hint;
+        }
+        return account;
+    };
+    if (profile.id.empty() || !record::write(folder, accountFor(folder), xml))
         return false;
     profile.folder = folder;
     profile.xml = xml;
     // Beside its copies too, unless the drive's record there is another profile's.
     const std::filesystem::path onDrive = driveRecord(profile.name);
-    profile.outOfStep = false;
+    profile.outOfStep = profile.spare.has_value();
     if (!profile.driveTaken && !onDrive.empty() && !samePlace(onDrive, folder))
         profile.outOfStep = std::filesystem::is_symlink(onDrive, error) || !QDir().mkpath(qt(onDrive))
-            || !record::write(onDrive, profile, xml);
+            || !record::write(onDrive, accountFor(onDrive), xml) || profile.spare;
     return true;
 }
 

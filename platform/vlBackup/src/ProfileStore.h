@@ -53,10 +53,13 @@ public:
         bool outOfStep = false;
         // Damaged files of its records, set aside at the next save.
         std::vector<std::filesystem::path> damagedFiles;
-        // The other side's password check and key where they differ although
-        // neither comes from a later password change: what the password opens
-        // is the good one, the other is set aside as damaged.
+        // The other side's password check and key where they differ: kept
+        // until the password tells which side is good. Where neither is known
+        // to be later, what the password opens is the good one; where the
+        // spare is the earlier, it is only taken when the later side is shown
+        // damaged, never over a password changed since.
         std::optional<record::Account> spare;
+        bool spareEarlier = false;
         std::filesystem::path secretsFile; // the account file the secrets came from
         std::filesystem::path spareFile; // and the spare's
         // Account files holding an older password, set aside at the next save.
