@@ -87,8 +87,9 @@ class Source
 public:
     // Only a regular file reached without following a link, and never a pipe
     // waited on.
-    explicit Source(const std::filesystem::path& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
+    // `path` is taken in `folder` (AT_FDCWD: as it is).
+    Source(int folder, const std::filesystem::path& path)
+        : m_fd(::openat(folder, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
     {
         if (m_fd >= 0 && (::fstat(m_fd, &m_info) != 0 || !S_ISREG(m_info.st_mode))) {
             ::close(m_fd);
@@ -136,14 +137,17 @@ private:
 class Replacement
 {
 public:
-    Replacement(const std::filesystem::path& target, mode_t mode)
-        : m_target(target)
+    // `target` is taken in `folder` (AT_FDCWD: as it is); the temporary file
+    // is made in the same folder, through the same handle.
+    Replacement(int folder, const std::filesystem::path& target, mode_t mode)
+        : m_folder(folder)
+        , m_target(target)
     {
         struct stat info {
         };
-        if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        if (::fstatat(folder, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
             return;
-        m_fd = guarded::createTemporary(target, m_temporary, mode);
+        m_fd = folder == AT_FDCWD ? guarded::createTemporary(target, m_temporary, mode) : temporaryIn(folder, mode);
         m_error = m_fd < 0 ? errno : 0;
         // The mode asked for, whatever the umask said.
         if (m_fd >= 0 && ::fchmod(m_fd, mode) != 0)
@@ -154,7 +158,7 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
         if (!m_temporary.empty() && !m_committed)
-            ::unlink(m_temporary.c_str());
+            ::unlinkat(m_folder, m_temporary.c_str(), 0);
     }
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
@@ -184,7 +188,7 @@ public:
         const bool written = ::futimens(m_fd, times) == 0 && ::fsync(m_fd) == 0;
         const int error = errno;
         const bool closed = ::close(std::exchange(m_fd, -1)) == 0;
-        if (!written || !closed || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        if (!written || !closed || ::renameat(m_folder, m_temporary.c_str(), m_folder, m_target.c_str()) != 0) {
             m_error = !written ? error : errno;
             return false;
         }
@@ -193,6 +197,27 @@ public:
     }
 
 private:
+    int temporaryIn(int folder, mode_t mode)
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const QString suffix = randomHex(5);
+            if (suffix.isEmpty())
+                break;
+            m_temporary = ".vltmp-" + suffix.toStdString();
+            const int fd = ::openat(
+                folder, m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd >= 0 || errno != EEXIST) {
+                if (fd < 0)
+                    m_temporary.clear();
+                return fd;
+            }
+        }
+        m_temporary.clear();
+        errno = EEXIST;
+        return -1;
+    }
+
+    int m_folder = AT_FDCWD;
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
     int m_fd = -1;
@@ -321,13 +346,13 @@ Key open(const SealedKey& sealed, const QString& pin)
     return opened ? key : Key();
 }
 
-Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop)
+namespace {
+
+Outcome encryptInto(const Source& in, Replacement& out, const DataKey& key, const std::string& name,
+    const std::atomic_bool& stop)
 {
-    const Source in(source);
     if (!in.isOpen())
         return Outcome::Failed;
-    Replacement out(copy, 0644);
     if (!out.isOpen())
         return out.failure();
     QByteArray header(kHeaderBytes, '\0');
@@ -368,17 +393,16 @@ Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::
     return Outcome::Done;
 }
 
-Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
+Outcome decryptFrom(const Source& in, const std::filesystem::path& target, const DataKey& key,
     const std::string& name, const std::atomic_bool& stop)
 {
-    const Source in(copy);
     if (!in.isOpen())
         return Outcome::Damaged;
     // A file given back keeps the permissions the one it replaces had.
     struct stat existing {
     };
     const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    Replacement out(target, replaces ? existing.st_mode & 0777 : 0644);
+    Replacement out(AT_FDCWD, target, replaces ? existing.st_mode & 0777 : 0644);
     if (!out.isOpen())
         return out.failure();
     bool written = false;
@@ -392,14 +416,53 @@ Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::pa
     return out.commit(in.modified()) ? Outcome::Done : out.failure();
 }
 
-bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name)
+bool opens(const Source& in, const DataKey& key, const std::string& name)
 {
-    const Source in(copy);
     const std::atomic_bool never{ false };
     bool unused = false;
     return in.isOpen()
         && decryptInto(in, key, name, never, [](const unsigned char*, qint64) { return true; }, unused)
         == Outcome::Done;
+}
+
+} // namespace
+
+Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop)
+{
+    const Source in(AT_FDCWD, source);
+    Replacement out(AT_FDCWD, copy, 0644);
+    return encryptInto(in, out, key, name, stop);
+}
+
+Outcome encryptInPlace(
+    int folder, const std::string& file, const DataKey& key, const std::string& name, const std::atomic_bool& stop)
+{
+    const Source in(folder, file);
+    Replacement out(folder, file, 0644);
+    return encryptInto(in, out, key, name, stop);
+}
+
+Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop)
+{
+    return decryptFrom(Source(AT_FDCWD, copy), target, key, name, stop);
+}
+
+Outcome decryptFile(int folder, const std::string& file, const std::filesystem::path& target, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop)
+{
+    return decryptFrom(Source(folder, file), target, key, name, stop);
+}
+
+bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name)
+{
+    return opens(Source(AT_FDCWD, copy), key, name);
+}
+
+bool opensUnder(int folder, const std::string& file, const DataKey& key, const std::string& name)
+{
+    return opens(Source(folder, file), key, name);
 }
 
 } // namespace vl::sync::crypto

@@ -94,4 +94,13 @@ Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::pa
 // engine holding the key can have written it, whatever another file starts with.
 bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name);
 
+// The same for a copy reached as `file`, one name in the folder open as
+// `folder`: a folder handle opened without links keeps a link on the way
+// from leading the engine anywhere else.
+Outcome encryptInPlace(
+    int folder, const std::string& file, const DataKey& key, const std::string& name, const std::atomic_bool& stop);
+Outcome decryptFile(int folder, const std::string& file, const std::filesystem::path& target, const DataKey& key,
+    const std::string& name, const std::atomic_bool& stop);
+bool opensUnder(int folder, const std::string& file, const DataKey& key, const std::string& name);
+
 } // namespace vl::sync::crypto

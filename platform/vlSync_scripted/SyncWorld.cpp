@@ -2,6 +2,7 @@
 
 #include "EngineSettings.h"
 #include "GuardedFile.h"
+#include "SyncFolders.h"
 #include "SyncProfileFile.h"
 #include "SyncSelection.h"
 
@@ -91,6 +92,31 @@ QByteArray parentOf(const QByteArray& relative)
 {
     const qsizetype slash = relative.lastIndexOf('/');
     return slash < 0 ? QByteArray() : relative.left(slash);
+}
+
+QByteArray leafOf(const QByteArray& relative) { return relative.mid(relative.lastIndexOf('/') + 1); }
+
+// A profile's copies folder, below the drive.
+QByteArray filesBelowDrive(const std::wstring& profile)
+{
+    return QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile) + QStringLiteral("/files"));
+}
+
+// A profile's folder reached from the drive without a link on the way: the
+// engine writes its settings and journal there, and nowhere a link leads.
+bool isRealProfileFolder(const std::wstring& drive, const std::wstring& profile)
+{
+    return FolderHandle::open(QFile::encodeName(fromWide(drive)))
+        .below(QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile)))
+        .isOpen();
+}
+
+// The folder a copy lies in, reached from the copies folder through handles;
+// not open when a link or anything but a folder stands on the way.
+FolderHandle copyFolder(const FolderHandle& copies, const QByteArray& relative)
+{
+    const QByteArray parent = parentOf(relative);
+    return parent.isEmpty() ? copies.duplicate() : copies.below(parent);
 }
 
 // What a profile keeps of its PIN: a slow salted check and the data key
@@ -296,7 +322,8 @@ SyncWorld::Answer SyncWorld::setCurrentProfile(const std::wstring& name)
     m_key.reset();
     m_restoreFolders.clear();
     m_pendingFileTypes.reset();
-    if (m_drive.empty() || !isSafeName(fromWide(name)) || !guarded::isPresent(profileFile(name)))
+    if (m_drive.empty() || !isSafeName(fromWide(name)) || !guarded::isPresent(profileFile(name))
+        || !isRealProfileFolder(m_drive, name))
         return { error(2, "There is no such profile."), 0, 0 };
     m_current = name;
     return {};
@@ -327,9 +354,17 @@ void removeUpgradeJournal(const QString& profileFolder)
 
 // Encrypts in place the copies made before the profile's copies were, as the
 // journal lists them, from where an upgrade cut short stopped. What a copy
-// starts with never says whose it is: a person's file may look like one.
-bool encryptPlainCopies(const QString& profileFolder, const QByteArray& files, const crypto::DataKey& key)
+// starts with never says whose it is: a person's file may look like one. The
+// journal lies on the drive: only a name it holds that is a copy found in the
+// copies folder is taken, and reached through folder handles, so neither a
+// name leaving the folder nor a link below it leads to the person's files.
+bool encryptPlainCopies(const QString& profileFolder, const QByteArray& drive, const QByteArray& files,
+    const crypto::DataKey& key)
 {
+    const FolderHandle copiesFolder = FolderHandle::open(drive).below(files);
+    if (!copiesFolder.isOpen())
+        return errno == ENOENT; // no copies folder: no copies to encrypt
+    const std::vector<QByteArray> found = filesBelow(drive + '/' + files);
     const fs::path doneFile = upgradeFile(profileFolder, kUpgradeDoneFile);
     const auto listed = guarded::read(upgradeFile(profileFolder, kUpgradeListFile), kMostUpgradeListBytes);
     std::vector<QByteArray> copies;
@@ -346,19 +381,23 @@ bool encryptPlainCopies(const QString& profileFolder, const QByteArray& files, c
             done = std::size_t(count);
     } else {
         // No journal: an upgrade begun by an earlier engine, or a journal lost.
-        copies = filesBelow(files);
+        copies = found;
     }
     const std::atomic_bool never{ false };
     for (std::size_t i = done.value_or(0); i < copies.size(); ++i) {
-        const std::string name = copies[i].toStdString();
-        const fs::path copy = native(files + '/' + copies[i]);
-        // The copy the upgrade may have encrypted just before it stopped, or
-        // any copy when no count was kept: only its authentication under the
-        // profile's new key, which no other file can pass, says it is done.
-        const bool inDoubt = !done || i == *done;
-        if (guarded::isRegularFile(copy) && !(inDoubt && crypto::opensUnder(copy, key, name))
-            && crypto::encryptFile(copy, copy, key, name, never) != crypto::Outcome::Done)
-            return false;
+        const QByteArray& relative = copies[i];
+        if (isPlainRelative(relative) && std::binary_search(found.cbegin(), found.cend(), relative)) {
+            const std::string name = relative.toStdString();
+            const std::string leaf = leafOf(relative).toStdString();
+            const FolderHandle folder = copyFolder(copiesFolder, relative);
+            // Only its authentication under the profile's new key, which no
+            // other file can pass, says a copy is done: the one the upgrade
+            // may have encrypted just before it stopped, or one a journal
+            // names twice, is never encrypted again.
+            if (folder.isOpen() && !crypto::opensUnder(folder.fd(), leaf, key, name)
+                && crypto::encryptInPlace(folder.fd(), leaf, key, name, never) != crypto::Outcome::Done)
+                return false;
+        }
         if (done && !guarded::write(doneFile, std::to_string(i + 1)).ok())
             return false;
     }
@@ -374,6 +413,8 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
         return { error(2, "There is no such profile."), 0, 0 };
     m_open = false;
     m_key.reset();
+    if (!isRealProfileFolder(m_drive, m_current))
+        return { error(2, "There is no such profile."), 0, 0 };
     const QString pin = fromWide(password);
     const QString folder = fromWide(profileFolder(m_current));
     const fs::path file = profileFile(m_current);
@@ -384,14 +425,15 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
         return { damaged(bad), 0, 0 };
     if (!pinMatches(profile, pin))
         return { error(4, "Wrong password."), 0, 0 };
-    const QByteArray files = QFile::encodeName(fromWide(filesFolder(m_drive, m_current)));
+    const QByteArray drive = QFile::encodeName(fromWide(m_drive));
+    const QByteArray files = filesBelowDrive(m_current);
     crypto::Key key;
     if (isOldCheck(profile)) {
         // Made before the slow check and the encrypted copies: both come now,
         // and the copies already on the drive are encrypted below. The
         // journal comes first, so that an upgrade cut short knows its copies.
         key = crypto::DataKey::random();
-        if (!key || !writeUpgradeJournal(folder, files) || !storePin(profile, pin, *key))
+        if (!key || !writeUpgradeJournal(folder, drive + '/' + files) || !storePin(profile, pin, *key))
             return { error(5, "The drive cannot be written."), 0, 0 };
         profile.setFlag(kPlainCopiesKey, true);
         if (!profile.save(file).empty())
@@ -404,7 +446,7 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
             return { error(5, "The profile's key on the drive cannot be read."), 0, 0 };
     }
     if (profile.flag(kPlainCopiesKey)) {
-        if (!encryptPlainCopies(folder, files, *key))
+        if (!encryptPlainCopies(folder, drive, files, *key))
             return { error(5, "The drive cannot be written."), 0, 0 };
         profile.remove(kPlainCopiesKey);
         if (!profile.save(file).empty())
@@ -429,11 +471,12 @@ SyncWorld::Answer SyncWorld::deleteProfile(const std::wstring& name)
         m_open = false;
         m_key.reset();
     }
-    // By the names' bytes, which Qt cannot give for a name that is not UTF-8;
-    // links inside are removed, never followed.
-    std::error_code failed;
-    fs::remove_all(folder, failed);
-    if (failed)
+    // By the names' bytes, which Qt cannot give for a name that is not UTF-8,
+    // through folder handles: a link on the drive, inside the profile or on
+    // the way to it, is removed or refused, never followed.
+    const FolderHandle profiles = FolderHandle::open(QFile::encodeName(fromWide(m_drive)))
+                                      .below(QFile::encodeName(kDataFolder + QStringLiteral("/profiles")));
+    if (!removeTree(profiles, QFile::encodeName(fromWide(name))))
         return { error(5, "The profile's folder on the drive cannot be removed."), 0, 0 };
     return {};
 }
@@ -506,6 +549,8 @@ SyncWorld::Answer SyncWorld::saveOptions()
     std::lock_guard lock(m_mutex);
     if (!m_pendingFileTypes || m_current.empty())
         return {};
+    if (!isRealProfileFolder(m_drive, m_current))
+        return { error(2, "There is no such profile."), 0, 0 };
     const fs::path file = profileFile(m_current);
     ProfileFile profile = ProfileFile::read(file);
     // A damaged profile is kept as it is for someone to look at.
@@ -587,8 +632,8 @@ SyncWorld::Answer SyncWorld::startRestore(const std::wstring& destination)
     }
     m_stop = false;
     m_running = true;
-    m_run = std::thread(
-        &SyncWorld::restore, this, fromWide(filesFolder(m_drive, m_current)), QDir::cleanPath(target), folders, m_key);
+    m_run = std::thread(&SyncWorld::restore, this, fromWide(m_drive), QFile::decodeName(filesBelowDrive(m_current)),
+        QDir::cleanPath(target), folders, m_key);
     return {};
 }
 
@@ -669,15 +714,20 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
     m_running = false;
 }
 
-void SyncWorld::restore(QString copies, QString destination, QStringList folders, crypto::Key key)
+void SyncWorld::restore(QString drive, QString copies, QString destination, QStringList folders, crypto::Key key)
 {
     const auto event = [](const std::wstring& payload) {
         return L"<event caller=\"vlSync_File_StartRestore\">" + payload + L"</event>";
     };
-    const QByteArray from = QFile::encodeName(copies);
+    const QByteArray driveRoot = QFile::encodeName(drive);
     const QByteArray to = QFile::encodeName(destination);
     // Every copy, whatever bytes its name holds: it is given back under them.
-    std::vector<QByteArray> files = filesBelow(from);
+    // Copies are read through folder handles: a copies folder reached through
+    // a link holds none of the profile's.
+    const FolderHandle copiesFolder = FolderHandle::open(driveRoot).below(QFile::encodeName(copies));
+    std::vector<QByteArray> files;
+    if (copiesFolder.isOpen())
+        files = filesBelow(driveRoot + '/' + QFile::encodeName(copies));
     if (!folders.isEmpty() && !folders.contains(QString())) {
         files.erase(std::remove_if(files.begin(), files.end(),
                         [&folders](const QByteArray& relative) {
@@ -697,8 +747,12 @@ void SyncWorld::restore(QString copies, QString destination, QStringList folders
         auto outcome = crypto::Outcome::Failed;
         std::error_code made;
         fs::create_directories(native(parentOf(target)), made);
-        if (!made)
-            outcome = crypto::decryptFile(native(from + '/' + relative), native(target), *key, relative.toStdString(), m_stop);
+        const FolderHandle folder = copyFolder(copiesFolder, relative);
+        if (!folder.isOpen())
+            outcome = crypto::Outcome::Damaged;
+        else if (!made)
+            outcome = crypto::decryptFile(
+                folder.fd(), leafOf(relative).toStdString(), native(target), *key, relative.toStdString(), m_stop);
         if (outcome == crypto::Outcome::Stopped)
             break;
         m_events({ event(L"<log>" + failureXml(outcome) + L"<action code=\"2\">" + itemXml(target) + L"</action></log>"),

@@ -87,7 +87,8 @@ private:
     // Synchronises the files of the chosen types of the home into the
     // profile's folder on the drive.
     void run(std::wstring home, std::wstring drive, std::wstring profile, crypto::Key key, std::uint32_t types);
-    void restore(QString copies, QString destination, QStringList folders, crypto::Key key);
+    // `files` is the profile's copies folder below `drive`.
+    void restore(QString drive, QString files, QString destination, QStringList folders, crypto::Key key);
     void joinRun();
     // Opens the data key of the current profile with its PIN; a profile made
     // before its copies were encrypted is brought up to date on the way.

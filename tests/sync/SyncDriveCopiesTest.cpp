@@ -399,4 +399,67 @@ TEST_F(SyncDriveCopies, LinksOnTheDriveAreNeverWrittenThrough)
     EXPECT_EQ(read(path("outside/profile.ini")), before);
 }
 
+// The upgrade's list of copies lies on the drive: names in it that leave the
+// copies folder, absolute names, and a link at a folder below the copies each
+// point at the person's own files, and none of those is touched. A copy the
+// list names again is encrypted once.
+TEST_F(SyncDriveCopies, UpgradeListNamingFilesOutsideTheCopiesLeavesThemAlone)
+{
+    synchronise();
+    const QByteArray own = "the person's own letter";
+    ASSERT_TRUE(write(path("victim.txt"), own));
+    ASSERT_TRUE(write(path("outside/linked.txt"), own));
+    ASSERT_TRUE(QFile::link(path("outside"), copy(QStringLiteral("Linked"))));
+    ASSERT_TRUE(write(copy(QStringLiteral("Notes/plain.txt")), "still plain"));
+    const QByteArray absolute = QFile::encodeName(path("victim.txt"));
+    const QByteArray entries[] = {
+        "Notes/plain.txt",
+        "Letters/to the bank.txt", // already encrypted by the run, named once more
+        "../../../../../victim.txt",
+        "Letters/../../../../../../victim.txt",
+        absolute,
+        "/" + absolute,
+        "Linked/linked.txt",
+        "./Notes/plain.txt",
+        "Notes//plain.txt",
+        "Notes/plain.txt",
+    };
+    QByteArray list;
+    for (const QByteArray& entry : entries)
+        list += entry + '\0';
+    const QString folder = profileFolder(QStringLiteral("Travel"));
+    ASSERT_TRUE(write(folder + QStringLiteral("/upgrade-copies"), list));
+    ASSERT_TRUE(write(folder + QStringLiteral("/upgrade-done"), "0"));
+    ASSERT_TRUE(write(profileIni(), read(profileIni()) + "plainCopies=true\n"));
+
+    ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    EXPECT_EQ(read(path("victim.txt")), own);
+    EXPECT_EQ(read(path("outside/linked.txt")), own);
+    EXPECT_TRUE(QFileInfo(copy(QStringLiteral("Linked"))).isSymLink());
+    const std::wstring events = restoreInto(path("restored"));
+    EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+    EXPECT_EQ(read(path("restored/Notes/plain.txt")), "still plain");
+    expectRestored(path("restored"));
+}
+
+// A link on the way to a profile's folder leads to the person's folders: the
+// profile is not there, and deleting it removes nothing the link leads to.
+TEST_F(SyncDriveCopies, ProfileReachedThroughALinkIsNeitherOpenedNorDeleted)
+{
+    synchronise();
+    const QString profiles = path("drive/VelmoraData/profiles");
+    ASSERT_TRUE(QDir().rename(profiles, path("outside")));
+    ASSERT_TRUE(QFile::link(path("outside"), profiles));
+    const QByteArray settings = read(path("outside/Travel/profile.ini"));
+    ASSERT_FALSE(settings.isEmpty());
+
+    EXPECT_NE(open(L"Travel", L"4711"), L"");
+    vlSync_File_SetFileTypeToSync(0x40, true, -1);
+    vlSync_Option_Save(-1);
+    vlSync_DeleteProfile(L"Travel", -1);
+    EXPECT_NE(status(), L"");
+    EXPECT_EQ(read(path("outside/Travel/profile.ini")), settings);
+    EXPECT_TRUE(QFileInfo::exists(path("outside/Travel/files/Letters/to the bank.txt")));
+}
+
 } // namespace
