@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using vl::test::wide;
@@ -56,6 +60,12 @@ protected:
         return found;
     }
 
+    // Where the mark of the profile's run stands.
+    QString markPath() const
+    {
+        return QString::fromStdWString(dataFolder()) + QStringLiteral("/runs/Home.running");
+    }
+
     QTemporaryDir m_source;
     QTemporaryDir m_drive;
 };
@@ -98,5 +108,64 @@ TEST_F(InterruptedRun, RunKilledBeforeItsEndIsToldAtTheNextOpen)
     ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
     EXPECT_EQ(toldAtOpen(), L"");
 }
+
+// Something other than the engine's mark stands at its place: it is neither
+// read as a run left unfinished nor written through, and a backup runs.
+enum class AtMark { Pipe, LinkToFile };
+
+class SomethingAtTheMark : public InterruptedRun, public ::testing::WithParamInterface<AtMark>
+{
+protected:
+    void TearDown() override
+    {
+        if (m_pipe >= 0)
+            ::close(m_pipe);
+        InterruptedRun::TearDown();
+    }
+
+    int m_pipe = -1;
+    QTemporaryDir m_elsewhere;
+};
+
+TEST_P(SomethingAtTheMark, ProfileOpensAtOnceAndABackupRunsWithoutWritingThroughIt)
+{
+    ASSERT_TRUE(m_elsewhere.isValid());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(markPath()).path()));
+    const QByteArray mark = markPath().toLocal8Bit();
+    const QByteArray started = "2020-01-02T03:04:05";
+    const QString target = m_elsewhere.path() + QStringLiteral("/kept.txt");
+    if (GetParam() == AtMark::Pipe) {
+        ASSERT_EQ(::mkfifo(mark.constData(), 0600), 0);
+        // A writer holds the pipe with a date in it, padded past a reader's
+        // buffer, so that an engine that opens it reads the date instead of
+        // waiting for ever.
+        m_pipe = ::open(mark.constData(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(m_pipe, 0);
+        const QByteArray held = started + QByteArray(40000, ' ');
+        ASSERT_EQ(::write(m_pipe, held.constData(), size_t(held.size())), held.size());
+    } else {
+        write(target, started);
+        ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), mark.constData()), 0);
+    }
+
+    EXPECT_EQ(toldAtOpen(), L"") << "only the engine's own mark tells of a run left unfinished";
+
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    const std::vector<std::wstring> events = eventsUntil(L"sync_end");
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events.back().find(L"<status>COMPLETE</status>"), std::wstring::npos) << events.back();
+    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    struct stat info {
+    };
+    EXPECT_NE(::lstat(mark.constData(), &info), 0) << "the run's end leaves no mark";
+    if (GetParam() == AtMark::LinkToFile) {
+        EXPECT_EQ(read(target), started) << "the file the link led to is left as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SomethingAtTheMark, ::testing::Values(AtMark::Pipe, AtMark::LinkToFile),
+    [](const ::testing::TestParamInfo<AtMark>& info) {
+        return info.param == AtMark::Pipe ? std::string("Pipe") : std::string("LinkToFile");
+    });
 
 } // namespace

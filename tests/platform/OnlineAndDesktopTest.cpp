@@ -14,6 +14,9 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using vl::test::wide;
@@ -471,6 +474,37 @@ TEST_F(OnlineAndDesktopTest, DesktopList_NamesInOrderWithAvailability)
         L"<profiles><name available=\"true\">A</name><name available=\"false\">Home</name>"
         L"<name available=\"true\">b</name></profiles>");
     EXPECT_NE(std::wstring(vlBackupDesktop_ListProfilesExt(L"")).find(L"<profile name=\"A\""), std::wstring::npos);
+}
+
+TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_ToAnotherDiskCarriesALinkAsALinkNotWhatItLeadsTo)
+{
+    // Across disks the data is copied: a link on the drive must not bring a
+    // file from elsewhere on the computer into the moved copies.
+    QTemporaryDir outside;
+    QTemporaryDir target(QStringLiteral("/dev/shm/vlmove-XXXXXX"));
+    struct stat from {
+    }, to {
+    };
+    ASSERT_TRUE(QDir().mkpath(backup() + QStringLiteral("/files")));
+    if (!target.isValid() || ::stat(QFile::encodeName(target.path()).constData(), &to) != 0
+        || ::stat(QFile::encodeName(backup()).constData(), &from) != 0 || from.st_dev == to.st_dev)
+        GTEST_SKIP() << "no second disk to move to";
+    ASSERT_TRUE(outside.isValid());
+    const QString secret = outside.path() + QStringLiteral("/secret.txt");
+    StandInEngineTest::write(secret, "not the drive's");
+    StandInEngineTest::write(backup() + QStringLiteral("/files/kept.txt"), "a copy");
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(),
+                  QFile::encodeName(backup() + QStringLiteral("/files/linked")).constData()),
+        0);
+
+    const QString moved = target.path() + QStringLiteral("/moved");
+    ASSERT_STREQ(vlBackupDesktop_MoveCurrentProfile(wide(moved).c_str()), L"<result><status>SUCCESS</status></result>");
+    EXPECT_EQ(read(moved + QStringLiteral("/files/kept.txt")), QByteArray("a copy"));
+    struct stat linked {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(moved + QStringLiteral("/files/linked")).constData(), &linked), 0);
+    EXPECT_TRUE(S_ISLNK(linked.st_mode)) << "the link is carried as a link";
+    EXPECT_EQ(read(secret), QByteArray("not the drive's"));
 }
 
 TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)

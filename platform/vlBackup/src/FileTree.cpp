@@ -569,8 +569,8 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
 // restored file unchanged. The rename replaces a link at the target instead
 // of writing through it. Only a regular file is ever opened: a pipe or a
 // device in the copy's place would hold the restore (and Stop) up. A restore
-// takes no link for a copy; a copy of a folder tree (`followLinks`) copies
-// what a link leads to, as before.
+// takes no link for a copy; only a single file the caller names
+// (`followLinks`) is taken where its link leads.
 Outcome copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
     const Sealing& sealing = {}, bool followLinks = false)
 {
@@ -880,10 +880,27 @@ bool copyTree(const QString& source, const QString& destination)
     if (isUnder(QDir::cleanPath(destination), QDir::cleanPath(source)))
         return false; // a copy into itself would never end
     bool copied = QDir().mkpath(destination);
-    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    // A link inside the tree is carried as a link, never followed: the copy
+    // takes nothing from outside the folder.
+    QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
     while (copied && it.hasNext()) {
         const QString file = it.next();
-        copied = copyFile(file, destination + file.mid(source.size()), nullptr, {}, true).copied == Copied::Done;
+        const QString target = destination + file.mid(source.size());
+        struct stat info {
+        };
+        if (::lstat(native(file).constData(), &info) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode)) {
+            std::error_code error;
+            const auto leadsTo = std::filesystem::read_symlink(native(file).toStdString(), error);
+            copied = !error && makePath(QFileInfo(target).path())
+                && ::symlink(leadsTo.c_str(), native(target).constData()) == 0;
+        } else if (S_ISDIR(info.st_mode)) {
+            copied = makePath(target);
+        } else {
+            copied = copyFile(file, target).copied == Copied::Done;
+        }
     }
     return copied;
 }

@@ -2,8 +2,11 @@
 
 #include "RunJobs.h"
 
+#include "GuardedFile.h"
+
 #include <QDateTime>
-#include <QFile>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +21,9 @@ RunJobs& RunJobs::instance()
 
 namespace {
 
+// The mark holds the run's start as an ISO date and time.
+constexpr std::uint64_t kMarkBytes = 64;
+
 std::filesystem::path runMark(const std::filesystem::path& dataFolder, const std::wstring& profile)
 {
     return dataFolder / "runs" / (ProfileStore::folderName(profile) + ".running");
@@ -30,25 +36,27 @@ void RunJobs::markRunStarted(const std::filesystem::path& dataFolder, const std:
     const auto mark = runMark(dataFolder, profile);
     std::error_code error;
     std::filesystem::create_directories(mark.parent_path(), error);
-    QFile file(QString::fromStdString(mark.string()));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8());
+    // Written beside and renamed: a link or pipe at the mark's place is replaced, never written through.
+    (void)guarded::write(mark, QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(), 0600);
 }
 
 void RunJobs::markRunEnded(const std::filesystem::path& dataFolder, const std::wstring& profile)
 {
-    std::error_code error;
-    std::filesystem::remove(runMark(dataFolder, profile), error);
+    // The mark itself goes, whatever stands there; a link is removed, not followed.
+    ::unlink(runMark(dataFolder, profile).c_str());
 }
 
 std::wstring RunJobs::interruptedRunEvent(const std::filesystem::path& dataFolder, const std::wstring& profile)
 {
     if (run.working())
         return {};
-    QFile file(QString::fromStdString(runMark(dataFolder, profile).string()));
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a mark the engine could have written counts: a link, a pipe or a
+    // large file at its place is not one, and is never waited on.
+    const guarded::ReadResult mark = guarded::read(runMark(dataFolder, profile), kMarkBytes);
+    if (!mark.ok())
         return {};
-    const QDateTime started = QDateTime::fromString(QString::fromUtf8(file.read(64)).trimmed(), Qt::ISODate);
+    const QDateTime started
+        = QDateTime::fromString(QString::fromStdString(mark.bytes).trimmed(), Qt::ISODate);
     const QString when = started.isValid() ? started.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QStringLiteral("?");
     return L"<event type=\"sys_event\"><status>INTERRUPTED</status><uri>"
         + scripting::xmlEscape((QStringLiteral("The backup started on %1 was INTERRUPTED: the program stopped before "
