@@ -265,9 +265,10 @@ TEST_F(DriveProfilesTest, RecordDamagedOnOneSideIsHealedFromTheOther)
     }
 }
 
-// A record file that is a pipe, a link (to /dev/zero, which never ends) or a
-// file larger than any record is damaged: the list answers at once, the
-// profile opens from its other record, and what stood there is kept aside.
+// A record file that is a pipe, a link (to /dev/zero, which never ends), a
+// file larger than any record or one nested deeper than any record is
+// damaged: the list answers at once, the profile opens from its other record,
+// and what stood there is kept aside.
 TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp)
 {
     struct Case {
@@ -289,6 +290,19 @@ TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.resize(qint64(64) << 20)); // sparse: no disk is filled
     };
+    // Well-formed, or cut short, but nested far deeper than any record: the
+    // document reader would take minutes, or run out of stack, on a few kilobytes.
+    const auto nested = [](int depth, bool closed) {
+        return [depth, closed](const QString& path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray root = path.endsWith(QLatin1String("account.xml")) ? "account" : "profile";
+            QByteArray text = "<" + root + " name=\"Home\">" + QByteArray("<p>").repeated(depth);
+            if (closed)
+                text += QByteArray("</p>").repeated(depth) + "</" + root + ">";
+            ASSERT_EQ(file.write(text), text.size());
+        };
+    };
     const Case cases[] = {
         { "account file on the drive is a pipe", true, "account.xml", pipe },
         { "account file on the computer is a pipe", false, "account.xml", pipe },
@@ -297,6 +311,8 @@ TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp)
         { "account file on the drive is huge", true, "account.xml", huge },
         { "profile file on the drive is a pipe", true, "profile.xml", pipe },
         { "profile file on the drive links to /dev/zero", true, "profile.xml", endless },
+        { "account file on the drive is nested without end", true, "account.xml", nested(200000, false) },
+        { "profile file on the drive is nested ten thousand deep", true, "profile.xml", nested(10000, true) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

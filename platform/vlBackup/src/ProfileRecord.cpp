@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDomDocument>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 namespace vl::engine::record {
 
@@ -18,6 +19,10 @@ constexpr int kMostPasswordRounds = 10 * kPasswordIterations;
 constexpr int kMostKeyRounds = 10 * crypto::kKeyIterations;
 // Nonce, sealed key and tag.
 constexpr int kSealedKeyBytes = 12 + crypto::DataKey::kBytes + crypto::kTagBytes;
+// Far deeper than any record this engine writes. The document reader and its
+// indented writing recurse once per level, each line indented by its depth:
+// a file of a few kilobytes nested deeper would exhaust the stack or memory.
+constexpr int kDeepestElement = 256;
 
 QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -56,11 +61,27 @@ std::optional<int> rounds(const QDomElement& account, const QString& name, int m
     return value;
 }
 
+// False when elements are nested deeper than a record's; a text that does not
+// read is left to the document reader to refuse.
+bool shallow(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kDeepestElement)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
 // The account, or why it is damaged.
 std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKnown)
 {
     QDomDocument document;
-    if (!document.setContent(bytes))
+    if (!shallow(bytes) || !document.setContent(bytes))
         return L"it does not read";
     const QDomElement account = document.documentElement();
     const QString name = account.attribute(QStringLiteral("name"));
@@ -186,7 +207,7 @@ Read read(const std::filesystem::path& folder)
     // Taken from the parsed document: the file may be in any encoding its
     // declaration names (or UTF-16 with a byte-order mark).
     QDomDocument stored;
-    const QDomElement profile = stored.setContent(xml) ? profileElement(stored) : QDomElement();
+    const QDomElement profile = shallow(xml) && stored.setContent(xml) ? profileElement(stored) : QDomElement();
     const QString text = profile.isNull() ? QString() : serialized(profile);
     // The engine writes no DTD: a file leaning on one cannot be kept as it reads.
     result.xmlDamaged = text.isEmpty() || !stored.doctype().name().isEmpty() || !readsBack(text);
