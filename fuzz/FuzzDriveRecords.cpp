@@ -173,7 +173,7 @@ void readRecord(bool accountFromInput, bool withOther, const std::string& bytes)
 void readPlainCopies(const std::string& bytes)
 {
     put(place().copies / "plain-copies", bytes);
-    const auto copies = engine::drive::PlainCopies::of(QString::fromStdString(place().copies.string()), fixedKey());
+    const auto copies = engine::drive::PlainCopies::of(QString::fromStdString(place().copies.string()), fixedKey(), true);
     const QByteArray* digest = copies.digestOf(QStringLiteral("/home/a/doc"), 3, 1700000000);
     if (digest && digest->size() != engine::crypto::Digest::kBytes)
         fail("a plain copy's digest has the wrong size");
