@@ -15,6 +15,24 @@
 
 namespace vl::guarded {
 
+// Owns one open file descriptor and closes it.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    { }
+    ~Fd();
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return m_fd; }
+    // Hands the descriptor over; this no longer closes it.
+    int release();
+
+private:
+    int m_fd;
+};
+
 enum class Failure {
     None,
     Missing,     // nothing at that place

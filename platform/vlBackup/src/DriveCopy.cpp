@@ -29,30 +29,7 @@ constexpr size_t kChunk = 64u << 20;
 // Names are bytes: a name that is not UTF-8 is copied under its own bytes.
 QByteArray native(const QString& path) { return QByteArray::fromStdString(selection::toNative(path)); }
 
-class Fd
-{
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    { }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
+using vl::guarded::Fd;
 
 CopyResult failure(int error) { return error == ENOSPC || error == EDQUOT ? CopyResult::DiskFull : CopyResult::Failed; }
 
