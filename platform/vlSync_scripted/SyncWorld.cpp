@@ -246,13 +246,6 @@ SyncWorld::~SyncWorld()
     endEstimate(2);
 }
 
-std::wstring SyncWorld::filesFolder(const std::wstring& drive, const std::wstring& profile)
-{
-    return QDir(fromWide(drive))
-        .filePath(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile) + QStringLiteral("/files"))
-        .toStdWString();
-}
-
 std::wstring SyncWorld::configFolder() const
 {
     return m_drive.empty() ? std::wstring() : QDir(fromWide(m_drive)).filePath(kDataFolder).toStdWString();

@@ -77,9 +77,6 @@ public:
     Answer cancelOptions();
     void shutDown();
 
-    // The folder a synchronisation of the home lands in, on the drive.
-    static std::wstring filesFolder(const std::wstring& drive, const std::wstring& profile);
-
 private:
     std::wstring configFolder() const;
     std::wstring profileFolder(const std::wstring& name) const;
