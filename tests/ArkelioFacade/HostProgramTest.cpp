@@ -12,9 +12,12 @@
 #include <functional>
 #include <mutex>
 #include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -47,6 +50,14 @@ std::size_t ThreadCount()
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++count;
     return count;
+}
+
+// Whether thread `id` of this process is held in the kernel, waiting on a lock.
+bool WaitsOnALock(pid_t id)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/syscall");
+    long number = -1;
+    return (in >> number) && number == SYS_futex;
 }
 
 std::string MakeTemporaryFolder(const char* name)
@@ -162,8 +173,8 @@ TEST(HostProgram, StartsCommandsReadsAndStopsTheService)
 
     host.EnsureRunning();
     const std::size_t threads = ThreadCount();
-    CrawlerFacade::NotifyServiceToWriteToPipe(); // one receive thread only
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // One receive thread only: a second would be started inside the call.
+    CrawlerFacade::NotifyServiceToWriteToPipe();
     EXPECT_EQ(ThreadCount(), threads);
 
     EXPECT_TRUE(CrawlerFacade::Pause());
@@ -235,11 +246,14 @@ TEST(HostProgram, UnsubscribingWaitsForARelayPassInProgress)
         ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(5), [&] { return held.inside; }));
     }
     std::atomic<bool> returned{ false };
+    std::atomic<pid_t> unsubscriberId{ 0 };
     std::thread unsubscriber([&] {
+        unsubscriberId = static_cast<pid_t>(::syscall(SYS_gettid));
         CrawlerFacade::UnSubscribeToLogMessages(&held);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The unsubscribe has returned, or it waits for the pass to let it go.
+    EXPECT_TRUE(WaitFor([&] { return returned || (unsubscriberId != 0 && WaitsOnALock(unsubscriberId)); }));
     const bool returnedDuringPass = returned;
     {
         std::lock_guard<std::mutex> lock(held.mutex);

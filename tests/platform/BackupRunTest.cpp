@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <map>
 #include <set>
@@ -28,6 +29,7 @@ protected:
         StandInEngineTest::SetUp();
         ASSERT_TRUE(m_source.isValid());
         ASSERT_TRUE(m_drive.isValid());
+        ASSERT_TRUE(m_staging.isValid());
         vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
         // No password: the copies are plain, as these tests read them.
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
@@ -40,16 +42,21 @@ protected:
     // The open profile's own folder on the drive.
     QString backup() const { return drive() + QStringLiteral("/profiles/Home"); }
 
+    // A file of `size` bytes appears whole at `relative`: written outside the
+    // source and renamed in, so a watching run never sees it half written.
     void write(const QString& relative, qint64 size, const QDateTime& modified = {})
     {
         const QString path = source() + QLatin1Char('/') + relative;
         QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
+        const QString staged = m_staging.filePath(QStringLiteral("file"));
+        QFile file(staged);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(int(size), 'x'));
+        ASSERT_EQ(file.write(QByteArray(int(size), 'x')), size);
         file.flush(); // a later flush would stamp the file anew
         if (modified.isValid())
-            file.setFileTime(modified, QFileDevice::FileModificationTime);
+            ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        file.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
     }
 
     // Makes the open profile back up `rules` (syncRule elements) keeping `revisions` versions.
@@ -105,16 +112,27 @@ protected:
         return files;
     }
 
+    // The run's events from its own start to its end. Before its start come
+    // only the last run's figures, which that run sends after its end.
     std::vector<std::wstring> runToEnd(const wchar_t* kind = L"sync")
     {
         vlBackup_StartSync(kind);
         EXPECT_STREQ(vlBackup_GetLastError(), L"");
-        return eventsUntil(L"sync_end");
+        std::vector<std::wstring> events = eventsUntil(L"presync_begin");
+        if (events.empty() || typeOf(events.back()) != L"presync_begin")
+            return events;
+        for (auto event = events.begin(); event + 1 != events.end(); ++event)
+            EXPECT_EQ(typeOf(*event), L"profile_last_backup_summary") << QString::fromStdWString(*event).toStdString();
+        events.erase(events.begin(), events.end() - 1);
+        const auto rest = eventsUntil(L"sync_end");
+        events.insert(events.end(), rest.begin(), rest.end());
+        return events;
     }
 
 private:
     QTemporaryDir m_source;
     QTemporaryDir m_drive;
+    QTemporaryDir m_staging;
 };
 
 TEST_F(BackupRunTest, Run_CopiesExactlyWhatTheRulesSelect)
@@ -305,7 +323,7 @@ TEST_F(BackupRunTest, FiguresCountCopiesNotLeftovers)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(100, 'y'));
     }
-    vlBackup_StartSync(L"sync");
+    runToEnd();
     const std::wstring summary = eventsUntil(L"profile_last_backup_summary").back();
     EXPECT_EQ(element(summary, L"fileCount"), L"2");
     EXPECT_EQ(element(summary, L"dataSize"), L"15");

@@ -80,18 +80,18 @@ TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
 {
     for (int i = 0; i < 5; ++i)
         backedUp(source() + QStringLiteral("/docs/f%1.txt").arg(i), "copy");
-    vlBackupControl_SetItemDelay(200);
+    // A drive so slow that only the stop ends the restore.
+    vlBackupControl_SetItemDelay(30000);
     const QString target = source() + QStringLiteral("/out");
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + source() + QStringLiteral("/docs")).c_str(),
                      wide(target).c_str()),
         L"<result><status>SUCCESS</status></result>");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200)); // not inside the call
+    // Not inside the call: it returned with the restore still going.
+    EXPECT_EQ(vlBackupControl_WaitForWork(0), 0);
     // Only one copy job at a time.
     EXPECT_EQ(std::wstring(vlBackup_StartSync(L"sync")).rfind(L"<error", 0), 0u);
     vlBackup_ClearLastError();
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     vlBackup_StopRestore();
     const auto events = eventsUntil(L"copy_end");
     ASSERT_FALSE(events.empty());

@@ -88,7 +88,7 @@ protected:
     std::vector<std::wstring> restore(const QString& id, const QString& destination, int timeoutMs = 20000)
     {
         EXPECT_STREQ(vlBackup_StartRestore(wide(id).c_str(), wide(destination).c_str()), kSuccessAnswer);
-        return eventsUntil(L"copy_end", timeoutMs);
+        return eventsUntil(L"copy_end", {}, timeoutMs);
     }
 
     // A file with that content, modification time and permission bits.
@@ -158,30 +158,13 @@ protected:
         return {};
     }
     QString plainRecord() const { return drive() + QStringLiteral("/profiles/Home/plain-copies"); }
-    // Backup events until one of `type` that holds `part`, or until the time-out.
-    std::vector<std::wstring> eventsUntilOne(const std::wstring& type, const std::wstring& part)
-    {
-        std::vector<std::wstring> all;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (auto& event : backupEvents()) {
-                all.push_back(event);
-                if (typeOf(event) == type && event.find(part) != std::wstring::npos)
-                    return all;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ADD_FAILURE() << "no " << std::string(type.begin(), type.end()) << " with "
-                      << std::string(part.begin(), part.end());
-        return all;
-    }
     // The events of the live run until it has looked again, after now: it
     // backs up a file written now.
     std::vector<std::wstring> liveLooked()
     {
         const QString file = docs() + QStringLiteral("/look%1.txt").arg(m_looks++);
         write(file, "look");
-        return eventsUntilOne(L"sync_item", L"<uri>" + wide(file) + L"</uri>");
+        return eventsUntil(L"sync_item", L"<uri>" + wide(file) + L"</uri>");
     }
 
     // A named pipe where a copy should lie; let go at the end of the test.
@@ -258,7 +241,7 @@ TEST_F(RestoreFidelityTest, RestoredFileKeepsItsDateAndPermissionsAndLiveBackupA
         const QString older = QStringLiteral("version:") + letter + QLatin1Char('@') + versionStamps(letter).front();
         const std::wstring letterItem = L"<uri>" + wide(letter) + L"</uri>";
         if (!holds(restore(older, QString()), L"sync_item", letterItem))
-            eventsUntilOne(L"sync_item", letterItem); // the live run saw the older version come back
+            eventsUntil(L"sync_item", letterItem); // the live run saw the older version come back
         EXPECT_EQ(read(letter), QByteArray("first words"));
         EXPECT_EQ(modifiedMs(letter), first.toMSecsSinceEpoch());
         liveLooked();
@@ -394,7 +377,7 @@ TEST_F(RestoreFidelityTest, PipeInACopysPlaceIsSkippedAndStopReturns)
             vlBackupControl_SetItemDelay(50);
             ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + docs()).c_str(), wide(out).c_str()),
                 kSuccessAnswer);
-            eventsUntilOne(L"fs_event", L"<uri>" + wide(pipe) + L"</uri>"); // past the pipe
+            eventsUntil(L"fs_event", L"<uri>" + wide(pipe) + L"</uri>"); // past the pipe
             auto stopped = std::async(std::launch::async, end.call);
             const bool returned = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
             EXPECT_TRUE(returned) << "did not return";

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,30 +54,39 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    // The backup events waiting in the engine, each "event" element on its own.
+    // The backup events not handed out yet, each "event" element on its own:
+    // those an earlier read took past the one it waited for, then the engine's.
     std::vector<std::wstring> backupEvents()
     {
+        std::vector<std::wstring> events = std::move(m_unread);
+        m_unread.clear();
         const std::wstring answer = vlBackup_GetEvents(250);
-        std::vector<std::wstring> events;
         for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
             events.push_back(answer.substr(at, answer.find(L"<event ", at + 1) - at));
         return events;
     }
 
-    // Backup events until one of type `last` (included), or until the time-out.
-    std::vector<std::wstring> eventsUntil(const std::wstring& last, int timeoutMs = 20000)
+    // Backup events until the first of type `type` that holds `part`
+    // (included), or until the time-out. The events read past it are kept
+    // for the next read: the engine hands over a whole batch at once.
+    std::vector<std::wstring> eventsUntil(
+        const std::wstring& type, const std::wstring& part = {}, int timeoutMs = 20000)
     {
         std::vector<std::wstring> all;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
-            for (auto& event : backupEvents()) {
-                all.push_back(event);
-                if (typeOf(event) == last)
+            std::vector<std::wstring> batch = backupEvents();
+            for (auto event = batch.begin(); event != batch.end(); ++event) {
+                all.push_back(std::move(*event));
+                if (typeOf(all.back()) == type && all.back().find(part) != std::wstring::npos) {
+                    m_unread.assign(std::make_move_iterator(event + 1), std::make_move_iterator(batch.end()));
                     return all;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ADD_FAILURE() << "no " << std::string(last.begin(), last.end());
+        ADD_FAILURE() << "no " << std::string(type.begin(), type.end())
+                      << (part.empty() ? std::string() : " with " + QString::fromStdWString(part).toStdString());
         return all;
     }
 
@@ -98,6 +108,7 @@ private:
     }
 
     QTemporaryDir m_data;
+    std::vector<std::wstring> m_unread;
 };
 
 } // namespace vl::test

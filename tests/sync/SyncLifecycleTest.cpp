@@ -119,7 +119,8 @@ TEST_F(SyncFixture, Poll_RunsFromConstructionAndIsHarmlessBeforeStart)
     SyncActionController fresh;
     EXPECT_EQ(calls(), QStringList{ QStringLiteral("vlSync_Setup(-1)") });
 
-    QTest::qWait(200);
+    // Two polls show the timer runs; nothing else is called between them.
+    EXPECT_TRUE(QTest::qWaitFor([] { return vl::sync::control::callsOf("vlSync_GetEvents").size() >= 2; }, 5000));
     const auto polls = vl::sync::control::callsOf("vlSync_GetEvents");
     ASSERT_GE(polls.size(), 2u);
     EXPECT_EQ(polls[0].arguments, std::vector<std::wstring>{ L"10" });
