@@ -10,6 +10,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -143,7 +144,14 @@ TEST(StartupInitialize, AControllerWithAReceiveThreadIsNeverDeleted)
     auto* first = new ArkelioPreferencesController;
     ArkelioPreferencesController::SetInstance(first);
     std::thread([first] { first->ReceivePipeMessages(); }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The loop runs once it has made the pipe it reads.
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error))
+            if (it->is_fifo(error))
+                return true;
+        return false;
+    }));
 
     ArkelioPreferencesController::SetInstance(new ArkelioPreferencesController);
     EXPECT_EQ(first->GetLastLogLine(), "Initializing...");
