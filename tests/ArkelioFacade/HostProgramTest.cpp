@@ -1,4 +1,5 @@
 #include "ArkelioFacade/CrawlerFacade.h"
+#include "LockWait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,9 @@
 #include <functional>
 #include <mutex>
 #include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/types.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -50,14 +48,6 @@ std::size_t ThreadCount()
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++count;
     return count;
-}
-
-// Whether thread `id` of this process is held in the kernel, waiting on a lock.
-bool WaitsOnALock(pid_t id)
-{
-    std::ifstream in("/proc/self/task/" + std::to_string(id) + "/syscall");
-    long number = -1;
-    return (in >> number) && number == SYS_futex;
 }
 
 std::string MakeTemporaryFolder(const char* name)
@@ -248,12 +238,12 @@ TEST(HostProgram, UnsubscribingWaitsForARelayPassInProgress)
     std::atomic<bool> returned{ false };
     std::atomic<pid_t> unsubscriberId{ 0 };
     std::thread unsubscriber([&] {
-        unsubscriberId = static_cast<pid_t>(::syscall(SYS_gettid));
+        unsubscriberId = vl::test::threadId();
         CrawlerFacade::UnSubscribeToLogMessages(&held);
         returned = true;
     });
     // The unsubscribe has returned, or it waits for the pass to let it go.
-    EXPECT_TRUE(WaitFor([&] { return returned || (unsubscriberId != 0 && WaitsOnALock(unsubscriberId)); }));
+    EXPECT_TRUE(WaitFor([&] { return returned || (unsubscriberId != 0 && vl::test::waitsOnALock(unsubscriberId)); }));
     const bool returnedDuringPass = returned;
     {
         std::lock_guard<std::mutex> lock(held.mutex);

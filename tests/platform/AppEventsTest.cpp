@@ -1,6 +1,7 @@
 // Application services: the event callback and its threads, translation,
 // language, meta tags, updates, the companion program and processes.
 
+#include "LockWait.h"
 #include "StandInEngine.h"
 
 #include <QMap>
@@ -249,6 +250,7 @@ TEST_F(AppServices, AppInfo_AnswersTheAppInfoElement)
 struct SlowCallback {
     std::atomic<bool> entered { false };
     std::atomic<bool> finished { false };
+    std::atomic<bool> released { false };
     bool stopItself = false;
 
     static void callback(const wchar_t*, void* user)
@@ -258,8 +260,9 @@ struct SlowCallback {
         if (self->stopItself) {
             vlAPP_TearDown();
         } else {
-            // Long enough for a stop that does not wait to return first.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Held until the test lets it go, once a stop waits for it or returned without waiting.
+            while (!self->released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         self->finished = true;
     }
@@ -290,7 +293,21 @@ TEST_F(AppServices, CallbacksStop_OnlyOnceTheCallbackOnTheEngineThreadHasReturne
         vlAPP_SetEventCallBack(&SlowCallback::callback, &slow);
         vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
         ASSERT_TRUE(slow.waitUntilEntered());
-        stop.stop();
+        std::atomic<bool> returned { false };
+        std::atomic<pid_t> stopper { 0 };
+        std::thread stopping([&] {
+            stopper = vl::test::threadId();
+            stop.stop();
+            returned = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!returned && !(stopper != 0 && vl::test::waitsOnALock(stopper))
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool returnedWhileItRan = returned;
+        slow.released = true;
+        stopping.join();
+        EXPECT_FALSE(returnedWhileItRan);
         EXPECT_TRUE(slow.finished);
         vlBackupControl_WaitForAppEvents(5000);
     }
