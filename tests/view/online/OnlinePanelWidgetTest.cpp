@@ -181,6 +181,10 @@ TEST_F(OnlinePanelWidgetTest, RefusedSignInAsksForThePasswordOfTheSameAddress)
         panel.slot_localize();
         panel.show();
         ASSERT_EQ(shownPage(panel), LOGGED);
+        // The person's window is the active one: the form moves the focus
+        // between its fields, and each field checks what it holds on leaving.
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
 
         vlBackupControl_QueueEvent(L"<event type=\"online_backup_error\"><error><code>3</code></error></event>");
         ASSERT_TRUE(waitUntil([&] { return shownPage(panel) == CREATION; }));
