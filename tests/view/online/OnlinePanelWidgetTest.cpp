@@ -170,8 +170,7 @@ TEST_F(OnlinePanelWidgetTest, RefusedSignInAsksForThePasswordOfTheSameAddress)
     vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
     pollEngine();
     // The account's creation is answered before any form is there to act on it.
-    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(polledTwice());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.engineText.isNull())

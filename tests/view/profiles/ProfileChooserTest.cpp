@@ -457,8 +457,7 @@ TEST_F(PasswordChangeTest, LateAnswerAfterTheDialogGaveUpChangesNothing)
         EXPECT_EQ(dialog.exec(), 0);
     }
     vlBackupControl_QueueEvent(L"<event type=\"profile_loaded\"/>");
-    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
-    QTest::qWait(60);
+    ASSERT_TRUE(polledTwice());
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ChangeCurrentProfilePassword"), 0u);
 }
 
