@@ -100,7 +100,9 @@ TEST_F(Options, DISABLED_NextStartShowsThemAndKeepsAnOlderVersion)
 {
     inTheMainWindow([&] {
         // Live backup starts by itself at login.
-        ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr) << onScreen();
+        ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr)
+            << onScreen() << "\nmessages: " << messages.texts().join(QLatin1Char('\n')).toStdString() << '\n'
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
 
         // Settings > Drive settings shows the wizard's choices; the person cancels.
         int revisions = -1;

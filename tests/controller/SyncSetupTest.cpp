@@ -91,6 +91,15 @@ protected:
         ControllerFixture::TearDown();
     }
 
+    // Returns once the program has polled the sync engine twice since the
+    // call: what the engine held by then was handed over and handled, and
+    // what that posted has run. The point after which an absence may be asserted.
+    static bool syncPolledTwice()
+    {
+        const size_t before = vlSyncControl_CallCount("vlSync_GetEvents");
+        return waitUntil([before] { return vlSyncControl_CallCount("vlSync_GetEvents") >= before + 2; });
+    }
+
     static void writeProgram(const QString& path, const QByteArray& text)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -511,7 +520,7 @@ TEST_F(SyncSetup, SkypeStepStartsTheRunExactlyOnce)
         controller.slot_nextSteps();
         EXPECT_EQ(controller.getCurrentState(), SETUP_RUN);
         ASSERT_TRUE(waitUntil([] { return vlSyncControl_CallCount("vlSync_StartSync") >= 1; }));
-        QTest::qWait(150);
+        ASSERT_TRUE(syncPolledTwice());
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_StartSync"), 1u);
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_InstallSkype"), c.installed ? 1u : 0u);
         EXPECT_EQ(windows->messages.size(), c.messages);
@@ -539,7 +548,7 @@ TEST_F(SyncSetup, StopEndsTheRunThatTheEngineNeverEnds)
         ASSERT_EQ(controller.getCurrentState(), SETUP_RUN);
         const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
         QSignalSpy ended(run.data(), &vl::model::SyncStartModel::signal_syncEnded);
-        QTest::qWait(100);
+        ASSERT_TRUE(syncPolledTwice());
         ASSERT_TRUE(ended.isEmpty()) << "the engine said nothing, yet the run ended";
 
         controller.slot_stopAction();
@@ -548,7 +557,7 @@ TEST_F(SyncSetup, StopEndsTheRunThatTheEngineNeverEnds)
         EXPECT_EQ(ended.first().first().toString(), QStringLiteral("INTERRUPTED"));
         const size_t starts = vlSyncControl_CallCount("vlSync_StartSync");
         vlSyncControl_QueueEvent(L"<event type=\"vlSync_DownloadSkype\">download_error</event>");
-        QTest::qWait(150);
+        ASSERT_TRUE(syncPolledTwice());
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_StartSync"), starts);
     }
 }

@@ -91,13 +91,21 @@ protected:
     // The engine started on the copy and the launch decision taken.
     bool engineStartedOnCopy(size_t starts = 1)
     {
-        return waitUntil([&] { return calls("vlBackup_ListProfilesExt") >= starts; }) && settle();
+        return waitUntil([&] { return calls("vlBackup_ListProfilesExt") >= starts; }) && caughtUp();
     }
 
-    static bool settle()
+    // A later notice, sent the way the engine's notices reach the agent: once
+    // the agent has shown it, it has handled everything that came before.
+    bool caughtUp()
     {
-        QTest::qWait(60);
-        return true;
+        const qsizetype before = tray()->balloons.size();
+        vlBackupControl_QueueAppEvent(L"<event type=\"backup_installation_device_unplugged\"/>");
+        vlBackupControl_DeliverAppEvents();
+        const QString unplugged = translated("QT_MANAGER_DRIVE_UNPLUGGED_BALOON");
+        return waitUntil([&] {
+            const QList<vl::test::Balloon>& shown = tray()->balloons;
+            return shown.size() > before && shown.last().text == unplugged;
+        });
     }
 
     QSharedPointer<vl::test::FakeTrayIcon> tray() const { return trayWindows->tray; }
@@ -296,7 +304,7 @@ TEST_F(TrayAgent, ButtonDoesNothingWhileNoCopyIsKnown)
 {
     makeAgent();
     vlBackupControl_PushButton();
-    QTest::qWait(80);
+    ASSERT_TRUE(caughtUp());
     EXPECT_EQ(calls("vlBackup_Setup"), 0u);
     EXPECT_EQ(calls("vlBackup_Start"), 0u);
     EXPECT_TRUE(started.isEmpty());

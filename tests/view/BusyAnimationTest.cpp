@@ -30,12 +30,25 @@ protected:
         window->show();
         return window;
     }
-    // Whether the angle moves within the given time.
-    static bool turns(const ProgressAnimWidget& indicator, int milliseconds)
+    // Whether the angle moves, as late as a busy machine may make it.
+    static bool turns(const ProgressAnimWidget& indicator)
     {
         const int before = indicator.getAngle();
-        QTest::qWait(milliseconds);
-        return indicator.getAngle() != before;
+        return QTest::qWaitFor([&] { return indicator.getAngle() != before; }, 5000);
+    }
+    // Whether the angle stays while a second indicator, started now on the
+    // same beat, turns three times: a turn of the first would have come before.
+    bool staysStill(const ProgressAnimWidget& indicator)
+    {
+        ProgressAnimWidget* witness = nullptr;
+        const auto window = windowWithIndicator(40, witness);
+        witness->start();
+        const int before = indicator.getAngle();
+        for (int step = 0; step < 3; ++step) {
+            if (!turns(*witness))
+                return false;
+        }
+        return indicator.getAngle() == before;
     }
 };
 
@@ -50,7 +63,7 @@ TEST_F(BusyAnimationTest, StopDrawsTheArrowsUpright)
     indicator->stop();
     EXPECT_EQ(indicator->getAngle(), 0);
     EXPECT_EQ(indicator->grab().toImage(), upright);
-    EXPECT_FALSE(turns(*indicator, 250));
+    EXPECT_TRUE(staysStill(*indicator));
 }
 
 TEST_F(BusyAnimationTest, TurnStartsOverAtTheEndOfEachSecond)
@@ -95,20 +108,20 @@ TEST_F(BusyAnimationTest, HiddenIndicatorKeepsNoTimerRunning)
     ProgressAnimWidget* indicator = nullptr;
     const auto window = windowWithIndicator(75, indicator);
     indicator->start();
-    EXPECT_TRUE(turns(*indicator, 400));
+    EXPECT_TRUE(turns(*indicator));
 
     window->hide();
-    EXPECT_FALSE(turns(*indicator, 400));
+    EXPECT_TRUE(staysStill(*indicator));
     window->show();
-    EXPECT_TRUE(turns(*indicator, 400));
+    EXPECT_TRUE(turns(*indicator));
 
     // Started while hidden: it turns once it is shown.
     indicator->stop();
     window->hide();
     indicator->start();
-    EXPECT_FALSE(turns(*indicator, 300));
+    EXPECT_TRUE(staysStill(*indicator));
     window->show();
-    EXPECT_TRUE(turns(*indicator, 400));
+    EXPECT_TRUE(turns(*indicator));
 }
 
 TEST_F(BusyAnimationTest, PleaseWaitStripKeepsItsWidth)
@@ -134,7 +147,7 @@ TEST_F(BusyAnimationTest, PleaseWaitStripKeepsItsWidth)
     EXPECT_EQ(indicator->geometry(), QRect(16, 16, 75, 75));
 
     strip->start();
-    EXPECT_TRUE(turns(*indicator, 400));
+    EXPECT_TRUE(turns(*indicator));
     strip->stop();
     EXPECT_EQ(indicator->getAngle(), 0);
 }

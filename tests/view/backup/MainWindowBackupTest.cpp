@@ -607,7 +607,8 @@ TEST_F(MainWindowTest, ChangeProfileLogsOffBehindABlockingOverlay)
     pollEngine();
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     EXPECT_FALSE(overlays.front()->isVisible());
-    QTest::qWait(50);
+    // Every event of the log-off has been handled: it said so once.
+    ASSERT_TRUE(polledTwice());
     EXPECT_EQ(changed.count(), 1);
 }
 

@@ -391,10 +391,11 @@ TEST_F(RestoreWidgetTest, LocationChoicesAndTheirMessages)
     {
         vl::test::MessageWatcher watcher;
         other->click();
-        QTest::qWait(20);
+        // Taken: the fields of the other place are open again; a warning
+        // would have waited for its answer inside the click.
+        EXPECT_TRUE(otherWidgets->isEnabled());
         EXPECT_TRUE(watcher.texts.isEmpty());
     }
-    EXPECT_TRUE(otherWidgets->isEnabled());
     EXPECT_TRUE(destination->text().isEmpty());
 
     // A folder reached through a symbolic link is sent without it; a cancelled choice keeps the folder.

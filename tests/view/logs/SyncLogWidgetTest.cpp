@@ -352,10 +352,12 @@ TEST_F(SyncLogWidgetTest, HostMayReleaseThePanelWhileTheFullDriveWarningWaits)
         addItem(28);
         EXPECT_EQ(watcher.texts.size(), 1);
         EXPECT_TRUE(waitUntil([&] { return watch.isNull(); }));
-        // The run goes on without the panel.
+        // The run goes on without the panel: its next full-drive item reaches
+        // the log, and a warning would have waited for its answer right there.
+        const int rows = log->rowCount();
         addItem(28);
+        EXPECT_EQ(log->rowCount(), rows + 1);
         run->endSync(QStringLiteral("COMPLETE"));
-        QTest::qWait(20);
         EXPECT_EQ(watcher.texts.size(), 1);
     }
 }

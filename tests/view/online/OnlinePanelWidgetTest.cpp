@@ -170,8 +170,7 @@ TEST_F(OnlinePanelWidgetTest, RefusedSignInAsksForThePasswordOfTheSameAddress)
     vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
     pollEngine();
     // The account's creation is answered before any form is there to act on it.
-    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(polledTwice());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.engineText.isNull())
@@ -181,6 +180,10 @@ TEST_F(OnlinePanelWidgetTest, RefusedSignInAsksForThePasswordOfTheSameAddress)
         panel.slot_localize();
         panel.show();
         ASSERT_EQ(shownPage(panel), LOGGED);
+        // The person's window is the active one: the form moves the focus
+        // between its fields, and each field checks what it holds on leaving.
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
 
         vlBackupControl_QueueEvent(L"<event type=\"online_backup_error\"><error><code>3</code></error></event>");
         ASSERT_TRUE(waitUntil([&] { return shownPage(panel) == CREATION; }));

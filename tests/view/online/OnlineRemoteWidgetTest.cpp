@@ -3,6 +3,7 @@
 #include "view/shell/ProgressAnimWidget.h"
 
 #include <QProgressBar>
+#include <QSignalSpy>
 
 namespace vl::test {
 namespace {
@@ -31,12 +32,11 @@ protected:
         OnlineViewTest::TearDown();
     }
 
-    // Queues the events and waits until the engine's queue is empty and handled.
+    // Queues the events and waits until the application has handled them.
     void deliver(const QString& events)
     {
         vlBackupControl_QueueEvent(wide(QStringLiteral("<events>") + events + QStringLiteral("</events>")).c_str());
-        ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
-        QTest::qWait(30);
+        ASSERT_TRUE(polledTwice());
     }
     static QString begin() { return QStringLiteral("<event type=\"online_backup_begin\"/>"); }
     static QString info(const QString& done, const QString& left)
@@ -192,9 +192,16 @@ TEST_F(OnlineRemoteWidgetTest, MalformedEventsAreIgnored)
 
 TEST_F(OnlineRemoteWidgetTest, TheButtonAsksAndTheLookWaitsForTheEngine)
 {
-    // Not logged in: the start request is refused and nothing changes.
+    // Not logged in: the start request is refused and nothing changes. The
+    // application's online-account controller answers the request, on an
+    // engine that has the service.
+    const auto accounts = vl::controller::OnlineBackupController::getInstance();
+    vlBackupControl_SetOnlineSupported(1);
+    QSignalSpy asked(vl::core::BackupActionController::getInstance().data(),
+        &vl::core::BackupActionController::signal_processBackupOnlineCondition);
     QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
-    QTest::qWait(50);
+    // The request went out and, being answered as it is made, was answered.
+    ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(calls("vlBackup_StartSync"), 0u);
     EXPECT_FALSE(control->isRunning());
 

@@ -401,22 +401,23 @@ TEST_F(PasswordChangeTest, OkOnlyWhenValidAndTheBridgesAnswerDecides)
         // Waiting for the answer: no second request.
         EXPECT_FALSE(ok->isEnabled());
         emit actionController()->signal_pwdChangeResult(c.answer);
-        QTest::qWait(10);
         if (c.result == 1) {
-            ASSERT_EQ(finished.count(), 1);
+            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
             EXPECT_EQ(finished.at(0).at(0).toInt(), 1);
             EXPECT_TRUE(profile->getProfilePasswordOld().isEmpty());
             EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
             continue;
         }
-        EXPECT_EQ(finished.count(), 0);
-        EXPECT_TRUE(ok->isEnabled());
         auto* error = child<QLabel>(dialog, "errorLabel");
-        EXPECT_FALSE(error->isHidden());
+        // The answer was taken once the dialog says why.
+        ASSERT_TRUE(waitUntil([&] { return !error->isHidden(); }));
+        EXPECT_TRUE(ok->isEnabled());
         if (*c.error)
             EXPECT_EQ(error->text(), QLatin1String(c.error));
         else
             EXPECT_FALSE(error->text().isEmpty());
+        // And it stays open for another try.
+        EXPECT_EQ(finished.count(), 0);
     }
 }
 
@@ -457,8 +458,7 @@ TEST_F(PasswordChangeTest, LateAnswerAfterTheDialogGaveUpChangesNothing)
         EXPECT_EQ(dialog.exec(), 0);
     }
     vlBackupControl_QueueEvent(L"<event type=\"profile_loaded\"/>");
-    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
-    QTest::qWait(60);
+    ASSERT_TRUE(polledTwice());
     EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ChangeCurrentProfilePassword"), 0u);
 }
 

@@ -131,11 +131,13 @@ void OnlineFormWidget::slot_validateForm()
     // A password with a space at an end could be created but never typed back
     // the same way, so creation refuses it.
     const bool edgeSpaces = !m_loginMode && OnlineAccountValidator::hasEdgeSpaces(password);
+    // A refused sign-in's reason stays until the person signs in, though the
+    // address it put in the field is checked as the focus leaves it.
     if (!emailOk && !email.isEmpty()) {
         showError(translate("QT_SYNC_INVALID_EMAIL_FORMAT"));
     } else if (edgeSpaces) {
         showError(translate("QT_BACKUP_BCKP_ONLINE_PASSWORD_EDGE_SPACES"));
-    } else {
+    } else if (!showSignInRefusal()) {
         m_ui->errorMsgLabel->clear();
         m_ui->errorMsgLabel->hide();
     }
@@ -233,10 +235,18 @@ void OnlineFormWidget::slot_showSignInRefused()
     if (!m_loginMode)
         slot_switchToLogginMode(true);
     m_ui->emailLineEdit->setText(login);
+    showSignInRefusal();
+    m_ui->passwordLineEdit->setFocus();
+}
+
+bool OnlineFormWidget::showSignInRefusal()
+{
+    if (!m_onlineController || m_onlineController->signInRefusedFor().isEmpty())
+        return false;
     showError(
         vl::core::AppActionController::getInstance()->translateOr(QStringLiteral("QT_BACKUP_BCKP_ONLINE_SIGN_IN_AGAIN"),
             QStringLiteral("Your online sign-in has ended. Please sign in again.")));
-    m_ui->passwordLineEdit->setFocus();
+    return true;
 }
 
 void OnlineFormWidget::keyPressEvent(QKeyEvent* event)

@@ -62,6 +62,8 @@ private:
     void initConnect();
     void setModeTexts();
     void showError(const QString& text);
+    // Says why the service no longer takes the kept sign-in; false when it does.
+    bool showSignInRefusal();
     // The wait of a request: please-wait line, button off, time-out running.
     void beginRequest();
     // Ends the wait of a request: cursor back, please-wait line cleared.
