@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 
@@ -791,9 +792,20 @@ std::wstring estimateEvent(const std::wstring& payload)
     return L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml>" + payload + L"</as_xml></event>";
 }
 
-bool isUnder(const QString& path, const QString& folder)
+bool isUnder(const QByteArray& path, const QByteArray& folder)
 {
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
+}
+
+// The path without links, "." or "..", as its bytes; empty when it is not there.
+QByteArray canonicalPath(const QByteArray& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* real = ::realpath(path.constData(), nullptr);
+    const QByteArray canonical(real ? real : "");
+    std::free(real);
+    return canonical;
 }
 
 // The drive's allocation unit: a file takes whole units of it.
@@ -875,37 +887,39 @@ void SyncWorld::endEstimate(int why)
 void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring drive)
 {
     const Selection selection = readSelection(fromWide(ruleXml));
-    const QString from = QFileInfo(fromWide(home)).canonicalFilePath();
+    // Paths as their bytes, as the synchronisation walks them.
+    const QByteArray from = canonicalPath(QFile::encodeName(fromWide(home)));
     // The drive may sit inside the home: a synchronisation leaves it out, so does its size.
-    const QString skipped = QFileInfo(fromWide(drive)).canonicalFilePath();
+    const QByteArray skipped = canonicalPath(QFile::encodeName(fromWide(drive)));
     // The engine synchronises the home: the rule's folders inside it, or all of it.
-    QStringList roots;
-    for (const QString& target : selection.targets) {
-        const QString folder = QFileInfo(target).canonicalFilePath();
+    std::vector<QByteArray> roots;
+    for (const QByteArray& target : selection.targets) {
+        const QByteArray folder = canonicalPath(target);
         if (!from.isEmpty() && !folder.isEmpty() && isUnder(folder, from))
-            roots << folder;
+            roots.push_back(folder);
     }
-    if (selection.targets.isEmpty() && !from.isEmpty())
-        roots << from;
+    if (selection.targets.empty() && !from.isEmpty())
+        roots.push_back(from);
 
     // A folder inside another chosen one is counted with it, not twice.
-    roots.sort();
-    roots.removeDuplicates();
-    roots.removeIf([&roots](const QString& root) {
-        return std::any_of(roots.cbegin(), roots.cend(),
-            [&root](const QString& other) { return other != root && isUnder(root, other); });
-    });
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    const std::vector<QByteArray> chosen = roots;
+    roots.erase(std::remove_if(roots.begin(), roots.end(),
+                    [&chosen](const QByteArray& root) {
+                        return std::any_of(chosen.cbegin(), chosen.cend(),
+                            [&root](const QByteArray& other) { return other != root && isUnder(root, other); });
+                    }),
+        roots.end());
     // The same walk and the same files a synchronisation takes.
-    const quint64 unit = allocationUnit(skipped);
+    const quint64 unit = allocationUnit(QFile::decodeName(skipped));
     quint64 bytes = 0;
     quint64 onDrive = 0;
-    const FolderWalk walk(selection.filter, QFile::encodeName(skipped), [this] { return m_estimateEnd != 0; });
-    for (const QString& root : std::as_const(roots)) {
-        const QString relative = QDir(from).relativeFilePath(root);
-        const bool hidden = relative != QLatin1String(".")
-            && (relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/.")));
+    const FolderWalk walk(selection.filter, skipped, [this] { return m_estimateEnd != 0; });
+    for (const QByteArray& root : std::as_const(roots)) {
+        const bool hidden = ('/' + root.mid(from.size())).contains("/.");
         if (selection.isFile && !hidden)
-            walk.walk(QFile::encodeName(root), [&](const QByteArray&, const struct stat& info) {
+            walk.walk(root, [&](const QByteArray&, const struct stat& info) {
                 bytes += quint64(info.st_size);
                 onDrive += (quint64(info.st_size) + unit - 1) / unit * unit;
             });
