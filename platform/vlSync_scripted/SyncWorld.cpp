@@ -129,13 +129,12 @@ const QString kKeySaltKey = QStringLiteral("keySalt");
 const QString kKeyIterationsKey = QStringLiteral("keyIterations");
 const QString kSealedKeyKey = QStringLiteral("sealedKey");
 // Set while the copies made before the profile's copies were encrypted are
-// being encrypted; the upgrade's journal says which.
+// being encrypted.
 const QString kPlainCopiesKey = QStringLiteral("plainCopies");
-// The upgrade's journal beside the profile: the copies it encrypts (their
-// paths, each ended by a NUL, which no name holds) and how many are done.
+// The journal of an upgrade by an earlier engine, beside the profile: a list
+// of copies and a count of those done. Drive input that no upgrade trusts.
 const QString kUpgradeListFile = QStringLiteral("upgrade-copies");
 const QString kUpgradeDoneFile = QStringLiteral("upgrade-done");
-constexpr std::uint64_t kMostUpgradeListBytes = std::uint64_t(1) << 30;
 
 bool storePin(ProfileFile& profile, const QString& pin, const crypto::DataKey& key)
 {
@@ -330,69 +329,46 @@ fs::path upgradeFile(const QString& profileFolder, const QString& name)
     return native(profileFolder + QLatin1Char('/') + name);
 }
 
-// Lists the copies an upgrade is about to encrypt, none done yet.
-bool writeUpgradeJournal(const QString& profileFolder, const QByteArray& files)
-{
-    std::string list;
-    for (const QByteArray& name : filesBelow(files))
-        list += name.toStdString() + '\0';
-    return guarded::write(upgradeFile(profileFolder, kUpgradeListFile), list).ok()
-        && guarded::write(upgradeFile(profileFolder, kUpgradeDoneFile), "0").ok();
-}
-
+// Earlier engines kept a journal of their upgrade beside the profile; it goes
+// with the upgrade's end.
 void removeUpgradeJournal(const QString& profileFolder)
 {
     for (const QString& name : { kUpgradeListFile, kUpgradeDoneFile })
         ::unlink(upgradeFile(profileFolder, name).c_str());
 }
 
-// Encrypts in place the copies made before the profile's copies were, as the
-// journal lists them, from where an upgrade cut short stopped. What a copy
-// starts with never says whose it is: a person's file may look like one. The
-// journal lies on the drive: only a name it holds that is a copy found in the
-// copies folder is taken, and reached through folder handles, so neither a
-// name leaving the folder nor a link below it leads to the person's files.
-bool encryptPlainCopies(const QString& profileFolder, const QByteArray& drive, const QByteArray& files,
-    const crypto::DataKey& key)
+// Encrypts in place every copy made before the profile's copies were, from
+// wherever an upgrade cut short stopped. Whether a copy is done is asked of
+// the copy alone, never of a list on the drive: only its authentication under
+// the profile's key, which no other file can pass, says so, so a copy the
+// upgrade encrypted just before it stopped is never encrypted again, and
+// whatever a person's file starts with, it is encrypted as the copy it is.
+// Copies are found by a walk of the copies folder that follows no link and
+// reached through folder handles: nothing outside the folder is touched.
+// False while a copy may still be plain.
+bool encryptPlainCopies(const QByteArray& drive, const QByteArray& files, const crypto::DataKey& key)
 {
     const FolderHandle copiesFolder = FolderHandle::open(drive).below(files);
     if (!copiesFolder.isOpen())
         return errno == ENOENT; // no copies folder: no copies to encrypt
-    const std::vector<QByteArray> found = filesBelow(drive + '/' + files);
-    const fs::path doneFile = upgradeFile(profileFolder, kUpgradeDoneFile);
-    const auto listed = guarded::read(upgradeFile(profileFolder, kUpgradeListFile), kMostUpgradeListBytes);
     std::vector<QByteArray> copies;
-    std::optional<std::size_t> done;
-    if (listed.ok()) {
-        for (const QByteArray& name : QByteArray::fromStdString(listed.bytes).split('\0')) {
-            if (!name.isEmpty())
-                copies.push_back(name);
-        }
-        const auto counted = guarded::read(doneFile, 32);
-        bool ok = false;
-        const qlonglong count = QByteArray::fromStdString(counted.bytes).trimmed().toLongLong(&ok);
-        if (counted.ok() && ok && count >= 0 && std::size_t(count) <= copies.size())
-            done = std::size_t(count);
-    } else {
-        // No journal: an upgrade begun by an earlier engine, or a journal lost.
-        copies = found;
-    }
+    bool unreadable = false;
+    FolderWalk(FileFilter(), {}, [] { return false; })
+        .walk(
+            drive + '/' + files,
+            [&copies](const QByteArray& relative, const struct stat&) { copies.push_back(relative); },
+            [&unreadable](const QByteArray&) { unreadable = true; });
+    if (unreadable)
+        return false;
     const std::atomic_bool never{ false };
-    for (std::size_t i = done.value_or(0); i < copies.size(); ++i) {
-        const QByteArray& relative = copies[i];
-        if (isPlainRelative(relative) && std::binary_search(found.cbegin(), found.cend(), relative)) {
-            const std::string name = relative.toStdString();
-            const std::string leaf = leafOf(relative).toStdString();
-            const FolderHandle folder = copyFolder(copiesFolder, relative);
-            // Only its authentication under the profile's new key, which no
-            // other file can pass, says a copy is done: the one the upgrade
-            // may have encrypted just before it stopped, or one a journal
-            // names twice, is never encrypted again.
-            if (folder.isOpen() && !crypto::opensUnder(folder.fd(), leaf, key, name)
-                && crypto::encryptInPlace(folder.fd(), leaf, key, name, never) != crypto::Outcome::Done)
-                return false;
-        }
-        if (done && !guarded::write(doneFile, std::to_string(i + 1)).ok())
+    for (const QByteArray& relative : copies) {
+        const std::string name = relative.toStdString();
+        const std::string leaf = leafOf(relative).toStdString();
+        const FolderHandle folder = copyFolder(copiesFolder, relative);
+        if (!folder.isOpen())
+            return false;
+        if (!crypto::opensUnder(folder.fd(), leaf, key, name)
+            && crypto::encryptInPlace(folder.fd(), leaf, key, name, never) != crypto::Outcome::Done)
             return false;
     }
     return true;
@@ -424,10 +400,11 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
     crypto::Key key;
     if (isOldCheck(profile)) {
         // Made before the slow check and the encrypted copies: both come now,
-        // and the copies already on the drive are encrypted below. The
-        // journal comes first, so that an upgrade cut short knows its copies.
+        // and the copies already on the drive are encrypted below; the mark
+        // stays until every one of them is, so an upgrade cut short goes on
+        // at the next right PIN.
         key = crypto::DataKey::random();
-        if (!key || !writeUpgradeJournal(folder, drive + '/' + files) || !storePin(profile, pin, *key))
+        if (!key || !storePin(profile, pin, *key))
             return { error(5, "The drive cannot be written."), 0, 0 };
         profile.setFlag(kPlainCopiesKey, true);
         if (!profile.save(file).empty())
@@ -440,7 +417,7 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
             return { error(5, "The profile's key on the drive cannot be read."), 0, 0 };
     }
     if (profile.flag(kPlainCopiesKey)) {
-        if (!encryptPlainCopies(folder, drive, files, *key))
+        if (!encryptPlainCopies(drive, files, *key))
             return { error(5, "The drive cannot be written."), 0, 0 };
         profile.remove(kPlainCopiesKey);
         if (!profile.save(file).empty())

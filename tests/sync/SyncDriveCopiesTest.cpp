@@ -442,6 +442,56 @@ TEST_F(SyncDriveCopies, UpgradeListNamingFilesOutsideTheCopiesLeavesThemAlone)
     expectRestored(path("restored"));
 }
 
+// The journal an earlier engine kept of its upgrade lies on the drive, and
+// whatever it says (a copy left out, a count of copies done that runs ahead
+// of the work, nothing listed), every plain copy is encrypted before the
+// upgrade ends, and every file comes back.
+TEST_F(SyncDriveCopies, UpgradeLeavesEveryCopyRestorableWhateverItsJournalSays)
+{
+    synchronise();
+    const QString folder = profileFolder(QStringLiteral("Travel"));
+    const QByteArray upgrading = read(profileIni()) + "plainCopies=true\n";
+    const std::map<QString, QByteArray> plain = {
+        { QStringLiteral("Notes/listed.txt"), "listed, still plain" },
+        { QStringLiteral("Notes/unlisted.txt"), "found, never listed" },
+        { QStringLiteral("Zebra/last.txt"), "the last copy" },
+    };
+    struct Case {
+        const char* name;
+        QByteArray list;
+        QByteArray done;
+    };
+    const Case cases[] = {
+        { "a copy found but not listed", QByteArrayLiteral("Notes/listed.txt\0Zebra/last.txt\0"), "0" },
+        { "a count of copies done that runs ahead",
+            QByteArrayLiteral("Notes/listed.txt\0Notes/unlisted.txt\0Zebra/last.txt\0"), "3" },
+        { "a count past the list", QByteArrayLiteral("Notes/listed.txt\0"), "99" },
+        { "nothing listed", QByteArray(), "0" },
+        { "a count that is no number", QByteArrayLiteral("Zebra/last.txt\0"), "lots" },
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, bytes] : plain)
+            ASSERT_TRUE(write(copy(name), bytes));
+        ASSERT_TRUE(write(folder + QStringLiteral("/upgrade-copies"), c.list));
+        ASSERT_TRUE(write(folder + QStringLiteral("/upgrade-done"), c.done));
+        ASSERT_TRUE(write(profileIni(), upgrading));
+
+        ASSERT_EQ(open(L"Travel", L"4711"), L"");
+        EXPECT_FALSE(read(profileIni()).contains("plainCopies")) << "the upgrade did not end";
+        const QString restored = path("restored-%1").arg(++round);
+        const std::wstring events = restoreInto(restored);
+        EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+        for (const auto& [name, bytes] : plain) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_NE(read(copy(name)), bytes) << "left plain";
+            EXPECT_EQ(read(QDir(restored).filePath(name)), bytes);
+        }
+        expectRestored(restored);
+    }
+}
+
 // A link on the way to a profile's folder leads to the person's folders: the
 // profile is not there, and deleting it removes nothing the link leads to.
 TEST_F(SyncDriveCopies, ProfileReachedThroughALinkIsNeitherOpenedNorDeleted)
