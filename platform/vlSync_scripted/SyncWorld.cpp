@@ -76,15 +76,22 @@ bool makeFolders(const QByteArray& base, const QByteArray& relative)
     for (const QByteArray& part : relative.split('/')) {
         if (part.isEmpty() || part == ".")
             continue;
-        if (part == "..")
+        if (part == "..") {
+            errno = EINVAL;
             return false;
+        }
         path += '/' + part;
         struct stat info {
         };
         if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST)
             return false;
-        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (::lstat(path.constData(), &info) != 0)
             return false;
+        if (!S_ISDIR(info.st_mode)) {
+            // What is in the way says so: a link, or a file.
+            errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+            return false;
+        }
     }
     return true;
 }
@@ -207,16 +214,39 @@ std::wstring itemXml(const QByteArray& path)
     return L"<item><itemtype>ITEM_FILE</itemtype><id>" + id + L"</id><name>" + name + L"</name></item>";
 }
 
-std::wstring failureXml(crypto::Outcome outcome)
+// The program reads the codes 5 and 28 as a full drive, which stops the run.
+constexpr int kDiskFullCode = 28;
+constexpr int kDamagedCode = 21;
+// A file that failed for a reason no error number says.
+constexpr int kFailedItemCode = 456;
+// The run log's action codes of a failed item.
+constexpr int kErrorAction = 0x108;
+constexpr int kDiskFullAction = 0x109;
+
+// How a file the engine could not take is logged: a full drive or quota as
+// such, any other failure (the file gone since the walk, unreadable, a file
+// or a link in the way on the drive) as that file's alone, under its error
+// number; one without a number of its own, or whose number the program would
+// read as a full drive (an input/output error is 5), as a failed item.
+int failureCode(crypto::Outcome outcome, int error)
 {
-    switch (outcome) {
-    case crypto::Outcome::Done:
-    case crypto::Outcome::Stopped: return {};
-    case crypto::Outcome::DiskFull: return L"<error code=\"28\"/>";
-    case crypto::Outcome::Damaged: return L"<error code=\"21\"/>";
-    case crypto::Outcome::Failed: break;
+    if (outcome == crypto::Outcome::DiskFull || error == ENOSPC || error == EDQUOT)
+        return kDiskFullCode;
+    if (outcome == crypto::Outcome::Damaged)
+        return kDamagedCode;
+    return error <= 0 || error == 5 || error == kDiskFullCode ? kFailedItemCode : error;
+}
+
+// One handled item's row: done with `action`, or failed and saying so.
+std::wstring logXml(crypto::Outcome outcome, int error, int action, const std::wstring& item)
+{
+    if (outcome != crypto::Outcome::Done) {
+        const int code = failureCode(outcome, error);
+        action = code == kDiskFullCode ? kDiskFullAction : kErrorAction;
+        return L"<log><error code=\"" + std::to_wstring(code) + L"\"/><action code=\"" + std::to_wstring(action)
+            + L"\">" + item + L"</action></log>";
     }
-    return L"<error code=\"5\"/>";
+    return L"<log><action code=\"" + std::to_wstring(action) + L"\">" + item + L"</action></log>";
 }
 
 // $HOME, or the home that the engines' settings file names (the demo's
@@ -646,10 +676,10 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
     // The drive may sit inside the home: its copies are not synchronised again.
     const QByteArray skipped = QFile::encodeName(QFileInfo(fromWide(drive)).canonicalFilePath());
 
-    // A file to take, or a folder that could not be read.
+    // A file to take, or a folder that could not be read and why.
     struct Item {
         QByteArray relative;
-        bool readable = true;
+        int unreadable = 0;
     };
     std::vector<Item> items;
     const FolderWalk walk(FileFilter::fromFileTypes(types), skipped, [this] { return m_stop.load(); });
@@ -657,7 +687,7 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
     if (!from.isEmpty())
         walk.walk(
             from, [&items](const QByteArray& relative, const struct stat&) { items.push_back({ relative }); },
-            [&items](const QByteArray& relative) { items.push_back({ relative, false }); });
+            [&items](const QByteArray& relative) { items.push_back({ relative, errno ? errno : EACCES }); });
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.relative < b.relative; });
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
@@ -669,15 +699,21 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
         // The copy on the drive is encrypted under the profile's key, in
         // folders that are no links; the copy from an earlier run stays
         // until the new one is whole.
+        // One file not taken is that file's failure: the run goes on.
         auto outcome = crypto::Outcome::Failed;
-        if (item.readable && key && makeFolders(driveRoot, files + '/' + parentOf(item.relative)))
-            outcome = crypto::encryptFile(native(from + '/' + item.relative),
-                native(driveRoot + '/' + files + '/' + item.relative), *key, relative, m_stop);
+        int why = item.unreadable;
+        if (!why && key) {
+            if (makeFolders(driveRoot, files + '/' + parentOf(item.relative)))
+                outcome = crypto::encryptFile(native(from + '/' + item.relative),
+                    native(driveRoot + '/' + files + '/' + item.relative), *key, relative, m_stop, &why);
+            else
+                why = errno;
+        }
         if (outcome == crypto::Outcome::Stopped)
             break;
         // A file item is known by its path, its id; one not taken says why.
         const QByteArray path = item.relative.isEmpty() ? shown : shown + '/' + item.relative;
-        m_events({ runEvent(L"<log>" + failureXml(outcome) + L"<action code=\"1\">" + itemXml(path) + L"</action></log>"),
+        m_events({ runEvent(logXml(outcome, why, 1, itemXml(path))),
             // Progress goes by increments: the program adds them up.
             runEvent(L"<progress>1</progress>") });
     }
@@ -716,17 +752,20 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
         const QByteArray target = to + '/' + relative;
         // A copy that was altered or damaged on the drive leaves the file as it was.
         auto outcome = crypto::Outcome::Failed;
+        int why = 0;
         std::error_code made;
         fs::create_directories(native(parentOf(target)), made);
         const FolderHandle folder = copyFolder(copiesFolder, relative);
         if (!folder.isOpen())
             outcome = crypto::Outcome::Damaged;
-        else if (!made)
-            outcome = crypto::decryptFile(
-                folder.fd(), leafOf(relative).toStdString(), native(target), *key, relative.toStdString(), m_stop);
+        else if (made)
+            why = made.value();
+        else
+            outcome = crypto::decryptFile(folder.fd(), leafOf(relative).toStdString(), native(target), *key,
+                relative.toStdString(), m_stop, &why);
         if (outcome == crypto::Outcome::Stopped)
             break;
-        m_events({ event(L"<log>" + failureXml(outcome) + L"<action code=\"2\">" + itemXml(target) + L"</action></log>"),
+        m_events({ event(logXml(outcome, why, 2, itemXml(target))),
             event(L"<progress>1</progress>") });
     }
     m_events({ event(L"<restore state=\"end\"/>") });

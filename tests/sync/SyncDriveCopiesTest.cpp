@@ -325,6 +325,48 @@ TEST_F(SyncDriveCopies, UpgradeCutShortIsFinishedWithoutTakingAPersonsFileForACo
     expectRestored(path("restored"));
 }
 
+// A file the engine cannot take is that file's failure alone, said as what
+// it is: the program reads the codes 5 and 28 as a full drive and stops the
+// run, so a file in the way on the drive never carries them, and the run
+// goes on with the others.
+TEST_F(SyncDriveCopies, FileThatCannotBeCopiedFailsAloneAndNeverAsAFullDrive)
+{
+    // A folder where a file's copy belongs, and a file where a folder of copies does.
+    ASSERT_TRUE(QDir().mkpath(copy(QStringLiteral("Pictures/holiday.raw"))));
+    ASSERT_TRUE(write(copy(QStringLiteral("Letters")), "a file in the folder's place"));
+
+    const std::wstring run = synchronise();
+    // The start of the row that names `file`.
+    const auto row = [&run, this](const char* file) {
+        const std::size_t at = run.find(L"<id>" + home(QString::fromUtf8(file)).toStdWString() + L"</id>");
+        const std::size_t log = at == std::wstring::npos ? at : run.rfind(L"<log>", at);
+        return log == std::wstring::npos ? std::wstring() : run.substr(log, 50);
+    };
+    struct Case {
+        const char* file;
+        int code;
+    };
+    const Case cases[] = {
+        { "Pictures/holiday.raw", EISDIR },
+        { "Letters/to the bank.txt", ENOTDIR },
+        { "Letters/a &amp; b.txt", ENOTDIR },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Read as failed: an error row, with the code of what happened.
+        const std::wstring failed = L"<log><error code=\"" + std::to_wstring(c.code) + L"\"/><action code=\"264\">";
+        EXPECT_EQ(row(c.file).substr(0, failed.size()), failed) << QString::fromStdWString(run).toStdString();
+    }
+    EXPECT_EQ(run.find(L"<error code=\"5\"/>"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    EXPECT_EQ(run.find(L"<error code=\"28\"/>"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+
+    // The rest were taken, and come back.
+    const std::wstring copied = L"<log><action code=\"1\">";
+    EXPECT_EQ(row("empty.txt").substr(0, copied.size()), copied);
+    restoreInto(path("restored"));
+    EXPECT_TRUE(QFileInfo::exists(path("restored/empty.txt")));
+}
+
 // Rounds the profile on the drive names for its PIN check or its sealed key:
 // a damaged profile is said at once, never a PIN check that does not answer.
 TEST_F(SyncDriveCopies, PinRoundsOutsideTheirBoundsAreADamagedProfile)
