@@ -62,7 +62,11 @@ QByteArray targetPath(QXmlStreamReader& reader)
     QByteArray bytes;
     for (qsizetype at = 0; at < text.size(); ++at) {
         if (text.at(at) != QLatin1Char('%')) {
-            bytes += text.mid(at, 1).toUtf8();
+            // A run of characters at once: a pair of surrogates stays one character.
+            const qsizetype end = text.indexOf(QLatin1Char('%'), at);
+            const qsizetype length = end < 0 ? text.size() - at : end - at;
+            bytes += text.mid(at, length).toUtf8();
+            at += length - 1;
             continue;
         }
         const QByteArray hex = text.mid(at + 1, 2).toLatin1();
