@@ -216,6 +216,7 @@ std::wstring itemXml(const QByteArray& path)
 
 // The program reads the codes 5 and 28 as a full drive, which stops the run.
 constexpr int kDiskFullCode = 28;
+bool readsAsDiskFull(int code) { return code == 5 || code == kDiskFullCode; }
 constexpr int kDamagedCode = 21;
 // A file that failed for a reason no error number says.
 constexpr int kFailedItemCode = 456;
@@ -234,7 +235,7 @@ int failureCode(crypto::Outcome outcome, int error)
         return kDiskFullCode;
     if (outcome == crypto::Outcome::Damaged)
         return kDamagedCode;
-    return error <= 0 || error == 5 || error == kDiskFullCode ? kFailedItemCode : error;
+    return error <= 0 || readsAsDiskFull(error) ? kFailedItemCode : error;
 }
 
 // One handled item's row: done with `action`, or failed and saying so.
