@@ -766,8 +766,7 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
                 relative.toStdString(), m_stop, &why);
         if (outcome == crypto::Outcome::Stopped)
             break;
-        m_events({ event(logXml(outcome, why, 2, itemXml(target))),
-            event(L"<progress>1</progress>") });
+        m_events({ event(logXml(outcome, why, 2, itemXml(target))), event(L"<progress>1</progress>") });
     }
     m_events({ event(L"<restore state=\"end\"/>") });
     m_running = false;

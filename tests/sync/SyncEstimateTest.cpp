@@ -66,7 +66,8 @@ TEST_F(SyncEstimate, ChosenFolderIsSizedUnderItsOwnName)
     } folders[] = { { "Docs", 1000 }, { "Docs ", 3000 }, { " Docs", 5000 }, { "Caf\xe9", 7000 }, { "Caf", 11000 } };
     for (const auto& folder : folders) {
         ASSERT_EQ(::mkdir((home + '/' + folder.folder).constData(), 0755), 0);
-        const int fd = ::open((home + '/' + folder.folder + "/note.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd
+            = ::open((home + '/' + folder.folder + "/note.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         const QByteArray bytes(folder.bytes, 'n');
         EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());

@@ -119,7 +119,8 @@ protected:
         panel->resize(746, 480);
         panel->show();
         bool ended = false;
-        QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
+        QObject::connect(
+            run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
         const auto controller = vl::core::SyncActionController::getInstance();
         // The page's stop reaches the engine, as the wizard wires it.
         QObject::connect(panel.get(), &SyncLogWidget::signal_stopAction, controller.data(),
@@ -145,8 +146,8 @@ protected:
         for (int row = 0; view && row < view->model()->rowCount(); ++row) {
             const QImage shown = view->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
             out << view->model()->index(row, 2).data().toString().section(QLatin1Char('/'), -1) + QLatin1Char('|')
-                    + view->model()->index(row, 0).data().toString() + (shown == ok ? QStringLiteral("|ok")
-                                                                                 : QStringLiteral("|error"));
+                    + view->model()->index(row, 0).data().toString()
+                    + (shown == ok ? QStringLiteral("|ok") : QStringLiteral("|error"));
         }
         out.sort();
         return out;
