@@ -91,7 +91,9 @@ public:
     Source(int folder, const std::filesystem::path& path)
         : m_fd(::openat(folder, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
     {
+        m_error = m_fd < 0 ? errno : 0;
         if (m_fd >= 0 && (::fstat(m_fd, &m_info) != 0 || !S_ISREG(m_info.st_mode))) {
+            m_error = S_ISDIR(m_info.st_mode) ? EISDIR : EINVAL;
             ::close(m_fd);
             m_fd = -1;
         }
@@ -107,6 +109,8 @@ public:
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     [[nodiscard]] qint64 size() const { return qint64(m_info.st_size); }
     [[nodiscard]] const struct timespec& modified() const { return m_info.st_mtim; }
+    // Why it could not be opened or read; 0 when it was.
+    [[nodiscard]] int error() const { return m_error; }
 
     // Up to `size` bytes; fewer only at the end of the file, -1 on an error.
     qint64 read(unsigned char* into, qint64 size) const
@@ -116,8 +120,10 @@ public:
             const ssize_t got = ::read(m_fd, into + have, size_t(size - have));
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
+            if (got < 0) {
+                m_error = errno;
                 return -1;
+            }
             if (got == 0)
                 break;
             have += got;
@@ -127,6 +133,7 @@ public:
 
 private:
     int m_fd = -1;
+    mutable int m_error = 0;
     struct stat m_info {
     };
 };
@@ -165,6 +172,7 @@ public:
 
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     [[nodiscard]] Outcome failure() const { return writeFailure(m_error); }
+    [[nodiscard]] int error() const { return m_error; }
 
     bool write(const unsigned char* data, qint64 size)
     {
@@ -394,8 +402,11 @@ Outcome encryptInto(const Source& in, Replacement& out, const DataKey& key, cons
 }
 
 Outcome decryptFrom(const Source& in, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop)
+    const std::string& name, const std::atomic_bool& stop, int* error)
 {
+    int unused = 0;
+    int& why = error ? *error : unused;
+    why = 0;
     if (!in.isOpen())
         return Outcome::Damaged;
     // A file given back keeps the permissions the one it replaces had.
@@ -403,17 +414,33 @@ Outcome decryptFrom(const Source& in, const std::filesystem::path& target, const
     };
     const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     Replacement out(AT_FDCWD, target, replaces ? existing.st_mode & 0777 : 0644);
-    if (!out.isOpen())
-        return out.failure();
     bool written = false;
-    const Outcome outcome = decryptInto(
-        in, key, name, stop, [&out](const unsigned char* data, qint64 size) { return out.write(data, size); },
-        written);
-    if (written)
+    Outcome outcome = out.failure();
+    if (out.isOpen())
+        outcome = decryptInto(
+            in, key, name, stop, [&out](const unsigned char* data, qint64 size) { return out.write(data, size); },
+            written);
+    if (!out.isOpen() || written) {
+        why = out.error();
         return out.failure();
-    if (outcome != Outcome::Done)
+    }
+    if (outcome != Outcome::Done) {
+        why = in.error();
         return outcome;
-    return out.commit(in.modified()) ? Outcome::Done : out.failure();
+    }
+    if (!out.commit(in.modified())) {
+        why = out.error();
+        return out.failure();
+    }
+    return Outcome::Done;
+}
+
+// What stopped a copy, as an error number: the file read first, then the one written.
+Outcome withError(Outcome outcome, const Source& in, const Replacement& out, int* error)
+{
+    if (error)
+        *error = outcome == Outcome::Done || outcome == Outcome::Stopped ? 0 : in.error() ? in.error() : out.error();
+    return outcome;
 }
 
 bool opens(const Source& in, const DataKey& key, const std::string& name)
@@ -428,11 +455,11 @@ bool opens(const Source& in, const DataKey& key, const std::string& name)
 } // namespace
 
 Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop)
+    const std::string& name, const std::atomic_bool& stop, int* error)
 {
     const Source in(AT_FDCWD, source);
     Replacement out(AT_FDCWD, copy, 0644);
-    return encryptInto(in, out, key, name, stop);
+    return withError(encryptInto(in, out, key, name, stop), in, out, error);
 }
 
 Outcome encryptInPlace(
@@ -446,13 +473,13 @@ Outcome encryptInPlace(
 Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
     const std::string& name, const std::atomic_bool& stop)
 {
-    return decryptFrom(Source(AT_FDCWD, copy), target, key, name, stop);
+    return decryptFrom(Source(AT_FDCWD, copy), target, key, name, stop, nullptr);
 }
 
 Outcome decryptFile(int folder, const std::string& file, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop)
+    const std::string& name, const std::atomic_bool& stop, int* error)
 {
-    return decryptFrom(Source(folder, file), target, key, name, stop);
+    return decryptFrom(Source(folder, file), target, key, name, stop, error);
 }
 
 bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name)

@@ -83,8 +83,10 @@ enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged };
 // file keeps the modification date of the one it was made from.
 
 // Writes the encrypted copy of `source` to `copy` (they may be the same file).
+// On a failure, `error` (when given) says why as an error number (ENOENT for
+// a source that went away, EISDIR for a folder at `copy`), 0 when none says it.
 Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop);
+    const std::string& name, const std::atomic_bool& stop, int* error = nullptr);
 // Writes the file that the encrypted copy holds to `target`: a damaged copy,
 // or something in the copy's place that is not a file, leaves `target` as it was.
 Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
@@ -100,7 +102,7 @@ bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std
 Outcome encryptInPlace(
     int folder, const std::string& file, const DataKey& key, const std::string& name, const std::atomic_bool& stop);
 Outcome decryptFile(int folder, const std::string& file, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop);
+    const std::string& name, const std::atomic_bool& stop, int* error = nullptr);
 bool opensUnder(int folder, const std::string& file, const DataKey& key, const std::string& name);
 
 } // namespace vl::sync::crypto

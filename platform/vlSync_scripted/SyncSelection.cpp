@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vl::sync {
 
@@ -32,6 +34,53 @@ const FileType kFileTypes[] = {
     { 0x20, "avi,divx,mpeg,mpg,wmv,mkv,asf,3gp,ogm,rmvb,mov,mp4" },
     { 0x40, "gzip,tar,gz,z,jar,war,zip,rar,ace,ice,7z,tgz,bz" },
 };
+
+// A target's path as the program names it: its own text, or the text of its
+// "uri" child, every character kept ("Docs " is not "Docs"). A name that is
+// not UTF-8 comes in the escaped form the engines' ids take: "%2F", then
+// each byte XML cannot carry as "%HH".
+QByteArray targetPath(QXmlStreamReader& reader)
+{
+    QString own;
+    std::optional<QString> uri;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            break;
+        if (token == QXmlStreamReader::Characters)
+            own += reader.text();
+        else if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("uri") && !uri)
+            uri = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (token == QXmlStreamReader::StartElement)
+            reader.skipCurrentElement();
+    }
+    const QString text = uri.value_or(own);
+    if (text.trimmed().isEmpty())
+        return {};
+    if (!text.startsWith(QLatin1String("%2F")))
+        return text.toUtf8();
+    QByteArray bytes;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text.at(at) != QLatin1Char('%')) {
+            // A run of characters at once: a pair of surrogates stays one character.
+            const qsizetype end = text.indexOf(QLatin1Char('%'), at);
+            const qsizetype length = end < 0 ? text.size() - at : end - at;
+            bytes += text.mid(at, length).toUtf8();
+            at += length - 1;
+            continue;
+        }
+        const QByteArray hex = text.mid(at + 1, 2).toLatin1();
+        const bool isHex = hex.size() == 2 && std::all_of(hex.cbegin(), hex.cend(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        // Malformed, or naming a NUL: no path.
+        if (!isHex || hex == "00")
+            return {};
+        bytes += QByteArray::fromHex(hex);
+        at += 2;
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -93,14 +142,15 @@ Selection readSelection(const QString& xml)
         }
         while (reader.readNextStartElement()) {
             const QString type = reader.attributes().value(QLatin1String("type")).toString();
-            const bool isTarget = targets && reader.name() == QLatin1String("target");
+            if (targets && reader.name() == QLatin1String("target")) {
+                if (const QByteArray path = targetPath(reader); !path.isEmpty())
+                    selection.targets.push_back(path);
+                continue;
+            }
             const bool isFilter = filters && reader.name() == QLatin1String("filter");
-            // A target is its text, or the text of its "uri" child.
             const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
             bool ok = false;
-            if (isTarget && !text.isEmpty())
-                selection.targets << text;
-            else if (isFilter && type == QLatin1String("EXTENSION"))
+            if (isFilter && type == QLatin1String("EXTENSION"))
                 selection.filter.keepExtensions(text.split(QLatin1Char(','), Qt::SkipEmptyParts));
             else if (isFilter && type == QLatin1String("MAX_SIZE")) {
                 if (const qint64 size = text.toLongLong(&ok); ok && size >= 0)

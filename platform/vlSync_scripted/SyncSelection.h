@@ -43,10 +43,11 @@ private:
     std::optional<qint64> m_notBefore; // milliseconds since the epoch
 };
 
-// What a file rule selects: its folders and filters, as the program writes them.
+// What a file rule selects: its folders (their paths' bytes) and filters, as
+// the program writes them.
 struct Selection {
     bool isFile = false;
-    QStringList targets;
+    std::vector<QByteArray> targets;
     FileFilter filter;
 };
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 
@@ -75,15 +76,22 @@ bool makeFolders(const QByteArray& base, const QByteArray& relative)
     for (const QByteArray& part : relative.split('/')) {
         if (part.isEmpty() || part == ".")
             continue;
-        if (part == "..")
+        if (part == "..") {
+            errno = EINVAL;
             return false;
+        }
         path += '/' + part;
         struct stat info {
         };
         if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST)
             return false;
-        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (::lstat(path.constData(), &info) != 0)
             return false;
+        if (!S_ISDIR(info.st_mode)) {
+            // What is in the way says so: a link, or a file.
+            errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+            return false;
+        }
     }
     return true;
 }
@@ -128,13 +136,12 @@ const QString kKeySaltKey = QStringLiteral("keySalt");
 const QString kKeyIterationsKey = QStringLiteral("keyIterations");
 const QString kSealedKeyKey = QStringLiteral("sealedKey");
 // Set while the copies made before the profile's copies were encrypted are
-// being encrypted; the upgrade's journal says which.
+// being encrypted.
 const QString kPlainCopiesKey = QStringLiteral("plainCopies");
-// The upgrade's journal beside the profile: the copies it encrypts (their
-// paths, each ended by a NUL, which no name holds) and how many are done.
+// The journal of an upgrade by an earlier engine, beside the profile: a list
+// of copies and a count of those done. Drive input that no upgrade trusts.
 const QString kUpgradeListFile = QStringLiteral("upgrade-copies");
 const QString kUpgradeDoneFile = QStringLiteral("upgrade-done");
-constexpr std::uint64_t kMostUpgradeListBytes = std::uint64_t(1) << 30;
 
 bool storePin(ProfileFile& profile, const QString& pin, const crypto::DataKey& key)
 {
@@ -207,16 +214,40 @@ std::wstring itemXml(const QByteArray& path)
     return L"<item><itemtype>ITEM_FILE</itemtype><id>" + id + L"</id><name>" + name + L"</name></item>";
 }
 
-std::wstring failureXml(crypto::Outcome outcome)
+// The program reads the codes 5 and 28 as a full drive, which stops the run.
+constexpr int kDiskFullCode = 28;
+bool readsAsDiskFull(int code) { return code == 5 || code == kDiskFullCode; }
+constexpr int kDamagedCode = 21;
+// A file that failed for a reason no error number says.
+constexpr int kFailedItemCode = 456;
+// The run log's action codes of a failed item.
+constexpr int kErrorAction = 0x108;
+constexpr int kDiskFullAction = 0x109;
+
+// How a file the engine could not take is logged: a full drive or quota as
+// such, any other failure (the file gone since the walk, unreadable, a file
+// or a link in the way on the drive) as that file's alone, under its error
+// number; one without a number of its own, or whose number the program would
+// read as a full drive (an input/output error is 5), as a failed item.
+int failureCode(crypto::Outcome outcome, int error)
 {
-    switch (outcome) {
-    case crypto::Outcome::Done:
-    case crypto::Outcome::Stopped: return {};
-    case crypto::Outcome::DiskFull: return L"<error code=\"28\"/>";
-    case crypto::Outcome::Damaged: return L"<error code=\"21\"/>";
-    case crypto::Outcome::Failed: break;
+    if (outcome == crypto::Outcome::DiskFull || error == ENOSPC || error == EDQUOT)
+        return kDiskFullCode;
+    if (outcome == crypto::Outcome::Damaged)
+        return kDamagedCode;
+    return error <= 0 || readsAsDiskFull(error) ? kFailedItemCode : error;
+}
+
+// One handled item's row: done with `action`, or failed and saying so.
+std::wstring logXml(crypto::Outcome outcome, int error, int action, const std::wstring& item)
+{
+    if (outcome != crypto::Outcome::Done) {
+        const int code = failureCode(outcome, error);
+        action = code == kDiskFullCode ? kDiskFullAction : kErrorAction;
+        return L"<log><error code=\"" + std::to_wstring(code) + L"\"/><action code=\"" + std::to_wstring(action)
+            + L"\">" + item + L"</action></log>";
     }
-    return L"<error code=\"5\"/>";
+    return L"<log><action code=\"" + std::to_wstring(action) + L"\">" + item + L"</action></log>";
 }
 
 // $HOME, or the home that the engines' settings file names (the demo's
@@ -329,69 +360,46 @@ fs::path upgradeFile(const QString& profileFolder, const QString& name)
     return native(profileFolder + QLatin1Char('/') + name);
 }
 
-// Lists the copies an upgrade is about to encrypt, none done yet.
-bool writeUpgradeJournal(const QString& profileFolder, const QByteArray& files)
-{
-    std::string list;
-    for (const QByteArray& name : filesBelow(files))
-        list += name.toStdString() + '\0';
-    return guarded::write(upgradeFile(profileFolder, kUpgradeListFile), list).ok()
-        && guarded::write(upgradeFile(profileFolder, kUpgradeDoneFile), "0").ok();
-}
-
+// Earlier engines kept a journal of their upgrade beside the profile; it goes
+// with the upgrade's end.
 void removeUpgradeJournal(const QString& profileFolder)
 {
     for (const QString& name : { kUpgradeListFile, kUpgradeDoneFile })
         ::unlink(upgradeFile(profileFolder, name).c_str());
 }
 
-// Encrypts in place the copies made before the profile's copies were, as the
-// journal lists them, from where an upgrade cut short stopped. What a copy
-// starts with never says whose it is: a person's file may look like one. The
-// journal lies on the drive: only a name it holds that is a copy found in the
-// copies folder is taken, and reached through folder handles, so neither a
-// name leaving the folder nor a link below it leads to the person's files.
-bool encryptPlainCopies(const QString& profileFolder, const QByteArray& drive, const QByteArray& files,
-    const crypto::DataKey& key)
+// Encrypts in place every copy made before the profile's copies were, from
+// wherever an upgrade cut short stopped. Whether a copy is done is asked of
+// the copy alone, never of a list on the drive: only its authentication under
+// the profile's key, which no other file can pass, says so, so a copy the
+// upgrade encrypted just before it stopped is never encrypted again, and
+// whatever a person's file starts with, it is encrypted as the copy it is.
+// Copies are found by a walk of the copies folder that follows no link and
+// reached through folder handles: nothing outside the folder is touched.
+// False while a copy may still be plain.
+bool encryptPlainCopies(const QByteArray& drive, const QByteArray& files, const crypto::DataKey& key)
 {
     const FolderHandle copiesFolder = FolderHandle::open(drive).below(files);
     if (!copiesFolder.isOpen())
         return errno == ENOENT; // no copies folder: no copies to encrypt
-    const std::vector<QByteArray> found = filesBelow(drive + '/' + files);
-    const fs::path doneFile = upgradeFile(profileFolder, kUpgradeDoneFile);
-    const auto listed = guarded::read(upgradeFile(profileFolder, kUpgradeListFile), kMostUpgradeListBytes);
     std::vector<QByteArray> copies;
-    std::optional<std::size_t> done;
-    if (listed.ok()) {
-        for (const QByteArray& name : QByteArray::fromStdString(listed.bytes).split('\0')) {
-            if (!name.isEmpty())
-                copies.push_back(name);
-        }
-        const auto counted = guarded::read(doneFile, 32);
-        bool ok = false;
-        const qlonglong count = QByteArray::fromStdString(counted.bytes).trimmed().toLongLong(&ok);
-        if (counted.ok() && ok && count >= 0 && std::size_t(count) <= copies.size())
-            done = std::size_t(count);
-    } else {
-        // No journal: an upgrade begun by an earlier engine, or a journal lost.
-        copies = found;
-    }
+    bool unreadable = false;
+    FolderWalk(FileFilter(), {}, [] { return false; })
+        .walk(
+            drive + '/' + files,
+            [&copies](const QByteArray& relative, const struct stat&) { copies.push_back(relative); },
+            [&unreadable](const QByteArray&) { unreadable = true; });
+    if (unreadable)
+        return false;
     const std::atomic_bool never{ false };
-    for (std::size_t i = done.value_or(0); i < copies.size(); ++i) {
-        const QByteArray& relative = copies[i];
-        if (isPlainRelative(relative) && std::binary_search(found.cbegin(), found.cend(), relative)) {
-            const std::string name = relative.toStdString();
-            const std::string leaf = leafOf(relative).toStdString();
-            const FolderHandle folder = copyFolder(copiesFolder, relative);
-            // Only its authentication under the profile's new key, which no
-            // other file can pass, says a copy is done: the one the upgrade
-            // may have encrypted just before it stopped, or one a journal
-            // names twice, is never encrypted again.
-            if (folder.isOpen() && !crypto::opensUnder(folder.fd(), leaf, key, name)
-                && crypto::encryptInPlace(folder.fd(), leaf, key, name, never) != crypto::Outcome::Done)
-                return false;
-        }
-        if (done && !guarded::write(doneFile, std::to_string(i + 1)).ok())
+    for (const QByteArray& relative : copies) {
+        const std::string name = relative.toStdString();
+        const std::string leaf = leafOf(relative).toStdString();
+        const FolderHandle folder = copyFolder(copiesFolder, relative);
+        if (!folder.isOpen())
+            return false;
+        if (!crypto::opensUnder(folder.fd(), leaf, key, name)
+            && crypto::encryptInPlace(folder.fd(), leaf, key, name, never) != crypto::Outcome::Done)
             return false;
     }
     return true;
@@ -423,10 +431,11 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
     crypto::Key key;
     if (isOldCheck(profile)) {
         // Made before the slow check and the encrypted copies: both come now,
-        // and the copies already on the drive are encrypted below. The
-        // journal comes first, so that an upgrade cut short knows its copies.
+        // and the copies already on the drive are encrypted below; the mark
+        // stays until every one of them is, so an upgrade cut short goes on
+        // at the next right PIN.
         key = crypto::DataKey::random();
-        if (!key || !writeUpgradeJournal(folder, drive + '/' + files) || !storePin(profile, pin, *key))
+        if (!key || !storePin(profile, pin, *key))
             return { error(5, "The drive cannot be written."), 0, 0 };
         profile.setFlag(kPlainCopiesKey, true);
         if (!profile.save(file).empty())
@@ -439,7 +448,7 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
             return { error(5, "The profile's key on the drive cannot be read."), 0, 0 };
     }
     if (profile.flag(kPlainCopiesKey)) {
-        if (!encryptPlainCopies(folder, drive, files, *key))
+        if (!encryptPlainCopies(drive, files, *key))
             return { error(5, "The drive cannot be written."), 0, 0 };
         profile.remove(kPlainCopiesKey);
         if (!profile.save(file).empty())
@@ -668,10 +677,10 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
     // The drive may sit inside the home: its copies are not synchronised again.
     const QByteArray skipped = QFile::encodeName(QFileInfo(fromWide(drive)).canonicalFilePath());
 
-    // A file to take, or a folder that could not be read.
+    // A file to take, or a folder that could not be read and why.
     struct Item {
         QByteArray relative;
-        bool readable = true;
+        int unreadable = 0;
     };
     std::vector<Item> items;
     const FolderWalk walk(FileFilter::fromFileTypes(types), skipped, [this] { return m_stop.load(); });
@@ -679,7 +688,7 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
     if (!from.isEmpty())
         walk.walk(
             from, [&items](const QByteArray& relative, const struct stat&) { items.push_back({ relative }); },
-            [&items](const QByteArray& relative) { items.push_back({ relative, false }); });
+            [&items](const QByteArray& relative) { items.push_back({ relative, errno ? errno : EACCES }); });
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.relative < b.relative; });
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
@@ -691,15 +700,21 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
         // The copy on the drive is encrypted under the profile's key, in
         // folders that are no links; the copy from an earlier run stays
         // until the new one is whole.
+        // One file not taken is that file's failure: the run goes on.
         auto outcome = crypto::Outcome::Failed;
-        if (item.readable && key && makeFolders(driveRoot, files + '/' + parentOf(item.relative)))
-            outcome = crypto::encryptFile(native(from + '/' + item.relative),
-                native(driveRoot + '/' + files + '/' + item.relative), *key, relative, m_stop);
+        int why = item.unreadable;
+        if (!why && key) {
+            if (makeFolders(driveRoot, files + '/' + parentOf(item.relative)))
+                outcome = crypto::encryptFile(native(from + '/' + item.relative),
+                    native(driveRoot + '/' + files + '/' + item.relative), *key, relative, m_stop, &why);
+            else
+                why = errno;
+        }
         if (outcome == crypto::Outcome::Stopped)
             break;
         // A file item is known by its path, its id; one not taken says why.
         const QByteArray path = item.relative.isEmpty() ? shown : shown + '/' + item.relative;
-        m_events({ runEvent(L"<log>" + failureXml(outcome) + L"<action code=\"1\">" + itemXml(path) + L"</action></log>"),
+        m_events({ runEvent(logXml(outcome, why, 1, itemXml(path))),
             // Progress goes by increments: the program adds them up.
             runEvent(L"<progress>1</progress>") });
     }
@@ -738,18 +753,20 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
         const QByteArray target = to + '/' + relative;
         // A copy that was altered or damaged on the drive leaves the file as it was.
         auto outcome = crypto::Outcome::Failed;
+        int why = 0;
         std::error_code made;
         fs::create_directories(native(parentOf(target)), made);
         const FolderHandle folder = copyFolder(copiesFolder, relative);
         if (!folder.isOpen())
             outcome = crypto::Outcome::Damaged;
-        else if (!made)
-            outcome = crypto::decryptFile(
-                folder.fd(), leafOf(relative).toStdString(), native(target), *key, relative.toStdString(), m_stop);
+        else if (made)
+            why = made.value();
+        else
+            outcome = crypto::decryptFile(folder.fd(), leafOf(relative).toStdString(), native(target), *key,
+                relative.toStdString(), m_stop, &why);
         if (outcome == crypto::Outcome::Stopped)
             break;
-        m_events({ event(L"<log>" + failureXml(outcome) + L"<action code=\"2\">" + itemXml(target) + L"</action></log>"),
-            event(L"<progress>1</progress>") });
+        m_events({ event(logXml(outcome, why, 2, itemXml(target))), event(L"<progress>1</progress>") });
     }
     m_events({ event(L"<restore state=\"end\"/>") });
     m_running = false;
@@ -791,9 +808,20 @@ std::wstring estimateEvent(const std::wstring& payload)
     return L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml>" + payload + L"</as_xml></event>";
 }
 
-bool isUnder(const QString& path, const QString& folder)
+bool isUnder(const QByteArray& path, const QByteArray& folder)
 {
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
+}
+
+// The path without links, "." or "..", as its bytes; empty when it is not there.
+QByteArray canonicalPath(const QByteArray& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* real = ::realpath(path.constData(), nullptr);
+    const QByteArray canonical(real ? real : "");
+    std::free(real);
+    return canonical;
 }
 
 // The drive's allocation unit: a file takes whole units of it.
@@ -875,37 +903,39 @@ void SyncWorld::endEstimate(int why)
 void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring drive)
 {
     const Selection selection = readSelection(fromWide(ruleXml));
-    const QString from = QFileInfo(fromWide(home)).canonicalFilePath();
+    // Paths as their bytes, as the synchronisation walks them.
+    const QByteArray from = canonicalPath(QFile::encodeName(fromWide(home)));
     // The drive may sit inside the home: a synchronisation leaves it out, so does its size.
-    const QString skipped = QFileInfo(fromWide(drive)).canonicalFilePath();
+    const QByteArray skipped = canonicalPath(QFile::encodeName(fromWide(drive)));
     // The engine synchronises the home: the rule's folders inside it, or all of it.
-    QStringList roots;
-    for (const QString& target : selection.targets) {
-        const QString folder = QFileInfo(target).canonicalFilePath();
+    std::vector<QByteArray> roots;
+    for (const QByteArray& target : selection.targets) {
+        const QByteArray folder = canonicalPath(target);
         if (!from.isEmpty() && !folder.isEmpty() && isUnder(folder, from))
-            roots << folder;
+            roots.push_back(folder);
     }
-    if (selection.targets.isEmpty() && !from.isEmpty())
-        roots << from;
+    if (selection.targets.empty() && !from.isEmpty())
+        roots.push_back(from);
 
     // A folder inside another chosen one is counted with it, not twice.
-    roots.sort();
-    roots.removeDuplicates();
-    roots.removeIf([&roots](const QString& root) {
-        return std::any_of(roots.cbegin(), roots.cend(),
-            [&root](const QString& other) { return other != root && isUnder(root, other); });
-    });
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    const std::vector<QByteArray> chosen = roots;
+    roots.erase(std::remove_if(roots.begin(), roots.end(),
+                    [&chosen](const QByteArray& root) {
+                        return std::any_of(chosen.cbegin(), chosen.cend(),
+                            [&root](const QByteArray& other) { return other != root && isUnder(root, other); });
+                    }),
+        roots.end());
     // The same walk and the same files a synchronisation takes.
-    const quint64 unit = allocationUnit(skipped);
+    const quint64 unit = allocationUnit(QFile::decodeName(skipped));
     quint64 bytes = 0;
     quint64 onDrive = 0;
-    const FolderWalk walk(selection.filter, QFile::encodeName(skipped), [this] { return m_estimateEnd != 0; });
-    for (const QString& root : std::as_const(roots)) {
-        const QString relative = QDir(from).relativeFilePath(root);
-        const bool hidden = relative != QLatin1String(".")
-            && (relative.startsWith(QLatin1Char('.')) || relative.contains(QStringLiteral("/.")));
+    const FolderWalk walk(selection.filter, skipped, [this] { return m_estimateEnd != 0; });
+    for (const QByteArray& root : std::as_const(roots)) {
+        const bool hidden = ('/' + root.mid(from.size())).contains("/.");
         if (selection.isFile && !hidden)
-            walk.walk(QFile::encodeName(root), [&](const QByteArray&, const struct stat& info) {
+            walk.walk(root, [&](const QByteArray&, const struct stat& info) {
                 bytes += quint64(info.st_size);
                 onDrive += (quint64(info.st_size) + unit - 1) / unit * unit;
             });

@@ -108,8 +108,9 @@ void loadOptions(vl::controller::SyncSetupController* controller)
 }
 
 // The first synchronisation half done, played into the run model that the
-// run page follows: the files part, its first items handled.
-void playFirstRun()
+// run page follows: the files part, its first items handled; or ended, with
+// one file the engine could not take (something in the way on the drive).
+void playFirstRun(bool ended)
 {
     const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
     const char* const files[] = { "Documents/Letters/landlord.odt", "Documents/Recipes/apple-pie.txt",
@@ -125,12 +126,23 @@ void playFirstRun()
         run->addItemSynced(handled, vl::model::SSEP_FILES);
         run->setNewProgession(1, vl::model::SSEP_FILES);
     }
+    if (!ended)
+        return;
+    vl::model::SyncedItem failed;
+    failed.setName(QStringLiteral("/Users/ann/Documents/Letters/bank.odt"));
+    failed.setActionType(0x108);
+    failed.setType(QStringLiteral("ITEM_FILE"));
+    failed.setErrorCode(20);
+    run->addItemSynced(failed, vl::model::SSEP_FILES);
+    run->setMaxItem(5, vl::model::SSEP_FILES);
+    run->setNewProgession(5, vl::model::SSEP_FILES);
+    run->endSync(QString());
 }
 
 // The page as its controller shows it: its step marked, Back and Next as
 // the controller sets them there.
-std::unique_ptr<QWidget> wizardOn(
-    setupState_t state, bool skypeOffered, const std::function<void(QWidget*)>& prepare = {}, bool drives = true)
+std::unique_ptr<QWidget> wizardOn(setupState_t state, bool skypeOffered,
+    const std::function<void(QWidget*)>& prepare = {}, bool drives = true, bool runEnded = false)
 {
     // The drive page asks for the drives when it is shown; no other page does.
     if (state == SETUP_INSTALL && drives)
@@ -146,7 +158,7 @@ std::unique_ptr<QWidget> wizardOn(
     if (prepare)
         prepare(window.get());
     if (state == SETUP_RUN)
-        playFirstRun();
+        playFirstRun(runEnded);
     return window;
 }
 
@@ -177,6 +189,11 @@ QList<Scene> syncSetupScenes()
     scenes.append({ QStringLiteral("SyncSetupWindow"), QStringLiteral("install-no-drive"),
         [] {
             return wizardOn(SETUP_INSTALL, true, {}, false);
+        },
+        {}, QStringLiteral("sync") });
+    scenes.append({ QStringLiteral("SyncSetupWindow"), QStringLiteral("run-ended-with-errors"),
+        [] {
+            return wizardOn(SETUP_RUN, true, {}, true, true);
         },
         {}, QStringLiteral("sync") });
     scenes.append({ QStringLiteral("SyncSetupWindow"), QStringLiteral("profile-errors"),

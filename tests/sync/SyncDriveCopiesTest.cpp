@@ -325,6 +325,48 @@ TEST_F(SyncDriveCopies, UpgradeCutShortIsFinishedWithoutTakingAPersonsFileForACo
     expectRestored(path("restored"));
 }
 
+// A file the engine cannot take is that file's failure alone, said as what
+// it is: the program reads the codes 5 and 28 as a full drive and stops the
+// run, so a file in the way on the drive never carries them, and the run
+// goes on with the others.
+TEST_F(SyncDriveCopies, FileThatCannotBeCopiedFailsAloneAndNeverAsAFullDrive)
+{
+    // A folder where a file's copy belongs, and a file where a folder of copies does.
+    ASSERT_TRUE(QDir().mkpath(copy(QStringLiteral("Pictures/holiday.raw"))));
+    ASSERT_TRUE(write(copy(QStringLiteral("Letters")), "a file in the folder's place"));
+
+    const std::wstring run = synchronise();
+    // The start of the row that names `file`.
+    const auto row = [&run, this](const char* file) {
+        const std::size_t at = run.find(L"<id>" + home(QString::fromUtf8(file)).toStdWString() + L"</id>");
+        const std::size_t log = at == std::wstring::npos ? at : run.rfind(L"<log>", at);
+        return log == std::wstring::npos ? std::wstring() : run.substr(log, 50);
+    };
+    struct Case {
+        const char* file;
+        int code;
+    };
+    const Case cases[] = {
+        { "Pictures/holiday.raw", EISDIR },
+        { "Letters/to the bank.txt", ENOTDIR },
+        { "Letters/a &amp; b.txt", ENOTDIR },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Read as failed: an error row, with the code of what happened.
+        const std::wstring failed = L"<log><error code=\"" + std::to_wstring(c.code) + L"\"/><action code=\"264\">";
+        EXPECT_EQ(row(c.file).substr(0, failed.size()), failed) << QString::fromStdWString(run).toStdString();
+    }
+    EXPECT_EQ(run.find(L"<error code=\"5\"/>"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    EXPECT_EQ(run.find(L"<error code=\"28\"/>"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+
+    // The rest were taken, and come back.
+    const std::wstring copied = L"<log><action code=\"1\">";
+    EXPECT_EQ(row("empty.txt").substr(0, copied.size()), copied);
+    restoreInto(path("restored"));
+    EXPECT_TRUE(QFileInfo::exists(path("restored/empty.txt")));
+}
+
 // Rounds the profile on the drive names for its PIN check or its sealed key:
 // a damaged profile is said at once, never a PIN check that does not answer.
 TEST_F(SyncDriveCopies, PinRoundsOutsideTheirBoundsAreADamagedProfile)
@@ -440,6 +482,56 @@ TEST_F(SyncDriveCopies, UpgradeListNamingFilesOutsideTheCopiesLeavesThemAlone)
     EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
     EXPECT_EQ(read(path("restored/Notes/plain.txt")), "still plain");
     expectRestored(path("restored"));
+}
+
+// The journal an earlier engine kept of its upgrade lies on the drive, and
+// whatever it says (a copy left out, a count of copies done that runs ahead
+// of the work, nothing listed), every plain copy is encrypted before the
+// upgrade ends, and every file comes back.
+TEST_F(SyncDriveCopies, UpgradeLeavesEveryCopyRestorableWhateverItsJournalSays)
+{
+    synchronise();
+    const QString folder = profileFolder(QStringLiteral("Travel"));
+    const QByteArray upgrading = read(profileIni()) + "plainCopies=true\n";
+    const std::map<QString, QByteArray> plain = {
+        { QStringLiteral("Notes/listed.txt"), "listed, still plain" },
+        { QStringLiteral("Notes/unlisted.txt"), "found, never listed" },
+        { QStringLiteral("Zebra/last.txt"), "the last copy" },
+    };
+    struct Case {
+        const char* name;
+        QByteArray list;
+        QByteArray done;
+    };
+    const Case cases[] = {
+        { "a copy found but not listed", QByteArrayLiteral("Notes/listed.txt\0Zebra/last.txt\0"), "0" },
+        { "a count of copies done that runs ahead",
+            QByteArrayLiteral("Notes/listed.txt\0Notes/unlisted.txt\0Zebra/last.txt\0"), "3" },
+        { "a count past the list", QByteArrayLiteral("Notes/listed.txt\0"), "99" },
+        { "nothing listed", QByteArray(), "0" },
+        { "a count that is no number", QByteArrayLiteral("Zebra/last.txt\0"), "lots" },
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, bytes] : plain)
+            ASSERT_TRUE(write(copy(name), bytes));
+        ASSERT_TRUE(write(folder + QStringLiteral("/upgrade-copies"), c.list));
+        ASSERT_TRUE(write(folder + QStringLiteral("/upgrade-done"), c.done));
+        ASSERT_TRUE(write(profileIni(), upgrading));
+
+        ASSERT_EQ(open(L"Travel", L"4711"), L"");
+        EXPECT_FALSE(read(profileIni()).contains("plainCopies")) << "the upgrade did not end";
+        const QString restored = path("restored-%1").arg(++round);
+        const std::wstring events = restoreInto(restored);
+        EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+        for (const auto& [name, bytes] : plain) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_NE(read(copy(name)), bytes) << "left plain";
+            EXPECT_EQ(read(QDir(restored).filePath(name)), bytes);
+        }
+        expectRestored(restored);
+    }
 }
 
 // A link on the way to a profile's folder leads to the person's folders: the

@@ -3,6 +3,10 @@
 
 #include "SyncMachineFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using vl::test::SyncMachineTest;
@@ -47,6 +51,53 @@ TEST_F(SyncEstimate, CountsEveryFileOfALargeHome)
         const std::wstring events = estimate(c.rule);
         EXPECT_NE(
             events.find(L"<size_min>" + std::to_wstring(quint64(kFiles) * 1000) + L"</size_min>"), std::wstring::npos)
+            << QString::fromStdWString(events).toStdString();
+    }
+}
+
+// Folders whose names differ only where a reader might tidy them: each
+// chosen one is sized as itself, named as the program names it.
+TEST_F(SyncEstimate, ChosenFolderIsSizedUnderItsOwnName)
+{
+    const QByteArray home = QFile::encodeName(path("home"));
+    const struct {
+        QByteArray folder;
+        int bytes;
+    } folders[] = { { "Docs", 1000 }, { "Docs ", 3000 }, { " Docs", 5000 }, { "Caf\xe9", 7000 }, { "Caf", 11000 } };
+    for (const auto& folder : folders) {
+        ASSERT_EQ(::mkdir((home + '/' + folder.folder).constData(), 0755), 0);
+        const int fd
+            = ::open((home + '/' + folder.folder + "/note.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes(folder.bytes, 'n');
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+
+    const QString docs = path("home/Docs");
+    struct Case {
+        const char* name;
+        QString targets;
+        int bytes;
+    };
+    const Case cases[] = {
+        { "a name ending in a space", QStringLiteral("<target>%1 </target>").arg(docs), 3000 },
+        { "the same in a uri, laid out on lines",
+            QStringLiteral("<target id=\"1\">\n    <uri>%1 </uri>\n  </target>").arg(docs), 3000 },
+        { "a name starting with a space", QStringLiteral("<target>%1/ Docs</target>").arg(path("home")), 5000 },
+        { "the name without the space", QStringLiteral("<target>%1</target>").arg(docs), 1000 },
+        // The escaped form ids take for a name that is not UTF-8.
+        { "a Latin-1 name",
+            QStringLiteral("<target>%2F%1/Caf%E9</target>").arg(path("home").mid(1).toHtmlEscaped()), 7000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring events
+            = estimate(QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets>%1</targets><filters/>"
+                                      "</syncRule>")
+                           .arg(c.targets));
+        EXPECT_NE(events.find(L"<size_min>" + std::to_wstring(c.bytes) + L"</size_min>"), std::wstring::npos)
             << QString::fromStdWString(events).toStdString();
     }
 }

@@ -422,6 +422,11 @@ void SyncLogWidget::slot_endSyncing(QString status)
                 m_ui->openButton->setText(translate("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE"));
             }
         }
+    } else if (syncEnd) {
+        // A synchronisation ends without a status word: one that missed
+        // files says so as a backup's end does, under its own result.
+        m_ui->ErrorLabel->setText(translate("QT_SYNC_SYNC_OVER_WITH_ERROR", "Some files could not be synchronised."));
+        m_ui->ErrorLabel->setVisible(failedItems);
     } else if (interrupted) {
         setFileCaption("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED");
         m_ui->openButton->setText(translate("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"));

@@ -1,0 +1,210 @@
+// The sync wizard's run page following a real synchronisation of the sync
+// engine the demo runs on: one file it cannot take is that file's failure,
+// shown as one, and the rest are taken; only a full drive stops the run.
+
+#include "SyncViewFixture.h"
+
+#include "model/ModelLazyFactory.h"
+#include "model/SyncLogModel.h"
+#include "model/SyncStartModel.h"
+#include "view/backup/SyncLogView.h"
+#include "view/backup/SyncLogWidget.h"
+#include "view/shell/ViewText.h"
+#include "vlSync.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using vl::view::SyncLogWidget;
+
+// Closes every message that comes up while it lives, keeping what each said.
+class Messages : public QObject
+{
+public:
+    Messages()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<vl::view::MessageDialog*>(widget);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                const auto* info = dialog->findChild<QLabel*>(QStringLiteral("info"));
+                texts << (info ? info->text() : QString());
+                dialog->done(1);
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+class SyncRunPageTest : public vl::test::SyncViewTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncViewTest::SetUp();
+        ASSERT_TRUE(root.isValid());
+        saved = { qgetenv("HOME"), qgetenv("XDG_DATA_HOME") };
+        qputenv("HOME", QFile::encodeName(path("home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
+        for (const char* folder : { "home/Documents", "data", "drive" })
+            ASSERT_TRUE(QDir(root.path()).mkpath(QLatin1String(folder)));
+        vlSyncControl_Restart();
+        log = vl::model::ModelLazyFactory::getSyncLogModel();
+        log->clear();
+        log->setError(false);
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        log->clear();
+        log->setError(false);
+        SyncViewTest::TearDown();
+        qputenv("HOME", saved.first);
+        qputenv("XDG_DATA_HOME", saved.second);
+    }
+
+    [[nodiscard]] QString path(const char* relative) const { return root.filePath(QLatin1String(relative)); }
+
+    static bool write(const QString& file, const QByteArray& bytes)
+    {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    }
+
+    // A profile made and opened on the drive, as the wizard leaves it before its run page.
+    void openProfile()
+    {
+        vlSync_Start(QDir::toNativeSeparators(path("drive")).toStdWString().c_str(), L"velmora", -1);
+        vlSync_CreateProfile(L"Travel", L"4711", L"", 1, -1);
+        ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
+        vlSync_SetCurentProfile_CheckValidity(L"Travel", -1);
+        vlSync_LoadCurrentProfile(L"4711", -1);
+        ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
+    }
+
+    // A label's text as the page shows it.
+    [[nodiscard]] QString shown(const char* name) const
+    {
+        auto* label = panel->findChild<QLabel*>(QLatin1String(name));
+        return label && label->isVisibleTo(panel.get()) ? label->text() : QStringLiteral("<hidden>");
+    }
+
+    [[nodiscard]] QString copy(const char* name) const
+    {
+        return path("drive/VelmoraData/profiles/Travel/files/") + QLatin1String(name);
+    }
+
+    // The run page as the wizard shows it, following the synchronisation the
+    // setup controller starts, polled until its end.
+    bool synchronise()
+    {
+        const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+        panel = std::make_unique<SyncLogWidget>(run, nullptr);
+        panel->resize(746, 480);
+        panel->show();
+        bool ended = false;
+        QObject::connect(
+            run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
+        const auto controller = vl::core::SyncActionController::getInstance();
+        // The page's stop reaches the engine, as the wizard wires it.
+        QObject::connect(panel.get(), &SyncLogWidget::signal_stopAction, controller.data(),
+            &vl::core::SyncActionController::stopSync);
+        controller->startSync(run);
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && clock.elapsed() < 60000) {
+            controller->slot_pollerTimer();
+            QTest::qWait(5);
+        }
+        return ended;
+    }
+
+    static QImage picture(const char* path) { return QPixmap(QLatin1String(path)).scaled(20, 20).toImage(); }
+
+    // The run log's rows as "file name|action|ok" or "...|error".
+    [[nodiscard]] QStringList rows() const
+    {
+        auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
+        QStringList out;
+        const QImage ok = picture(":/res/images/backup-valid.png");
+        for (int row = 0; view && row < view->model()->rowCount(); ++row) {
+            const QImage shown = view->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+            out << view->model()->index(row, 2).data().toString().section(QLatin1Char('/'), -1) + QLatin1Char('|')
+                    + view->model()->index(row, 0).data().toString()
+                    + (shown == ok ? QStringLiteral("|ok") : QStringLiteral("|error"));
+        }
+        out.sort();
+        return out;
+    }
+
+    QTemporaryDir root;
+    std::pair<QByteArray, QByteArray> saved;
+    QSharedPointer<vl::model::SyncLogModel> log;
+    std::unique_ptr<SyncLogWidget> panel;
+};
+
+TEST_F(SyncRunPageTest, FileThatCannotBeCopiedIsItsOwnFailureAndTheRestAreTaken)
+{
+    for (const char* name : { "a.txt", "b.txt", "c.txt" })
+        ASSERT_TRUE(write(path("home/Documents/") + QLatin1String(name), QByteArray("text of ") + name));
+    openProfile();
+    // Something in the way on the drive: a folder where b.txt's copy belongs.
+    ASSERT_TRUE(QDir().mkpath(copy("Documents/b.txt")));
+
+    Messages messages;
+    ASSERT_TRUE(synchronise());
+    EXPECT_EQ(messages.texts, QStringList()) << "a file in the way is no full drive";
+    const QString copied = vl::view::translate("QT_SYNC_DIALOG_LOG_COPY");
+    const QString failed = vl::view::translate("BCKP_BACKUP_PANEL_STATUS_ERROR");
+    EXPECT_EQ(rows(),
+        QStringList({ QStringLiteral("a.txt|%1|ok").arg(copied), QStringLiteral("b.txt|%1|error").arg(failed),
+            QStringLiteral("c.txt|%1|ok").arg(copied) }));
+    for (const char* name : { "Documents/a.txt", "Documents/c.txt" })
+        EXPECT_TRUE(QFileInfo(copy(name)).isFile()) << name;
+    // The end says the run is over, and that it missed a file.
+    EXPECT_EQ(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
+    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("3/3"));
+    EXPECT_EQ(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_WITH_ERROR"));
+}
+
+// The end of the first synchronisation as the page shows it on the sync
+// line: above the bar its part, below it the result and the count of files
+// handled, then the end buttons.
+TEST_F(SyncRunPageTest, EndOfTheRunSaysItIsOverAndHowManyFiles)
+{
+    for (const char* name : { "a.txt", "b.txt" })
+        ASSERT_TRUE(write(path("home/Documents/") + QLatin1String(name), QByteArray("text of ") + name));
+    openProfile();
+    ASSERT_TRUE(synchronise());
+
+    EXPECT_EQ(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
+    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("2/2"));
+    QStringList captions;
+    for (auto* label : panel->findChild<QWidget*>(QStringLiteral("frameLayout"))->findChildren<QLabel*>())
+        if (label->isVisibleTo(panel.get()))
+            captions << label->text();
+    EXPECT_EQ(captions, QStringList({ vl::view::translate("QT_ITEM_FILE") }));
+    EXPECT_EQ(shown("ErrorLabel"), QStringLiteral("<hidden>"));
+    auto* open = panel->findChild<QPushButton*>(QStringLiteral("openButton"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isVisibleTo(panel.get()));
+    EXPECT_EQ(open->text(), vl::view::translate("QT_SYNC_MENU_FILE_OPEN"));
+}
+
+} // namespace
