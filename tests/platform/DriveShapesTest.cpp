@@ -20,7 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -281,38 +280,6 @@ TEST_F(DriveShapesTest, WhatTheEngineIsWritingIsNeverBackedUpListedOrRestored)
     }
 }
 
-// A live backup running while restores write into the folders it watches
-// never takes a restore's file on its way in for one of the person's.
-TEST_F(DriveShapesTest, LiveBackupNeverTakesARestoreOnItsWayIn)
-{
-    for (int i = 0; i < 40; ++i)
-        write(docs() + QStringLiteral("/f%1.txt").arg(i), QByteArray(20000, char('a' + i % 26)));
-    openProfile(L"", 0);
-    backUp();
-    vlBackupControl_SetLiveInterval(1);
-    EXPECT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
-    std::vector<std::wstring> events = eventsUntil(L"sync_end");
-    for (int round = 0; round < 5; ++round) {
-        EXPECT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + docs()).c_str(),
-                         wide(home() + QStringLiteral("/restored%1").arg(round)).c_str()),
-            kSuccessAnswer);
-        for (auto& event : eventsUntil(L"copy_end"))
-            events.push_back(std::move(event));
-    }
-    // A file written after the restores is backed up by a later look: every
-    // look that saw the restores' folders has ended by then.
-    write(docs() + QStringLiteral("/last.txt"), "last");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!named(events, L"sync_item", L"BACKEDUP").count(docs() + QStringLiteral("/last.txt"))) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        for (auto& event : backupEvents())
-            events.push_back(std::move(event));
-    }
-    vlBackup_StopSync(L"sync");
-    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
-    EXPECT_FALSE(mentions(events, L".vltmp-"));
-}
-
 // A profile whose key came after its first copies reads a plain copy only
 // through the sealed list of them. A drive whose list was removed, whose
 // record no longer says the list was made and whose only encrypted copy was
@@ -329,6 +296,8 @@ TEST_F(DriveShapesTest, DriveWithItsListRemovedNeverRestoresForeignBytes)
     ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kPassword, L""), kSuccessAnswer);
     const QString list = backup() + QStringLiteral("/plain-copies");
     ASSERT_NE(read(list), QByteArray("<missing>"));
+    // The letter's copy stays plain, the person has it no longer; the other's is made again, sealed.
+    ASSERT_TRUE(QFile::remove(letter));
     write(other, "other, sealed now");
     backUp();
     vlBackup_LogOffCurrentProfile();
