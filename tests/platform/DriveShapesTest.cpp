@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -278,6 +279,27 @@ TEST_F(DriveShapesTest, WhatTheEngineIsWritingIsNeverBackedUpListedOrRestored)
             QStringList({ QStringLiteral("a.txt"), QStringLiteral("letter.txt") }));
         QDir(out).removeRecursively();
     }
+}
+
+// The figures of what the drive holds count every folder of copies they can
+// read and say which one they could not: a part is never given as the whole.
+TEST_F(DriveShapesTest, FiguresCountWhatCanBeReadAndSayWhatCouldNot)
+{
+    write(docs() + QStringLiteral("/a.txt"), QByteArray(10, 'a'));
+    write(docs() + QStringLiteral("/shut/b.txt"), QByteArray(20, 'b'));
+    write(docs() + QStringLiteral("/z/c.txt"), QByteArray(30, 'c'));
+    openProfile(L"", 0);
+    EXPECT_EQ(elementOf(backUpWithFigures().back(), L"fileCount"), L"3");
+
+    const QByteArray shut = QFile::encodeName(copyOf(docs() + QStringLiteral("/shut")));
+    ASSERT_EQ(::chmod(shut.constData(), 0), 0);
+    const auto reopen = qScopeGuard([&shut] { ::chmod(shut.constData(), 0755); });
+    if (::access(shut.constData(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads a folder whatever its permissions say";
+    const auto events = backUpWithFigures();
+    EXPECT_EQ(elementOf(events.back(), L"fileCount"), L"2");
+    EXPECT_EQ(elementOf(events.back(), L"dataSize"), L"40");
+    EXPECT_TRUE(mentions(events, L"leave out what could not be read: " + wide(QString::fromUtf8(shut))));
 }
 
 // A profile whose key came after its first copies reads a plain copy only

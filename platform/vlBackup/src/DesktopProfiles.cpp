@@ -23,7 +23,9 @@ namespace vl::engine::desktop {
 
 namespace {
 
-const QStringList kDataFolders = { QStringLiteral("files"), QStringLiteral("versions") };
+// The engine's own folder goes too: it tells the copies from an earlier engine's leftovers.
+const QStringList kDataFolders
+    = { QStringLiteral("files"), QStringLiteral("versions"), QLatin1String(drive::kOwnFolderName) };
 
 std::filesystem::path locationsFile(const Engine& engine) { return engine.dataFolder() / "desktop.xml"; }
 

@@ -365,7 +365,7 @@ QString entry(const QString& original, qint64 size, qint64 modifiedSeconds)
 
 } // namespace
 
-QString ownFolder(const QString& folder) { return folder + QStringLiteral("/partial"); }
+QString ownFolder(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kOwnFolderName); }
 
 bool hasOldLayout(const QString& folder)
 {

@@ -113,6 +113,7 @@ private:
 };
 
 // The engine's own folder of temporary files in the drive folder `folder`.
+inline constexpr char kOwnFolderName[] = "partial";
 [[nodiscard]] QString ownFolder(const QString& folder);
 // An earlier engine wrote its temporary files among the copies (".vltmp-" and
 // ten letters or digits, or "<name>.vlpart" beside the copy of <name>). A
