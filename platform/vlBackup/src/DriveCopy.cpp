@@ -277,23 +277,21 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     };
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
         return CopyResult::Failed;
+    // In the engine's own folder, under a short name: never among the copies, and
+    // a name of 250 bytes has its copy. Held open, and so locked, until renamed.
     std::filesystem::path temporary;
-    CopyResult result = CopyResult::Failed;
-    {
-        // In the engine's own folder, under a short name: never among the copies,
-        // and a name of 250 bytes has its copy.
-        Fd out(vl::guarded::createTemporary(
-            std::filesystem::path(native(ownFolder(m_folder)).toStdString()) / "copy", temporary, 0644));
-        if (out.get() < 0)
-            return failure(errno);
-        result = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
-        // The copy carries the file's date and permission bits, which a restore gives back;
-        // it stays readable to the engine whatever the file's bits.
-        const struct timespec times[2] = { source.st_atim, source.st_mtim };
-        if (result == CopyResult::Copied
-            && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
-            result = CopyResult::Failed;
-    }
+    const Fd out(vl::guarded::createTemporary(
+        std::filesystem::path(native(ownFolder(m_folder)).toStdString()) / "copy", temporary, 0644));
+    if (out.get() < 0)
+        return failure(errno);
+    CopyResult result
+        = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
+    // The copy carries the file's date and permission bits, which a restore gives back;
+    // it stays readable to the engine whatever the file's bits.
+    const struct timespec times[2] = { source.st_atim, source.st_mtim };
+    if (result == CopyResult::Copied
+        && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
+        result = CopyResult::Failed;
     if (result != CopyResult::Copied) {
         ::unlink(temporary.c_str());
         return result;
@@ -324,7 +322,7 @@ bool DriveCopy::prepareOwnFolder()
         errno = ENOTDIR;
         return false;
     }
-    // A temporary file older than this copier is no other copier's work under way.
+    // A temporary file older than this copier and no longer held is no other copier's work under way.
     Fd dir(::open(own.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     DIR* stream = dir.get() >= 0 ? ::fdopendir(dir.get()) : nullptr;
     if (!stream)
@@ -338,7 +336,8 @@ bool DriveCopy::prepareOwnFolder()
     for (const std::string& name : names) {
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
             && (info.st_ctim.tv_sec < m_started.tv_sec
-                || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec)))
+                || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec))
+            && !vl::guarded::isBeingWritten(std::filesystem::path(own.toStdString()) / name))
             ::unlinkat(fd, name.c_str(), 0);
     }
     ::closedir(stream);
