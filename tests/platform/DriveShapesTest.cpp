@@ -49,12 +49,14 @@ protected:
 
     // The program starting from the drive on a computer whose engine keeps
     // its data in `data` and finds the person's files in `personsHome`.
-    void startOn(const QString& data, const QString& personsHome)
+    void startOn(const QString& data, const QString& personsHome) { startOn(data, personsHome, drive()); }
+    // The same from `startDrive` (a drive folder that is not there: the drive is away).
+    void startOn(const QString& data, const QString& personsHome, const QString& startDrive)
     {
         vlBackupControl_SetDataFolder(wide(data).c_str());
         write(data + QStringLiteral("/engine.ini"), "home=" + personsHome.toUtf8() + "\n");
-        vlAPP_Setup(wide(drive()).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
-        vlBackup_Start(wide(drive()).c_str(), L"VelmoraBackup", L"1", L"1.0");
+        vlAPP_Setup(wide(startDrive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        vlBackup_Start(wide(startDrive).c_str(), L"VelmoraBackup", L"1", L"1.0");
         backupEvents();
     }
 
@@ -345,6 +347,37 @@ TEST_F(DriveShapesTest, DriveWithItsListRemovedNeverRestoresForeignBytes)
     EXPECT_EQ(read(out + QStringLiteral("/other.txt")), QByteArray("<missing>"));
     backUp();
     EXPECT_EQ(read(list), QByteArray("<missing>")) << "made again from what the drive holds";
+}
+
+// The computer that gave the profile its password while the drive was away
+// still restores the copies made before, and its next backup lists them.
+TEST_F(DriveShapesTest, PasswordGivenWithTheDriveAwayKeepsThePlainCopiesReadable)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    write(letter, "plain days");
+    openProfile(L"", 0);
+    backUp();
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    const QString data = QString::fromStdWString(dataFolder());
+    startOn(data, home(), drive() + QStringLiteral("/unplugged"));
+    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccessAnswer);
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kPassword, L""), kSuccessAnswer);
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    startOn(data, home());
+    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", kPassword), kSuccessAnswer);
+    backupEvents();
+    const QString out = home() + QStringLiteral("/out");
+    EXPECT_EQ(named(restore(QStringLiteral("device:") + letter, out), L"fs_event", L"COPIED"),
+        std::set<QString>({ letter }));
+    EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("plain days"));
+    const QString list = backup() + QStringLiteral("/plain-copies");
+    EXPECT_EQ(read(list), QByteArray("<missing>"));
+    backUp();
+    EXPECT_NE(read(list), QByteArray("<missing>"));
 }
 
 } // namespace
