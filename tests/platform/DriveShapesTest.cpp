@@ -184,8 +184,7 @@ TEST_F(DriveShapesTest, FileAndFolderThatTookEachOthersPlaceAreBothBackedUp)
         EXPECT_EQ(read(out + QStringLiteral("/older/report")), QByteArray("the report as a file"));
         for (const QString& photo : { QStringLiteral("/one.jpg"), QStringLiteral("/trip/two.jpg") }) {
             SCOPED_TRACE(photo.toStdString());
-            const QStringList versions
-                = itemTexts(QStringLiteral("versions:") + album + photo, QStringLiteral("id"));
+            const QStringList versions = itemTexts(QStringLiteral("versions:") + album + photo, QStringLiteral("id"));
             ASSERT_EQ(versions.size(), 1);
             restore(versions[0], out + QStringLiteral("/older"));
             EXPECT_EQ(read(out + QStringLiteral("/older") + photo.mid(photo.lastIndexOf(QLatin1Char('/')))),
@@ -256,7 +255,8 @@ TEST_F(DriveShapesTest, WhatTheEngineIsWritingIsNeverBackedUpListedOrRestored)
         EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("a.txt") }));
         ASSERT_EQ(::rename(temporary.c_str(), letter.c_str()), 0);
     }
-    EXPECT_EQ(named(backUp(), L"sync_item", L"BACKEDUP"), std::set<QString>({ docs() + QStringLiteral("/letter.txt") }));
+    EXPECT_EQ(
+        named(backUp(), L"sync_item", L"BACKEDUP"), std::set<QString>({ docs() + QStringLiteral("/letter.txt") }));
 
     const QString cutShort = backup() + QStringLiteral("/partial/.vltmp-0123456789");
     const QString earlier = copyOf(docs()) + QStringLiteral("/.vltmp-9876543210");
@@ -264,8 +264,8 @@ TEST_F(DriveShapesTest, WhatTheEngineIsWritingIsNeverBackedUpListedOrRestored)
         const char* name;
         QString leftover;
     };
-    for (const Case& c : { Case{ "in the engine's own folder", cutShort },
-             Case{ "among the copies, by an earlier engine", earlier } }) {
+    for (const Case& c :
+        { Case{ "in the engine's own folder", cutShort }, Case{ "among the copies, by an earlier engine", earlier } }) {
         SCOPED_TRACE(c.name);
         if (c.leftover == earlier) {
             ASSERT_TRUE(QDir(backup() + QStringLiteral("/partial")).removeRecursively());
@@ -371,8 +371,8 @@ TEST_F(DriveShapesTest, PasswordGivenWithTheDriveAwayKeepsThePlainCopiesReadable
     ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", kPassword), kSuccessAnswer);
     backupEvents();
     const QString out = home() + QStringLiteral("/out");
-    EXPECT_EQ(named(restore(QStringLiteral("device:") + letter, out), L"fs_event", L"COPIED"),
-        std::set<QString>({ letter }));
+    EXPECT_EQ(
+        named(restore(QStringLiteral("device:") + letter, out), L"fs_event", L"COPIED"), std::set<QString>({ letter }));
     EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("plain days"));
     const QString list = backup() + QStringLiteral("/plain-copies");
     EXPECT_EQ(read(list), QByteArray("<missing>"));

@@ -741,8 +741,8 @@ TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
         backUp();
         EXPECT_FALSE(QFileInfo::exists(c.leftover));
         EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt"))), "a, changed " + QByteArray(c.name));
-        EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))),
-            "still not a partial copy " + QByteArray(c.name));
+        EXPECT_EQ(
+            read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), "still not a partial copy " + QByteArray(c.name));
         EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden),
             QStringList({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") }));
     }

@@ -222,8 +222,7 @@ std::wstring notePlainListOwed(const Engine& engine, const std::wstring& profile
 
 bool plainListSettled(Engine& engine, const std::wstring& profile)
 {
-    return engine.profiles().plainListMade(profile)
-        || !vl::guarded::isRegularFile(owedNote(engine, profile));
+    return engine.profiles().plainListMade(profile) || !vl::guarded::isRegularFile(owedNote(engine, profile));
 }
 
 std::wstring listPlainCopies(Engine& engine, const std::wstring& profile)

@@ -222,10 +222,11 @@ bool makePath(const QString& folder)
     return S_ISDIR(info.st_mode);
 }
 
-// A leftover an earlier engine wrote among the copies of the files of `folder`.
-bool isOldLeftover(const QString& folder, const QString& name)
+// Whether the copy of `original` is a leftover an earlier engine wrote among the copies.
+bool isOldLeftover(const QString& original)
 {
-    return drive::isOldLeftover(selection::toNative(name), folder);
+    return drive::isOldLeftover(
+        selection::toNative(original.mid(original.lastIndexOf(QLatin1Char('/')) + 1)), folderOf(original));
 }
 
 bool isDirectory(const QString& path)
@@ -693,7 +694,10 @@ Answer children(const Places& places, const QString& nodeId)
         return { Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + nodeId.toStdWString()), true };
     QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
     if (onDevice(node) && drive::hasOldLayout(places.deviceFolder))
-        names.removeIf([&node](const QString& name) { return isOldLeftover(node.original, name); });
+        names.removeIf([&node](const QString& name) {
+            return isOldLeftover(
+                (node.original == QLatin1String("/") ? QString() : node.original) + QLatin1Char('/') + name);
+        });
     // Room for the whole list at once: a long folder's answer is large, and
     // outgrowing its room would hold it twice while it is copied.
     const size_t idRoom = size_t(childId(node, QString()).size()) + 9;
@@ -828,7 +832,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         const Node node = resolve(places, target.id);
         if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)
             || (oldLayout && node.kind == Node::Device && node.original != QLatin1String("/")
-                && isOldLeftover(folderOf(node.original), node.original.mid(node.original.lastIndexOf(QLatin1Char('/')) + 1)))) {
+                && isOldLeftover(node.original))) {
             missing.push_back(node.original.isEmpty() ? target.id : node.original);
             continue;
         }
@@ -845,8 +849,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
                 break;
             const QString rest = file.mid(node.path.size());
             const QString original = whole ? rest : node.original + rest;
-            if (!isIncluded(targets, kDevicePrefix + original)
-                || (oldLayout && isOldLeftover(folderOf(original), original.mid(original.lastIndexOf(QLatin1Char('/')) + 1))))
+            if (!isIncluded(targets, kDevicePrefix + original) || (oldLayout && isOldLeftover(original)))
                 continue;
             copies.push_back({ file, below(base, name + rest), original });
         }
