@@ -225,11 +225,12 @@ bool plainListSettled(Engine& engine, const std::wstring& profile)
     return engine.profiles().plainListMade(profile) || !vl::guarded::isRegularFile(owedNote(engine, profile));
 }
 
-std::wstring listPlainCopies(Engine& engine, const std::wstring& profile)
+std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool keyedNow)
 {
     ProfileStore& store = engine.profiles();
     const crypto::Key key = store.fileKey(profile);
-    if (!key || !store.hasPlainCopies(profile) || plainListSettled(engine, profile))
+    if (!key || !store.hasPlainCopies(profile) || store.plainListMade(profile)
+        || (!keyedNow && plainListSettled(engine, profile)))
         return {};
     const QString folder = backupFolder(engine, QString::fromStdWString(profile));
     // No folder yet: no copy, plain or not; the first backup makes the list.

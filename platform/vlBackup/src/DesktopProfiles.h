@@ -50,9 +50,10 @@ std::wstring notePlainListOwed(const Engine& engine, const std::wstring& profile
 bool plainListSettled(Engine& engine, const std::wstring& profile);
 
 // Makes, once, the list of the open profile's plain copies when it is owed
-// here and its drive folder is there; empty when done or nothing was to be
-// done, else why it could not be made.
-std::wstring listPlainCopies(Engine& engine, const std::wstring& profile);
+// here (or the profile got its first key here just now: `keyedNow`) and its
+// drive folder is there; empty when done or nothing was to be done, else why
+// it could not be made.
+std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool keyedNow = false);
 
 // Moves the profile's copies and versions into `destination` and records
 // it; the error text when refused or failed, empty on success.
