@@ -10,10 +10,10 @@
 // so a name of any length the disk holds has its copy and every name below
 // "files" is a copy of a person's file. A copy that a folder of the same name
 // now stands for, or a folder of copies where a file now is, becomes an older
-// version and the new one takes its place. With a data key every copy is encrypted (FileCrypto.h); for a
-// profile that got its key after its first backups, <folder>/plain-copies
-// records, sealed under the key, before the first encrypted copy is written,
-// which copies were there plain (PlainCopies).
+// version and the new one takes its place. With a data key every copy is
+// encrypted (FileCrypto.h); for a profile that got its key after its first
+// backups, <folder>/plain-copies records, sealed under the key, before the
+// first encrypted copy is written, which copies were there plain (PlainCopies).
 
 #include "FileCrypto.h"
 
