@@ -263,7 +263,8 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
     if (!m_ownFolderReady && !prepareOwnFolder())
         return failure(errno);
-    if (!clearWay(original, revisions) || !ensureFolder(folder))
+    // A folder already found whole has no file in its way.
+    if ((!m_checkedFolders.contains(folder) && !clearWay(original, revisions)) || !ensureFolder(folder))
         return CopyResult::Failed;
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
