@@ -1,9 +1,11 @@
 #include "GuardedFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -137,11 +139,33 @@ int createTemporary(const std::filesystem::path& file, std::filesystem::path& te
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = folder / (".vltmp-" + randomSuffix());
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        // The lock tells whoever walks the folder (this engine's backup, another
+        // engine's) that this is no person's file; a disk without locks has none.
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+bool hasTemporaryName(const std::string& name)
+{
+    static const std::string prefix = ".vltmp-";
+    return name.size() == prefix.size() + 10 && name.compare(0, prefix.size(), prefix) == 0
+        && std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+            [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+bool isBeingWritten(const std::filesystem::path& path)
+{
+    if (!hasTemporaryName(path.filename().native()))
+        return false;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return false;
+    return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 WriteResult write(const std::filesystem::path& file, const std::string& bytes, mode_t mode)

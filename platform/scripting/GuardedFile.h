@@ -72,8 +72,16 @@ struct WriteResult {
 
 // A fresh temporary file beside `file`, opened for writing (O_EXCL, no link
 // followed), for writers that stream; its path in `temporary`. -1 on failure
-// with errno set.
+// with errno set. The file is held under an exclusive lock for as long as the
+// descriptor (or a duplicate of it) stays open: keep it open until the rename.
 int createTemporary(const std::filesystem::path& file, std::filesystem::path& temporary, mode_t mode = 0644);
+
+// Whether `name` has the form of createTemporary's names (".vltmp-" and ten
+// letters or digits). A person may name a file so as well.
+[[nodiscard]] bool hasTemporaryName(const std::string& name);
+// Whether `path` is a temporary file an engine is writing right now: a name
+// of that form, held under its writer's lock. A person's file of that name is not.
+[[nodiscard]] bool isBeingWritten(const std::filesystem::path& path);
 
 // True when something stands at the path (a dangling link counts).
 [[nodiscard]] bool isPresent(const std::filesystem::path& path);

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -308,23 +310,33 @@ TEST_F(BackupRunTest, PartialCopyLeftByAnInterruptedEngineIsReplaced)
     EXPECT_FALSE(QFileInfo::exists(copy + ".vlpart"));
 }
 
-// The figures count copies only: a temporary file and a "<name>.vlpart" an
-// interrupted engine left under "files" are not, a person's own file named
-// so is.
+// The figures count copies only: what a copy cut short left in the engine's
+// own folder is not, nor, on a drive an earlier engine laid out, a temporary
+// file or a "<name>.vlpart" it left among the copies; a person's own file
+// named so is.
 TEST_F(BackupRunTest, FiguresCountCopiesNotLeftovers)
 {
     write(QStringLiteral("docs/a.txt"), 10);
     write(QStringLiteral("docs/own.vlpart"), 5);
     useRules(fileRule({ "/docs" }));
     runToEnd();
-    const QString copies = backup() + "/files" + source() + "/docs/";
-    for (const char* leftover : { ".vltmp-0123abcdef", "a.txt.vlpart" }) {
-        QFile file(copies + leftover);
+    const auto plant = [](const QString& path) {
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(100, 'y'));
-    }
+    };
+    plant(backup() + "/partial/.vltmp-0123abcdef");
     runToEnd();
-    const std::wstring summary = eventsUntil(L"profile_last_backup_summary").back();
+    std::wstring summary = eventsUntil(L"profile_last_backup_summary").back();
+    EXPECT_EQ(element(summary, L"fileCount"), L"2");
+    EXPECT_EQ(element(summary, L"dataSize"), L"15");
+
+    ASSERT_TRUE(QDir(backup() + "/partial").removeRecursively());
+    const QString copies = backup() + "/files" + source() + "/docs/";
+    for (const char* leftover : { ".vltmp-0123abcdef", "a.txt.vlpart" })
+        plant(copies + leftover);
+    runToEnd();
+    summary = eventsUntil(L"profile_last_backup_summary").back();
     EXPECT_EQ(element(summary, L"fileCount"), L"2");
     EXPECT_EQ(element(summary, L"dataSize"), L"15");
 }
@@ -456,11 +468,14 @@ TEST_F(BackupRunTest, Live_AFileItCannotCopyIsSaidOnceWithItsReason)
         std::wstring reason;
     };
     const Case cases[] = {
-        // Its copy on the drive stands where the folder's copies go.
-        { "file became a folder", QStringLiteral("/docs/report/inner.txt"), L"copy of an earlier file" },
+        // Something that is no copy stands on the drive where the folder's copies go.
+        { "pipe on the drive in its way", QStringLiteral("/docs/piped/inner.txt"), L"neither a folder nor a copy" },
         { "link on the drive in its way", QStringLiteral("/docs/linked/f.txt"), L"a link stands" },
     };
-    ASSERT_TRUE(QFile::remove(source() + QStringLiteral("/docs/report")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(backup() + QStringLiteral("/files") + source() + QStringLiteral("/docs/piped"))
+                           .constData(),
+                  0644),
+        0);
     ASSERT_TRUE(
         QFile::link(outside.path(), backup() + QStringLiteral("/files") + source() + QStringLiteral("/docs/linked")));
     for (const Case& c : cases)

@@ -301,10 +301,13 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_NamesAFileItCouldNotSendAndEndsIncomplete
     vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
     backupEvents();
     login(L"me@example.org", L"s3cret");
-    // A folder stands where the online copy of b.txt goes.
+    // A folder stands where the online copy of b.txt goes, and what it holds
+    // cannot be kept as older versions: a file stands where they go.
     const QString account = QString::fromStdWString(dataFolder()) + QStringLiteral("/online/")
         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("me@example.org"), QByteArray(), "."));
-    ASSERT_TRUE(QDir().mkpath(account + QStringLiteral("/files") + source() + QStringLiteral("/docs/b.txt/inside")));
+    StandInEngineTest::write(
+        account + QStringLiteral("/files") + source() + QStringLiteral("/docs/b.txt/inside/kept.txt"), "kept");
+    StandInEngineTest::write(account + QStringLiteral("/versions"), "in the way");
 
     const auto events = onlineRun();
     ASSERT_FALSE(events.empty());

@@ -695,9 +695,10 @@ TEST_F(RestoreFidelityTest, RestoredPathsNeverStartWithTwoSlashes)
     }
 }
 
-// A copy is written under a temporary name of its own: one an interrupted
-// engine left is removed by the next backup of its folder, and the copies of
-// files whose names look like the engine's own (".vlpart") are kept.
+// A copy is written under a temporary name in the engine's own folder: one
+// an interrupted engine left there, or among the copies of a drive an earlier
+// engine laid out, is removed by the next backup, and the copies of files
+// whose names look like the engine's own (".vlpart") are kept.
 TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
 {
     write(docs() + QStringLiteral("/a.txt"), "a");
@@ -705,16 +706,29 @@ TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
     openProfile(L"", 0);
     backUp();
     EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), QByteArray("not a partial copy"));
-    const QString leftover = copyOf(docs()) + QStringLiteral("/.vltmp-0123456789");
-    write(leftover, "cut short");
-    write(docs() + QStringLiteral("/a.txt"), "a, changed");
-    write(docs() + QStringLiteral("/a.txt.vlpart"), "still not a partial copy");
-    backUp();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt"))), QByteArray("a, changed"));
-    EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), QByteArray("still not a partial copy"));
-    EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden),
-        QStringList({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") }));
+    const QString own = drive() + QStringLiteral("/profiles/Home/partial");
+    const QString earlier = copyOf(docs()) + QStringLiteral("/.vltmp-0123456789");
+    struct Case {
+        const char* name;
+        QString leftover;
+    };
+    for (const Case& c : { Case{ "in the engine's own folder", own + QStringLiteral("/.vltmp-0123456789") },
+             Case{ "among the copies, by an earlier engine", earlier } }) {
+        SCOPED_TRACE(c.name);
+        if (c.leftover == earlier) {
+            ASSERT_TRUE(QDir(own).removeRecursively());
+        }
+        write(c.leftover, "cut short");
+        write(docs() + QStringLiteral("/a.txt"), "a, changed " + QByteArray(c.name));
+        write(docs() + QStringLiteral("/a.txt.vlpart"), "still not a partial copy " + QByteArray(c.name));
+        backUp();
+        EXPECT_FALSE(QFileInfo::exists(c.leftover));
+        EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt"))), "a, changed " + QByteArray(c.name));
+        EXPECT_EQ(
+            read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), "still not a partial copy " + QByteArray(c.name));
+        EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") }));
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QTextStream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 namespace vl::engine::run {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Pending {
     QString path;
@@ -120,12 +118,19 @@ QString whyNotCopied(const QString& path, const drive::DriveCopy& copies, const 
             return QStringLiteral("On the drive, a link stands at %1, on the way of the copy of %2, and nothing is "
                                   "written through a link: %2 was not backed up.")
                 .arg(at, path);
-        if (!last && !S_ISDIR(info.st_mode))
+        // A copy or a folder of copies in the way is kept as an older version first: only
+        // what is no copy, or a copy that could not be kept, stays in the way.
+        if (!last && S_ISREG(info.st_mode))
             return QStringLiteral("On the drive, the copy of an earlier file %1 stands where the folder of the copy "
-                                  "of %2 belongs: %2 was not backed up.")
+                                  "of %2 belongs and could not be kept as an older version: %2 was not backed up.")
                 .arg(original, path);
+        if (!last && !S_ISDIR(info.st_mode))
+            return QStringLiteral("On the drive, %1, which is neither a folder nor a copy, stands where the folder "
+                                  "of the copy of %2 belongs: %2 was not backed up.")
+                .arg(at, path);
         if (last && S_ISDIR(info.st_mode))
-            return QStringLiteral("On the drive, a folder stands where the copy of %1 belongs: it was not backed up.")
+            return QStringLiteral("On the drive, a folder stands where the copy of %1 belongs and the copies in it "
+                                  "could not be kept as older versions: it was not backed up.")
                 .arg(path);
     }
     return QStringLiteral("%1 could not be written to the drive: it was not backed up.").arg(path);
@@ -234,58 +239,128 @@ std::wstring endEvent(bool complete)
         + L"</status></event>";
 }
 
-// A name under "files" that is no copy: the engine's temporary file, or a
-// "<name>.vlpart" an earlier engine left beside the copy of <name>, which is
-// a copy itself when the person has a file of that name (as DriveCopy decides).
-bool isLeftover(const std::string& name, const QString& originalFolder)
-{
-    if (drive::PlainCopies::isTemporary(name, originalFolder))
-        return true;
-    static const std::string legacy = ".vlpart";
-    if (name.size() <= legacy.size() || name.compare(name.size() - legacy.size(), legacy.size(), legacy) != 0)
-        return false;
-    const std::string folder = selection::toNative(originalFolder);
-    struct stat info {
-    };
-    return ::lstat((folder + '/' + name.substr(0, name.size() - legacy.size())).c_str(), &info) == 0
-        && S_ISREG(info.st_mode) && ::lstat((folder + '/' + name).c_str(), &info) != 0 && errno == ENOENT;
-}
-
 // What the drive holds for the profile: every copy below its "files" folder,
 // counted at the size of the file it keeps. Whether a copy is encrypted is
 // the profile's to say, never the copy's first bytes: with a key every copy
-// is, but those its sealed list names as written plain before the key.
-std::optional<Figures> heldOnDrive(const Plan& plan, const std::atomic_bool& stop)
+// is, but those its sealed list names as written plain before the key. A
+// folder that cannot be read is named, and the others are counted.
+class Holdings
 {
-    std::optional<drive::PlainCopies> plain;
-    if (plan.key && plan.plainCopies)
-        plain = drive::PlainCopies::of(plan.driveFolder, *plan.key, plan.plainListMade);
-    Figures held;
-    const fs::path root(selection::toNative(plan.driveFolder + QStringLiteral("/files")));
-    const std::size_t rootLength = root.native().size();
-    std::error_code error;
-    fs::recursive_directory_iterator it(root, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (stop.load())
-            return std::nullopt;
-        struct stat info {
-        };
-        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        const std::string& path = it->path().native();
-        const std::size_t slash = path.rfind('/');
-        const QString originalFolder = selection::fromNative(path.substr(rootLength, slash - rootLength));
-        if (slash < rootLength || isLeftover(path.substr(slash + 1), originalFolder))
-            continue;
-        qint64 size = qint64(info.st_size);
-        const bool listedPlain = plain
-            && plain->digestOf(selection::fromNative(path.substr(rootLength)), size, info.st_mtim.tv_sec) != nullptr;
-        if (plan.key && size >= crypto::kOverhead && !listedPlain)
-            size -= crypto::kOverhead;
-        ++held.files;
-        held.bytes += size;
+public:
+    Holdings(const Plan& plan, const std::atomic_bool& stop)
+        : m_plan(plan)
+        , m_stop(stop)
+        , m_oldLayout(drive::hasOldLayout(plan.driveFolder))
+    {
+        if (plan.key && plan.plainCopies)
+            m_plain = drive::PlainCopies::of(plan.driveFolder, *plan.key, plan.plainListMade);
     }
-    return held;
+
+    // False when stopped.
+    bool count()
+    {
+        const int dir = ::open(selection::toNative(m_plan.driveFolder + QStringLiteral("/files")).c_str(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0 && errno != ENOENT)
+            cannotRead(std::string(), errno);
+        return (dir < 0 || countBelow(dir, std::string())) && !m_stop.load();
+    }
+
+    Figures held;
+    // The folders of copies that could not be read, each with why.
+    QStringList unreadable;
+
+private:
+    // Counts below the open folder `dir` (taken over and closed) of the copies of `original`.
+    bool countBelow(int dir, const std::string& original)
+    {
+        DIR* stream = ::fdopendir(dir);
+        if (!stream) {
+            cannotRead(original, errno);
+            ::close(dir);
+            return true;
+        }
+        std::vector<std::string> names;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(stream);
+            if (!entry) {
+                if (errno != 0)
+                    cannotRead(original, errno);
+                break;
+            }
+            const char* name = entry->d_name;
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+                names.emplace_back(name);
+        }
+        const int fd = ::dirfd(stream);
+        bool going = true;
+        for (const std::string& name : names) {
+            if (m_stop.load()) {
+                going = false;
+                break;
+            }
+            struct stat info {
+            };
+            if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            const std::string path = original + '/' + name;
+            if (S_ISDIR(info.st_mode)) {
+                const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner < 0)
+                    cannotRead(path, errno);
+                else if (!countBelow(inner, path))
+                    going = false;
+                if (!going)
+                    break;
+                continue;
+            }
+            if (!S_ISREG(info.st_mode) || (m_oldLayout && drive::isOldLeftover(name, selection::fromNative(original))))
+                continue;
+            qint64 size = qint64(info.st_size);
+            const bool listedPlain
+                = m_plain && m_plain->digestOf(selection::fromNative(path), size, info.st_mtim.tv_sec) != nullptr;
+            if (m_plan.key && size >= crypto::kOverhead && !listedPlain)
+                size -= crypto::kOverhead;
+            ++held.files;
+            held.bytes += size;
+        }
+        ::closedir(stream);
+        return going;
+    }
+
+    void cannotRead(const std::string& original, int error)
+    {
+        unreadable << QStringLiteral("%1 (%2)").arg(
+            m_plan.driveFolder + QStringLiteral("/files") + selection::fromNative(original), errorText(error));
+    }
+
+    const Plan& m_plan;
+    const std::atomic_bool& m_stop;
+    const bool m_oldLayout;
+    std::optional<drive::PlainCopies> m_plain;
+};
+
+// The figures of what the drive holds after a pass, and first, when some of
+// it could not be read, a word that they leave it out; none when stopped.
+std::vector<std::wstring> heldOnDrive(const Plan& plan, Worker& worker)
+{
+    if (!plan.completed)
+        return {};
+    Holdings holdings(plan, worker.stopFlag());
+    if (!holdings.count())
+        return {};
+    std::vector<std::wstring> events;
+    if (!holdings.unreadable.isEmpty())
+        events.push_back(reasonEvent(QStringLiteral("The figures of what the drive holds for this profile leave out "
+                                                    "what could not be read: %1. The drive may hold more than "
+                                                    "they say.")
+                                         .arg(holdings.unreadable.join(QStringLiteral(", ")))));
+    std::wstring figures = plan.completed(worker, holdings.held.files, holdings.held.bytes);
+    if (figures.empty())
+        return {};
+    events.push_back(std::move(figures));
+    return events;
 }
 
 } // namespace
@@ -325,13 +400,9 @@ void backup(const Plan& plan, Worker& worker)
     worker.post(std::move(begin));
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
     std::vector<std::wstring> last{ endEvent(complete) };
-    const auto summary = [&plan, &worker]() -> std::wstring {
-        const auto held = plan.completed ? heldOnDrive(plan, worker.stopFlag()) : std::nullopt;
-        return held ? plan.completed(worker, held->files, held->bytes) : std::wstring();
-    };
     if (complete) {
-        if (std::wstring figures = summary(); !figures.empty())
-            last.push_back(std::move(figures));
+        for (std::wstring& event : heldOnDrive(plan, worker))
+            last.push_back(std::move(event));
     }
     if (!plan.live || !complete) {
         worker.ending(); // a new run may start once these events are out
@@ -351,8 +422,8 @@ void backup(const Plan& plan, Worker& worker)
             return;
         // What live backup adds is in the figures too.
         if (live.copied() > 0) {
-            if (std::wstring figures = summary(); !figures.empty())
-                worker.post({ std::move(figures) });
+            if (std::vector<std::wstring> figures = heldOnDrive(plan, worker); !figures.empty())
+                worker.post(std::move(figures));
         }
     }
 }

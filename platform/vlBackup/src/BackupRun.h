@@ -7,7 +7,9 @@
 // is not on this computer or could not be read (status "ERROR", with a
 // "sys_event" that says why), and "sync_end" ("COMPLETE" or "INTERRUPTED").
 // After a complete pass `completed` gets the figures of what the drive then
-// holds for the profile. A live run then looks again every interval, reports
+// holds for the profile; a folder of copies they could not read is named in a
+// "sys_event" before them. A file an engine is writing (a restore's, on its
+// way in) is no file of the person's and is left out. A live run then looks again every interval, reports
 // each file it copies as a "sync_item" carrying the copy's item id and gives
 // `completed` the figures again, until it is stopped. A file that fails is
 // said once per run, and again only when the file changes.

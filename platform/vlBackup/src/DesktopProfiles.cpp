@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +23,9 @@ namespace vl::engine::desktop {
 
 namespace {
 
-const QStringList kDataFolders = { QStringLiteral("files"), QStringLiteral("versions") };
+// The engine's own folder goes too: it tells the copies from an earlier engine's leftovers.
+const QStringList kDataFolders
+    = { QStringLiteral("files"), QStringLiteral("versions"), QLatin1String(drive::kOwnFolderName) };
 
 std::filesystem::path locationsFile(const Engine& engine) { return engine.dataFolder() / "desktop.xml"; }
 
@@ -197,11 +200,37 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
     return {};
 }
 
-std::wstring listPlainCopies(Engine& engine, const std::wstring& profile)
+namespace {
+
+std::filesystem::path owedNote(const Engine& engine, const std::wstring& profile)
+{
+    return engine.dataFolder() / "profiles" / ProfileStore::folderName(profile) / "plain-copies-owed";
+}
+
+} // namespace
+
+std::wstring notePlainListOwed(const Engine& engine, const std::wstring& profile)
+{
+    const auto written = vl::guarded::write(owedNote(engine, profile), std::string(), 0600);
+    if (written.ok())
+        return {};
+    return L"this computer could not note that the list of the copies made before the password is still to be "
+           L"made: "
+        + QString::fromStdString(written.reason()).toStdWString()
+        + L". Those copies will not be restored with the password.";
+}
+
+bool plainListSettled(Engine& engine, const std::wstring& profile)
+{
+    return engine.profiles().plainListMade(profile) || !vl::guarded::isRegularFile(owedNote(engine, profile));
+}
+
+std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool keyedNow)
 {
     ProfileStore& store = engine.profiles();
     const crypto::Key key = store.fileKey(profile);
-    if (!key || !store.hasPlainCopies(profile) || store.plainListMade(profile))
+    if (!key || !store.hasPlainCopies(profile) || store.plainListMade(profile)
+        || (!keyedNow && plainListSettled(engine, profile)))
         return {};
     const QString folder = backupFolder(engine, QString::fromStdWString(profile));
     // No folder yet: no copy, plain or not; the first backup makes the list.
@@ -213,6 +242,7 @@ std::wstring listPlainCopies(Engine& engine, const std::wstring& profile)
             + L" (" + QString::fromLocal8Bit(std::strerror(errno)).toStdWString() + L")";
     if (!store.markPlainListMade(profile))
         return L"the profile's record could not be written to note that the list of its plain copies was made";
+    ::unlink(owedNote(engine, profile).c_str());
     return {};
 }
 

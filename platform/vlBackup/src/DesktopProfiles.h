@@ -38,11 +38,22 @@ void watchDrive(Engine& engine);
 // folder went away, "replugged_device" when it came back.
 std::vector<std::wstring> driveEvents(Engine& engine);
 
-// Makes, once, the sealed list of the copies the open profile wrote plain
-// before its key (drive::PlainCopies), when its record says it was not made
-// yet and its drive folder is there; empty when done or nothing was to be
-// done, else why it could not be made.
-std::wstring listPlainCopies(Engine& engine, const std::wstring& profile);
+// The sealed list of the copies a profile wrote plain before its key
+// (drive::PlainCopies) is made from what its drive folder holds only on the
+// computer that gave the profile its key, while this computer's data folder
+// notes it as owed (notePlainListOwed). Elsewhere (a record that came from
+// the drive, one keyed by an earlier engine) the list counts as made: a
+// missing one names no copy, and what lies on the drive alone never decides
+// that plain copies may be read. Empty when noted, else why not.
+std::wstring notePlainListOwed(const Engine& engine, const std::wstring& profile);
+// True when the profile's list was made or may never be made here.
+bool plainListSettled(Engine& engine, const std::wstring& profile);
+
+// Makes, once, the list of the open profile's plain copies when it is owed
+// here (or the profile got its first key here just now: `keyedNow`) and its
+// drive folder is there; empty when done or nothing was to be done, else why
+// it could not be made.
+std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool keyedNow = false);
 
 // Moves the profile's copies and versions into `destination` and records
 // it; the error text when refused or failed, empty on success.

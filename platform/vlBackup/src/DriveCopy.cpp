@@ -172,30 +172,99 @@ bool DriveCopy::ensureFolder(const QString& folder)
     return true;
 }
 
-void DriveCopy::keepVersion(const QString& original, unsigned revisions)
+bool DriveCopy::setAside(const QString& copy, const QString& original, unsigned revisions)
 {
-    const QString copy = copyPath(original);
-    if (revisions == 0)
-        return;
     struct stat info {
     };
     if (::lstat(native(copy).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return;
+        return false;
     const QString folder = m_folder + QStringLiteral("/versions") + original;
     if (!ensureFolder(folder))
-        return;
+        return false;
     const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
-    ::rename(native(copy).constData(), native(folder + QLatin1Char('/') + stamp).constData());
+    if (::rename(native(copy).constData(), native(folder + QLatin1Char('/') + stamp).constData()) != 0)
+        return false;
     QStringList stamps = selection::fileNames(folder);
-    while (stamps.size() > int(revisions))
+    while (revisions > 0 && stamps.size() > int(revisions))
         ::unlink(native(folder + QLatin1Char('/') + stamps.takeFirst()).constData());
+    return true;
+}
+
+bool DriveCopy::setAsideFolder(const QString& folder, const QString& original, unsigned revisions)
+{
+    DIR* stream = ::opendir(native(folder).constData());
+    if (!stream)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream))
+        if (!isDot(entry->d_name))
+            names.emplace_back(entry->d_name);
+    ::closedir(stream);
+    bool kept = true;
+    for (const std::string& name : names) {
+        const QString text = QLatin1Char('/') + selection::fromNative(name);
+        struct stat info {
+        };
+        if (::lstat(native(folder + text).constData(), &info) != 0)
+            continue;
+        // Anything else (a link) is no copy the engine wrote, and goes with the folder.
+        if (S_ISDIR(info.st_mode))
+            kept = setAsideFolder(folder + text, original + text, revisions) && kept;
+        else if (S_ISREG(info.st_mode))
+            kept = setAside(folder + text, original + text, revisions) && kept;
+    }
+    return kept;
+}
+
+bool DriveCopy::clearWay(const QString& original, unsigned revisions)
+{
+    // A file that became a folder: its copy stands where a folder of this one belongs.
+    const QStringList parts = original.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        at += QLatin1Char('/') + parts[i];
+        struct stat info {
+        };
+        if (::lstat(native(copyPath(at)).constData(), &info) != 0)
+            break;
+        if (S_ISDIR(info.st_mode))
+            continue;
+        if (!S_ISREG(info.st_mode) || !setAside(copyPath(at), at, revisions))
+            return false;
+        m_checkedFolders.clear();
+        break;
+    }
+    return true;
+}
+
+bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
+{
+    const QString copy = copyPath(original);
+    struct stat info {
+    };
+    if (::lstat(native(copy).constData(), &info) != 0)
+        return true;
+    // A folder that became a file: the copies it held are kept as versions, whatever
+    // the profile keeps of replaced copies, for they are replaced by no newer copy.
+    if (S_ISDIR(info.st_mode)) {
+        if (!setAsideFolder(copy, original, 0) || !removeFolder(copy))
+            return false;
+        m_checkedFolders.clear();
+        return true;
+    }
+    if (revisions > 0 && S_ISREG(info.st_mode))
+        setAside(copy, original, revisions);
+    return true;
 }
 
 CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const std::atomic_bool& stop)
 {
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-    if (!ensureFolder(folder))
+    if (!m_ownFolderReady && !prepareOwnFolder())
+        return failure(errno);
+    // A folder already found whole has no file in its way.
+    if ((!m_checkedFolders.contains(folder) && !clearWay(original, revisions)) || !ensureFolder(folder))
         return CopyResult::Failed;
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
@@ -209,67 +278,72 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     };
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
         return CopyResult::Failed;
-    if (!m_clearedFolders.contains(folder)) {
-        removeLeftovers(folder, original.left(original.lastIndexOf(QLatin1Char('/'))));
-        m_clearedFolders.insert(folder);
-    }
-    // The engine before this one wrote beside the copy under "<name>.vlpart":
-    // one left by an interrupted engine goes when met, unless it is the copy
-    // of a file of that name.
-    const QByteArray legacy = native(target) + ".vlpart";
-    struct stat leftover {
-    };
-    if (::lstat(legacy.constData(), &leftover) == 0 && S_ISREG(leftover.st_mode)
-        && ::lstat((native(original) + ".vlpart").constData(), &leftover) != 0 && errno == ENOENT)
-        ::unlink(legacy.constData());
-    std::filesystem::path partial;
-    CopyResult result = CopyResult::Failed;
-    {
-        // A short name of its own: "<name>.<suffix>" would not fit beside a name of 250 bytes.
-        Fd out(vl::guarded::createTemporary(std::filesystem::path(native(target).toStdString()), partial, 0644));
-        if (out.get() < 0)
-            return failure(errno);
-        result = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
-        // The copy carries the file's date and permission bits, which a restore gives back;
-        // it stays readable to the engine whatever the file's bits.
-        const struct timespec times[2] = { source.st_atim, source.st_mtim };
-        if (result == CopyResult::Copied
-            && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
-            result = CopyResult::Failed;
-    }
+    // In the engine's own folder, under a short name: never among the copies, and
+    // a name of 250 bytes has its copy. Held open, and so locked, until renamed.
+    std::filesystem::path temporary;
+    const Fd out(vl::guarded::createTemporary(
+        std::filesystem::path(native(ownFolder(m_folder)).toStdString()) / "copy", temporary, 0644));
+    if (out.get() < 0)
+        return failure(errno);
+    CopyResult result
+        = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
+    // The copy carries the file's date and permission bits, which a restore gives back;
+    // it stays readable to the engine whatever the file's bits.
+    const struct timespec times[2] = { source.st_atim, source.st_mtim };
+    if (result == CopyResult::Copied
+        && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
+        result = CopyResult::Failed;
     if (result != CopyResult::Copied) {
-        ::unlink(partial.c_str());
+        ::unlink(temporary.c_str());
         return result;
     }
-    keepVersion(original, revisions);
-    if (::rename(partial.c_str(), native(target).constData()) != 0) {
-        ::unlink(partial.c_str());
+    if (!keepVersion(original, revisions) || ::rename(temporary.c_str(), native(target).constData()) != 0) {
+        ::unlink(temporary.c_str());
         return CopyResult::Failed;
     }
     return CopyResult::Copied;
 }
 
-// A temporary file is left only by an interrupted engine: one that changed
-// before this copier started is no other copier's work under way.
-void DriveCopy::removeLeftovers(const QString& folder, const QString& originalFolder)
+bool DriveCopy::prepareOwnFolder()
 {
-    DIR* stream = ::opendir(native(folder).constData());
+    const QByteArray own = native(ownFolder(m_folder));
+    struct stat info {
+    };
+    if (::lstat(own.constData(), &info) != 0) {
+        if (errno != ENOENT || !QDir().mkpath(m_folder))
+            return false;
+        // Laid out by an earlier engine: its leftovers go before they could pass for copies.
+        removeOldLeftovers(m_folder);
+        if (::mkdir(own.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+        if (::lstat(own.constData(), &info) != 0)
+            return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    // A temporary file older than this copier and no longer held is no other copier's work under way.
+    Fd dir(::open(own.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    DIR* stream = dir.get() >= 0 ? ::fdopendir(dir.get()) : nullptr;
     if (!stream)
-        return;
+        return false;
+    dir.release();
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(stream))
-        if (PlainCopies::isTemporary(entry->d_name, originalFolder))
+        if (!isDot(entry->d_name))
             names.emplace_back(entry->d_name);
     const int fd = ::dirfd(stream);
     for (const std::string& name : names) {
-        struct stat info {
-        };
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
             && (info.st_ctim.tv_sec < m_started.tv_sec
-                || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec)))
+                || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec))
+            && !vl::guarded::isBeingWritten(std::filesystem::path(own.toStdString()) / name))
             ::unlinkat(fd, name.c_str(), 0);
     }
     ::closedir(stream);
+    m_ownFolderReady = true;
+    return true;
 }
 
 namespace {
@@ -289,32 +363,80 @@ QString entry(const QString& original, qint64 size, qint64 modifiedSeconds)
     return QString::number(size) + QLatin1Char(' ') + QString::number(modifiedSeconds) + QLatin1Char(' ') + original;
 }
 
-// createTemporary's names: ".vltmp-" and ten letters or digits.
-bool hasTemporaryForm(const std::string& name)
+} // namespace
+
+QString ownFolder(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kOwnFolderName); }
+
+bool hasOldLayout(const QString& folder)
 {
-    static const std::string prefix = ".vltmp-";
-    return name.size() == prefix.size() + 10 && name.compare(0, prefix.size(), prefix) == 0
-        && std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
-            [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+    struct stat info {
+    };
+    return ::lstat(native(ownFolder(folder)).constData(), &info) != 0;
+}
+
+bool isOldLeftover(const std::string& name, const QString& originalFolder)
+{
+    const std::string folder = selection::toNative(originalFolder);
+    struct stat info {
+    };
+    const auto personHas = [&folder, &info](const std::string& file) {
+        return !(::lstat((folder + '/' + file).c_str(), &info) != 0 && errno == ENOENT);
+    };
+    if (vl::guarded::hasTemporaryName(name))
+        return !personHas(name);
+    static const std::string part = ".vlpart";
+    if (name.size() <= part.size() || name.compare(name.size() - part.size(), part.size(), part) != 0)
+        return false;
+    // "<name>.vlpart" was written beside the copy of <name>, a file the person has.
+    return personHas(name.substr(0, name.size() - part.size())) && S_ISREG(info.st_mode) && !personHas(name);
+}
+
+namespace {
+
+// Every leftover of an earlier engine below the open folder `dir` (taken over
+// and closed) of copies of the files in `originalFolder`.
+void removeLeftoversBelow(int dir, const std::string& originalFolder)
+{
+    DIR* stream = ::fdopendir(dir);
+    if (!stream) {
+        ::close(dir);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream))
+        if (!isDot(entry->d_name))
+            names.emplace_back(entry->d_name);
+    const int fd = ::dirfd(stream);
+    for (const std::string& name : names) {
+        struct stat info {
+        };
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0)
+                removeLeftoversBelow(inner, originalFolder + '/' + name);
+        } else if (S_ISREG(info.st_mode) && isOldLeftover(name, selection::fromNative(originalFolder))) {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+    ::closedir(stream);
 }
 
 } // namespace
 
-bool PlainCopies::isTemporary(const std::string& name, const QString& originalFolder)
+void removeOldLeftovers(const QString& folder)
 {
-    if (!hasTemporaryForm(name))
-        return false;
-    struct stat info {
-    };
-    return ::lstat((native(originalFolder) + '/' + QByteArray::fromStdString(name)).constData(), &info) != 0
-        && errno == ENOENT;
+    const int dir = ::open((native(folder) + "/files").constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0)
+        removeLeftoversBelow(dir, std::string());
 }
 
 QString PlainCopies::recordPath(const QString& folder) { return folder + QLatin1Char('/') + kPlainRecord; }
 
 // Every regular file below the open folder `dir` (taken over and closed), by
 // the bytes of its path, through folder handles opened without following links.
-void PlainCopies::walk(int dir, const std::string& below, bool versions, bool& sawEncrypted)
+void PlainCopies::walk(int dir, const std::string& below, bool versions, bool oldLayout, bool& sawEncrypted)
 {
     DIR* stream = ::fdopendir(dir);
     if (!stream) {
@@ -335,12 +457,12 @@ void PlainCopies::walk(int dir, const std::string& below, bool versions, bool& s
         if (S_ISDIR(info.st_mode)) {
             const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner >= 0)
-                walk(inner, path, versions, sawEncrypted);
+                walk(inner, path, versions, oldLayout, sawEncrypted);
             continue;
         }
         // A copy lies at files/<original>, a version at versions/<original>/<stamp>.
         const QString original = selection::fromNative(versions ? below : path);
-        if (!S_ISREG(info.st_mode) || (!versions && isTemporary(name, selection::fromNative(below))))
+        if (!S_ISREG(info.st_mode) || (!versions && oldLayout && isOldLeftover(name, selection::fromNative(below))))
             continue;
         Fd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -360,10 +482,11 @@ PlainCopies PlainCopies::found(const QString& folder, bool& sawEncrypted)
 {
     PlainCopies copies;
     sawEncrypted = false;
+    const bool oldLayout = hasOldLayout(folder);
     for (const char* part : { "/files", "/versions" }) {
         const int dir = ::open((native(folder) + part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir >= 0)
-            copies.walk(dir, std::string(), part == std::string("/versions"), sawEncrypted);
+            copies.walk(dir, std::string(), part == std::string("/versions"), oldLayout, sawEncrypted);
     }
     return copies;
 }

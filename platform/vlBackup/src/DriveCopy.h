@@ -5,12 +5,15 @@
 // original's modification time and permission bits),
 // <folder>/versions/<original path>/<stamp> the earlier ones. Nothing is
 // written through a symbolic link: a link met below the drive folder fails
-// the copy. A copy is written under a short temporary name beside its place
-// (vl::guarded::createTemporary), so a name of any length the disk holds has
-// its copy. With a data key every copy is encrypted (FileCrypto.h); for a
-// profile that got its key after its first backups, <folder>/plain-copies
-// records, sealed under the key, before the first encrypted copy is written,
-// which copies were there plain (PlainCopies).
+// the copy. A copy is written under a short temporary name in the engine's
+// own <folder>/partial (vl::guarded::createTemporary) and renamed into place,
+// so a name of any length the disk holds has its copy and every name below
+// "files" is a copy of a person's file. A copy that a folder of the same name
+// now stands for, or a folder of copies where a file now is, becomes an older
+// version and the new one takes its place. With a data key every copy is
+// encrypted (FileCrypto.h); for a profile that got its key after its first
+// backups, <folder>/plain-copies records, sealed under the key, before the
+// first encrypted copy is written, which copies were there plain (PlainCopies).
 
 #include "FileCrypto.h"
 
@@ -43,13 +46,20 @@ public:
 
 private:
     bool ensureFolder(const QString& folder);
-    void keepVersion(const QString& original, unsigned revisions);
-    void removeLeftovers(const QString& folder, const QString& originalFolder);
+    bool prepareOwnFolder();
+    // Moves the copy of `original` at `copy` to its versions; with revisions > 0
+    // only the newest `revisions` stay.
+    bool setAside(const QString& copy, const QString& original, unsigned revisions);
+    bool setAsideFolder(const QString& folder, const QString& original, unsigned revisions);
+    // Sets aside the copy of a file standing where a folder of this copy belongs.
+    bool clearWay(const QString& original, unsigned revisions);
+    // Sets aside what the new copy replaces: the copy (with revisions > 0), or a folder of copies.
+    bool keepVersion(const QString& original, unsigned revisions);
 
     QString m_folder;
     crypto::Key m_key;
     QSet<QString> m_checkedFolders;
-    QSet<QString> m_clearedFolders;
+    bool m_ownFolderReady = false;
     bool m_plainRecorded = true;
     struct timespec m_started {
     };
@@ -91,20 +101,30 @@ public:
     // when it was read and verified, or made.
     [[nodiscard]] const QString& problem() const { return m_problem; }
 
-    // Whether `name` in a copies folder is a temporary file of the engine's,
-    // not the copy of a file of that name in `originalFolder`.
-    static bool isTemporary(const std::string& name, const QString& originalFolder);
-
 private:
     static QString recordPath(const QString& folder);
     static PlainCopies found(const QString& folder, bool& sawEncrypted);
     [[nodiscard]] QByteArray sealed(const crypto::DataKey& key) const;
     bool save(const QString& folder, const crypto::DataKey& key) const;
-    void walk(int dir, const std::string& below, bool versions, bool& sawEncrypted);
+    void walk(int dir, const std::string& below, bool versions, bool oldLayout, bool& sawEncrypted);
 
     QHash<QString, QByteArray> m_copies; // entry() of size, time and original: the content's digest
     QString m_problem;
 };
+
+// The engine's own folder of temporary files in the drive folder `folder`.
+inline constexpr char kOwnFolderName[] = "partial";
+[[nodiscard]] QString ownFolder(const QString& folder);
+// An earlier engine wrote its temporary files among the copies (".vltmp-" and
+// ten letters or digits, or "<name>.vlpart" beside the copy of <name>). A
+// drive folder without the engine's own folder is laid out so (hasOldLayout),
+// and a name of those forms below "files" is a leftover (isOldLeftover) unless
+// the person has a file of that name in `originalFolder`. The first copy this
+// engine writes there removes them (removeOldLeftovers) before it makes its
+// folder; from then on every name below "files" is a copy.
+[[nodiscard]] bool hasOldLayout(const QString& folder);
+[[nodiscard]] bool isOldLeftover(const std::string& name, const QString& originalFolder);
+void removeOldLeftovers(const QString& folder);
 
 // Copies the open source into the open target, in chunks so that a stop is
 // noticed within one chunk.

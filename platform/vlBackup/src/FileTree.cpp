@@ -222,6 +222,13 @@ bool makePath(const QString& folder)
     return S_ISDIR(info.st_mode);
 }
 
+// Whether the copy of `original` is a leftover an earlier engine wrote among the copies.
+bool isOldLeftover(const QString& original)
+{
+    return drive::isOldLeftover(
+        selection::toNative(original.mid(original.lastIndexOf(QLatin1Char('/')) + 1)), folderOf(original));
+}
+
 bool isDirectory(const QString& path)
 {
     struct stat info {
@@ -390,6 +397,18 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
     else
         appendStamp(out, info.st_mtim.tv_sec);
     out += L"</lastModification>";
+    // A folder that was a file keeps that file's copies as its versions; the
+    // versions folder of any folder holds its files' versions, so only stamps count.
+    if (!leaf && node.kind == Node::Device) {
+        if (const QStringList stamps = versionStamps(places, node.original); !stamps.isEmpty()) {
+            out += L"<versions>";
+            if (!listVersions)
+                element(out, L"version", idText(kVersionsPrefix + node.original));
+            for (const QString& stamp : listVersions ? stamps : QStringList())
+                element(out, L"version", idText(kVersionPrefix + node.original + QLatin1Char('@') + stamp));
+            out += L"</versions>";
+        }
+    }
     if (leaf && node.kind == Node::Device) {
         if (!listVersions) {
             if (isDirectory(joined(versionsFolder(places), node.original))) {
@@ -601,6 +620,9 @@ Outcome copyFile(const QString& source, const QString& destination, const std::a
     const struct timespec times[2] = { copy.st_atim, copy.st_mtim };
     if (outcome.copied == Copied::Done && (::fchmod(out, copy.st_mode & 0777) != 0 || ::futimens(out, times) != 0))
         outcome = unwritable(errno);
+    // The writer's lock stays, on a duplicate, until the file has its own name:
+    // a backup walking the folder meanwhile leaves it out.
+    const vl::guarded::Fd held(::dup(out));
     if (::close(out) != 0 && outcome.copied == Copied::Done)
         outcome = unwritable(errno);
     if (outcome.copied == Copied::Done && ::rename(partial.c_str(), native(destination).constData()) != 0)
@@ -670,7 +692,12 @@ Answer children(const Places& places, const QString& nodeId)
     const bool exists = node.kind != Node::Invalid && ::stat(native(node.path).constData(), &info) == 0;
     if (node.kind == Node::Invalid || (!exists && node.kind != Node::DeviceRoot))
         return { Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + nodeId.toStdWString()), true };
-    const QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
+    QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
+    if (onDevice(node) && drive::hasOldLayout(places.deviceFolder))
+        names.removeIf([&node](const QString& name) {
+            return isOldLeftover(
+                (node.original == QLatin1String("/") ? QString() : node.original) + QLatin1Char('/') + name);
+        });
     // Room for the whole list at once: a long folder's answer is large, and
     // outgrowing its room would hold it twice while it is copied.
     const size_t idRoom = size_t(childId(node, QString()).size()) + 9;
@@ -798,11 +825,14 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     };
     std::vector<Copy> copies;
     std::vector<QString> missing;
+    const bool oldLayout = drive::hasOldLayout(places.deviceFolder);
     for (const Target& target : targets) {
         if (target.excluded)
             continue;
         const Node node = resolve(places, target.id);
-        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)) {
+        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)
+            || (oldLayout && node.kind == Node::Device && node.original != QLatin1String("/")
+                && isOldLeftover(node.original))) {
             missing.push_back(node.original.isEmpty() ? target.id : node.original);
             continue;
         }
@@ -819,7 +849,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
                 break;
             const QString rest = file.mid(node.path.size());
             const QString original = whole ? rest : node.original + rest;
-            if (!isIncluded(targets, kDevicePrefix + original))
+            if (!isIncluded(targets, kDevicePrefix + original) || (oldLayout && isOldLeftover(original)))
                 continue;
             copies.push_back({ file, below(base, name + rest), original });
         }

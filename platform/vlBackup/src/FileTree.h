@@ -19,7 +19,11 @@
 // trees give the sizes of the files they stand for, and a restore decrypts,
 // reporting a copy that does not authenticate as not copied. Only the copies
 // the engine recorded as written plain (drive::PlainCopies), with the content
-// it recorded, are read plain.
+// it recorded, are read plain. On a drive folder an earlier engine laid out,
+// the leftovers it wrote among the copies (drive::isOldLeftover) are neither
+// listed nor restored. A restored file is written under a temporary name
+// beside its place, held under its writer's lock until it is renamed
+// (vl::guarded::isBeingWritten), so that no backup takes it meanwhile.
 
 #include "FileCrypto.h"
 

@@ -226,13 +226,18 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
             ProfileStore& store = Engine::instance().profiles();
             if (store.current.empty())
                 return noCurrentProfile();
+            const bool hadKey = bool(store.fileKey(store.current));
             if (!store.changePassword(store.current, wide(newPassword), wide(newHint)))
                 return Engine::instance().fail(L"65740", L"MEDIUM", L"Password not changed");
             // The copies made before the first key are recorded, and sealed, the
             // moment the key exists: none can be slipped in before the next backup.
             // The password stays changed either way; the next backup tries again.
-            if (const std::wstring problem = desktop::listPlainCopies(Engine::instance(), store.current);
-                !problem.empty())
+            // Given its first key here: with the drive away, this computer notes that it owes the list.
+            const bool keyedHere = !hadKey && store.fileKey(store.current) && store.hasPlainCopies(store.current);
+            std::wstring problem = desktop::listPlainCopies(Engine::instance(), store.current, keyedHere);
+            if (problem.empty() && keyedHere && !store.plainListMade(store.current))
+                problem = desktop::notePlainListOwed(Engine::instance(), store.current);
+            if (!problem.empty())
                 events.event(L"<event type=\"sys_event\"><uri>"
                     + xmlEscape(L"The password of the profile \"" + store.current + L"\" was changed, but " + problem)
                     + L"</uri></event>");

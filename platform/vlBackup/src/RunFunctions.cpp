@@ -150,7 +150,7 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     if (const std::wstring problem = desktop::listPlainCopies(engine, engine.profiles().current); !problem.empty())
         RunJobs::post(
             { L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>" });
-    plan.plainListMade = engine.profiles().plainListMade(engine.profiles().current);
+    plan.plainListMade = desktop::plainListSettled(engine, engine.profiles().current);
     const std::wstring name = engine.profiles().current;
     RunJobs::markRunStarted(data, name);
     jobs.run.start(

@@ -1,6 +1,7 @@
 // The engine's header names a member "emit": it comes before any Qt header.
 #include "Engine.h"
 
+#include "GuardedFile.h"
 #include "Selection.h"
 
 #include <QDir>
@@ -248,7 +249,8 @@ private:
                 cannotRead(path);
             return true;
         }
-        if (!S_ISREG(info.st_mode) || isKeptOut(info))
+        // What an engine is writing (a restore's file on its way in) is no file of the person's.
+        if (!S_ISREG(info.st_mode) || isKeptOut(info) || vl::guarded::isBeingWritten(entry.path()))
             return true;
         File file;
         file.path = path;

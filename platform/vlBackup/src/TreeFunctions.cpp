@@ -38,7 +38,7 @@ tree::Places places()
     places.deviceFolder = desktop::backupFolder(engine, QString::fromStdWString(profile));
     places.key = engine.profiles().fileKey(profile);
     places.plainCopies = engine.profiles().hasPlainCopies(profile);
-    places.plainListMade = engine.profiles().plainListMade(profile);
+    places.plainListMade = desktop::plainListSettled(engine, profile);
     return places;
 }
 

@@ -1,0 +1,383 @@
+// Every file the person has is backed up, whatever shape took its place
+// before, and only the person's files come back: the engine's own temporary
+// files (a copy or a restore on its way in) are never backed up, listed,
+// counted or restored, a person's file named like one keeps its copy, and a
+// drive alone never decides that a plain file in a copy's place is genuine.
+// On the stand-in engine started as the program starts it, over temporary
+// folders.
+
+#include "StandInEngine.h"
+
+#include "GuardedFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using vl::test::wide;
+
+constexpr wchar_t kPassword[] = L"S3cret!pass";
+constexpr wchar_t kSuccessAnswer[] = L"<result><status>SUCCESS</status></result>";
+
+class DriveShapesTest : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_drive.isValid() && m_home.isValid());
+        startOn(QString::fromStdWString(dataFolder()), home());
+    }
+
+    QString drive() const { return m_drive.path(); }
+    QString home() const { return m_home.path(); }
+    QString docs() const { return home() + QStringLiteral("/docs"); }
+    QString backup() const { return drive() + QStringLiteral("/profiles/Home"); }
+    QString copyOf(const QString& original) const { return backup() + QStringLiteral("/files") + original; }
+
+    // The program starting from the drive on a computer whose engine keeps
+    // its data in `data` and finds the person's files in `personsHome`.
+    void startOn(const QString& data, const QString& personsHome) { startOn(data, personsHome, drive()); }
+    // The same from `startDrive` (a drive folder that is not there: the drive is away).
+    void startOn(const QString& data, const QString& personsHome, const QString& startDrive)
+    {
+        vlBackupControl_SetDataFolder(wide(data).c_str());
+        write(data + QStringLiteral("/engine.ini"), "home=" + personsHome.toUtf8() + "\n");
+        vlAPP_Setup(wide(startDrive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        vlBackup_Start(wide(startDrive).c_str(), L"VelmoraBackup", L"1", L"1.0");
+        backupEvents();
+    }
+
+    // Makes and opens the profile "Home" backing up "docs", keeping `revisions` older versions.
+    void openProfile(const wchar_t* password, int revisions)
+    {
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", password, L""), L"SUCCESS");
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" nbRevisionToKeep=\"%1\"/><syncRules>"
+                                           "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%2"
+                                           "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                                .arg(revisions)
+                                .arg(docs());
+        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
+        backupEvents();
+    }
+
+    std::vector<std::wstring> backUp()
+    {
+        EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+        return eventsUntil(L"sync_end");
+    }
+    // A pass and the figures that follow it.
+    std::vector<std::wstring> backUpWithFigures()
+    {
+        EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+        return eventsUntil(L"profile_last_backup_summary");
+    }
+    std::vector<std::wstring> restore(const QString& id, const QString& destination)
+    {
+        EXPECT_STREQ(vlBackup_StartRestore(wide(id).c_str(), wide(destination).c_str()), kSuccessAnswer);
+        return eventsUntil(L"copy_end");
+    }
+
+    static std::wstring elementOf(const std::wstring& event, const std::wstring& name)
+    {
+        const auto start = event.find(L"<" + name + L">");
+        if (start == std::wstring::npos)
+            return {};
+        const auto from = start + name.size() + 2;
+        return event.substr(from, event.find(L"</" + name + L">", from) - from);
+    }
+    // The paths the events of `type` name with that status.
+    static std::set<QString> named(
+        const std::vector<std::wstring>& events, const std::wstring& type, const std::wstring& status)
+    {
+        std::set<QString> paths;
+        for (const auto& event : events)
+            if (typeOf(event) == type && elementOf(event, L"status") == status)
+                paths.insert(QString::fromStdWString(elementOf(event, L"uri")));
+        return paths;
+    }
+    static bool mentions(const std::vector<std::wstring>& events, const std::wstring& part)
+    {
+        for (const auto& event : events)
+            if (event.find(part) != std::wstring::npos)
+                return true;
+        return false;
+    }
+    // The texts of the `name` elements of a read-items answer for `id`.
+    static QStringList itemTexts(const QString& id, const QString& name)
+    {
+        const QString answer = QString::fromWCharArray(
+            vlBackup_ReadItems(wide(QStringLiteral("<children><id>%1</id></children>").arg(id)).c_str(), 0));
+        QStringList texts;
+        const QRegularExpression element(QLatin1Char('<') + name + QStringLiteral(">([^<]*)<"));
+        for (auto it = element.globalMatch(answer); it.hasNext();)
+            texts << it.next().captured(1);
+        return texts;
+    }
+    // The names the restore tree lists in the drive's copy of `folder`.
+    static QStringList listed(const QString& folder)
+    {
+        const QString answer
+            = QString::fromWCharArray(vlBackup_GetChildren(wide(QStringLiteral("device:") + folder).c_str(), 0));
+        QStringList names;
+        const QRegularExpression id(QStringLiteral("<id>device:([^<]*)</id>"));
+        for (auto it = id.globalMatch(answer); it.hasNext();)
+            names << QFileInfo(it.next().captured(1)).fileName();
+        names.sort();
+        return names;
+    }
+
+private:
+    QTemporaryDir m_drive;
+    QTemporaryDir m_home;
+};
+
+// A file that became a folder of the same name, and a folder that became a
+// file: the next run backs up the new one, and the old one is kept as an
+// older version that restores, whatever the profile keeps of replaced copies.
+TEST_F(DriveShapesTest, FileAndFolderThatTookEachOthersPlaceAreBothBackedUp)
+{
+    for (const int revisions : { 0, 3 }) {
+        SCOPED_TRACE(revisions);
+        const QString report = docs() + QStringLiteral("/report");
+        const QString album = docs() + QStringLiteral("/album");
+        write(report, "the report as a file");
+        write(album + QStringLiteral("/one.jpg"), "photo one");
+        write(album + QStringLiteral("/trip/two.jpg"), "photo two");
+        openProfile(kPassword, revisions);
+        backUp();
+
+        ASSERT_TRUE(QFile::remove(report));
+        write(report + QStringLiteral("/part1.txt"), "the report's first part");
+        ASSERT_TRUE(QDir(album).removeRecursively());
+        write(album, "the album as a file");
+        const auto events = backUp();
+        EXPECT_FALSE(mentions(events, L"<status>ERROR"));
+        EXPECT_EQ(named(events, L"sync_item", L"BACKEDUP"),
+            std::set<QString>({ report + QStringLiteral("/part1.txt"), album }));
+        EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
+        // A second run finds everything backed up.
+        EXPECT_TRUE(named(backUp(), L"sync_item", L"BACKEDUP").empty());
+
+        const QString out = home() + QStringLiteral("/out");
+        restore(QStringLiteral("device:") + docs(), out);
+        EXPECT_EQ(read(out + QStringLiteral("/docs/report/part1.txt")), QByteArray("the report's first part"));
+        EXPECT_EQ(read(out + QStringLiteral("/docs/album")), QByteArray("the album as a file"));
+
+        const QStringList reportVersions = itemTexts(QStringLiteral("device:") + report, QStringLiteral("version"));
+        ASSERT_EQ(reportVersions.size(), 1);
+        restore(reportVersions[0], out + QStringLiteral("/older"));
+        EXPECT_EQ(read(out + QStringLiteral("/older/report")), QByteArray("the report as a file"));
+        for (const QString& photo : { QStringLiteral("/one.jpg"), QStringLiteral("/trip/two.jpg") }) {
+            SCOPED_TRACE(photo.toStdString());
+            const QStringList versions = itemTexts(QStringLiteral("versions:") + album + photo, QStringLiteral("id"));
+            ASSERT_EQ(versions.size(), 1);
+            restore(versions[0], out + QStringLiteral("/older"));
+            EXPECT_EQ(read(out + QStringLiteral("/older") + photo.mid(photo.lastIndexOf(QLatin1Char('/')))),
+                photo == QStringLiteral("/one.jpg") ? QByteArray("photo one") : QByteArray("photo two"));
+        }
+
+        ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
+// A person's files named like the engine's temporary files (".vltmp-" and ten
+// letters or digits, "<name>.vlpart" beside <name>) are the person's: backed
+// up, counted, listed, and kept on the drive after the person deletes them,
+// also when the engine next copies into that folder.
+TEST_F(DriveShapesTest, PersonsFilesNamedLikeTheEngineTemporariesKeepTheirCopies)
+{
+    const QString lookAlike = docs() + QStringLiteral("/.vltmp-abcdefghij");
+    const QString part = docs() + QStringLiteral("/notes.txt.vlpart");
+    write(lookAlike, "mine, 20 bytes long!");
+    write(docs() + QStringLiteral("/notes.txt"), "notes");
+    write(part, "mine too");
+    openProfile(L"", 0);
+    const auto first = backUpWithFigures();
+    EXPECT_EQ(named(first, L"sync_item", L"BACKEDUP"),
+        std::set<QString>({ lookAlike, part, docs() + QStringLiteral("/notes.txt") }));
+    EXPECT_EQ(elementOf(first.back(), L"fileCount"), L"3");
+
+    ASSERT_TRUE(QFile::remove(lookAlike));
+    ASSERT_TRUE(QFile::remove(part));
+    write(docs() + QStringLiteral("/notes.txt"), "notes, longer now");
+    write(docs() + QStringLiteral("/new.txt"), "new");
+    const auto second = backUpWithFigures();
+    EXPECT_EQ(named(second, L"sync_item", L"BACKEDUP"), std::set<QString>({ docs() + QStringLiteral("/new.txt") }));
+    EXPECT_EQ(elementOf(second.back(), L"fileCount"), L"4");
+    EXPECT_EQ(elementOf(second.back(), L"dataSize"), std::to_wstring(20 + 17 + 8 + 3));
+    EXPECT_EQ(listed(docs()),
+        QStringList({ QStringLiteral(".vltmp-abcdefghij"), QStringLiteral("new.txt"), QStringLiteral("notes.txt"),
+            QStringLiteral("notes.txt.vlpart") }));
+
+    const QString out = home() + QStringLiteral("/out");
+    restore(QStringLiteral("device:") + docs(), out);
+    EXPECT_EQ(read(out + QStringLiteral("/docs/.vltmp-abcdefghij")), QByteArray("mine, 20 bytes long!"));
+    EXPECT_EQ(read(out + QStringLiteral("/docs/notes.txt.vlpart")), QByteArray("mine too"));
+}
+
+// What an engine is writing is never the person's: a temporary file held by
+// its writer (a restore of this engine or of another on the same home) is
+// left out of a backup and the file it becomes is backed up; what a copy cut
+// short left on the drive, in the engine's own folder or among the copies of
+// a drive an earlier engine laid out, is never listed, counted or restored.
+TEST_F(DriveShapesTest, WhatTheEngineIsWritingIsNeverBackedUpListedOrRestored)
+{
+    write(docs() + QStringLiteral("/a.txt"), "a");
+    openProfile(L"", 0);
+    backUp();
+
+    std::filesystem::path temporary;
+    const std::filesystem::path letter(QFile::encodeName(docs() + QStringLiteral("/letter.txt")).toStdString());
+    {
+        const vl::guarded::Fd writing(vl::guarded::createTemporary(letter, temporary, 0644));
+        ASSERT_GE(writing.get(), 0);
+        ASSERT_EQ(::write(writing.get(), "half", 4), 4);
+        const auto events = backUp();
+        EXPECT_FALSE(mentions(events, L".vltmp-"));
+        EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("a.txt") }));
+        ASSERT_EQ(::rename(temporary.c_str(), letter.c_str()), 0);
+    }
+    EXPECT_EQ(
+        named(backUp(), L"sync_item", L"BACKEDUP"), std::set<QString>({ docs() + QStringLiteral("/letter.txt") }));
+
+    const QString cutShort = backup() + QStringLiteral("/partial/.vltmp-0123456789");
+    const QString earlier = copyOf(docs()) + QStringLiteral("/.vltmp-9876543210");
+    struct Case {
+        const char* name;
+        QString leftover;
+    };
+    for (const Case& c :
+        { Case{ "in the engine's own folder", cutShort }, Case{ "among the copies, by an earlier engine", earlier } }) {
+        SCOPED_TRACE(c.name);
+        if (c.leftover == earlier) {
+            ASSERT_TRUE(QDir(backup() + QStringLiteral("/partial")).removeRecursively());
+        }
+        write(c.leftover, "cut short");
+        EXPECT_EQ(listed(docs()), QStringList({ QStringLiteral("a.txt"), QStringLiteral("letter.txt") }));
+        const auto figures = backUpWithFigures();
+        EXPECT_EQ(elementOf(figures.back(), L"fileCount"), L"2");
+        const QString out = home() + QStringLiteral("/out");
+        const auto events = restore(QStringLiteral("device:") + docs(), out);
+        EXPECT_FALSE(mentions(events, L".vltmp-"));
+        EXPECT_EQ(QDir(out + QStringLiteral("/docs")).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ QStringLiteral("a.txt"), QStringLiteral("letter.txt") }));
+        QDir(out).removeRecursively();
+    }
+}
+
+// The figures of what the drive holds count every folder of copies they can
+// read and say which one they could not: a part is never given as the whole.
+TEST_F(DriveShapesTest, FiguresCountWhatCanBeReadAndSayWhatCouldNot)
+{
+    write(docs() + QStringLiteral("/a.txt"), QByteArray(10, 'a'));
+    write(docs() + QStringLiteral("/shut/b.txt"), QByteArray(20, 'b'));
+    write(docs() + QStringLiteral("/z/c.txt"), QByteArray(30, 'c'));
+    openProfile(L"", 0);
+    EXPECT_EQ(elementOf(backUpWithFigures().back(), L"fileCount"), L"3");
+
+    const QByteArray shut = QFile::encodeName(copyOf(docs() + QStringLiteral("/shut")));
+    ASSERT_EQ(::chmod(shut.constData(), 0), 0);
+    const auto reopen = qScopeGuard([&shut] { ::chmod(shut.constData(), 0755); });
+    if (::access(shut.constData(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads a folder whatever its permissions say";
+    const auto events = backUpWithFigures();
+    EXPECT_EQ(elementOf(events.back(), L"fileCount"), L"2");
+    EXPECT_EQ(elementOf(events.back(), L"dataSize"), L"40");
+    EXPECT_TRUE(mentions(events, L"leave out what could not be read: " + wide(QString::fromUtf8(shut))));
+}
+
+// A profile whose key came after its first copies reads a plain copy only
+// through the sealed list of them. A drive whose list was removed, whose
+// record no longer says the list was made and whose only encrypted copy was
+// replaced by a plain file never gives that file back on a computer that did
+// not give the profile its key, and no backup there seals it into a new list.
+TEST_F(DriveShapesTest, DriveWithItsListRemovedNeverRestoresForeignBytes)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    const QString other = docs() + QStringLiteral("/other.txt");
+    write(letter, "plain days");
+    write(other, "other days");
+    openProfile(L"", 0);
+    backUp();
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kPassword, L""), kSuccessAnswer);
+    const QString list = backup() + QStringLiteral("/plain-copies");
+    ASSERT_NE(read(list), QByteArray("<missing>"));
+    // The letter's copy stays plain, the person has it no longer; the other's is made again, sealed.
+    ASSERT_TRUE(QFile::remove(letter));
+    write(other, "other, sealed now");
+    backUp();
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    ASSERT_TRUE(QFile::remove(list));
+    const QString account = backup() + QStringLiteral("/account.xml");
+    QByteArray record = read(account);
+    ASSERT_TRUE(record.contains(" plainCopiesListed=\"true\""));
+    write(account, record.replace(" plainCopiesListed=\"true\"", ""));
+    write(copyOf(other), "foreign bytes");
+
+    QTemporaryDir newData;
+    QTemporaryDir newHome;
+    ASSERT_TRUE(newData.isValid() && newHome.isValid());
+    vlBackupControl_Reset();
+    startOn(newData.path(), newHome.path());
+    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", kPassword), kSuccessAnswer);
+    backupEvents();
+    const QString out = newHome.path() + QStringLiteral("/out");
+    const auto events = restore(QStringLiteral("device:") + other, out);
+    EXPECT_EQ(named(events, L"fs_event", L"NOT_COPIED"), std::set<QString>({ other }));
+    EXPECT_EQ(read(out + QStringLiteral("/other.txt")), QByteArray("<missing>"));
+    backUp();
+    EXPECT_EQ(read(list), QByteArray("<missing>")) << "made again from what the drive holds";
+}
+
+// The computer that gave the profile its password while the drive was away
+// still restores the copies made before, and its next backup lists them.
+TEST_F(DriveShapesTest, PasswordGivenWithTheDriveAwayKeepsThePlainCopiesReadable)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    write(letter, "plain days");
+    openProfile(L"", 0);
+    backUp();
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    const QString data = QString::fromStdWString(dataFolder());
+    startOn(data, home(), drive() + QStringLiteral("/unplugged"));
+    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccessAnswer);
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kPassword, L""), kSuccessAnswer);
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    startOn(data, home());
+    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", kPassword), kSuccessAnswer);
+    backupEvents();
+    const QString out = home() + QStringLiteral("/out");
+    EXPECT_EQ(
+        named(restore(QStringLiteral("device:") + letter, out), L"fs_event", L"COPIED"), std::set<QString>({ letter }));
+    EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("plain days"));
+    const QString list = backup() + QStringLiteral("/plain-copies");
+    EXPECT_EQ(read(list), QByteArray("<missing>"));
+    backUp();
+    EXPECT_NE(read(list), QByteArray("<missing>"));
+}
+
+} // namespace
