@@ -75,15 +75,19 @@ protected:
         backupEvents();
     }
 
+    // A pass from its own start: the figures an earlier pass sent after its
+    // end may still be waiting.
     std::vector<std::wstring> backUp()
     {
         EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+        eventsUntil(L"presync_begin");
         return eventsUntil(L"sync_end");
     }
     // A pass and the figures that follow it.
     std::vector<std::wstring> backUpWithFigures()
     {
         EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+        eventsUntil(L"presync_begin");
         return eventsUntil(L"profile_last_backup_summary");
     }
     std::vector<std::wstring> restore(const QString& id, const QString& destination)
