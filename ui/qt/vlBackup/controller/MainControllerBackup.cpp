@@ -252,7 +252,14 @@ void MainControllerBackup::slot_manageResult(vl::core::lastRequestType_t type, v
     } else if (type == vl::core::REQUEST_RESTORE) {
         auto dialog = messageDialog();
         dialog->setTitle(translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE")));
-        dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR"));
+        if (result.getMessage() == QLatin1String("NONE_COPIED")) {
+            // "Some files could not be restored" would tell of files that came back.
+            dialog->setInfoText(vl::core::AppActionController::getInstance()->translateOr(
+                QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_NOTHING_RESTORED"),
+                QStringLiteral("The restore is over, but none of the files could be restored.")));
+        } else {
+            dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR"));
+        }
         dialog->exec();
     }
 }
