@@ -17,7 +17,9 @@
 #include "view/backup/RestoreWidget.h"
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/PleaseWaitDialog.h"
+#include "view/shell/MessageDialog.h"
 #include "view/shell/SyncLogDialog.h"
+#include "platform/macos/Workspace.h"
 #include "vlBackup.h"
 
 #include <QAbstractItemDelegate>
@@ -39,6 +41,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrlQuery>
+
+#include <atomic>
 
 namespace vl::test {
 namespace {
@@ -514,6 +518,71 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
         EXPECT_GE(list->columnWidth(1), list->itemDelegate()->sizeHint(option, date).width())
             << date.data().toString().toStdString();
     }
+}
+
+// "Open the file on this computer" that no program opens, or whose program
+// cannot be started, is said in the window, naming the file.
+TEST_F(MainWindowTest, OpeningAFileThatCannotBeOpenedIsSaid)
+{
+    QFile mine(local + QStringLiteral("/report.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    std::atomic<int> asked{ 0 };
+    vlmac::setOpenFileHandler([&asked](const std::string&) {
+        ++asked;
+        return false;
+    });
+    const auto opener = qScopeGuard([] { vlmac::setOpenFileHandler({}); });
+
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    modalCloser.stop();
+    tabs()->setCurrentIndex(1);
+    auto* list = child<QTreeView>(*window, "fileListWidget");
+    for (int depth = 0; depth < 30 && !rowNamed(*list->model(), QStringLiteral("report.txt")).isValid(); ++depth) {
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    }
+    const QModelIndex target = rowNamed(*list->model(), QStringLiteral("report.txt"));
+    ASSERT_TRUE(target.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());
+
+    // The menu's entry, chosen as a person would.
+    QTimer::singleShot(0, window.get(), [this] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* entry : menu->actions())
+            if (entry->text() == text("QT_BACKUP_BCKP_RIGHTCLICK_OPEN_FILE_PC")) {
+                menu->close();
+                entry->trigger();
+                return;
+            }
+        menu->close();
+    });
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+
+    QStringList said;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&said] {
+        auto* message = qobject_cast<vl::view::MessageDialog*>(QApplication::activeModalWidget());
+        if (!message)
+            return;
+        for (const QLabel* label : message->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                said << label->text();
+        message->done(0);
+    });
+    answer.start();
+    ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_TRUE(said.join('\n').contains(mine.fileName())) << said.join('\n').toStdString();
+    EXPECT_TRUE(said.contains(text("QT_BACKUP_BCKP_OPEN_FAILED").arg(mine.fileName())))
+        << said.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, HelpLinksCarryTheirKeyAndTheLanguage)
