@@ -19,6 +19,7 @@
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/SyncLogDialog.h"
+#include "view/shell/TreeViewWidget.h"
 #include "platform/macos/Workspace.h"
 #include "vlBackup.h"
 
@@ -518,6 +519,58 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
         EXPECT_GE(list->columnWidth(1), list->itemDelegate()->sizeHint(option, date).width())
             << date.data().toString().toStdString();
     }
+}
+
+// In View Files the file list follows the folder tree's current folder,
+// reached by the arrow keys as by a click.
+TEST_F(MainWindowTest, FileListFollowsTheFolderReachedByKeyboard)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    tabs()->setCurrentIndex(1);
+    auto* treeView = window->findChild<vl::view::TreeViewWidget*>();
+    ASSERT_TRUE(treeView);
+    auto* tree = dynamic_cast<vl::model::OptionFolderTreeModelBackup*>(treeView->model());
+    ASSERT_TRUE(tree);
+    auto* list = child<QTreeView>(*window, "fileListWidget");
+
+    // Down the tree to the backed-up home folder, opened.
+    const QString homeId = QStringLiteral("device:") + local;
+    QModelIndex home;
+    QStandardItem* level = tree->getRootItem();
+    while (level && !home.isValid()) {
+        vl::model::TreeItem* next = nullptr;
+        for (int i = 0; i < level->rowCount() && !next; ++i) {
+            auto* item = static_cast<vl::model::TreeItem*>(level->child(i));
+            if (!item->isPlaceholder() && (item->getId() == homeId || homeId.startsWith(item->getId() + '/')))
+                next = item;
+        }
+        ASSERT_TRUE(next) << "no way down to " << homeId.toStdString();
+        const QModelIndex index = tree->indexFromItem(next);
+        tree->slot_expanded(index);
+        treeView->setExpanded(index, true);
+        if (next->getId() == homeId)
+            home = index;
+        level = next;
+    }
+    treeView->scrollTo(home);
+    QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, treeView->visualRect(home).center());
+    ASSERT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+
+    treeView->setFocus();
+    for (int step = 0; step < 5 && treeView->currentIndex().data().toString() != QLatin1String("Letters"); ++step)
+        QTest::keyClick(treeView, Qt::Key_Down);
+    ASSERT_EQ(treeView->currentIndex().data().toString(), QStringLiteral("Letters"));
+    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("june.txt")).isValid());
+    EXPECT_FALSE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+
+    // And back up to the home folder by keyboard.
+    while (treeView->currentIndex() != home && treeView->currentIndex().isValid()
+        && treeView->currentIndex().parent().isValid())
+        QTest::keyClick(treeView, Qt::Key_Up);
+    ASSERT_EQ(treeView->currentIndex(), home);
+    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
 }
 
 // "Open the file on this computer" that no program opens, or whose program
