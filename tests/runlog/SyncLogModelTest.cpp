@@ -200,11 +200,11 @@ TEST_F(SyncLogModelTest, FileARestoreDidNotWriteReadsAsNotRestoredWithItsReason)
         const char* file;
     };
     const Case cases[] = {
-        { "engine's words", L"Not back", L"damaged", "DAMAGED", "Not back", "/home/a.txt \u2014 damaged" },
+        { "engine's words", L"Not back", L"damaged", "DAMAGED", "Not back", "damaged: /home/a.txt" },
         { "engine without the keys", L"", L"", "DAMAGED", "Not restored",
-            "/home/a.txt \u2014 its copy on the drive is damaged or was altered" },
+            "Its copy on the drive is damaged or was altered: /home/a.txt" },
         { "a cause the program does not know", L"", L"", "ODD", "Not restored",
-            "/home/a.txt \u2014 it could not be copied" },
+            "It could not be copied: /home/a.txt" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -129,13 +129,7 @@ protected:
         const QImage error = picture(":/res/images/error.png");
         for (int row = 0; row < view->model()->rowCount(); ++row) {
             const QImage shown = view->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
-            // A file not restored is named with its reason after a dash.
-            const QString name = view->model()
-                                     ->index(row, 2)
-                                     .data()
-                                     .toString()
-                                     .section(QStringLiteral(" \u2014 "), 0, 0)
-                                     .section(QLatin1Char('/'), -1);
+            const QString name = view->model()->index(row, 2).data().toString().section(QLatin1Char('/'), -1);
             out << name + (shown == ok ? QStringLiteral("|ok") : shown == error ? QStringLiteral("|error") : "|?");
         }
         return out;
@@ -242,7 +236,7 @@ TEST_F(SyncLogRunTest, RestoreWarnsOfAFullDiskOnlyWhenItRanOutOfRoom)
         EXPECT_EQ(rows(), QStringList({ "d.txt|ok", "c.txt|ok", "b.txt|ok", "a.txt|error" }));
         // The failed file reads as not restored, with its reason; the others as copied.
         EXPECT_EQ(cell(3, 0), text("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED"));
-        EXPECT_EQ(cell(3, 2), home + QStringLiteral("/a.txt \u2014 ") + text(c.reason));
+        EXPECT_EQ(cell(3, 2), text(c.reason) + QStringLiteral(": ") + home + QStringLiteral("/a.txt"));
         EXPECT_EQ(cell(0, 0), text("QT_SYNC_DIALOG_LOG_COPY"));
         EXPECT_EQ(watcher.texts,
             c.diskFull ? QStringList{ text("BCKP_BACKUP_PANEL_STATUS_ERROR_DISK_FULL") } : QStringList());
@@ -293,7 +287,8 @@ TEST_F(SyncLogRunTest, FailedRestoreRowsSayWhyAndTheEndCountsWhatCameBack)
             ++notRestored;
             EXPECT_NE(cell(row, 0), text("QT_SYNC_DIALOG_LOG_COPY"));
             EXPECT_EQ(cell(row, 0), text("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED"));
-            EXPECT_TRUE(cell(row, 2).endsWith(text("QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED"))) << cell(row, 2).toStdString();
+            EXPECT_TRUE(cell(row, 2).startsWith(text("QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED") + QStringLiteral(": ")))
+                << cell(row, 2).toStdString();
         }
         EXPECT_EQ(notRestored, c.blocked);
         EXPECT_EQ(shown("ErrorLabel"), text(c.end));
