@@ -143,15 +143,6 @@ QList<Scene> profileScenes()
     return {
         { "LoginWindow", "profiles", [] { return loginWith(sampleProfiles(), false); }, {}, "backup" },
         { "LoginWindow", "profile-error", [] { return loginWith(sampleProfiles(), true); }, {}, "backup" },
-        // A profile without a password: nothing to type, no password to change.
-        { "LoginWindow", "no-password",
-            [] {
-                auto profiles = sampleProfiles();
-                profiles[1]->setDefaultProfile(false);
-                profiles[0]->setDefaultProfile(true);
-                return loginWith(profiles, false);
-            },
-            {}, "backup" },
         { "LoginWindow", "no-profile",
             [] {
                 vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles/>");
