@@ -202,9 +202,9 @@ TEST_F(SyncLogModelTest, FileARestoreDidNotWriteReadsAsNotRestoredWithItsReason)
     const Case cases[] = {
         { "engine's words", L"Not back", L"damaged", "DAMAGED", "Not back", "damaged: /home/a.txt" },
         { "engine without the keys", L"", L"", "DAMAGED", "Not restored",
-            "Its copy on the drive is damaged or was altered: /home/a.txt" },
+            "Damaged copy: /home/a.txt" },
         { "a cause the program does not know", L"", L"", "ODD", "Not restored",
-            "It could not be copied: /home/a.txt" },
+            "Not copied: /home/a.txt" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

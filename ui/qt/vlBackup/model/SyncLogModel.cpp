@@ -39,25 +39,24 @@ QString notRestoredReason(const QString& cause)
         const char* english;
     };
     static const Reason reasons[] = {
-        { "DISK_FULL", "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL", "There is no room for it at the destination" },
-        { "DAMAGED", "QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED", "Its copy on the drive is damaged or was altered" },
-        { "NOT_A_FILE", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE",
-            "What lies in the place of its copy on the drive is not a file" },
-        { "READ_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_READ_FAILED", "Its copy on the drive cannot be read" },
-        { "WRITE_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED", "It could not be written at the destination" },
-        { "NOT_FOUND", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_FOUND", "It is not on the drive" },
+        { "DISK_FULL", "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL", "No room left" },
+        { "DAMAGED", "QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED", "Damaged copy" },
+        { "NOT_A_FILE", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE", "Not a file on the drive" },
+        { "READ_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_READ_FAILED", "Unreadable copy" },
+        { "WRITE_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED", "Could not be written" },
+        { "NOT_FOUND", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_FOUND", "Not on the drive" },
     };
     for (const Reason& reason : reasons) {
         if (cause == QLatin1String(reason.cause))
             return translateOr(reason.key, reason.english);
     }
-    return translateOr("QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "It could not be copied");
+    return translateOr("QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "Not copied");
 }
 
 // A file a restore did not write reads as not restored, with its reason:
 // the action code the engine's status gives it would read "Copied". The
-// reason comes first: a long row is cut in its middle, which keeps the
-// reason and the file's own name.
+// reason, short, comes first: a long row is cut in its middle, which keeps
+// the reason and the file's own name.
 QVariant failedRowText(const SyncedItem& item, int column)
 {
     switch (column) {

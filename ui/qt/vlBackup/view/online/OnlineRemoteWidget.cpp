@@ -167,7 +167,7 @@ void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
         if (notSent)
             // The bar shows the share that went; the online log names the rest.
             displayOnlineMessage(translate("QT_OB_BACKUP_END_NOT_ALL_SENT",
-                "Online backup finished, but %1 of %2 files could not be sent: the online log names them and says why.")
+                "Online backup finished, but %1 of %2 files could not be sent: the online log says which and why.")
                                      .arg(notSent->first)
                                      .arg(notSent->second));
         else if (!complete)
