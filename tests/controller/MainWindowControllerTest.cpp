@@ -515,7 +515,8 @@ TEST_F(MainWindowController, RestoreThatBroughtNothingBackSaysSo)
 {
     makeController();
     emit engine->signal_requestProcessed(vl::core::REQUEST_RESTORE,
-        vl::core::RequestResult::fromValue(QStringLiteral("29"), QStringLiteral("MEDIUM"), QStringLiteral("NONE_COPIED")));
+        vl::core::RequestResult::fromValue(
+            QStringLiteral("29"), QStringLiteral("MEDIUM"), QStringLiteral("NONE_COPIED")));
     ASSERT_EQ(windows->messages.size(), 1);
     EXPECT_TRUE(windows->messages.at(0).key.isEmpty());
     EXPECT_EQ(windows->messages.at(0).text,

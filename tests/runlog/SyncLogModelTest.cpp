@@ -201,10 +201,8 @@ TEST_F(SyncLogModelTest, FileARestoreDidNotWriteReadsAsNotRestoredWithItsReason)
     };
     const Case cases[] = {
         { "engine's words", L"Not back", L"damaged", "DAMAGED", "Not back", "damaged: /home/a.txt" },
-        { "engine without the keys", L"", L"", "DAMAGED", "Not restored",
-            "Damaged copy: /home/a.txt" },
-        { "a cause the program does not know", L"", L"", "ODD", "Not restored",
-            "Not copied: /home/a.txt" },
+        { "engine without the keys", L"", L"", "DAMAGED", "Not restored", "Damaged copy: /home/a.txt" },
+        { "a cause the program does not know", L"", L"", "ODD", "Not restored", "Not copied: /home/a.txt" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

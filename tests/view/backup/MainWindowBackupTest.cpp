@@ -12,15 +12,15 @@
 #include "model/SyncStartModel.h"
 #include "model/OptionFolderTreeModelBackup.h"
 #include "model/TreeItem.h"
+#include "platform/macos/Workspace.h"
 #include "view/backup/EventLogger.h"
 #include "view/backup/MainWindowBackup.h"
 #include "view/backup/RestoreWidget.h"
 #include "view/shell/AppWindowFactory.h"
-#include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/MessageDialog.h"
+#include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/SyncLogDialog.h"
 #include "view/shell/TreeViewWidget.h"
-#include "platform/macos/Workspace.h"
 #include "vlBackup.h"
 
 #include <QAbstractItemDelegate>

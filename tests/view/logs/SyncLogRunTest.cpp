@@ -211,7 +211,8 @@ TEST_F(SyncLogRunTest, RestoreWarnsOfAFullDiskOnlyWhenItRanOutOfRoom)
     };
     const Case cases[] = {
         { "a damaged copy", "<cause>DAMAGED</cause>", false, "QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED" },
-        { "a folder in the file's place", "<cause>NOT_A_FILE</cause>", false, "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE" },
+        { "a folder in the file's place", "<cause>NOT_A_FILE</cause>", false,
+            "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE" },
         { "a file that could not be written", "<cause>WRITE_FAILED</cause>", false,
             "QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED" },
         { "no room left", "<cause>DISK_FULL</cause>", true, "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL" },
@@ -287,7 +288,8 @@ TEST_F(SyncLogRunTest, FailedRestoreRowsSayWhyAndTheEndCountsWhatCameBack)
             ++notRestored;
             EXPECT_NE(cell(row, 0), text("QT_SYNC_DIALOG_LOG_COPY"));
             EXPECT_EQ(cell(row, 0), text("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED"));
-            EXPECT_TRUE(cell(row, 2).startsWith(text("QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED") + QStringLiteral(": ")))
+            EXPECT_TRUE(
+                cell(row, 2).startsWith(text("QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED") + QStringLiteral(": ")))
                 << cell(row, 2).toStdString();
         }
         EXPECT_EQ(notRestored, c.blocked);

@@ -31,8 +31,8 @@
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QKeySequence>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTemporaryDir>
@@ -335,7 +335,8 @@ TEST_F(ProfileChooserTest, PasswordPanelFollowsTheSelectionAndOpensOncePerKey)
 // profile whose password it changes.
 TEST_F(ProfileChooserTest, ChangePasswordLinkLooksDisabledWithoutAPassword)
 {
-    qApp->setStyleSheet(vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    qApp->setStyleSheet(
+        vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
     const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     vl::view::CarouselPassword panel(nullptr);
     panel.slot_localize();

@@ -123,7 +123,7 @@ void BackupActionController::processRestoreEvent(const vl::parser::EventElement&
         // "NONE_COPIED": not one file came back.
         const RequestResult result = sHasCopyFailed
             ? RequestResult::fromValue(QString::number(REQUEST_RESTORE), QStringLiteral("MEDIUM"),
-                  sHasCopied ? QStringLiteral("NOT_COPIED") : QStringLiteral("NONE_COPIED"))
+                sHasCopied ? QStringLiteral("NOT_COPIED") : QStringLiteral("NONE_COPIED"))
             : RequestResult();
         emit signal_requestProcessed(REQUEST_RESTORE, result);
     }

@@ -26,8 +26,7 @@ QPixmap picture(const QString& path)
 
 QString translateOr(const char* key, const char* english)
 {
-    return vl::core::AppActionController::getInstance()->translateOr(
-        QLatin1String(key), QString::fromUtf8(english));
+    return vl::core::AppActionController::getInstance()->translateOr(QLatin1String(key), QString::fromUtf8(english));
 }
 
 // Why a restore did not write a file, from the engine's word for it.
@@ -68,7 +67,10 @@ QVariant failedRowText(const SyncedItem& item, int column)
 
 } // namespace
 
-QString SyncLogModel::notRestoredText() { return translateOr("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED", "Not restored"); }
+QString SyncLogModel::notRestoredText()
+{
+    return translateOr("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED", "Not restored");
+}
 
 SyncLogModel::SyncLogModel(QObject* parent)
     : VlAbstractTableModel<SyncedItem>(parent)

@@ -124,7 +124,8 @@ QSharedPointer<EventLoggerItemModel> notSentLine(const EventElement& event)
     };
     static const Reason reasons[] = {
         { "DISK_FULL", "QT_OB_NOT_SENT_CAUSE_DISK_FULL", "the online account has no room left for it" },
-        { "NOT_A_FILE", "QT_OB_NOT_SENT_CAUSE_NOT_A_FILE", "something that is not a file stands where its online copy goes" },
+        { "NOT_A_FILE", "QT_OB_NOT_SENT_CAUSE_NOT_A_FILE",
+            "something that is not a file stands where its online copy goes" },
         { "GONE", "QT_OB_NOT_SENT_CAUSE_GONE", "it is no longer a file on this computer" },
         { "READ_FAILED", "QT_OB_NOT_SENT_CAUSE_READ_FAILED", "it cannot be read" },
         { "WRITE_FAILED", "QT_OB_NOT_SENT_CAUSE_WRITE_FAILED", "its online copy could not be written" },
