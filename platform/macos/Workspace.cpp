@@ -2,6 +2,7 @@
 
 #include "platform/macos/ServiceHandler.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,8 +26,12 @@ bool openFile(const std::string& path)
     pid_t pid = 0;
     if (::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, arguments, environ) != 0)
         return false;
+    // The opener's own exit code says whether it found a program that opens the file.
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -43,13 +43,15 @@ const char* const kDocuments[] = { "Documents/Invoices/2024/march.pdf", "Documen
 struct PlayedRun {
     QSharedPointer<vl::model::SyncStartModel> model = QSharedPointer<vl::model::SyncStartModel>::create();
 
-    void item(const QString& name, int errorCode, int errorAction = 0x108, int doneAction = 0x101) const
+    void item(const QString& name, int errorCode, int errorAction = 0x108, int doneAction = 0x101,
+        const QString& failureCause = {}) const
     {
         vl::model::SyncedItem handled;
         handled.setName(QStringLiteral("/Users/ann/") + name);
         handled.setActionType(errorCode != 0 ? errorAction : doneAction);
         handled.setType(QStringLiteral("ITEM_FILE"));
         handled.setErrorCode(errorCode);
+        handled.setFailureCause(errorCode != 0 ? failureCause : QString());
         model->addItemSynced(handled, vl::model::SSEP_FILES);
     }
 };
@@ -75,8 +77,9 @@ std::unique_ptr<QWidget> runPanel(bool finished, int errorAction = 0x108)
 }
 
 // A restore as the main window follows it, ended with files it could not
-// write back: its red line is the longest text of the panel.
-std::unique_ptr<QWidget> restorePanel()
+// write back (or, `nothingBack`, none it could): its red line is the longest
+// text of the panel, and each failed row says why.
+std::unique_ptr<QWidget> restorePanel(bool nothingBack = false)
 {
     static PlayedRun run;
     auto panel = QSharedPointer<vl::view::SyncLogWidget>::create(run.model, nullptr);
@@ -86,9 +89,10 @@ std::unique_ptr<QWidget> restorePanel()
     run.model->startSync(vl::model::SSEP_FILES);
     run.model->setMaxItem(int(std::size(kDocuments)), vl::model::SSEP_FILES);
     for (int i = 0; i < int(std::size(kDocuments)); ++i) {
-        // Restored files and failed ones have the same action; the picture tells them apart.
-        const bool failed = i == 2 || i == 9;
-        run.item(QLatin1String(kDocuments[i]), failed ? 123 : 0, 0x1, 0x1);
+        // Restored files and failed ones have the same action; the failed ones name their cause.
+        const bool failed = nothingBack || i == 2 || i == 9;
+        run.item(QLatin1String(kDocuments[i]), failed ? 123 : 0, 0x1, 0x1,
+            i == 9 ? QStringLiteral("WRITE_FAILED") : QStringLiteral("DAMAGED"));
         if (!failed)
             run.model->setNewProgession(1, vl::model::SSEP_FILES);
     }
@@ -184,6 +188,7 @@ QList<Scene> logScenes()
         // warning, a window of its own, is left out.
         { "SyncLogWidget", "destination-full", [] { return runPanel(true, 0x109); }, {}, "backup" },
         { "SyncLogWidget", "restore-with-errors", [] { return restorePanel(); }, {}, "backup" },
+        { "SyncLogWidget", "restore-nothing-back", [] { return restorePanel(true); }, {}, "backup" },
         { "EventLogger", "entries", [] { return eventLog(); }, {}, "backup" },
         { "RestoreWidget", "other-folder", [] { return restoreDialog(); }, {}, "backup" },
     };

@@ -428,6 +428,14 @@ QList<Scene> onlineScenes()
                 return onlineRemote({ begin, info(1000, 0), end("1") });
             },
             {}, "backup" },
+        // Two files of three sent; the third could not be.
+        { "OnlineRemoteWidget", "not-all-sent",
+            [=] {
+                return onlineRemote({ begin, info(300, 700), info(600, 400),
+                    QStringLiteral("<event type=\"online_backup_end\"><status>1</status><filesToSend>3</filesToSend>"
+                                   "<filesSent>2</filesSent><filesNotSent>1</filesNotSent></event>") });
+            },
+            {}, "backup" },
     };
     for (Scene& scene : scenes)
         scene.make = [make = scene.make] { return onHost(make()); };

@@ -268,6 +268,32 @@ TEST_F(BackupBridgeTest, RestoreEndsWithItsFailureFlag)
     EXPECT_FALSE(results.at(1).at(1).value<RequestResult>().isError());
 }
 
+// The end of a restore that missed files tells whether any file came back,
+// so the person is not told of "some" files when none were restored.
+TEST_F(BackupBridgeTest, RestoreFailureSaysWhetherAnyFileCameBack)
+{
+    const QString failed = QStringLiteral("<event type=\"fs_event\"><uri>/a</uri><status>NOT_COPIED</status></event>");
+    const QString copied = QStringLiteral("<event type=\"fs_event\"><uri>/b</uri><status>COPIED</status></event>");
+    struct Case {
+        const char* name;
+        QString files;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "none came back", failed + failed, "NONE_COPIED" },
+        { "one came back", failed + copied, "NOT_COPIED" },
+        // The files of an earlier restore do not count.
+        { "none came back after a restore that brought one", failed, "NONE_COPIED" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);
+        poll(QStringLiteral("<event type=\"copy_begin\"/>%1<event type=\"copy_end\"/>").arg(c.files));
+        ASSERT_EQ(requestTypes(results), (QList<int>{ REQUEST_RESTORE }));
+        EXPECT_EQ(results.at(0).at(1).value<RequestResult>().getMessage(), QLatin1String(c.message));
+    }
+}
+
 TEST_F(BackupBridgeTest, RestoreFailureIsDecidedByTheEventsOwnWords)
 {
     struct Case {

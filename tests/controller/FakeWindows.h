@@ -105,6 +105,7 @@ public slots:
 struct MessageRecord {
     QString title;
     QString key;
+    QString text; // a text shown as it is, in place of a key
     int buttons = vl::controller::IMessageDialog::OK_CANCEL_BUTTON;
     int type = -1;
 };
@@ -119,6 +120,7 @@ public:
     { }
     void setTitle(const QString& title) override { record.title = title; }
     void setInfo(const QString& key) override { record.key = key; }
+    void setInfoText(const QString& text) override { record.text = text; }
     void setOKCancelButton(DialogButton buttons) override { record.buttons = buttons; }
     void setTypeTitleMessage(TypeMessage type) override { record.type = type; }
     int exec() override;

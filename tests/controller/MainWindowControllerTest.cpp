@@ -510,6 +510,21 @@ TEST_F(MainWindowController, EngineResults)
     }
 }
 
+// A restore from which no file came back is not said as one that missed "some" files.
+TEST_F(MainWindowController, RestoreThatBroughtNothingBackSaysSo)
+{
+    makeController();
+    emit engine->signal_requestProcessed(vl::core::REQUEST_RESTORE,
+        vl::core::RequestResult::fromValue(
+            QStringLiteral("29"), QStringLiteral("MEDIUM"), QStringLiteral("NONE_COPIED")));
+    ASSERT_EQ(windows->messages.size(), 1);
+    EXPECT_TRUE(windows->messages.at(0).key.isEmpty());
+    EXPECT_EQ(windows->messages.at(0).text,
+        vl::core::AppActionController::getInstance()->translate(
+            QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_NOTHING_RESTORED")));
+    EXPECT_FALSE(windows->messages.at(0).text.isEmpty());
+}
+
 TEST_F(MainWindowController, StopCoversRunAndRestoreAndRestoreActionOpensTheDialog)
 {
     makeController();

@@ -291,12 +291,13 @@ TEST_F(OnlineAndDesktopTest, SignIn_StaysAcrossRestartsUntilSignedOutOrRefused)
     EXPECT_EQ(vlBackupControl_EndOnlineSignIns(L"none@example.org"), 0);
 }
 
-// A file the online run cannot send is named with its reason, and the run
-// does not end as one that sent everything.
+// A file the online run cannot send is named in the online run's own news,
+// with its cause, and the run goes on with the rest; its end tells a run that
+// went through every file but did not send them all.
 TEST_F(OnlineAndDesktopTest, OnlineRun_NamesAFileItCouldNotSendAndEndsIncomplete)
 {
     write(QStringLiteral("docs/a.txt"), 300);
-    write(QStringLiteral("docs/b.txt"), 300);
+    write(QStringLiteral("docs/b.txt"), 200);
     useRules(QStringLiteral("ONLINE"));
     vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
     backupEvents();
@@ -311,17 +312,26 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_NamesAFileItCouldNotSendAndEndsIncomplete
 
     const auto events = onlineRun();
     ASSERT_FALSE(events.empty());
-    std::vector<std::wstring> said;
-    for (const auto& event : events)
-        if (typeOf(event) == L"sys_event")
-            said.push_back(element(event, L"uri"));
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find(wide(source() + QStringLiteral("/docs/b.txt"))), std::wstring::npos);
-    EXPECT_NE(said[0].find(L"not a file stands in the place of its online copy"), std::wstring::npos);
+    std::vector<std::wstring> notSent;
+    for (const auto& event : events) {
+        EXPECT_NE(typeOf(event), L"sys_event");
+        if (typeOf(event) == L"online_backup_info" && element(event, L"status") == L"NOT_SENT")
+            notSent.push_back(event);
+    }
+    ASSERT_EQ(notSent.size(), 1u);
+    EXPECT_EQ(element(notSent[0], L"fileName"), wide(source() + QStringLiteral("/docs/b.txt")));
+    EXPECT_EQ(element(notSent[0], L"cause"), L"NOT_A_FILE");
     EXPECT_TRUE(QFileInfo::exists(account + QStringLiteral("/files") + source() + QStringLiteral("/docs/a.txt")));
+    // The bytes not sent stay among those still to transfer: the figures are what went.
+    const std::wstring& last = events[events.size() - 2];
+    EXPECT_EQ(element(last, L"bytesCompleted"), L"300");
+    EXPECT_EQ(element(last, L"bytesToTransfer"), L"200");
     EXPECT_EQ(typeOf(events.back()), L"online_backup_end");
     EXPECT_NE(element(events.back(), L"status"), L"0");
     EXPECT_FALSE(element(events.back(), L"status").empty());
+    EXPECT_EQ(element(events.back(), L"filesToSend"), L"2");
+    EXPECT_EQ(element(events.back(), L"filesSent"), L"1");
+    EXPECT_EQ(element(events.back(), L"filesNotSent"), L"1");
 }
 
 // A kept sign-in that a profile cannot take is said as damaged and never

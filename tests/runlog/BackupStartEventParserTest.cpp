@@ -180,6 +180,22 @@ TEST_F(BackupStartEventParserTest, OnlyARestoreOutOfRoomRaisesTheDestinationFull
     }
 }
 
+// Each file a restore did not write carries why, for its row to say; a
+// restored file carries none.
+TEST_F(BackupStartEventParserTest, FilesARestoreDidNotWriteCarryTheirCause)
+{
+    log->clear();
+    BackupStartEventParser::parseRestoreEnd(model, QStringLiteral("copy_end"));
+    run({ failedCopy("/a", "DAMAGED"), fsEvent("/b", "NOT_COPIED"), fsEvent("/c", "FILE_NOT_FOUND"),
+        "<event type=\"fs_event\"><uri>/d</uri><status>FILE_NOT_FOUND</status><cause>NOT_FOUND</cause></event>",
+        fsEvent("/e", "COPIED") });
+    QStringList causes;
+    for (int row = log->rowCount() - 1; row >= 0; --row)
+        causes << log->getAt(row)->getDiplayName() + QLatin1Char('|') + log->getAt(row)->getFailureCause();
+    // An engine that names no cause: a failed copy had no room, a missing file is not on the drive.
+    EXPECT_EQ(causes, QStringList({ "/a|DAMAGED", "/b|DISK_FULL", "/c|NOT_FOUND", "/d|NOT_FOUND", "/e|" }));
+}
+
 TEST_F(BackupStartEventParserTest, SubstringRetestDecidesWithinAKind)
 {
     EXPECT_EQ(run({ "<event type=\"sync_begin\"><uri>/x/sync_end</uri><status>DONE</status></event>" }),

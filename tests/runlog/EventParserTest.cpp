@@ -99,6 +99,38 @@ TEST_F(EventParserTest, EventsWorthTellingBecomeOneLine)
     }
 }
 
+// A file the online run could not send is an error of the online log that
+// names the file and says why, in the engine's words or, from an engine that
+// does not know the program's keys, in English.
+TEST_F(EventParserTest, FileNotSentOnlineIsAnOnlineErrorWithItsReason)
+{
+    const auto notSent = [](const char* cause) {
+        return QStringLiteral("<event type=\"online_backup_info\"><uri>/d/b.txt</uri><fileName>/d/b.txt</fileName>"
+                              "<status>NOT_SENT</status><cause>%1</cause><bytesCompleted>300</bytesCompleted>"
+                              "<bytesToTransfer>200</bytesToTransfer></event>")
+            .arg(QLatin1String(cause));
+    };
+    vlBackupControl_SetTranslation(L"QT_OB_FILE_NOT_SENT", L"Not sent (%1)");
+    vlBackupControl_SetTranslation(L"QT_OB_NOT_SENT_CAUSE_READ_FAILED", L"unreadable");
+    struct Case {
+        const char* name;
+        QString event;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "engine's words", notSent("READ_FAILED"), "0|0|Not sent (unreadable)|/d/b.txt" },
+        { "a cause the program does not know", notSent("ODD"), "0|0|Not sent (it could not be sent)|/d/b.txt" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lineOf(c.event), c.line);
+    }
+    vlBackupControl_SetTranslation(L"QT_OB_FILE_NOT_SENT", L"");
+    vlBackupControl_SetTranslation(L"QT_OB_NOT_SENT_CAUSE_NOT_A_FILE", L"");
+    EXPECT_EQ(lineOf(notSent("NOT_A_FILE")),
+        "0|0|Not sent to the online account: something that is not a file stands where its online copy goes|/d/b.txt");
+}
+
 TEST_F(EventParserTest, NoCredentialOfThePayloadReachesALine)
 {
     struct Case {

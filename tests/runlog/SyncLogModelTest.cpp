@@ -178,6 +178,52 @@ TEST_F(SyncLogModelTest, CellsShowTranslatedActionAndTypeAndTheName)
     EXPECT_EQ(model.columnCount(), 3);
 }
 
+// A file a restore did not write keeps the action code the engine's status
+// gives it ("copied"), but its row reads as not restored, with its reason,
+// in the engine's words or, from an engine without the program's keys, in English.
+TEST_F(SyncLogModelTest, FileARestoreDidNotWriteReadsAsNotRestoredWithItsReason)
+{
+    vlBackupControl_SetTranslation(L"QT_SYNC_DIALOG_LOG_COPY", L"Copied");
+    const auto failed = [](const char* cause) {
+        auto entry = item(QStringLiteral("/home/a.txt"), 123);
+        entry->setActionType(0x1);
+        entry->setType(QStringLiteral("ITEM_FILE"));
+        entry->setFailureCause(QLatin1String(cause));
+        return entry;
+    };
+    struct Case {
+        const char* name;
+        const wchar_t* notRestored; // the engine's texts, empty when it does not know them
+        const wchar_t* reason;
+        const char* cause;
+        const char* action;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "engine's words", L"Not back", L"damaged", "DAMAGED", "Not back", "damaged: /home/a.txt" },
+        { "engine without the keys", L"", L"", "DAMAGED", "Not restored", "Damaged copy: /home/a.txt" },
+        { "a cause the program does not know", L"", L"", "ODD", "Not restored", "Not copied: /home/a.txt" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED", c.notRestored);
+        vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED", c.reason);
+        vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", c.reason);
+        model.clear();
+        model.add(failed(c.cause));
+        EXPECT_EQ(model.getAt(0)->getActionType(), 0x1);
+        EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString::fromUtf8(c.action));
+        EXPECT_EQ(model.data(model.index(0, 2)).toString(), QString::fromUtf8(c.file));
+        EXPECT_EQ(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), QString::fromUtf8(c.file));
+    }
+    // A restored file still reads as copied.
+    auto copied = item(QStringLiteral("/home/b.txt"));
+    copied->setActionType(0x1);
+    model.add(copied);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Copied");
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), "/home/b.txt");
+}
+
 TEST_F(SyncLogModelTest, FailedRowsShowTheErrorPicture)
 {
     registerPictures();

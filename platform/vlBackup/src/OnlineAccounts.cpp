@@ -116,28 +116,22 @@ QByteArray signInContext(const std::wstring& profile)
     return QByteArrayLiteral("vlBackup sign-in ") + QString::fromStdWString(profile).toUtf8();
 }
 
-// Why a file of the online selection was not sent.
-QString notSentReason(const drive::DriveCopy& copies, const QString& original, drive::CopyResult result)
+// Why a file of the online selection was not sent, as one upper-case word.
+const wchar_t* notSentCause(const drive::DriveCopy& copies, const QString& original, drive::CopyResult result)
 {
     if (result == drive::CopyResult::DiskFull)
-        return QStringLiteral("the online service has no room left for it");
+        return L"DISK_FULL";
     struct stat info {
     };
     const std::string copy = selection::toNative(copies.copyPath(original));
     if (::lstat(copy.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return QStringLiteral("something that is not a file stands in the place of its online copy");
+        return L"NOT_A_FILE";
     const std::string source = selection::toNative(original);
     if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return QStringLiteral("it is no longer a file on this computer");
+        return L"GONE";
     if (::access(source.c_str(), R_OK) != 0)
-        return QStringLiteral("it cannot be read");
-    return QStringLiteral("its online copy could not be written");
-}
-
-std::wstring notSentEvent(const QString& original, const QString& reason)
-{
-    const QString text = QStringLiteral("The file %1 was not sent to the online account: %2").arg(original, reason);
-    return L"<event type=\"sys_event\"><uri>" + scripting::xmlEscape(text.toStdWString()) + L"</uri></event>";
+        return L"READ_FAILED";
+    return L"WRITE_FAILED";
 }
 
 // The token as UTF-8 when it can be carried.
@@ -325,6 +319,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
         toTransfer += file.size;
     qint64 used = plan.used;
     qint64 done = 0;
+    qint64 sent = 0;
     qint64 notSent = 0;
     bool complete = !worker.stopFlag().load();
     for (const auto& file : pending) {
@@ -341,22 +336,30 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
             complete = false;
             break;
         }
-        if (result != drive::CopyResult::Copied) {
+        // A file not sent is the online run's own news, with its cause; what
+        // is still to transfer keeps its bytes, so the figure is what went.
+        std::wstring outcome;
+        if (result == drive::CopyResult::Copied) {
+            used += file.size;
+            done += file.size;
+            ++sent;
+        } else {
             ++notSent;
-            post({ notSentEvent(file.path, notSentReason(copies, file.path, result)) });
-            continue;
+            outcome = std::wstring(L"<status>NOT_SENT</status><cause>") + notSentCause(copies, file.path, result)
+                + L"</cause>";
         }
-        used += file.size;
-        done += file.size;
         post({ L"<event type=\"online_backup_info\"><uri>" + xmlText(file.path) + L"</uri><fileName>"
-            + xmlText(file.path) + L"</fileName><bytesCompleted>" + number(done) + L"</bytesCompleted><bytesToTransfer>"
-            + number(toTransfer - done) + L"</bytesToTransfer>" + spaceElements(used, plan.quota) + L"</event>" });
+            + xmlText(file.path) + L"</fileName>" + outcome + L"<bytesCompleted>" + number(done)
+            + L"</bytesCompleted><bytesToTransfer>" + number(toTransfer - done) + L"</bytesToTransfer>"
+            + spaceElements(used, plan.quota) + L"</event>" });
     }
     // The online run's status is a number, "0" when every file went; the
-    // count of files it found to send tells a run that had nothing to do.
+    // count of files it found to send tells a run that had nothing to do,
+    // and those sent and not sent a run that went through every file.
     post({ std::wstring(L"<event type=\"online_backup_end\"><status>") + (complete && notSent == 0 ? L"0" : L"1")
-        + L"</status><filesToSend>" + number(qint64(pending.size())) + L"</filesToSend>"
-        + spaceElements(used, plan.quota) + L"</event>" });
+        + L"</status><filesToSend>" + number(qint64(pending.size())) + L"</filesToSend><filesSent>" + number(sent)
+        + L"</filesSent><filesNotSent>" + number(notSent) + L"</filesNotSent>" + spaceElements(used, plan.quota)
+        + L"</event>" });
 }
 
 SignIns::SignIns(const std::filesystem::path& dataFolder)

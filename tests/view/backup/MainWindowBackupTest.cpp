@@ -12,12 +12,15 @@
 #include "model/SyncStartModel.h"
 #include "model/OptionFolderTreeModelBackup.h"
 #include "model/TreeItem.h"
+#include "platform/macos/Workspace.h"
 #include "view/backup/EventLogger.h"
 #include "view/backup/MainWindowBackup.h"
 #include "view/backup/RestoreWidget.h"
 #include "view/shell/AppWindowFactory.h"
+#include "view/shell/MessageDialog.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/SyncLogDialog.h"
+#include "view/shell/TreeViewWidget.h"
 #include "vlBackup.h"
 
 #include <QAbstractItemDelegate>
@@ -39,6 +42,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrlQuery>
+
+#include <atomic>
 
 namespace vl::test {
 namespace {
@@ -514,6 +519,123 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
         EXPECT_GE(list->columnWidth(1), list->itemDelegate()->sizeHint(option, date).width())
             << date.data().toString().toStdString();
     }
+}
+
+// In View Files the file list follows the folder tree's current folder,
+// reached by the arrow keys as by a click.
+TEST_F(MainWindowTest, FileListFollowsTheFolderReachedByKeyboard)
+{
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    tabs()->setCurrentIndex(1);
+    auto* treeView = window->findChild<vl::view::TreeViewWidget*>();
+    ASSERT_TRUE(treeView);
+    auto* tree = dynamic_cast<vl::model::OptionFolderTreeModelBackup*>(treeView->model());
+    ASSERT_TRUE(tree);
+    auto* list = child<QTreeView>(*window, "fileListWidget");
+
+    // Down the tree to the backed-up home folder, opened.
+    const QString homeId = QStringLiteral("device:") + local;
+    QModelIndex home;
+    QStandardItem* level = tree->getRootItem();
+    while (level && !home.isValid()) {
+        vl::model::TreeItem* next = nullptr;
+        for (int i = 0; i < level->rowCount() && !next; ++i) {
+            auto* item = static_cast<vl::model::TreeItem*>(level->child(i));
+            if (!item->isPlaceholder() && (item->getId() == homeId || homeId.startsWith(item->getId() + '/')))
+                next = item;
+        }
+        ASSERT_TRUE(next) << "no way down to " << homeId.toStdString();
+        const QModelIndex index = tree->indexFromItem(next);
+        tree->slot_expanded(index);
+        treeView->setExpanded(index, true);
+        if (next->getId() == homeId)
+            home = index;
+        level = next;
+    }
+    treeView->scrollTo(home);
+    QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, treeView->visualRect(home).center());
+    ASSERT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+
+    treeView->setFocus();
+    for (int step = 0; step < 5 && treeView->currentIndex().data().toString() != QLatin1String("Letters"); ++step)
+        QTest::keyClick(treeView, Qt::Key_Down);
+    ASSERT_EQ(treeView->currentIndex().data().toString(), QStringLiteral("Letters"));
+    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("june.txt")).isValid());
+    EXPECT_FALSE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+
+    // And back up to the home folder by keyboard.
+    while (treeView->currentIndex() != home && treeView->currentIndex().isValid()
+        && treeView->currentIndex().parent().isValid())
+        QTest::keyClick(treeView, Qt::Key_Up);
+    ASSERT_EQ(treeView->currentIndex(), home);
+    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+}
+
+// "Open the file on this computer" that no program opens, or whose program
+// cannot be started, is said in the window, naming the file.
+TEST_F(MainWindowTest, OpeningAFileThatCannotBeOpenedIsSaid)
+{
+    QFile mine(local + QStringLiteral("/report.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    std::atomic<int> asked{ 0 };
+    vlmac::setOpenFileHandler([&asked](const std::string&) {
+        ++asked;
+        return false;
+    });
+    const auto opener = qScopeGuard([] { vlmac::setOpenFileHandler({}); });
+
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    modalCloser.stop();
+    tabs()->setCurrentIndex(1);
+    auto* list = child<QTreeView>(*window, "fileListWidget");
+    for (int depth = 0; depth < 30 && !rowNamed(*list->model(), QStringLiteral("report.txt")).isValid(); ++depth) {
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    }
+    const QModelIndex target = rowNamed(*list->model(), QStringLiteral("report.txt"));
+    ASSERT_TRUE(target.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());
+
+    // The menu's entry, chosen as a person would.
+    QTimer::singleShot(0, window.get(), [this] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* entry : menu->actions())
+            if (entry->text() == text("QT_BACKUP_BCKP_RIGHTCLICK_OPEN_FILE_PC")) {
+                menu->close();
+                entry->trigger();
+                return;
+            }
+        menu->close();
+    });
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+
+    QStringList said;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&said] {
+        auto* message = qobject_cast<vl::view::MessageDialog*>(QApplication::activeModalWidget());
+        if (!message)
+            return;
+        for (const QLabel* label : message->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                said << label->text();
+        message->done(0);
+    });
+    answer.start();
+    ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_TRUE(said.join('\n').contains(mine.fileName())) << said.join('\n').toStdString();
+    EXPECT_TRUE(said.contains(text("QT_BACKUP_BCKP_OPEN_FAILED").arg(mine.fileName())))
+        << said.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, HelpLinksCarryTheirKeyAndTheLanguage)

@@ -97,9 +97,9 @@ protected:
 
     // Starts a restore as the main window does (the engine asked, then a
     // restore panel made) and polls the engine until the restore has ended.
-    bool restore()
+    bool restore(QSharedPointer<vl::model::RestoreModel> request = QSharedPointer<vl::model::RestoreModel>::create())
     {
-        if (!controller->restoreFromIdList(run, QSharedPointer<vl::model::RestoreModel>::create()))
+        if (!controller->restoreFromIdList(run, request))
             return false;
         panel = std::make_unique<SyncLogWidget>(run, nullptr);
         panel->initialize(vl::view::LOG_RESTORE, true);
@@ -133,6 +133,12 @@ protected:
             out << name + (shown == ok ? QStringLiteral("|ok") : shown == error ? QStringLiteral("|error") : "|?");
         }
         return out;
+    }
+    // A cell of the item table.
+    QString cell(int row, int column) const
+    {
+        auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
+        return view ? view->model()->index(row, column).data().toString() : QString();
     }
     QString shown(const char* name) const
     {
@@ -201,13 +207,16 @@ TEST_F(SyncLogRunTest, RestoreWarnsOfAFullDiskOnlyWhenItRanOutOfRoom)
         const char* name;
         const char* cause; // the failed copy's cause element
         bool diskFull;
+        const char* reason; // the key of what the row says
     };
     const Case cases[] = {
-        { "a damaged copy", "<cause>DAMAGED</cause>", false },
-        { "a folder in the file's place", "<cause>NOT_A_FILE</cause>", false },
-        { "a file that could not be written", "<cause>WRITE_FAILED</cause>", false },
-        { "no room left", "<cause>DISK_FULL</cause>", true },
-        { "an engine that names no cause", "", true },
+        { "a damaged copy", "<cause>DAMAGED</cause>", false, "QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED" },
+        { "a folder in the file's place", "<cause>NOT_A_FILE</cause>", false,
+            "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE" },
+        { "a file that could not be written", "<cause>WRITE_FAILED</cause>", false,
+            "QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED" },
+        { "no room left", "<cause>DISK_FULL</cause>", true, "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL" },
+        { "an engine that names no cause", "", true, "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,10 +235,65 @@ TEST_F(SyncLogRunTest, RestoreWarnsOfAFullDiskOnlyWhenItRanOutOfRoom)
         ASSERT_TRUE(restore());
 
         EXPECT_EQ(rows(), QStringList({ "d.txt|ok", "c.txt|ok", "b.txt|ok", "a.txt|error" }));
+        // The failed file reads as not restored, with its reason; the others as copied.
+        EXPECT_EQ(cell(3, 0), text("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED"));
+        EXPECT_EQ(cell(3, 2), text(c.reason) + QStringLiteral(": ") + home + QStringLiteral("/a.txt"));
+        EXPECT_EQ(cell(0, 0), text("QT_SYNC_DIALOG_LOG_COPY"));
         EXPECT_EQ(watcher.texts,
             c.diskFull ? QStringList{ text("BCKP_BACKUP_PANEL_STATUS_ERROR_DISK_FULL") } : QStringList());
         EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StopRestore"), c.diskFull ? 1u : 0u);
         EXPECT_EQ(shown("ErrorLabel"), text("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR"));
+        panel.reset();
+    }
+}
+
+// A restore that brings nothing back (a folder stands in the place of every
+// file): each row reads as not restored, with its reason, never "Copied", and
+// the end does not speak of "some" files; with one file back, it does.
+TEST_F(SyncLogRunTest, FailedRestoreRowsSayWhyAndTheEndCountsWhatCameBack)
+{
+    writeFiles(3, 300);
+    openProfile();
+    ASSERT_TRUE(backUp());
+    struct Case {
+        const char* name;
+        int blocked; // files with a folder in their place
+        const char* end;
+    };
+    const Case cases[] = {
+        { "none came back", 3, "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_NOTHING_RESTORED" },
+        { "one came back", 2, "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i) {
+            const QString file = home + QStringLiteral("/doc-%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            QDir(file).removeRecursively();
+            QFile::remove(file);
+            if (i < c.blocked)
+                ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/in-the-way")));
+        }
+        auto request = QSharedPointer<vl::model::RestoreModel>::create();
+        request->setTargets(QStringLiteral("<targets><target>device:%1</target></targets>").arg(home.toHtmlEscaped()));
+        vl::test::MessageWatcher watcher;
+        ASSERT_TRUE(restore(request));
+
+        const QStringList all = rows();
+        ASSERT_EQ(all.size(), 3) << all.join(' ').toStdString();
+        EXPECT_EQ(all.filter(QStringLiteral("|error")).size(), c.blocked);
+        int notRestored = 0;
+        for (int row = 0; row < all.size(); ++row) {
+            if (!all[row].endsWith(QStringLiteral("|error")))
+                continue;
+            ++notRestored;
+            EXPECT_NE(cell(row, 0), text("QT_SYNC_DIALOG_LOG_COPY"));
+            EXPECT_EQ(cell(row, 0), text("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED"));
+            EXPECT_TRUE(
+                cell(row, 2).startsWith(text("QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED") + QStringLiteral(": ")))
+                << cell(row, 2).toStdString();
+        }
+        EXPECT_EQ(notRestored, c.blocked);
+        EXPECT_EQ(shown("ErrorLabel"), text(c.end));
         panel.reset();
     }
 }

@@ -2,8 +2,15 @@
 #include "OnlineFixture.h"
 #include "view/shell/ProgressAnimWidget.h"
 
+#include "model/EventLoggerModel.h"
+
+#include <QDir>
+#include <QFile>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <utility>
 
 namespace vl::test {
 namespace {
@@ -260,6 +267,67 @@ TEST_F(OnlineRemoteWidgetTest, OnlineBackupOfTheStandInFromStartToEnd)
     QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return message() == text(kNothingToSend); }, 10000)) << message().toStdString();
     EXPECT_FALSE(control->isRunning());
+}
+
+// A file the online run cannot send (something that is not a file stands
+// where its online copy goes): the online log names it with its reason, the
+// drive's log does not, and the control says the run went through every file
+// with its bar at the share of the bytes that went.
+TEST_F(OnlineRemoteWidgetTest, AFileNotSentIsNamedInTheOnlineLogAndTheBarShowsWhatWent)
+{
+    QTemporaryDir documents(QDir::homePath() + QStringLiteral("/Documents-XXXXXX"));
+    ASSERT_TRUE(documents.isValid());
+    for (const auto& [name, size] : { std::pair<const char*, int>{ "letter.txt", 3072 }, { "photo.jpg", 1024 } }) {
+        QFile file(documents.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    }
+    const QString blocked = documents.filePath(QStringLiteral("photo.jpg"));
+
+    const auto accounts = vl::controller::OnlineBackupController::getInstance();
+    vlBackupControl_SetOnlineSupported(1);
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"pw");
+    vlBackup_GetEvents(0);
+    vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
+    ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
+    profile->setOnlineLogin(QStringLiteral("anna@example.com"));
+    vl::core::BackupActionController::getInstance()->onlineLogin(
+        QStringLiteral("anna@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitUntil([this] { return profile->isOnlineLogged(); }));
+    const QString rules = "<profile><profileinfo><login name=\"Home\"/></profileinfo><options><syncRules>"
+                          "<syncRule type=\"FILE\" location=\"ONLINE\"><targets><target>"
+        + documents.path() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
+    vlBackup_UpdateCurrentProfile(wide(rules).c_str());
+    // A folder stands where the photo's online copy goes.
+    const QString account = folder.filePath(QStringLiteral("engine/online/"))
+        + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("anna@example.com"), QByteArray(), "."));
+    ASSERT_TRUE(QDir().mkpath(account + QStringLiteral("/files") + blocked + QStringLiteral("/inside")));
+    const auto onlineLog = vl::model::ModelLazyFactory::getOnlineEventLoggerModel();
+    const auto localLog = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    onlineLog->clear();
+    localLog->clear();
+
+    QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !message().isEmpty() && !control->isRunning(); }, 10000));
+    // Not an interrupted run: it went through both files.
+    EXPECT_NE(message(), text("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
+    EXPECT_EQ(message(), text("QT_OB_BACKUP_END_NOT_ALL_SENT").arg(1).arg(2));
+    EXPECT_EQ(bar()->maximum(), 4096);
+    EXPECT_EQ(bar()->value(), 3072);
+
+    // The online log names the photo, as an error, with its reason.
+    int named = -1;
+    for (int row = 0; row < onlineLog->rowCount(); ++row)
+        if (onlineLog->index(row, 2).data().toString() == blocked)
+            named = named < 0 ? row : -2;
+    ASSERT_GE(named, 0);
+    EXPECT_EQ(onlineLog->getAt(named)->getLevel(), vl::model::EventLoggerItemModel::LEVEL_ERROR);
+    EXPECT_TRUE(onlineLog->index(named, 1).data().toString().contains(text("QT_OB_NOT_SENT_CAUSE_NOT_A_FILE")))
+        << onlineLog->index(named, 1).data().toString().toStdString();
+    // The drive's log has nothing to say about an online run.
+    for (int row = 0; row < localLog->rowCount(); ++row)
+        EXPECT_FALSE(localLog->index(row, 2).data().toString().contains(blocked));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ViewFixture.h"
 
 #include "core/LanguageUtils.h"
+#include "core/VelmoraBackupBranding.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
 #include "engine/IActionController.h"
@@ -31,6 +32,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QKeySequence>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTemporaryDir>
@@ -326,6 +328,37 @@ TEST_F(ProfileChooserTest, PasswordPanelFollowsTheSelectionAndOpensOncePerKey)
     EXPECT_EQ(child<QLabel>(panel, "hintField")->text(), QStringLiteral("hint of Open"));
     // Names are shown as they are, never as markup.
     EXPECT_EQ(child<QLabel>(panel, "nameProfile")->textFormat(), Qt::PlainText);
+}
+
+// A profile without a password has none to change: under the product's look
+// the change-password link is drawn greyed, not in the link colour of a
+// profile whose password it changes.
+TEST_F(ProfileChooserTest, ChangePasswordLinkLooksDisabledWithoutAPassword)
+{
+    qApp->setStyleSheet(
+        vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    vl::view::CarouselPassword panel(nullptr);
+    panel.slot_localize();
+    panel.show();
+    auto* link = child<QPushButton>(panel, "changePwdButton");
+    // Pixels of the link's own colour in the button as drawn.
+    const auto linkColoured = [link] {
+        const QImage drawn = link->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                count += qAbs(pixel.red() - 82) < 24 && qAbs(pixel.green() - 166) < 24 && qAbs(pixel.blue() - 198) < 24;
+            }
+        return count;
+    };
+    panel.slot_selectedProfileChanged(makeProfile({ "Locked", false, true, "EN", true }));
+    ASSERT_TRUE(link->isEnabled());
+    EXPECT_GT(linkColoured(), 0);
+    panel.slot_selectedProfileChanged(makeProfile({ "Open", false, true, "EN", false }));
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_EQ(linkColoured(), 0);
 }
 
 TEST_F(ProfileChooserTest, SummaryWritesTheDateInTheLanguagesFormat)

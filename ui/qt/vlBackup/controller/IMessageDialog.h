@@ -18,6 +18,8 @@ public:
     virtual void setTitle(const QString& title) = 0;
     // Shows the translation of `key`.
     virtual void setInfo(const QString& key) = 0;
+    // Shows a text already translated, as it is.
+    virtual void setInfoText(const QString& text) = 0;
     virtual void setOKCancelButton(DialogButton buttons) = 0;
     virtual void setTypeTitleMessage(TypeMessage type) = 0;
     // Modal; 1 when the user pressed OK.

@@ -19,9 +19,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
+
+#include <memory>
 
 namespace vl::controller {
 
@@ -197,8 +202,21 @@ void MainControllerBackup::openSelected(bool folder, unsigned long source, bool 
     }
     // By its bytes: a name that is not UTF-8 has no file URL Qt could carry.
     // Off the window's thread: without a desktop, the opener may wait for
-    // the application it started.
-    QThreadPool::globalInstance()->start([file = path.toStdString()] { vlmac::openFile(file); });
+    // the application it started. Its answer comes back on this thread, and
+    // not at all once the controller is gone.
+    auto opened = std::make_shared<QPromise<bool>>();
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() == 0 || !watcher->result())
+            emit signal_openFailed(QFile::decodeName(path));
+    });
+    watcher->setFuture(opened->future());
+    opened->start();
+    QThreadPool::globalInstance()->start([opened, file = path.toStdString()] {
+        opened->addResult(vlmac::openFile(file));
+        opened->finish();
+    });
 }
 
 void MainControllerBackup::slot_actionOpenFileOnPC() { openSelected(false, vl::model::ETREE_SRC_HOST, false); }
@@ -252,7 +270,14 @@ void MainControllerBackup::slot_manageResult(vl::core::lastRequestType_t type, v
     } else if (type == vl::core::REQUEST_RESTORE) {
         auto dialog = messageDialog();
         dialog->setTitle(translate(QStringLiteral("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE")));
-        dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR"));
+        if (result.getMessage() == QLatin1String("NONE_COPIED")) {
+            // "Some files could not be restored" would tell of files that came back.
+            dialog->setInfoText(vl::core::AppActionController::getInstance()->translateOr(
+                QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_NOTHING_RESTORED"),
+                QStringLiteral("The restore is over, but none of the files could be restored.")));
+        } else {
+            dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR"));
+        }
         dialog->exec();
     }
 }

@@ -55,6 +55,9 @@ signals:
     // 0: a backup run, 1: a restore.
     void signal_openSyncLogWidget(int kind);
     void signal_openRestoreWidget();
+    // The file or folder at `path` could not be opened on this computer:
+    // no program opens it, or the one that does could not be started.
+    void signal_openFailed(const QString& path);
 
 public slots:
     QSharedPointer<vl::model::FileListModel> getFileListModel();

@@ -21,6 +21,8 @@ namespace {
 
 // A file of the running restore was not restored.
 bool sHasCopyFailed = false;
+// A file of the running restore was restored.
+bool sHasCopied = false;
 
 QString typeWordOf(const QString& event)
 {
@@ -110,14 +112,19 @@ void BackupActionController::processRestoreEvent(const vl::parser::EventElement&
     const QString& type = element.type();
     if (type == QLatin1String("copy_begin")) {
         sHasCopyFailed = false;
+        sHasCopied = false;
     } else if (type == QLatin1String("fs_event")) {
         const QString status = element.childText(QLatin1String("status"));
         if (status == QLatin1String("FILE_NOT_FOUND") || status == QLatin1String("NOT_COPIED"))
             sHasCopyFailed = true;
+        else if (status == QLatin1String("COPIED"))
+            sHasCopied = true;
     } else if (type == QLatin1String("copy_end")) {
-        const RequestResult result = sHasCopyFailed ? RequestResult::fromValue(QString::number(REQUEST_RESTORE),
-                                         QStringLiteral("MEDIUM"), QStringLiteral("NOT_COPIED"))
-                                                    : RequestResult();
+        // "NONE_COPIED": not one file came back.
+        const RequestResult result = sHasCopyFailed
+            ? RequestResult::fromValue(QString::number(REQUEST_RESTORE), QStringLiteral("MEDIUM"),
+                sHasCopied ? QStringLiteral("NOT_COPIED") : QStringLiteral("NONE_COPIED"))
+            : RequestResult();
         emit signal_requestProcessed(REQUEST_RESTORE, result);
     }
 }

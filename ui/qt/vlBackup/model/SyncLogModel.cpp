@@ -24,7 +24,53 @@ QPixmap picture(const QString& path)
     return scaled;
 }
 
+QString translateOr(const char* key, const char* english)
+{
+    return vl::core::AppActionController::getInstance()->translateOr(QLatin1String(key), QString::fromUtf8(english));
+}
+
+// Why a restore did not write a file, from the engine's word for it.
+QString notRestoredReason(const QString& cause)
+{
+    struct Reason {
+        const char* cause;
+        const char* key;
+        const char* english;
+    };
+    static const Reason reasons[] = {
+        { "DISK_FULL", "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL", "No room left" },
+        { "DAMAGED", "QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED", "Damaged copy" },
+        { "NOT_A_FILE", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE", "Not a file on the drive" },
+        { "READ_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_READ_FAILED", "Unreadable copy" },
+        { "WRITE_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED", "Could not be written" },
+        { "NOT_FOUND", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_FOUND", "Not on the drive" },
+    };
+    for (const Reason& reason : reasons) {
+        if (cause == QLatin1String(reason.cause))
+            return translateOr(reason.key, reason.english);
+    }
+    return translateOr("QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "Not copied");
+}
+
+// A file a restore did not write reads as not restored, with its reason:
+// the action code the engine's status gives it would read "Copied". The
+// reason, short, comes first: a long row is cut in its middle, which keeps
+// the reason and the file's own name.
+QVariant failedRowText(const SyncedItem& item, int column)
+{
+    switch (column) {
+    case 0: return SyncLogModel::notRestoredText();
+    case 2: return notRestoredReason(item.getFailureCause()) + QStringLiteral(": ") + item.getDiplayName();
+    default: return {};
+    }
+}
+
 } // namespace
+
+QString SyncLogModel::notRestoredText()
+{
+    return translateOr("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED", "Not restored");
+}
 
 SyncLogModel::SyncLogModel(QObject* parent)
     : VlAbstractTableModel<SyncedItem>(parent)
@@ -46,8 +92,15 @@ QVariant SyncLogModel::data(const QModelIndex& index, int role) const
         return getAt(row)->getErrorCode() != 0 ? picture(QStringLiteral(":/res/images/error.png"))
                                                : picture(QStringLiteral(":/res/images/backup-valid.png"));
     }
+    case Qt::ToolTipRole: {
+        // The reason may be cut off in a narrow panel.
+        const QSharedPointer<SyncedItem> item = getAt(row);
+        return column == 2 && !item->getFailureCause().isEmpty() ? failedRowText(*item, column) : QVariant();
+    }
     case Qt::DisplayRole: {
         const QSharedPointer<SyncedItem> item = getAt(row);
+        if (!item->getFailureCause().isEmpty() && column != 1)
+            return failedRowText(*item, column);
         switch (column) {
         case 0: return vl::core::AppActionController::getInstance()->translate(item->getTranslatableActionType());
         case 1: return vl::core::AppActionController::getInstance()->translate(item->getTranslatableType());

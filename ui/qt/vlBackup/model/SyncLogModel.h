@@ -24,6 +24,9 @@ public:
     // the rows exist and the first-item notice after them.
     int addAll(QList<QSharedPointer<SyncedItem>> items) override;
 
+    // The action text of a file a restore did not write.
+    [[nodiscard]] static QString notRestoredText();
+
     void setError(bool error) { m_error = error; }
     [[nodiscard]] bool isError() const { return m_error; }
 

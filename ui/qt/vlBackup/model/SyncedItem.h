@@ -29,6 +29,11 @@ public:
     [[nodiscard]] int getErrorCode() const { return m_errorCode; }
     [[nodiscard]] int getTranslatableErrorCode() const { return 0; }
 
+    // For a file a restore did not write: the engine's word for why (such as
+    // "DAMAGED"); empty for every other item.
+    void setFailureCause(QString cause) { m_failureCause = std::move(cause); }
+    [[nodiscard]] const QString& getFailureCause() const { return m_failureCause; }
+
     // The engine's item type word, such as "ITEM_FILE".
     void setType(QString type) { m_type = std::move(type); }
     // The item-kind bit of the type word, 0 when no word matches.
@@ -46,6 +51,7 @@ private:
     int m_action = 0;
     int m_errorCode = 0;
     QString m_type;
+    QString m_failureCause;
 };
 
 } // namespace vl::model

@@ -17,12 +17,17 @@ constexpr int kDiskFullCode = 28;
 constexpr int kItemErrorCode = 456;
 constexpr int kFileErrorCode = 123;
 
-// A failed restore copy names its cause; an engine that names none is read
-// as a full destination, the only failure it used to report.
-bool isSpaceFailure(const EventElement& root)
+const QLatin1String kDiskFullCause("DISK_FULL");
+
+// Why a restore did not write a file. A failed copy names its cause; an
+// engine that names none means a full destination, the only failure it
+// used to report, and a file it cannot find is not on the drive.
+QString failureCause(const EventElement& root, const QString& status)
 {
     const QString cause = root.childText(QLatin1String("cause")).trimmed();
-    return cause.isEmpty() || cause == QLatin1String("DISK_FULL");
+    if (!cause.isEmpty())
+        return cause;
+    return status == QLatin1String("FILE_NOT_FOUND") ? QStringLiteral("NOT_FOUND") : QString(kDiskFullCause);
 }
 
 int decimalOrZero(const QString& text)
@@ -218,8 +223,10 @@ void BackupStartEventParser::parseRestoreFile(Model model, const EventElement& r
         item.setActionType(getActionFromItemBackupStatus(word));
         if (word == QLatin1String("FILE_NOT_FOUND")) {
             item.setErrorCode(kFileErrorCode);
+            item.setFailureCause(failureCause(root, word));
         } else if (word == QLatin1String("NOT_COPIED")) {
-            if (isSpaceFailure(root)) {
+            item.setFailureCause(failureCause(root, word));
+            if (item.getFailureCause() == kDiskFullCause) {
                 // The first file the destination had no room for raises the destination-full notice.
                 item.setErrorCode(restoreExceptionNotified_ == 0 ? kDiskFullCode : kFileErrorCode);
                 restoreExceptionNotified_ = 1;

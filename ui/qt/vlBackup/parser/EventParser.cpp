@@ -108,6 +108,42 @@ QString translate(const char* key)
     return text;
 }
 
+QString translateOr(const char* key, const char* english)
+{
+    const QString text = translate(key);
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
+
+// A file the online run could not send: an error of the online log, with its reason.
+QSharedPointer<EventLoggerItemModel> notSentLine(const EventElement& event)
+{
+    struct Reason {
+        const char* cause;
+        const char* key;
+        const char* english;
+    };
+    static const Reason reasons[] = {
+        { "DISK_FULL", "QT_OB_NOT_SENT_CAUSE_DISK_FULL", "the online account has no room left for it" },
+        { "NOT_A_FILE", "QT_OB_NOT_SENT_CAUSE_NOT_A_FILE",
+            "something that is not a file stands where its online copy goes" },
+        { "GONE", "QT_OB_NOT_SENT_CAUSE_GONE", "it is no longer a file on this computer" },
+        { "READ_FAILED", "QT_OB_NOT_SENT_CAUSE_READ_FAILED", "it cannot be read" },
+        { "WRITE_FAILED", "QT_OB_NOT_SENT_CAUSE_WRITE_FAILED", "its online copy could not be written" },
+    };
+    const QString cause = event.childText(QLatin1String("cause")).trimmed();
+    QString why = translateOr("QT_OB_NOT_SENT_CAUSE_UNKNOWN", "it could not be sent");
+    for (const Reason& reason : reasons) {
+        if (cause == QLatin1String(reason.cause))
+            why = translateOr(reason.key, reason.english);
+    }
+    QString name = childText(event, "fileName");
+    if (name.isEmpty())
+        name = childText(event, "uri");
+    const QString message = translateOr("QT_OB_FILE_NOT_SENT", "Not sent to the online account: %1").arg(why);
+    return QSharedPointer<EventLoggerItemModel>::create(
+        EventLoggerItemModel::LEVEL_ERROR, EventLoggerItemModel::TYPE_ONLINE, message, name, nullptr);
+}
+
 } // namespace
 
 EventParser::BatchTranslations::BatchTranslations()
@@ -144,6 +180,8 @@ QSharedPointer<EventLoggerItemModel> EventParser::parse(const EventElement& root
     const QString& type = root.type();
 
     if (type == QLatin1String("online_backup_info")) {
+        if (root.childText(QLatin1String("status")) == QLatin1String("NOT_SENT"))
+            return notSentLine(root);
         const QString message = childText(root, "bytesCompleted") + QLatin1Char(' ')
             + translate("QT_BACKUP_BCKP_EVENTLOGGER_FILE_BACKED_UP") + QStringLiteral(", ")
             + childText(root, "bytesToTransfer") + QLatin1Char(' ')

@@ -118,6 +118,7 @@ MainWindowBackup::MainWindowBackup(bool noAutoBackup)
         &MainWindowBackup::slot_logOffDone);
     connect(m_controller.data(), &MainControllerBackup::signal_openRestoreWidget, this,
         &MainWindowBackup::slot_openRestoreWidget);
+    connect(m_controller.data(), &MainControllerBackup::signal_openFailed, this, &MainWindowBackup::showOpenFailed);
 
     m_restoreOptions = QSharedPointer<vl::model::BackupOptionsModel>::create();
     m_restoreTree = QSharedPointer<vl::model::OptionFolderTreeModelBackup>::create(
@@ -393,6 +394,21 @@ void MainWindowBackup::slot_syncLogclose(bool)
         m_syncLogDialog.reset();
     }
     slot_reinitTree();
+}
+
+void MainWindowBackup::showOpenFailed(const QString& path)
+{
+    // The window may go while the message waits in its own event loop.
+    const QPointer<MessageDialog> message = new MessageDialog(this);
+    message->setOKCancelButton(VlWindow::OK_BUTTON);
+    message->setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
+    message->setInfoText(translate("QT_BACKUP_BCKP_OPEN_FAILED",
+        "\"%1\" could not be opened: this computer has no program that opens it, or that program could not be "
+        "started.")
+                             .arg(path));
+    message->exec();
+    if (message)
+        message->deleteLater();
 }
 
 void MainWindowBackup::slot_reinitTree()

@@ -118,6 +118,7 @@ private:
     void openHelpLink(const QString& key);
     void selectSummarySide(bool online);
     void logOffFailed();
+    void showOpenFailed(const QString& path);
 
     std::unique_ptr<Ui::MainWindowBackup> m_ui;
     QSharedPointer<vl::controller::MainControllerBackup> m_controller;

@@ -62,6 +62,8 @@ void SyncLogView::measureActionTexts()
     int widest = 0;
     for (const QString& key : vl::model::SyncedItem::actionTextKeys())
         widest = qMax(widest, fontMetrics().horizontalAdvance(app ? app->translate(key) : key));
+    if (app)
+        widest = qMax(widest, fontMetrics().horizontalAdvance(vl::model::SyncLogModel::notRestoredText()));
     m_actionTextWidth = widest + kActionPadding;
     fitActionColumn();
 }

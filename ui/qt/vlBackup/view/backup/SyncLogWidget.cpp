@@ -48,6 +48,15 @@ QProgressBar* newBar(int maximumHeight)
     return bar;
 }
 
+// The run log holds the rows of the run that ends: one of them went.
+bool anyItemSucceeded(const vl::model::SyncLogModel& log)
+{
+    for (int row = 0; row < log.rowCount(); ++row)
+        if (log.getAt(row)->getErrorCode() == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 SyncLogWidget::SyncLogWidget(QSharedPointer<vl::model::SyncStartModel> model, QWidget* parent)
@@ -407,8 +416,16 @@ void SyncLogWidget::slot_endSyncing(QString status)
         // says so; the caption above the bar only says the run ended, so
         // the page does not read the same sentence twice.
         const bool backup = m_runKind == LOG_BACKUP;
-        showError(backup ? "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR"
-                         : "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR");
+        if (backup) {
+            showError("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_COMPLETE_WITH_ERROR");
+        } else if (anyItemSucceeded(*log)) {
+            showError("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR");
+        } else {
+            // "Some files could not be restored" would tell of files that came back.
+            m_ui->ErrorLabel->setText(translate("QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_NOTHING_RESTORED",
+                "The restore is over, but none of the files could be restored."));
+            m_ui->ErrorLabel->show();
+        }
         setFileCaption(
             backup ? "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END" : "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END");
     } else if (complete) {

@@ -9,6 +9,7 @@
 #include "ui_OnlineRemoteWidget.h"
 
 #include <limits>
+#include <optional>
 
 namespace vl::view {
 
@@ -36,6 +37,25 @@ bool nothingWasToSend(const QDomElement& end)
 {
     const QDomElement count = end.firstChildElement(QStringLiteral("filesToSend"));
     return !count.isNull() && count.text().trimmed() == QLatin1String("0");
+}
+
+// An engine may tell at the end how many files it sent and could not send;
+// a run that went through every file is no interrupted one. Answers the
+// files not sent and the files to send, or nothing when the run did not go
+// through or sent everything.
+std::optional<QPair<qint64, qint64>> filesNotSentOfAWholeRun(const QDomElement& end)
+{
+    const auto count = [&end](const char* name) {
+        bool ok = false;
+        const qint64 value = end.firstChildElement(QLatin1String(name)).text().trimmed().toLongLong(&ok);
+        return ok && value >= 0 ? value : -1;
+    };
+    const qint64 toSend = count("filesToSend");
+    const qint64 sent = count("filesSent");
+    const qint64 notSent = count("filesNotSent");
+    if (toSend < 0 || sent < 0 || notSent <= 0 || sent > toSend || notSent != toSend - sent)
+        return std::nullopt;
+    return QPair<qint64, qint64>(notSent, toSend);
 }
 
 } // namespace
@@ -143,7 +163,14 @@ void OnlineRemoteWidget::slot_processOnlineBackup(QString pResult)
         if (complete)
             bar->setValue(bar->maximum());
         setRunning(false);
-        if (!complete)
+        const auto notSent = complete ? std::nullopt : filesNotSentOfAWholeRun(event);
+        if (notSent)
+            // The bar shows the share that went; the online log names the rest.
+            displayOnlineMessage(translate("QT_OB_BACKUP_END_NOT_ALL_SENT",
+                "Online backup finished, but %1 of %2 files could not be sent: the online log says which and why.")
+                                     .arg(notSent->first)
+                                     .arg(notSent->second));
+        else if (!complete)
             displayOnlineMessage(translate("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
         else if (nothingWasToSend(event))
             // A full bar alone would claim files went that never did.

@@ -33,6 +33,7 @@ public:
 
     void setTitle(const QString& title) override { MessageDialog::setTitle(title); }
     void setInfo(const QString& key) override { MessageDialog::setInfo(key); }
+    void setInfoText(const QString& text) override { MessageDialog::setInfoText(text); }
     void setOKCancelButton(IMessageDialog::DialogButton buttons) override
     {
         MessageDialog::setOKCancelButton(VlWindow::DialogButton(int(buttons)));

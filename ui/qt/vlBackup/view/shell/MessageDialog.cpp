@@ -141,6 +141,11 @@ void MessageDialog::setInfo(QStringList keys)
     QString text;
     for (const QString& key : keys)
         text += translate(key);
+    setInfoText(text);
+}
+
+void MessageDialog::setInfoText(const QString& text)
+{
     resizeMessage(text);
     m_info->setTextFormat(Qt::PlainText);
     m_info->setText(text);

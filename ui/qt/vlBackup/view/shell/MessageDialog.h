@@ -23,6 +23,8 @@ public:
 
     void setInfo(QString key);
     void setInfo(QStringList keys);
+    // Shows a text the caller has already translated, as plain text.
+    void setInfoText(const QString& text);
     // Shows caller-made rich text as it is; links still open only when they are http(s).
     void setMessageWithURL(QString text);
     // Sizes the label to the text's number of lines.

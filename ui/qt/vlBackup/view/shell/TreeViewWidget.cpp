@@ -3,6 +3,7 @@
 #include "model/AbstractTreeModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace vl::view {
 
@@ -33,6 +34,15 @@ TreeViewWidget::~TreeViewWidget()
     // The view lets go of the model before the model may go with this share.
     setModel(nullptr);
     m_model.reset();
+}
+
+void TreeViewWidget::keyPressEvent(QKeyEvent* event)
+{
+    const QPersistentModelIndex before = currentIndex();
+    QTreeView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    if (m_model && now.isValid() && now != before)
+        m_model->slot_clicked(now);
 }
 
 void TreeViewWidget::slot_expandItem(QModelIndex index, bool expanded) { setExpanded(index, expanded); }

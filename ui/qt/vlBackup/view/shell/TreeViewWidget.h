@@ -25,6 +25,10 @@ public slots:
     // The model walks its tree and answers with signal_expandItem per item.
     void expandToDepth(int pDepth);
 
+protected:
+    // A row reached by keyboard is chosen as a click would choose it.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QSharedPointer<vl::model::AbstractTreeModel> m_model;
 };
