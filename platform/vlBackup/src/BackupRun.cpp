@@ -34,11 +34,6 @@ struct Pending {
 
 std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
-struct Figures {
-    qint64 files = 0;
-    qint64 bytes = 0;
-};
-
 std::vector<Pending> changedFiles(
     const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, QStringList* unreadable = nullptr)
 {
@@ -251,17 +246,16 @@ bool isLeftover(const std::string& name, const QString& originalFolder)
         && S_ISREG(info.st_mode) && ::lstat((folder + '/' + name).c_str(), &info) != 0 && errno == ENOENT;
 }
 
-// What the drive holds for the profile: every copy below its "files" folder,
-// counted at the size of the file it keeps. Whether a copy is encrypted is
-// the profile's to say, never the copy's first bytes: with a key every copy
-// is, but those its sealed list names as written plain before the key.
-std::optional<Figures> heldOnDrive(const Plan& plan, const std::atomic_bool& stop)
+} // namespace
+
+// Every copy below the "files" folder, counted at the size of the file it
+// keeps, as the list of what can be restored shows it: with a key, a copy
+// that starts as an encrypted one counts without what encryption added, any
+// other at its size.
+std::optional<Figures> heldOnDrive(const QString& driveFolder, bool encrypted, const std::atomic_bool& stop)
 {
-    std::optional<drive::PlainCopies> plain;
-    if (plan.key && plan.plainCopies)
-        plain = drive::PlainCopies::of(plan.driveFolder, *plan.key, plan.plainListMade);
     Figures held;
-    const fs::path root(selection::toNative(plan.driveFolder + QStringLiteral("/files")));
+    const fs::path root(selection::toNative(driveFolder + QStringLiteral("/files")));
     const std::size_t rootLength = root.native().size();
     std::error_code error;
     fs::recursive_directory_iterator it(root, error);
@@ -278,17 +272,13 @@ std::optional<Figures> heldOnDrive(const Plan& plan, const std::atomic_bool& sto
         if (slash < rootLength || isLeftover(path.substr(slash + 1), originalFolder))
             continue;
         qint64 size = qint64(info.st_size);
-        const bool listedPlain = plain
-            && plain->digestOf(selection::fromNative(path.substr(rootLength)), size, info.st_mtim.tv_sec) != nullptr;
-        if (plan.key && size >= crypto::kOverhead && !listedPlain)
-            size -= crypto::kOverhead;
+        if (encrypted)
+            size -= crypto::overheadOf(path.c_str());
         ++held.files;
         held.bytes += size;
     }
     return held;
 }
-
-} // namespace
 
 std::wstring itemEvent(const QString& original, const wchar_t* status)
 {
@@ -326,7 +316,8 @@ void backup(const Plan& plan, Worker& worker)
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
     std::vector<std::wstring> last{ endEvent(complete) };
     const auto summary = [&plan, &worker]() -> std::wstring {
-        const auto held = plan.completed ? heldOnDrive(plan, worker.stopFlag()) : std::nullopt;
+        const auto held
+            = plan.completed ? heldOnDrive(plan.driveFolder, bool(plan.key), worker.stopFlag()) : std::nullopt;
         return held ? plan.completed(worker, held->files, held->bytes) : std::wstring();
     };
     if (complete) {
