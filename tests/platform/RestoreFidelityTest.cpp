@@ -517,8 +517,9 @@ TEST_F(RestoreFidelityTest, AlteredPlainCopiesRecordOrPlainCopyIsRefused)
 }
 
 // The list of plain copies altered on the drive is refused, and the copies
-// it named are still what the drive holds: the last-backup figures count them
-// as the list of what can be restored shows them, at their own size.
+// it named, whose originals are gone, are still what the drive holds: the
+// last-backup figures count them as the list of what can be restored shows
+// them, at their own size.
 TEST_F(RestoreFidelityTest, FiguresAgreeWithTheRestoreListWhenThePlainCopiesListIsRefused)
 {
     const QDateTime old = QDateTime::currentDateTime().addDays(-30);
@@ -531,6 +532,9 @@ TEST_F(RestoreFidelityTest, FiguresAgreeWithTheRestoreListWhenThePlainCopiesList
     const QByteArray record = read(plainRecord());
     ASSERT_NE(record, QByteArray("<missing>"));
     write(plainRecord(), record + "60 0 00 /elsewhere\n");
+    // The originals are gone (a new computer): the plain copies stay as they are.
+    for (const char* name : { "letter.txt", "note.txt", "list.txt" })
+        ASSERT_TRUE(QFile::remove(docs() + QLatin1Char('/') + QLatin1String(name)));
 
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
     const std::wstring summary = eventsUntil(L"profile_last_backup_summary").back();
