@@ -28,6 +28,8 @@
 #include <QSharedPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -202,14 +204,25 @@ QList<Scene> profileScenes()
                 auto wizard = wizardOn(vl::view::SETUP_PROFILE);
                 auto* page = wizard->findChild<vl::view::BackupProfileWidget*>();
                 page->findChild<QLineEdit*>(QStringLiteral("profileNameValue"))->setText(QStringLiteral("Home"));
-                QMetaObject::invokeMethod(page, "slot_profileNameValue_editingFinished");
+                return wizard;
+            },
+            // The refusal comes once the page has checked its fields, as after Next.
+            [](QWidget* wizard) {
+                auto* page = wizard->findChild<vl::view::BackupProfileWidget*>();
+                auto* error = page->findChild<QLabel*>(QStringLiteral("errorTxt"));
+                const auto* check = page->findChild<QTimer*>(QStringLiteral("validationTimer"));
+                for (int waited = 0; check->isActive() && waited < 100; ++waited) {
+                    QEventLoop pause;
+                    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+                    pause.exec();
+                }
                 vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles><name>Home</name></profiles>");
                 vlBackupControl_QueueAnswer("vlBackup_ReadProfile", kUnopened);
                 page->slot_displayProfileCreationMessage(vl::core::RequestResult::fromValue(
                     QStringLiteral("65719"), QStringLiteral("MEDIUM"), QStringLiteral("Profile already exist")));
-                return wizard;
+                return error->isVisible();
             },
-            {}, "backup" },
+            "backup" },
         // The tray agent's panels follow one process-wide manager: these go last, in state order.
         { "BackupSetupWindow", "profile-agent-offer",
             [] {

@@ -39,8 +39,7 @@ protected:
             auto* error = waitForWidget<QLabel>("errorTxt");
             ASSERT_NE(error, nullptr);
             const QString refusal = engineText("QT_BACKUP_BCKP_PROFILE_NAME_OF_UNOPENED");
-            EXPECT_TRUE(waitFor([&] { return error->text().contains(refusal); })) << error->text().toStdString();
-            EXPECT_TRUE(error->text().contains(QLatin1String(reason))) << error->text().toStdString();
+            EXPECT_TRUE(waitFor([&] { return error->text() == refusal; })) << error->text().toStdString();
             windowNamed("vl::view::BackupSetupWindow")->close();
             EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
         });

@@ -245,20 +245,16 @@ void BackupProfileWidget::slot_displayProfileCreationMessage(vl::core::RequestRe
         key = QStringLiteral("QT_SYNC_ERROR_PROFILE_NOT_CREATED");
     QString text = translated(key);
     // The profile of that name may be one the drive holds but that cannot be
-    // opened, which the person never saw: say which, and why.
+    // opened (the login window says why), which no list here shows: say so.
     if (numeric && code == 65719) {
         const auto controller
             = vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT);
         auto* backup = qobject_cast<vl::core::BackupActionController*>(controller.data());
-        const QString why = backup ? backup->whyProfileCannotOpen(profileModel->getProfileName()) : QString();
-        if (!why.isEmpty())
-            text += QLatin1Char(' ')
-                + translate("QT_BACKUP_BCKP_PROFILE_NAME_OF_UNOPENED",
-                    "That profile is on this drive, but it cannot be opened:")
-                + QLatin1Char('\n') + why;
+        if (backup && !backup->whyProfileCannotOpen(profileModel->getProfileName()).isEmpty())
+            text = translate("QT_BACKUP_BCKP_PROFILE_NAME_OF_UNOPENED",
+                "A profile of this name is on this drive, but its record cannot be read, so it cannot be opened. "
+                "Please choose another name.");
     }
-    // The engine's words name a folder, which is no markup.
-    ui->errorTxt->setTextFormat(Qt::PlainText);
     ui->errorTxt->setText(text);
     ui->errorTxt->show();
 }

@@ -77,9 +77,12 @@ ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
     showUnopenedProfiles();
     if (!m_loginProfileModel->getProfile())
         showEmptyState();
-    else if (!m_ui->unopenedProfiles->isHidden())
+    else if (!m_ui->unopenedProfiles->isHidden()) {
         // The window fits around this size: the notice gets room of its own.
-        resize(width(), height() + m_ui->unopenedProfiles->heightForWidth(width()) + kNoticeSpacing);
+        const QMargins margins = m_ui->unopenedProfilesLayout->contentsMargins();
+        const int noticeWidth = width() - margins.left() - margins.right();
+        resize(width(), height() + m_ui->unopenedProfiles->heightForWidth(noticeWidth) + kNoticeSpacing);
+    }
 }
 
 void ChooseProfileCarouselWidget::showUnopenedProfiles()
@@ -127,6 +130,7 @@ void ChooseProfileCarouselWidget::showEmptyState()
     m_ui->framePassword->setVisible(!notice);
     m_ui->frameSummary->setVisible(!notice);
     slot_localize();
+    layout()->activate();
 }
 
 void ChooseProfileCarouselWidget::slot_selectedProfileChanged()
