@@ -223,7 +223,9 @@ void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
 {
     m_profileList.clear();
     m_actionController->listProfiles(m_profileList);
-    if (m_profileList.isEmpty()) {
+    showUnopenedProfiles();
+    // A drive left with only a profile that cannot be opened keeps saying so here.
+    if (m_profileList.isEmpty() && m_unopenedReasons.isEmpty()) {
         hideDeletionOverlay();
         m_loginProfileModel->setProfile({});
         m_loginProfileModel->setTypedPassword(QString());
@@ -233,7 +235,6 @@ void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
     }
     m_loginProfileModel->setProfile({});
     m_carousel->setProfileList(m_profileList);
-    showUnopenedProfiles();
     if (!m_loginProfileModel->getProfile())
         showEmptyState();
     hideDeletionOverlay();
