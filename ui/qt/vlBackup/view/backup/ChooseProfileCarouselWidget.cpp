@@ -130,7 +130,6 @@ void ChooseProfileCarouselWidget::showEmptyState()
     m_ui->framePassword->setVisible(!notice);
     m_ui->frameSummary->setVisible(!notice);
     slot_localize();
-    layout()->activate();
 }
 
 void ChooseProfileCarouselWidget::slot_selectedProfileChanged()
