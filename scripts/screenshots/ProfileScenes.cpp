@@ -21,6 +21,7 @@
 #include "vlBackupControl.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -28,7 +29,6 @@
 #include <QSharedPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QEventLoop>
 #include <QTimer>
 
 namespace {

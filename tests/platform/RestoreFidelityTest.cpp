@@ -542,8 +542,8 @@ TEST_F(RestoreFidelityTest, FiguresAgreeWithTheRestoreListWhenThePlainCopiesList
     qint64 listed = 0;
     for (const char* name : { "letter.txt", "note.txt", "list.txt" }) {
         const QString id = QStringLiteral("device:") + docs() + QLatin1Char('/') + QLatin1String(name);
-        const QString answer = QString::fromWCharArray(
-            vlBackup_ReadItems(wide(QStringLiteral("<children><id>%1</id></children>").arg(id.toHtmlEscaped())).c_str(), 0));
+        const QString answer = QString::fromWCharArray(vlBackup_ReadItems(
+            wide(QStringLiteral("<children><id>%1</id></children>").arg(id.toHtmlEscaped())).c_str(), 0));
         const auto size = QRegularExpression(QStringLiteral("<size>(\\d+)</size>")).match(answer);
         EXPECT_TRUE(size.hasMatch()) << answer.toStdString();
         listed += size.captured(1).toLongLong();

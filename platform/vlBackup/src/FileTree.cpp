@@ -369,7 +369,8 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
         out += L"<hasChildren>true</hasChildren>";
     if (leaf) {
         out += L"<size>";
-        out += std::to_wstring(static_cast<long long>(info.st_size) - (places.key ? crypto::overheadOf(native(node.path).constData()) : 0));
+        out += std::to_wstring(static_cast<long long>(info.st_size)
+            - (places.key ? crypto::overheadOf(native(node.path).constData()) : 0));
         out += L"</size>";
     }
     out += L"<lastModification>";

@@ -104,8 +104,8 @@ void ChooseProfileCarouselWidget::localizeUnopenedProfiles()
         return;
     }
     // The program's own lead; the engine's words say which record and why.
-    m_ui->unopenedProfiles->setText(translate("QT_BACKUP_BCKP_PROFILE_CANNOT_BE_OPENED",
-                                        "This drive holds a profile that cannot be opened:")
+    m_ui->unopenedProfiles->setText(
+        translate("QT_BACKUP_BCKP_PROFILE_CANNOT_BE_OPENED", "This drive holds a profile that cannot be opened:")
         + QLatin1Char('\n') + m_unopenedReasons.join(QLatin1Char('\n')));
 }
 
