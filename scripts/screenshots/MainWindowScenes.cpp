@@ -101,7 +101,8 @@ void fillEventLog()
 
 // The main window of the profile "Office", logged into its online account or
 // not, after a last run that was killed before its end or not.
-std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount, bool lastRunInterrupted = false)
+std::unique_ptr<QWidget> mainWindow(
+    int tab, bool onlineAccount, bool lastRunInterrupted = false, bool settingsLost = false)
 {
     if (!vl::controller::IWindowFactory::getInstance())
         vl::controller::IWindowFactory::setInstance(QSharedPointer<vl::view::AppWindowFactory>::create());
@@ -126,6 +127,8 @@ std::unique_ptr<QWidget> mainWindow(int tab, bool onlineAccount, bool lastRunInt
     profile->setSize(QString::number(734LL << 20));
     profile->getOptionModel()->addSyncRule(
         QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE));
+    // The person's own settings, unless the engine had to make them anew.
+    profile->getOptionModel()->setSetupDone(!settingsLost);
     vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
     fillEventLog();
 
@@ -278,6 +281,7 @@ QList<Scene> mainWindowScenes()
     return {
         { "MainWindowBackup", "summary", [] { return mainWindow(0, true); }, {}, "backup" },
         { "MainWindowBackup", "summary-last-run-interrupted", [] { return mainWindow(0, false, true); }, {}, "backup" },
+        { "MainWindowBackup", "summary-settings-lost", [] { return mainWindow(0, false, false, true); }, {}, "backup" },
         { "MainWindowBackup", "files", [] { return mainWindow(1, false); }, {}, "backup" },
         { "MainWindowBackup", "online-new-account", [] { return mainWindow(2, false); }, {}, "backup" },
         { "MainWindowBackup", "online-logged-in", [] { return mainWindow(2, true); }, {}, "backup" },

@@ -6,12 +6,14 @@
 
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
+#include "engine/RequestResult.h"
 #include "model/AbstractProfileManager.h"
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "view/backup/CarouselWidget.h"
 #include "view/backup/BackupManagerLoginDialog.h"
+#include "view/backup/BackupProfileWidget.h"
 #include "view/backup/BackupSetupWindow.h"
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
@@ -19,6 +21,7 @@
 #include "vlBackupControl.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -26,6 +29,7 @@
 #include <QSharedPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -64,6 +68,11 @@ QList<QSharedPointer<ProfileModel>> sampleProfiles()
             ProfileModel::PLATFORM_MAC, true, QString::fromUtf8("\u0627\u0644\u0645\u0639\u062a\u0627\u062f"),
             QStringLiteral("AR")) };
 }
+
+// The engine's answer for a listed profile whose record on the drive does not read.
+constexpr wchar_t kUnopened[] = L"<error code=\"65756\" criticity=\"MEDIUM\">The record of the profile "
+                                L"&quot;Home&quot; in /media/anna/BACKUP/profiles/Home could not be read (it is not a "
+                                L"regular file): the profile cannot be opened, and the record is left as it is</error>";
 
 std::unique_ptr<QWidget> loginWith(const QList<QSharedPointer<ProfileModel>>& profiles, bool wrongPassword)
 {
@@ -149,6 +158,23 @@ QList<Scene> profileScenes()
                 return loginWith({}, false);
             },
             {}, "backup" },
+        { "LoginWindow", "unopened-profile",
+            [] {
+                vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles><name>Home</name></profiles>");
+                vlBackupControl_QueueAnswer("vlBackup_ReadProfile", kUnopened);
+                return loginWith({}, false);
+            },
+            {}, "backup" },
+        { "LoginWindow", "profiles-and-unopened-profile",
+            [] {
+                vlBackupControl_QueueAnswer(
+                    "vlBackup_ListProfiles", L"<profiles><name>Travel</name><name>Home</name></profiles>");
+                vlBackupControl_QueueAnswer(
+                    "vlBackup_ReadProfile", L"<profile><profileinfo><login name=\"Travel\"/></profileinfo></profile>");
+                vlBackupControl_QueueAnswer("vlBackup_ReadProfile", kUnopened);
+                return loginWith(sampleProfiles(), false);
+            },
+            {}, "backup" },
         { "BackupManagerLoginDialog", "ask", [] { return trayAgentPrompt(false); }, {}, "backup" },
         { "BackupManagerLoginDialog", "wrong-password", [] { return trayAgentPrompt(true); }, {}, "backup" },
         { "ChangePasswordWidget", "open", [] { return changePassword(false); }, {}, "backup" },
@@ -173,6 +199,30 @@ QList<Scene> profileScenes()
             },
             {}, "backup" },
         { "BackupSetupWindow", "online", [] { return wizardOn(vl::view::SETUP_ONLINE_OR_SERVICES); }, {}, "backup" },
+        { "BackupSetupWindow", "profile-name-of-unopened-profile",
+            [] {
+                auto wizard = wizardOn(vl::view::SETUP_PROFILE);
+                auto* page = wizard->findChild<vl::view::BackupProfileWidget*>();
+                page->findChild<QLineEdit*>(QStringLiteral("profileNameValue"))->setText(QStringLiteral("Home"));
+                return wizard;
+            },
+            // The refusal comes once the page has checked its fields, as after Next.
+            [](QWidget* wizard) {
+                auto* page = wizard->findChild<vl::view::BackupProfileWidget*>();
+                auto* error = page->findChild<QLabel*>(QStringLiteral("errorTxt"));
+                const auto* check = page->findChild<QTimer*>(QStringLiteral("validationTimer"));
+                for (int waited = 0; check->isActive() && waited < 100; ++waited) {
+                    QEventLoop pause;
+                    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+                    pause.exec();
+                }
+                vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles><name>Home</name></profiles>");
+                vlBackupControl_QueueAnswer("vlBackup_ReadProfile", kUnopened);
+                page->slot_displayProfileCreationMessage(vl::core::RequestResult::fromValue(
+                    QStringLiteral("65719"), QStringLiteral("MEDIUM"), QStringLiteral("Profile already exist")));
+                return error->isVisible();
+            },
+            "backup" },
         // The tray agent's panels follow one process-wide manager: these go last, in state order.
         { "BackupSetupWindow", "profile-agent-offer",
             [] {

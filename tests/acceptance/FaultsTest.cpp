@@ -130,6 +130,43 @@ TEST_F(Faults, DISABLED_DamagedProfileIsReportedAndBacksUp)
     EXPECT_EQ(code, 0);
 }
 
+// The drive carried to a new computer, its profile's only settings file
+// damaged: the profile opens with new settings, the summary still counts
+// what the drive holds, and says the person's choices are to be made again.
+TEST_F(Faults, DamagedSettingsOnANewComputerAreSaidAndTheFiguresCountTheDrive)
+{
+    putFiles();
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        walkTheWizard(kPassword);
+        expectFilesOnTheDrive();
+    });
+    EXPECT_EQ(code, 0);
+    vlBackupControl_WaitForWork(kWait);
+    const QString settings = drive() + QStringLiteral("/profiles/Home/profile.xml");
+    ASSERT_TRUE(QFileInfo::exists(settings));
+    ASSERT_TRUE(writeFile(settings, "<profile><profileinfo><login name=\"Ho"));
+    // A new computer: the engine's data folder holds nothing yet.
+    ASSERT_TRUE(QDir(engineFolder()).removeRecursively());
+    prepareEngine();
+
+    runAgainInChild("Faults.DISABLED_DamagedSettingsAreSaidOnTheSummary");
+}
+
+TEST_F(Faults, DISABLED_DamagedSettingsAreSaidOnTheSummary)
+{
+    ASSERT_TRUE(inChild());
+    const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+        openTheProfile();
+        auto* notice = waitForWidget<QLabel>("settingsLostNotice");
+        ASSERT_NE(notice, nullptr) << "the summary does not say the settings are lost";
+        EXPECT_EQ(notice->text(), engineText("QT_BACKUP_BCKP_MAIN_INTERFACE_SETTINGS_LOST"));
+        auto* files = waitForWidget<QLabel>("numberOfFilesValue");
+        ASSERT_NE(files, nullptr);
+        EXPECT_TRUE(waitFor([files] { return files->text() == QLatin1String("2"); })) << files->text().toStdString();
+    });
+    EXPECT_EQ(code, 0);
+}
+
 // The next start after a fault, in a program of its own on the same folders:
 // the login window opens the profile with its password.
 TEST_F(Faults, DISABLED_NextStartOpensTheProfile)

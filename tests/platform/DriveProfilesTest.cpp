@@ -336,8 +336,94 @@ TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp)
     ASSERT_TRUE(newData.isValid());
     pipe(onDrive(QStringLiteral("account.xml")));
     startOn(newData.path(), home());
-    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
     EXPECT_TRUE(holds(backupEvents(), L"sys_event", L"not a regular file"));
+}
+
+// On a new computer, a drive whose only profile's record does not read (a
+// pipe, a link or half a file at its account file) is alike in every case: it
+// counts as set up, its list names the profile, reading or opening it says
+// why it cannot be opened, and a new profile of that name is refused; the
+// record stays as it was.
+TEST_F(DriveProfilesTest, ProfileWhoseRecordDoesNotReadIsListedAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const wchar_t* why;
+    };
+    const Case cases[] = {
+        { "a pipe",
+            [](const QString& path) {
+                QFile::remove(path);
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            },
+            L"it is not a regular file" },
+        { "a link to a record elsewhere",
+            [](const QString& path) {
+                const QString elsewhere = path + QStringLiteral(".elsewhere");
+                ASSERT_TRUE(QFile::rename(path, elsewhere));
+                ASSERT_TRUE(QFile::link(elsewhere, path));
+            },
+            L"it is not a regular file" },
+        { "half a file",
+            [](const QString& path) {
+                const QByteArray whole = read(path);
+                ASSERT_GT(whole.size(), 100);
+                write(path, whole.left(whole.size() / 2));
+            },
+            L"it does not read" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        profileWithALetter();
+        const QString account = onDrive(QStringLiteral("account.xml"));
+        c.make(account);
+        const QFileInfo before(account);
+        QTemporaryDir newData;
+        ASSERT_TRUE(newData.isValid());
+        startOn(newData.path(), home());
+
+        EXPECT_EQ(m_configFound, L"true");
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+        for (const std::wstring answer : { std::wstring(vlBackup_ReadProfile(L"Home")),
+                 std::wstring(vlBackup_SetCurrentProfile(L"Home", kPassword)) }) {
+            EXPECT_EQ(answer.rfind(L"<error ", 0), 0u) << answer;
+            EXPECT_NE(answer.find(L"the profile cannot be opened"), std::wstring::npos) << answer;
+            EXPECT_NE(answer.find(c.why), std::wstring::npos) << answer;
+            EXPECT_NE(answer.find(wide(drive())), std::wstring::npos) << answer;
+            vlBackup_ClearLastError();
+        }
+        EXPECT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"EXISTING");
+        backupEvents();
+        const QFileInfo after(account);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_FALSE(QFileInfo::exists(account + QStringLiteral(".damaged")));
+    }
+}
+
+// On a new computer the profile's only settings file, on its drive, is
+// damaged: the profile opens with new settings, said as such, and its
+// last-backup figures still say what the drive holds for it.
+TEST_F(DriveProfilesTest, DamagedSettingsOnANewComputerKeepTheFiguresOfTheDrive)
+{
+    profileWithALetter();
+    write(onDrive(QStringLiteral("profile.xml")), "<profile><profileinfo><login name=\"Ho");
+    QTemporaryDir newData;
+    ASSERT_TRUE(newData.isValid());
+    startOn(newData.path(), home());
+
+    const auto events = open(kPassword);
+    EXPECT_TRUE(holds(events, L"sys_event", L"the profile opens with new settings"));
+    const std::wstring size = L"dataSize=\"" + std::to_wstring(sizeof(kLetter) - 1) + L"\"";
+    EXPECT_TRUE(holds(events, L"profile_loaded", L"fileCount=\"1\""));
+    EXPECT_TRUE(holds(events, L"profile_loaded", size));
+    const std::wstring stored = vlBackup_ReadProfile(L"Home");
+    EXPECT_NE(stored.find(L"fileCount=\"1\""), std::wstring::npos) << stored;
+    EXPECT_NE(stored.find(size), std::wstring::npos) << stored;
+    EXPECT_NE(stored.find(L"isSetupDone=\"false\""), std::wstring::npos) << stored;
 }
 
 // A link the drive holds at a record's place is never written through: the
@@ -417,7 +503,7 @@ TEST_F(DriveProfilesTest, RecordWithoutItsSealedKeyNeverGetsANewKey)
         setAccountAttribute(side, QStringLiteral("key"), QString());
     const QByteArray drivesRecord = read(onDrive(QStringLiteral("account.xml")));
     restart();
-    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
     EXPECT_TRUE(holds(backupEvents(), L"sys_event", L"sealed key is missing"));
     EXPECT_EQ(read(onDrive(QStringLiteral("account.xml"))), drivesRecord);
 }

@@ -402,7 +402,10 @@ TEST_F(ProfileStore, RecordWithRoundsBeyondWhatTheEngineWritesIsReportedAsDamage
         vlBackupControl_SetDataFolder(dataFolder().c_str());
         backupEvents();
 
-        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Work</name></profiles>");
+        // Listed after the profiles that open, and reading it says why it does not.
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Work</name><name>Home</name></profiles>");
+        EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"rounds"), std::wstring::npos);
+        vlBackup_ClearLastError();
         const auto events = backupEvents();
         EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const std::wstring& event) {
             return typeOf(event) == L"sys_event" && event.find(L"rounds") != std::wstring::npos

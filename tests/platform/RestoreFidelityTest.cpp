@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -496,6 +497,43 @@ TEST_F(RestoreFidelityTest, AlteredPlainCopiesRecordOrPlainCopyIsRefused)
         QDir(out).removeRecursively();
         put(letterPlain, "plain days", old, 0644);
     }
+}
+
+// The list of plain copies altered on the drive is refused, and the copies
+// it named, whose originals are gone, are still what the drive holds: the
+// last-backup figures count them as the list of what can be restored shows
+// them, at their own size.
+TEST_F(RestoreFidelityTest, FiguresAgreeWithTheRestoreListWhenThePlainCopiesListIsRefused)
+{
+    const QDateTime old = QDateTime::currentDateTime().addDays(-30);
+    put(docs() + QStringLiteral("/letter.txt"), QByteArray(60, 'l'), old, 0644);
+    put(docs() + QStringLiteral("/note.txt"), QByteArray(30, 'n'), old, 0644);
+    put(docs() + QStringLiteral("/list.txt"), QByteArray(11, 'i'), old, 0644);
+    openProfile(L"", 3);
+    backUp();
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(L"S3cret!pass", L""), kSuccessAnswer);
+    const QByteArray record = read(plainRecord());
+    ASSERT_NE(record, QByteArray("<missing>"));
+    write(plainRecord(), record + "60 0 00 /elsewhere\n");
+    // The originals are gone (a new computer): the plain copies stay as they are.
+    for (const char* name : { "letter.txt", "note.txt", "list.txt" })
+        ASSERT_TRUE(QFile::remove(docs() + QLatin1Char('/') + QLatin1String(name)));
+
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+    const std::wstring summary = eventsUntil(L"profile_last_backup_summary").back();
+    // The sizes the list of what can be restored gives the three copies.
+    qint64 listed = 0;
+    for (const char* name : { "letter.txt", "note.txt", "list.txt" }) {
+        const QString id = QStringLiteral("device:") + docs() + QLatin1Char('/') + QLatin1String(name);
+        const QString answer = QString::fromWCharArray(vlBackup_ReadItems(
+            wide(QStringLiteral("<children><id>%1</id></children>").arg(id.toHtmlEscaped())).c_str(), 0));
+        const auto size = QRegularExpression(QStringLiteral("<size>(\\d+)</size>")).match(answer);
+        EXPECT_TRUE(size.hasMatch()) << answer.toStdString();
+        listed += size.captured(1).toLongLong();
+    }
+    EXPECT_EQ(listed, 101);
+    EXPECT_EQ(elementOf(summary, L"fileCount"), L"3");
+    EXPECT_EQ(elementOf(summary, L"dataSize"), std::to_wstring(listed));
 }
 
 // The plain copies are recorded and sealed the moment the profile gets its

@@ -32,11 +32,6 @@ struct Pending {
 
 std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
-struct Figures {
-    qint64 files = 0;
-    qint64 bytes = 0;
-};
-
 std::vector<Pending> changedFiles(
     const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, QStringList* unreadable = nullptr)
 {
@@ -239,27 +234,26 @@ std::wstring endEvent(bool complete)
         + L"</status></event>";
 }
 
-// What the drive holds for the profile: every copy below its "files" folder,
-// counted at the size of the file it keeps. Whether a copy is encrypted is
-// the profile's to say, never the copy's first bytes: with a key every copy
-// is, but those its sealed list names as written plain before the key. A
-// folder that cannot be read is named, and the others are counted.
+// What the drive holds in a copies folder: every copy below its "files"
+// folder, counted at the size of the file it keeps, as the list of what can
+// be restored shows it: with a key, a copy that starts as an encrypted one
+// counts without what encryption added, any other at its size. A folder that
+// cannot be read is named, and the others are counted.
 class Holdings
 {
 public:
-    Holdings(const Plan& plan, const std::atomic_bool& stop)
-        : m_plan(plan)
+    Holdings(const QString& driveFolder, bool encrypted, const std::atomic_bool& stop)
+        : m_driveFolder(driveFolder)
+        , m_encrypted(encrypted)
         , m_stop(stop)
-        , m_oldLayout(drive::hasOldLayout(plan.driveFolder))
+        , m_oldLayout(drive::hasOldLayout(driveFolder))
     {
-        if (plan.key && plan.plainCopies)
-            m_plain = drive::PlainCopies::of(plan.driveFolder, *plan.key, plan.plainListMade);
     }
 
     // False when stopped.
     bool count()
     {
-        const int dir = ::open(selection::toNative(m_plan.driveFolder + QStringLiteral("/files")).c_str(),
+        const int dir = ::open(selection::toNative(m_driveFolder + QStringLiteral("/files")).c_str(),
             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir < 0 && errno != ENOENT)
             cannotRead(std::string(), errno);
@@ -318,10 +312,8 @@ private:
             if (!S_ISREG(info.st_mode) || (m_oldLayout && drive::isOldLeftover(name, selection::fromNative(original))))
                 continue;
             qint64 size = qint64(info.st_size);
-            const bool listedPlain
-                = m_plain && m_plain->digestOf(selection::fromNative(path), size, info.st_mtim.tv_sec) != nullptr;
-            if (m_plan.key && size >= crypto::kOverhead && !listedPlain)
-                size -= crypto::kOverhead;
+            if (m_encrypted)
+                size -= overheadOf(fd, name);
             ++held.files;
             held.bytes += size;
         }
@@ -329,16 +321,27 @@ private:
         return going;
     }
 
+    // What encryption added to the copy `name` of the folder `dir`, when it is an encrypted one.
+    static qint64 overheadOf(int dir, const std::string& name)
+    {
+        const int copy = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (copy < 0)
+            return 0;
+        const bool encrypted = crypto::isEncrypted(copy);
+        ::close(copy);
+        return encrypted ? crypto::kOverhead : 0;
+    }
+
     void cannotRead(const std::string& original, int error)
     {
         unreadable << QStringLiteral("%1 (%2)").arg(
-            m_plan.driveFolder + QStringLiteral("/files") + selection::fromNative(original), errorText(error));
+            m_driveFolder + QStringLiteral("/files") + selection::fromNative(original), errorText(error));
     }
 
-    const Plan& m_plan;
+    const QString m_driveFolder;
+    const bool m_encrypted;
     const std::atomic_bool& m_stop;
     const bool m_oldLayout;
-    std::optional<drive::PlainCopies> m_plain;
 };
 
 // The figures of what the drive holds after a pass, and first, when some of
@@ -347,7 +350,7 @@ std::vector<std::wstring> heldOnDrive(const Plan& plan, Worker& worker)
 {
     if (!plan.completed)
         return {};
-    Holdings holdings(plan, worker.stopFlag());
+    Holdings holdings(plan.driveFolder, bool(plan.key), worker.stopFlag());
     if (!holdings.count())
         return {};
     std::vector<std::wstring> events;
@@ -364,6 +367,14 @@ std::vector<std::wstring> heldOnDrive(const Plan& plan, Worker& worker)
 }
 
 } // namespace
+
+std::optional<Figures> heldOnDrive(const QString& driveFolder, bool encrypted, const std::atomic_bool& stop)
+{
+    Holdings holdings(driveFolder, encrypted, stop);
+    if (!holdings.count())
+        return std::nullopt;
+    return holdings.held;
+}
 
 std::wstring itemEvent(const QString& original, const wchar_t* status)
 {

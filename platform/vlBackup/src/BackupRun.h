@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ void backup(const Plan& plan, Worker& worker);
 
 // The event that ends a run cut short.
 std::wstring interruptedEnd();
+
+struct Figures {
+    qint64 files = 0;
+    qint64 bytes = 0;
+};
+// What the drive holds in the copies folder `driveFolder` (each copy at the
+// size of the file it keeps; `encrypted`: the profile has a key); nothing
+// when `stop` was raised before the count ended.
+std::optional<Figures> heldOnDrive(const QString& driveFolder, bool encrypted, const std::atomic_bool& stop);
 
 // The "revisions to keep" and the rules of a profile XML.
 unsigned revisionsOf(const QString& profileXml);

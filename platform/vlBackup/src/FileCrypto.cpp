@@ -8,6 +8,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,6 +298,16 @@ bool isEncrypted(int fd)
 {
     unsigned char start[sizeof(kMagic)];
     return readAt(fd, start, sizeof(start), 0) && std::memcmp(start, kMagic, sizeof(kMagic)) == 0;
+}
+
+long long overheadOf(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const bool encrypted = isEncrypted(fd);
+    ::close(fd);
+    return encrypted ? kOverhead : 0;
 }
 
 struct Digest::Context {

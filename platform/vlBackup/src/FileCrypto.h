@@ -75,6 +75,9 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
 Outcome decrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool* stop);
 // True when the open file starts as an encrypted copy.
 bool isEncrypted(int fd);
+// What encryption added to the copy at `path` (a native path): kOverhead
+// when it starts as an encrypted copy, else 0. Never waits on a pipe.
+long long overheadOf(const char* path);
 
 // SHA-256 of what is fed to it: binds a plain copy to its content.
 class Digest

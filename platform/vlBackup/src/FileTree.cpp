@@ -351,18 +351,6 @@ QStringList versionStamps(const Places& places, const QString& original)
     return selection::fileNames(joined(versionsFolder(places), original));
 }
 
-// What encryption added to the copy at `path`.
-long long overheadOf(const QString& path)
-{
-    // Non-blocking: a pipe in a copy's place must not hold the listing up.
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const bool encrypted = crypto::isEncrypted(fd);
-    ::close(fd);
-    return encrypted ? crypto::kOverhead : 0;
-}
-
 // One item of a read-items answer. A file's versions are listed one by one,
 // or, in a folder's rows, a single "versions:" id stands for them: whether
 // there are any is one stat of the file's versions folder, whatever part of
@@ -388,7 +376,8 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
         out += L"<hasChildren>true</hasChildren>";
     if (leaf) {
         out += L"<size>";
-        out += std::to_wstring(static_cast<long long>(info.st_size) - (places.key ? overheadOf(node.path) : 0));
+        out += std::to_wstring(static_cast<long long>(info.st_size)
+            - (places.key ? crypto::overheadOf(native(node.path).constData()) : 0));
         out += L"</size>";
     }
     out += L"<lastModification>";

@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 
+#include "BackupRun.h"
 #include "DesktopProfiles.h"
 #include "DriveCopy.h"
 #include "RunJobs.h"
@@ -35,11 +36,17 @@ ProfileStore& freshProfiles(Emitter& events)
     return store;
 }
 
+// A profile whose records do not read is listed too: reading it answers why
+// it cannot be opened, so the person learns it is there and what is wrong.
 std::wstring nameList(Emitter& events)
 {
     std::wstring xml = L"<profiles>";
-    for (const auto& name : freshProfiles(events).names())
+    const ProfileStore& store = freshProfiles(events);
+    for (const auto& name : store.names())
         xml += L"<name>" + xmlEscape(name) + L"</name>";
+    for (const auto& [name, why] : store.unopenable())
+        if (record::carriable(QString::fromStdWString(name))) // else no name to read it by
+            xml += L"<name>" + xmlEscape(name) + L"</name>";
     return xml + L"</profiles>";
 }
 
@@ -78,8 +85,12 @@ const ProfileStore::Profile* findProfile(const std::wstring& name)
     return store.find(name);
 }
 
+// Not found, or found with records that do not read: then why.
 std::wstring noSuchProfile(const std::wstring& name)
 {
+    const auto& unopenable = Engine::instance().profiles().unopenable();
+    if (const auto it = unopenable.find(name); it != unopenable.end())
+        return Engine::instance().fail(L"65756", L"MEDIUM", it->second);
     return Engine::instance().fail(L"65738", L"MEDIUM", L"Profile not found: " + name);
 }
 
@@ -204,6 +215,11 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
                     + xmlEscape(L"The settings file of the profile \"" + name
                         + L"\" was damaged: the profile opens with new settings, and " + where)
                     + L"</uri></event>");
+                // The settings are new, the copies are not: the figures say what the drive holds.
+                const std::atomic_bool noStop{ false };
+                const QString copies = desktop::backupFolder(Engine::instance(), QString::fromStdWString(name));
+                if (const auto held = run::heldOnDrive(copies, bool(store.fileKey(name)), noStop))
+                    store.recordBackup(name, {}, held->files, held->bytes);
             }
             // Its record on this computer and on its drive, each healed from the other.
             store.settle(name);

@@ -209,6 +209,7 @@ void ProfileStore::refresh()
             records.drive = Found::Side{ slot, record::read(slot) };
     }
     m_profiles.clear();
+    m_unopenable.clear();
     for (auto& [name, records] : found)
         choose(name, records);
 }
@@ -261,11 +262,15 @@ void ProfileStore::choose(const std::wstring& name, Found& found)
         note(owner, L"Another record names the profile \"" + name + L"\": it is left as it is in " + wide(other)
                 + L" and is not this profile");
     if (owner.empty()) {
-        for (const auto* side : { computer ? &*computer : nullptr, drive ? &*drive : nullptr })
-            if (side)
-                note({}, L"The record of the profile \"" + name + L"\" in " + wide(side->folder)
-                        + L" could not be read (" + side->read.problem
-                        + L"): the profile cannot be opened, and the record is left as it is");
+        for (const auto* side : { computer ? &*computer : nullptr, drive ? &*drive : nullptr }) {
+            if (!side)
+                continue;
+            const std::wstring why = L"The record of the profile \"" + name + L"\" in " + wide(side->folder)
+                + L" could not be read (" + side->read.problem
+                + L"): the profile cannot be opened, and the record is left as it is";
+            note({}, why);
+            m_unopenable.emplace(name, why);
+        }
         return;
     }
     const bool sameProfile = computerGood && driveGood && !computer->read.account.id.empty()
@@ -338,6 +343,7 @@ std::vector<std::wstring> ProfileStore::takeNotices(const std::wstring& name)
 void ProfileStore::close()
 {
     m_profiles.clear();
+    m_unopenable.clear();
     m_onlinePasswords.clear();
     m_notices.clear();
     current.clear();
@@ -681,9 +687,11 @@ void ProfileStore::checkSignIn(const std::wstring& name)
 bool ProfileStore::holdsProfiles(const std::filesystem::path& folder)
 {
     std::error_code error;
+    // A record that does not read counts too: the drive is not an empty one,
+    // and its list says why that profile cannot be opened.
     for (const auto& root : { folder / "profiles", folder }) {
         for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
-            if (std::filesystem::is_regular_file(entry.path() / record::kAccountFile, error))
+            if (entry.is_directory(error) && !entry.is_symlink(error) && record::holdsAccount(entry.path()))
                 return true;
         }
     }

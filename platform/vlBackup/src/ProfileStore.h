@@ -79,6 +79,9 @@ public:
     void close();
 
     [[nodiscard]] std::vector<std::wstring> names() const;
+    // Profiles whose records are there but none reads: each name, and why it
+    // cannot be opened. Not among names(): they are listed, never opened.
+    [[nodiscard]] const std::map<std::wstring, std::wstring>& unopenable() const { return m_unopenable; }
     [[nodiscard]] const Profile* find(const std::wstring& name) const;
     // The profile has a record on this computer (not only on a drive).
     [[nodiscard]] bool isOnThisComputer(const std::wstring& name) const;
@@ -139,7 +142,8 @@ public:
 
     // The folder name that stands for a profile name (percent-encoded, never "." or "..").
     static std::string folderName(const std::wstring& name);
-    // True when `folder` (or its "profiles" sub-folder) holds stored profiles.
+    // True when `folder` (or its "profiles" sub-folder) holds stored
+    // profiles, readable or not; a linked folder holds none.
     static bool holdsProfiles(const std::filesystem::path& folder);
     // A new profile's XML.
     static std::wstring newProfileXml(const std::wstring& name, const std::wstring& hint, const std::wstring& hostId,
@@ -161,6 +165,7 @@ private:
     std::function<std::filesystem::path()> m_driveRootOf;
     DriveLocator m_locator;
     std::map<std::wstring, Profile> m_profiles;
+    std::map<std::wstring, std::wstring> m_unopenable;
     std::map<std::wstring, std::wstring> m_onlinePasswords;
     std::map<std::wstring, std::vector<std::wstring>> m_notices;
     std::set<std::wstring> m_said;

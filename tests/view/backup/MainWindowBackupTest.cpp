@@ -906,6 +906,27 @@ TEST_F(MainWindowTest, SummarySaysAKilledRunWasInterruptedUntilARunEnds)
     EXPECT_TRUE(value->toolTip().isEmpty());
 }
 
+// Settings the engine made anew (its record of them was damaged) or that
+// were never finished are no choice of the person's: the summary says so,
+// and says nothing once the settings are the person's.
+TEST_F(MainWindowTest, SummarySaysWhenTheSettingsAreNotThePersonsChoices)
+{
+    for (const bool setUp : { false, true }) {
+        SCOPED_TRACE(setUp ? "the person's settings" : "new settings");
+        profile->getOptionModel()->setSetupDone(setUp);
+        open();
+        window->show();
+        auto* notice = child<QLabel>(*window, "settingsLostNotice");
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->isVisible(), !setUp);
+        if (!setUp) {
+            EXPECT_EQ(notice->text(), text("QT_BACKUP_BCKP_MAIN_INTERFACE_SETTINGS_LOST"));
+            EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+        }
+        window.reset();
+    }
+}
+
 // Only kind 1 is a restore; any other kind shows a backup.
 TEST_F(MainWindowTest, RunKindChoosesTheDialogsPresentation)
 {

@@ -123,6 +123,18 @@ TEST_F(OptionsPopupTest, ApplyWithAChangeSavesAndBacksUp)
     EXPECT_FALSE(vl::controller::OnlineBackupController::getInstance()->isOnAdvancedSettingWidget());
 }
 
+// Settings made anew by the engine, or never finished, become the person's
+// choices when applied here: stored as set up, they are no longer said lost.
+TEST_F(OptionsPopupTest, ApplyMakesTheSettingsThePersonsChoices)
+{
+    // The engine's settings of a profile made anew: not set up.
+    ASSERT_TRUE(engine->readProfile(QStringLiteral("Home"), *profile, false));
+    ASSERT_FALSE(profile->getOptionModel()->isSetupDone());
+    EXPECT_EQ(run(vl::model::LOCAL, [](QWidget& popup) { press(popup, "okButton"); }), OptionsPopupLauncher::SAVED);
+    EXPECT_TRUE(profile->getOptionModel()->isSetupDone());
+    EXPECT_TRUE(stored()->getOptionModel()->isSetupDone());
+}
+
 TEST_F(OptionsPopupTest, ApplyWithoutAChangeOnlySaves)
 {
     EXPECT_EQ(run(vl::model::LOCAL, [](QWidget& popup) { press(popup, "okButton"); }), OptionsPopupLauncher::SAVED);

@@ -23,6 +23,9 @@
 #include "vlBackup.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -633,6 +636,39 @@ TEST_F(ChooserDeletionTest, DeletingTheLastProfileReportsAnEmptyListAndMayEndThe
     EXPECT_FALSE(chooser);
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(loginModel()->getProfile());
+}
+
+// Deleting the last profile that opens leaves one whose record does not read:
+// the chooser stays and goes on saying so, with nothing to select or delete.
+TEST_F(ChooserDeletionTest, DeletingTheLastProfileThatOpensKeepsSayingWhatCannotBeOpened)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Only", L"", L""), L"SUCCESS");
+    const QString broken
+        = QString::fromWCharArray(vlBackupControl_GetDataFolder()) + QStringLiteral("/profiles/Broken/account.xml");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(broken).path()));
+    QFile half(broken);
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.write("<account name=\"Broken\" id=\"5f1c0e9a\" revision=\"4\" salt=\"9a8b");
+    half.close();
+    auto chooser = QSharedPointer<ChooseProfileCarouselWidget>::create(loginModel(), nullptr);
+    followDeletions(*chooser);
+    int emptied = 0;
+    QObject::connect(chooser.data(), &vl::view::AbstractChooseProfileWidget::signal_profileListEmpty, qApp,
+        [&emptied] { ++emptied; });
+    chooser->show();
+    auto* notice = child<QLabel>(*chooser, "unopenedProfiles");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("\"Broken\""))) << notice->text().toStdString();
+    ASSERT_EQ(loginModel()->getProfile()->getProfileName(), QStringLiteral("Only"));
+
+    confirmDeletion();
+    child<QPushButton>(*chooser, "deleteProfileButton")->click();
+    ASSERT_TRUE(waitUntil([] { return !overlayShown() && !loginModel()->getProfile(); }));
+    EXPECT_EQ(emptied, 0);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("\"Broken\"")));
+    EXPECT_FALSE(child<QPushButton>(*chooser, "deleteProfileButton")->isEnabled());
 }
 
 } // namespace

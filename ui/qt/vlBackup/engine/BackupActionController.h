@@ -170,6 +170,14 @@ public:
     void startSizeEstimator(QSharedPointer<vl::model::BackupOptionsModel> options);
     void stopSizeEstimator();
 
+    // The profiles the last listProfiles found listed but not readable, each
+    // with the engine's reason (a record on the drive that does not read),
+    // in list order: the person is told they are there and why.
+    [[nodiscard]] const QList<QPair<QString, QString>>& unopenedProfiles() const { return m_unopened; }
+    // Why the engine lists the profile `name` but cannot open it; empty when
+    // it opens or is not listed.
+    [[nodiscard]] QString whyProfileCannotOpen(const QString& name);
+
     virtual QList<ProfileTupple> listProfilesForCurrentComputer();
     // At least one profile exists for this computer.
     [[nodiscard]] bool isBrotherProfileExisting();
@@ -222,12 +230,15 @@ private:
     void startRun(QSharedPointer<vl::model::SyncStartModel> model, const QString& kind);
     // Cuts one poll answer into events and dispatches them.
     void dispatchEvents(const QString& answer);
+    // Reads the profile into `profile`; the engine's answer as a result.
+    RequestResult readProfileAnswer(const QString& name, vl::model::ProfileModel& profile, bool replaceRules);
 
     bool m_polling = false;
     // Event-log lines of the poll being dispatched, handed to the logs at its end.
     bool m_holdingLogLines = false;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldLocalLines;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldOnlineLines;
+    QList<QPair<QString, QString>> m_unopened;
 };
 
 } // namespace vl::core

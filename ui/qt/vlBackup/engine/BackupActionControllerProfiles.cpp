@@ -24,26 +24,53 @@ void BackupActionController::listProfiles(QList<QSharedPointer<vl::model::Profil
     }
     QStringList names;
     vl::parser::ProfileParser::loadList(answer, names);
+    m_unopened.clear();
     for (const QString& name : names) {
         auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
-        if (readProfile(name, *profile, false))
+        const RequestResult read = readProfileAnswer(name, *profile, false);
+        if (!read.isError())
             profiles.append(profile);
+        else
+            m_unopened.append({ name, read.getMessage() });
     }
     emit signal_requestProcessed(REQUEST_LIST_PROFILES, result);
 }
 
 bool BackupActionController::readProfile(const QString& name, vl::model::ProfileModel& profile, bool replaceRules)
 {
+    return !readProfileAnswer(name, profile, replaceRules).isError();
+}
+
+RequestResult BackupActionController::readProfileAnswer(
+    const QString& name, vl::model::ProfileModel& profile, bool replaceRules)
+{
     auto* backupProfile = qobject_cast<vl::model::BackupProfileModel*>(&profile);
     if (!backupProfile)
-        return false;
+        return RequestResult::fromValue(QString::number(REQUEST_LOAD_PROFILE), QStringLiteral("MEDIUM"), {});
     const QString answer = fromEngine(vlBackup_ReadProfile(EngineString(name)));
-    if (RequestResult::fromXml(answer).isError()) {
+    const RequestResult result = RequestResult::fromXml(answer);
+    if (result.isError()) {
         vlBackup_ClearLastError();
-        return false;
+        return result;
     }
     vl::parser::ProfileParser::load(answer, *backupProfile, replaceRules);
-    return true;
+    return result;
+}
+
+QString BackupActionController::whyProfileCannotOpen(const QString& name)
+{
+    const QString answer = fromEngine(vlBackup_ListProfiles());
+    if (RequestResult::fromXml(answer).isError()) {
+        vlBackup_ClearLastError();
+        return {};
+    }
+    QStringList names;
+    vl::parser::ProfileParser::loadList(answer, names);
+    if (!names.contains(name))
+        return {};
+    vl::model::BackupProfileModel profile;
+    const RequestResult read = readProfileAnswer(name, profile, false);
+    return read.isError() ? read.getMessage() : QString();
 }
 
 void BackupActionController::createProfile(QSharedPointer<vl::model::ProfileModel> profile)

@@ -3,7 +3,9 @@
 #include "view/shell/ViewText.h"
 #include "core/BackupProfileValidator.h"
 #include "core/BrandingSingleton.h"
+#include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
 #include "model/BackupProfileModel.h"
 #include "ui_BackupProfileWidget.h"
 #include "view/backup/BackupManagerPanels.h"
@@ -241,7 +243,19 @@ void BackupProfileWidget::slot_displayProfileCreationMessage(vl::core::RequestRe
         key = QStringLiteral("QT_BACKUP_BCKP_PROFILE_CREATE_ERROR");
     else if (numeric && code == 65737)
         key = QStringLiteral("QT_SYNC_ERROR_PROFILE_NOT_CREATED");
-    ui->errorTxt->setText(translated(key));
+    QString text = translated(key);
+    // The profile of that name may be one the drive holds but that cannot be
+    // opened (the login window says why), which no list here shows: say so.
+    if (numeric && code == 65719) {
+        const auto controller
+            = vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT);
+        auto* backup = qobject_cast<vl::core::BackupActionController*>(controller.data());
+        if (backup && !backup->whyProfileCannotOpen(profileModel->getProfileName()).isEmpty())
+            text = translate("QT_BACKUP_BCKP_PROFILE_NAME_OF_UNOPENED",
+                "A profile of this name is on this drive, but its record cannot be read, so it cannot be opened. "
+                "Please choose another name.");
+    }
+    ui->errorTxt->setText(text);
     ui->errorTxt->show();
 }
 

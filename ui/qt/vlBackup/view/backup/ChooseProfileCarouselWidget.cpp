@@ -2,6 +2,7 @@
 
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
 #include "engine/IActionController.h"
 #include "model/LoginProfileModel.h"
 #include "model/ProfileModel.h"
@@ -73,8 +74,39 @@ ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
     // The model may still hold a profile from before (a change of profile).
     m_loginProfileModel->setProfile({});
     m_carousel->setProfileList(m_profileList);
+    showUnopenedProfiles();
     if (!m_loginProfileModel->getProfile())
         showEmptyState();
+    else if (!m_ui->unopenedProfiles->isHidden()) {
+        // The window fits around this size: the notice gets room of its own.
+        const QMargins margins = m_ui->unopenedProfilesLayout->contentsMargins();
+        const int noticeWidth = width() - margins.left() - margins.right();
+        resize(width(), height() + m_ui->unopenedProfiles->heightForWidth(noticeWidth) + kNoticeSpacing);
+    }
+}
+
+void ChooseProfileCarouselWidget::showUnopenedProfiles()
+{
+    QStringList reasons;
+    if (const auto* backup = qobject_cast<vl::core::BackupActionController*>(m_actionController.data())) {
+        for (const auto& [name, why] : backup->unopenedProfiles())
+            reasons << (why.isEmpty() ? QStringLiteral("\"%1\"").arg(name) : why);
+    }
+    m_unopenedReasons = reasons;
+    m_ui->unopenedProfiles->setVisible(!reasons.isEmpty());
+    localizeUnopenedProfiles();
+}
+
+void ChooseProfileCarouselWidget::localizeUnopenedProfiles()
+{
+    if (m_unopenedReasons.isEmpty()) {
+        m_ui->unopenedProfiles->clear();
+        return;
+    }
+    // The program's own lead; the engine's words say which record and why.
+    m_ui->unopenedProfiles->setText(
+        translate("QT_BACKUP_BCKP_PROFILE_CANNOT_BE_OPENED", "This drive holds a profile that cannot be opened:")
+        + QLatin1Char('\n') + m_unopenedReasons.join(QLatin1Char('\n')));
 }
 
 ChooseProfileCarouselWidget::~ChooseProfileCarouselWidget()
@@ -93,6 +125,10 @@ void ChooseProfileCarouselWidget::showEmptyState()
     m_password->setEnabled(false);
     m_password->hide();
     m_summary->hide();
+    // The empty panels give their room to the notice of what cannot be opened.
+    const bool notice = !m_ui->unopenedProfiles->isHidden();
+    m_ui->framePassword->setVisible(!notice);
+    m_ui->frameSummary->setVisible(!notice);
     slot_localize();
 }
 
@@ -102,6 +138,8 @@ void ChooseProfileCarouselWidget::slot_selectedProfileChanged()
     if (!profile)
         return;
     m_ui->deleteProfileButton->setEnabled(true);
+    m_ui->framePassword->show();
+    m_ui->frameSummary->show();
     m_password->setEnabled(true);
     m_password->show();
     m_summary->show();
@@ -118,6 +156,7 @@ void ChooseProfileCarouselWidget::slot_localize()
     m_ui->newLabel->setText(translate("QT_SYNC_MENU_EDIT_NEW"));
     m_ui->newProfileButton->setToolTip(htmlTip("QT_BACKUP_BCKP_PROFILE_NEW_PROFILE_HELP"));
     m_ui->deleteProfileButton->setToolTip(htmlTip("QT_BACKUP_BCKP_PROFILE_DELETE_HELP"));
+    localizeUnopenedProfiles();
     m_summary->slot_localize();
     m_password->slot_localize();
     emit signal_languageChanged();
@@ -183,7 +222,9 @@ void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
 {
     m_profileList.clear();
     m_actionController->listProfiles(m_profileList);
-    if (m_profileList.isEmpty()) {
+    showUnopenedProfiles();
+    // A drive left with only a profile that cannot be opened keeps saying so here.
+    if (m_profileList.isEmpty() && m_unopenedReasons.isEmpty()) {
         hideDeletionOverlay();
         m_loginProfileModel->setProfile({});
         m_loginProfileModel->setTypedPassword(QString());

@@ -2,6 +2,7 @@
 
 #include "view/backup/AbstractChooseProfileWidget.h"
 
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
@@ -28,6 +29,8 @@ class ChooseProfileCarouselWidget : public AbstractChooseProfileWidget
 public:
     // How long the deletion overlay waits for the engine's report.
     static constexpr int kDeletionTimeoutMs = 60000;
+    // Room above and below the notice of profiles that cannot be opened.
+    static constexpr int kNoticeSpacing = 6;
 
     ChooseProfileCarouselWidget(QSharedPointer<vl::model::LoginProfileModel> model, QWidget* parent);
     ~ChooseProfileCarouselWidget() override;
@@ -51,6 +54,9 @@ private slots:
 private:
     // No profile to offer: nothing selected, nothing to delete or unlock.
     void showEmptyState();
+    // Says which listed profiles cannot be opened, and why; hidden when none.
+    void showUnopenedProfiles();
+    void localizeUnopenedProfiles();
     void hideDeletionOverlay();
     void showDeletionRefused();
 
@@ -60,6 +66,7 @@ private:
     QSharedPointer<CarouselWidget> m_carousel;
     QSharedPointer<PleaseWaitDialog> m_pleaseWait;
     QTimer m_deletionTimeout;
+    QStringList m_unopenedReasons;
 };
 
 } // namespace vl::view

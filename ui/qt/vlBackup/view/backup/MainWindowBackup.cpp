@@ -209,6 +209,21 @@ void MainWindowBackup::buildSummaryTab()
         &MainWindowBackup::slot_onlineStatusDisplay);
     connect(m_actionController.data(), &vl::core::BackupActionController::signal_selectedProfileChanged,
         m_summary.data(), &BackupSummaryWidget::slot_selectedProfileChanged);
+    connect(m_actionController.data(), &vl::core::BackupActionController::signal_selectedProfileChanged, this,
+        &MainWindowBackup::showSettingsNotice);
+    showSettingsNotice();
+}
+
+void MainWindowBackup::showSettingsNotice()
+{
+    // Settings that were never made, or that the engine could not read and
+    // made anew: what the person chose is gone until chosen again.
+    const auto options = m_profile ? m_profile->getOptionModel() : nullptr;
+    m_ui->settingsLostNotice->setVisible(options && !options->isSetupDone());
+    m_ui->settingsLostNotice->setText(translate("QT_BACKUP_BCKP_MAIN_INTERFACE_SETTINGS_LOST",
+        "The settings of this profile could not be read, or were never finished: the folders and the way you "
+        "chose to back them up are gone, and the profile now has new settings. Choose them again in the Settings "
+        "menu. The copies already on the drive are kept."));
 }
 
 void MainWindowBackup::buildFileViewTab()
@@ -326,6 +341,7 @@ void MainWindowBackup::slot_localize()
     m_ui->localBackupImg->setToolTip(htmlTip("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_LOCAL_FILTER"));
     m_ui->onlineBackupBtn->setToolTip(htmlTip("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_FILTER"));
     m_ui->onlineBackupImg->setToolTip(htmlTip("QT_BACKUP_BCKP_LH_MAIN_INTERFACE_ONLINE_FILTER"));
+    showSettingsNotice();
 }
 
 void MainWindowBackup::centerScreen()
@@ -497,7 +513,10 @@ void MainWindowBackup::slot_actionOptionsOnline() { showAdvSettingWidget(vl::mod
 void MainWindowBackup::showAdvSettingWidget(vl::model::SyncRuleLocation location)
 {
     // The launcher centres the popup over this window and acts on its end.
+    const QPointer<MainWindowBackup> self(this);
     (void)m_optionsLauncher->showAdvSettingWidget(location);
+    if (self)
+        showSettingsNotice();
 }
 
 // --- Update, help links, profile change, tray and online state ---

@@ -112,6 +112,8 @@ private:
     void createMenu();
     void createToolBar();
     void buildSummaryTab();
+    // Says on the summary when the profile's settings are not the person's choices.
+    void showSettingsNotice();
     void buildFileViewTab();
     void setUpForHost();
     void showAdvSettingWidget(vl::model::SyncRuleLocation location);

@@ -82,7 +82,12 @@ OptionsPopupLauncher::Outcome OptionsPopupLauncher::showAdvSettingWidget(vl::mod
 
 OptionsPopupLauncher::Outcome OptionsPopupLauncher::apply(vl::model::SyncRuleLocation location, bool changed)
 {
+    // Choices made here are the person's, also where the settings had been lost.
+    const auto options = m_profile->getOptionModel();
+    const bool wasSetUp = options->isSetupDone();
+    options->setSetupDone(true);
     if (!m_actionController->saveProfile(m_profile, true)) {
+        options->setSetupDone(wasSetUp);
         MessageDialog error(m_window);
         error.setOKCancelButton(VlWindow::OK_BUTTON);
         error.setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
