@@ -4,6 +4,7 @@
 #include "DriveCopy.h"
 #include "FileTree.h"
 #include "GuardedFile.h"
+#include "GuardedFolder.h"
 #include "ProfileRecord.h"
 #include "Selection.h"
 
@@ -106,8 +107,14 @@ void prepareOnDrive(const Engine& engine, const QString& profile)
 {
     // A profile lives on its drive from its creation on, backed up or not, as
     // long as the drive is there.
-    if (QFileInfo(driveFolder(engine)).isDir())
-        QDir().mkpath(backupFolder(engine, profile));
+    if (!QFileInfo(driveFolder(engine)).isDir())
+        return;
+    // Never through a link below the drive folder (a folder the copies were
+    // moved to is a root of its own).
+    const std::filesystem::path drive = QFile::encodeName(driveFolder(engine)).toStdString();
+    const std::filesystem::path folder = QFile::encodeName(backupFolder(engine, profile)).toStdString();
+    if (!guarded::Folder::reach(drive, folder, true).isOpen() && errno == EINVAL)
+        (void)guarded::Folder::reach(folder, folder, true);
 }
 
 QString watchedFolder(const Engine& engine, const QString& profile)

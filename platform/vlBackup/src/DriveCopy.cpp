@@ -125,6 +125,7 @@ bool emptyFolder(int dir)
 
 DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool plainListMade)
     : m_folder(std::move(folder))
+    , m_root(ownRoot(m_folder))
     , m_key(std::move(key))
     , m_plainRecorded(!m_key || !plainCopies || plainListMade)
 {
@@ -146,30 +147,9 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     return copy.st_size == copySize && copyMs == modifiedMs ? State::Unchanged : State::Changed;
 }
 
-bool DriveCopy::ensureFolder(const QString& folder)
+vl::guarded::Folder DriveCopy::ensureFolder(const QString& folder) const
 {
-    if (m_checkedFolders.contains(folder))
-        return true;
-    // Each part below the drive folder must be a real folder, never a link.
-    const QString relative = folder.mid(m_folder.size());
-    QString path = m_folder;
-    if (!QDir().mkpath(m_folder))
-        return false;
-    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path += QLatin1Char('/') + part;
-        if (m_checkedFolders.contains(path))
-            continue;
-        struct stat info {
-        };
-        if (::lstat(native(path).constData(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                return false;
-        } else if (::mkdir(native(path).constData(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-        m_checkedFolders.insert(path);
-    }
-    return true;
+    return vl::guarded::Folder::reach(native(m_root).toStdString(), native(folder).toStdString(), true);
 }
 
 void DriveCopy::keepVersion(const QString& original, unsigned revisions)
@@ -182,10 +162,14 @@ void DriveCopy::keepVersion(const QString& original, unsigned revisions)
     if (::lstat(native(copy).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     const QString folder = m_folder + QStringLiteral("/versions") + original;
-    if (!ensureFolder(folder))
+    const vl::guarded::Folder versions = ensureFolder(folder);
+    const vl::guarded::Folder copies = ensureFolder(copy.left(copy.lastIndexOf(QLatin1Char('/'))));
+    if (!versions.isOpen() || !copies.isOpen())
         return;
     const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
-    ::rename(native(copy).constData(), native(folder + QLatin1Char('/') + stamp).constData());
+    const QByteArray name = native(copy.mid(copy.lastIndexOf(QLatin1Char('/')) + 1));
+    if (::renameat(copies.fd(), name.constData(), versions.fd(), native(stamp).constData()) == 0)
+        (void)versions.sync();
     QStringList stamps = selection::fileNames(folder);
     while (stamps.size() > int(revisions))
         ::unlink(native(folder + QLatin1Char('/') + stamps.takeFirst()).constData());
@@ -195,7 +179,9 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
 {
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-    if (!ensureFolder(folder))
+    const QByteArray name = native(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1));
+    const vl::guarded::Folder at = ensureFolder(folder);
+    if (!at.isOpen())
         return CopyResult::Failed;
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
@@ -216,17 +202,17 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     // The engine before this one wrote beside the copy under "<name>.vlpart":
     // one left by an interrupted engine goes when met, unless it is the copy
     // of a file of that name.
-    const QByteArray legacy = native(target) + ".vlpart";
+    const QByteArray legacy = name + ".vlpart";
     struct stat leftover {
     };
-    if (::lstat(legacy.constData(), &leftover) == 0 && S_ISREG(leftover.st_mode)
+    if (::fstatat(at.fd(), legacy.constData(), &leftover, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(leftover.st_mode)
         && ::lstat((native(original) + ".vlpart").constData(), &leftover) != 0 && errno == ENOENT)
-        ::unlink(legacy.constData());
-    std::filesystem::path partial;
+        ::unlinkat(at.fd(), legacy.constData(), 0);
+    std::string partial;
     CopyResult result = CopyResult::Failed;
     {
         // A short name of its own: "<name>.<suffix>" would not fit beside a name of 250 bytes.
-        Fd out(vl::guarded::createTemporary(std::filesystem::path(native(target).toStdString()), partial, 0644));
+        Fd out(at.createTemporary(partial, 0644));
         if (out.get() < 0)
             return failure(errno);
         result = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
@@ -236,14 +222,18 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
         if (result == CopyResult::Copied
             && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
             result = CopyResult::Failed;
+        // On the disk before its name is: a drive pulled after the rename keeps a whole copy.
+        if (result == CopyResult::Copied && ::fsync(out.get()) != 0)
+            result = failure(errno);
     }
     if (result != CopyResult::Copied) {
-        ::unlink(partial.c_str());
+        ::unlinkat(at.fd(), partial.c_str(), 0);
         return result;
     }
     keepVersion(original, revisions);
-    if (::rename(partial.c_str(), native(target).constData()) != 0) {
-        ::unlink(partial.c_str());
+    // Renamed in the folder reached above, which is flushed with it.
+    if (!at.renameInto(partial, name.toStdString())) {
+        ::unlinkat(at.fd(), partial.c_str(), 0);
         return CopyResult::Failed;
     }
     return CopyResult::Copied;
@@ -253,9 +243,14 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
 // before this copier started is no other copier's work under way.
 void DriveCopy::removeLeftovers(const QString& folder, const QString& originalFolder)
 {
-    DIR* stream = ::opendir(native(folder).constData());
-    if (!stream)
+    const vl::guarded::Folder at = ensureFolder(folder);
+    const int listed = at.isOpen() ? ::fcntl(at.fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* stream = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!stream) {
+        if (listed >= 0)
+            ::close(listed);
         return;
+    }
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(stream))
         if (PlainCopies::isTemporary(entry->d_name, originalFolder))
@@ -392,9 +387,11 @@ bool PlainCopies::save(const QString& folder, const crypto::DataKey& key) const
         errno = EIO;
         return false;
     }
-    if (!QDir().mkpath(folder))
+    // Never through a link below the drive folder.
+    const auto at = vl::guarded::Folder::reach(native(ownRoot(folder)).toStdString(), native(folder).toStdString(), true);
+    if (!at.isOpen())
         return false;
-    const auto written = vl::guarded::write(native(recordPath(folder)).toStdString(), bytes.toStdString());
+    const auto written = at.write(kPlainRecord.toStdString(), bytes.toStdString());
     if (!written.ok())
         errno = written.error ? written.error : EIO;
     return written.ok();
@@ -470,6 +467,13 @@ const QByteArray* PlainCopies::digestOf(const QString& original, qint64 size, qi
 {
     const auto found = m_copies.constFind(entry(original, size, modifiedSeconds));
     return found == m_copies.constEnd() ? nullptr : &found.value();
+}
+
+QString ownRoot(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString parent = QFileInfo(clean).path();
+    return QFileInfo(parent).fileName() == QLatin1String("profiles") ? QFileInfo(parent).path() : clean;
 }
 
 qint64 availableBytes(const QString& folder)

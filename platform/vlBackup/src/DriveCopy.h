@@ -13,6 +13,7 @@
 // which copies were there plain (PlainCopies).
 
 #include "FileCrypto.h"
+#include "GuardedFolder.h"
 
 #include <QHash>
 #include <QSet>
@@ -42,13 +43,18 @@ public:
     CopyResult copy(const QString& original, unsigned revisions, const std::atomic_bool& stop);
 
 private:
-    bool ensureFolder(const QString& folder);
+    // The folder below the drive folder, made where missing, reached without
+    // following a link from the engine's own root; not open when a link or a
+    // file stands on the way.
+    [[nodiscard]] vl::guarded::Folder ensureFolder(const QString& folder) const;
     void keepVersion(const QString& original, unsigned revisions);
     void removeLeftovers(const QString& folder, const QString& originalFolder);
 
     QString m_folder;
+    // Where the engine's own folders begin: the drive folder above
+    // "profiles/<name>", or a folder the copies were moved to.
+    QString m_root;
     crypto::Key m_key;
-    QSet<QString> m_checkedFolders;
     QSet<QString> m_clearedFolders;
     bool m_plainRecorded = true;
     struct timespec m_started {
@@ -109,6 +115,11 @@ private:
 // Copies the open source into the open target, in chunks so that a stop is
 // noticed within one chunk.
 CopyResult copyData(int in, int out, const std::atomic_bool& stop);
+
+// The engine's own root above a profile's backup folder: the drive folder
+// when it is "<drive>/profiles/<name>", else the folder itself (one the
+// person moved the copies to). Nothing below it is reached through a link.
+QString ownRoot(const QString& folder);
 
 // Bytes free for a new copy below `folder` (its nearest existing ancestor).
 qint64 availableBytes(const QString& folder);

@@ -138,7 +138,12 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     };
     const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
     // A run that could copy nothing tells the event log why and ends unfinished.
-    if (const std::wstring problem = setupProblem(engine, plan.walk); !problem.empty()) {
+    std::wstring problem = setupProblem(engine, plan.walk);
+    // Another person's drive at the same place: their copies are not mixed with this profile's.
+    if (problem.empty() && engine.profiles().driveHoldsAnother(engine.profiles().current))
+        problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
+            + plan.driveFolder.toStdWString() + L": this profile's copies are not put beside it.";
+    if (!problem.empty()) {
         RunJobs::post({ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
             L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" });
