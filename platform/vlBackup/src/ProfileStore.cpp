@@ -667,7 +667,13 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
     login.setAttribute(QStringLiteral("name"), qt(stored->name));
     login.setAttribute(
         QStringLiteral("isDefault"), stored->isDefault ? QStringLiteral("true") : QStringLiteral("false"));
-    child(info, QStringLiteral("encryption")).setAttribute(QStringLiteral("recovery"), qt(stored->hint));
+    QDomElement encryption = child(info, QStringLiteral("encryption"));
+    encryption.setAttribute(QStringLiteral("recovery"), qt(stored->hint));
+    // Whether it has a password is the record's word, however the password
+    // came (the command line changes no profile XML): the login window asks
+    // for one exactly when the profile needs it.
+    encryption.setAttribute(
+        QStringLiteral("doCrypt"), stored->hasPassword ? QStringLiteral("true") : QStringLiteral("false"));
     keepCampaignList(profile.firstChildElement(QStringLiteral("options")));
     QDomElement online = info.firstChildElement(QStringLiteral("online"));
     // Only a token the answer can carry: one that cannot is no sign-in.
