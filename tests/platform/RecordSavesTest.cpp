@@ -213,17 +213,30 @@ TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
     restart();
     profileWithALetter();
     ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
-    // The drives are swapped under the running program.
+    // Live backup watches; the drives are swapped under the running program.
+    vlBackupControl_SetLiveInterval(20);
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+    eventsUntil(L"sync_end");
     const QString ours = drive() + QStringLiteral("/profiles");
     ASSERT_TRUE(QDir().rename(ours, drive() + QStringLiteral("/ours")));
     ASSERT_TRUE(QDir().rename(theirDrive.path() + QStringLiteral("/profiles"), ours));
     const QString theirRecord = ours + QStringLiteral("/Home/");
     const QByteArray account = read(theirRecord + QStringLiteral("account.xml"));
     const QByteArray profile = read(theirRecord + QStringLiteral("profile.xml"));
+    // A live pass after the swap copies nothing there, and says so.
+    bool said = false;
+    while (!said) {
+        const auto events = eventsUntil(L"sys_event");
+        if (events.empty() || typeOf(events.back()) != L"sys_event")
+            break;
+        said = events.back().find(L"another profile") != std::wstring::npos;
+    }
+    EXPECT_TRUE(said);
+    write(home() + QStringLiteral("/Letters/new.txt"), "a letter written since");
 
-    saveEveryWay(true);
+    saveEveryWay(false);
     vlBackup_SetDefaultProfile(L"Home");
-    const auto events = backUp();
+    const auto events = backUp(); // ends the live watch
     EXPECT_TRUE(holds(events, L"sys_event", L"another profile"));
     vlBackup_LogOffCurrentProfile();
 
@@ -239,7 +252,8 @@ TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
 // A link anywhere below the engine's own folders, on the drive or in the
 // data folder, leads to a folder elsewhere holding what the engine would
 // find there: nothing is written through it, neither records, nor the
-// plain-copies list, nor copies.
+// plain-copies list, nor copies, and deleting the profile removes nothing
+// there.
 TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
 {
     struct Case {
@@ -296,10 +310,12 @@ TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
             vlBackup_SetDefaultProfile(L"");
             vlBackup_LogOffCurrentProfile();
         }
+        vlBackup_DeleteProfile(L"Home");
         EXPECT_EQ(snapshot(), before);
 
-        ASSERT_TRUE(QFile::remove(place));
-        ASSERT_TRUE(QDir().rename(outside, place));
+        // The link itself may go with the profile; what it led to never does.
+        if (QFileInfo(place).isSymLink())
+            ASSERT_TRUE(QFile::remove(place));
     }
 }
 

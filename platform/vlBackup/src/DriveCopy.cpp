@@ -496,8 +496,14 @@ bool removeFolder(const QString& folder)
     const QByteArray name = native(clean.mid(slash + 1));
     if (slash < 0 || name.isEmpty() || name == "." || name == "..")
         return false;
-    Fd parent(::open(
-        native(slash == 0 ? QStringLiteral("/") : clean.left(slash)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Below the engine's own root, its parent is reached without following a
+    // link: one on the way would lead the removal to what is not the engine's.
+    const QString parentPath = slash == 0 ? QStringLiteral("/") : clean.left(slash);
+    const QString root = ownRoot(clean);
+    const vl::guarded::Folder parentFolder = root == clean
+        ? vl::guarded::Folder::open(native(parentPath).toStdString())
+        : vl::guarded::Folder::reach(native(root).toStdString(), native(parentPath).toStdString());
+    Fd parent(parentFolder.isOpen() ? ::fcntl(parentFolder.fd(), F_DUPFD_CLOEXEC, 0) : -1);
     if (parent.get() < 0)
         return errno == ENOENT;
     struct stat info {
