@@ -88,7 +88,9 @@ Folder Folder::reach(const std::filesystem::path& root, const std::filesystem::p
     if (create && ::mkdir(from.c_str(), 0755) != 0 && errno != EEXIST)
         return {};
     Folder top = open(from);
-    return relative == "." ? std::move(top) : top.below(relative.string(), create);
+    if (!top.isOpen() || relative == ".")
+        return top; // errno says why it is not open
+    return top.below(relative.string(), create);
 }
 
 Folder Folder::below(const std::string& relative, bool create) const

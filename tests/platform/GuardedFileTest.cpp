@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -193,6 +194,13 @@ TEST_F(GuardedFile, FolderBelowTheRootIsNeverReachedThroughALink)
     EXPECT_TRUE(vl::guarded::Folder::reach(path("root-link"), path("root-link") / "a/b", false).isOpen());
     EXPECT_FALSE(vl::guarded::Folder::reach(root, root / ".." / "outside", false).isOpen());
     EXPECT_FALSE(vl::guarded::Folder::reach(root, outside, false).isOpen());
+    // A root that is not there is missing, as any missing part is.
+    errno = 0;
+    EXPECT_FALSE(vl::guarded::Folder::reach(path("absent"), path("absent") / "a", false).isOpen());
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_FALSE(vl::guarded::Folder::reach(root, root / "a/absent/c", false).isOpen());
+    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

@@ -268,15 +268,6 @@ bool write(const guarded::Folder& folder, const Account& account, const std::wst
     return writeFile(folder, kProfileFile, profileBytes) && writeFile(folder, kAccountFile, accountBytes);
 }
 
-std::optional<std::filesystem::path> setAside(const std::filesystem::path& file, Kept why)
-{
-    const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    const auto kept = setAside(guarded::Folder::open(folder), file.filename().string(), why);
-    if (!kept)
-        return std::nullopt;
-    return folder / *kept;
-}
-
 std::optional<std::string> setAside(const guarded::Folder& folder, const std::string& name, Kept why)
 {
     // Every file set aside keeps its own name: earlier ones are never replaced.

@@ -98,10 +98,9 @@ bool shallow(const QByteArray& bytes);
 // Why a file of a record is set aside: it does not read, or it holds a
 // password changed since (the person's own change elsewhere, not damage).
 enum class Kept { Damaged, Replaced };
-// Renames the file to a name of its own beside it ("<file>.damaged", then
-// ".damaged.2" and so on, or ".replaced"..., never replacing one); where it now is.
-std::optional<std::filesystem::path> setAside(const std::filesystem::path& file, Kept why = Kept::Damaged);
-// The same for `name` in the open folder; its new name.
+// Renames `name` in the open folder to a name of its own beside it
+// ("<name>.damaged", then ".damaged.2" and so on, or ".replaced"..., never
+// replacing one); its new name.
 std::optional<std::string> setAside(const guarded::Folder& folder, const std::string& name, Kept why);
 
 // True when the folder holds an account file (readable or not).

@@ -843,21 +843,17 @@ void ProfileStore::setMachine(const std::wstring& hostId, const std::wstring& lo
 
 guarded::Folder ProfileStore::sideFolder(const std::filesystem::path& folder, bool create) const
 {
-    // The root farthest up holds it: everything below is the engine's own.
-    std::filesystem::path root = folder;
-    std::size_t below = 0;
+    const auto isBelow = [&folder](const std::filesystem::path& root) {
+        if (root.empty())
+            return false;
+        const std::filesystem::path relative = folder.lexically_normal().lexically_relative(root.lexically_normal());
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    // A record in the data folder is reached from the data folder, one on the
+    // drive from the drive folder; a folder the person moved the copies to is
+    // a root of its own.
     const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
-    for (const auto& candidate : { m_dataFolder, driveRoot }) {
-        if (candidate.empty())
-            continue;
-        const std::filesystem::path relative = folder.lexically_normal().lexically_relative(candidate.lexically_normal());
-        const std::size_t parts = std::size_t(std::distance(relative.begin(), relative.end()));
-        if (!relative.empty() && *relative.begin() != ".." && parts > below) {
-            root = candidate;
-            below = parts;
-        }
-    }
-    // Elsewhere, the folder the person moved the copies to is a root of its own.
+    const std::filesystem::path root = isBelow(m_root) ? m_dataFolder : isBelow(driveRoot) ? driveRoot : folder;
     return guarded::Folder::reach(root, folder, create);
 }
 
@@ -882,7 +878,7 @@ bool ProfileStore::reread(Profile& profile)
     const std::filesystem::path driveFolder = driveRecord(profile.name);
     Found found;
     // False when the side holds another profile's record.
-    const auto readSide = [&](const std::filesystem::path& folder, std::optional<Found::Side>& slot) {
+    const auto readAgain = [&](const std::filesystem::path& folder, std::optional<Found::Side>& slot) {
         const guarded::Folder at = sideFolder(folder, false);
         Found::Side side{ folder, record::read(at) };
         if (side.read.state == record::Read::State::Absent)
@@ -892,11 +888,11 @@ bool ProfileStore::reread(Profile& profile)
         slot = std::move(side);
         return true;
     };
-    if (!readSide(computerFolder, found.computer))
+    if (!readAgain(computerFolder, found.computer))
         return false;
     bool driveTaken = false;
     if (!driveFolder.empty() && !samePlace(driveFolder, computerFolder))
-        driveTaken = !readSide(driveFolder, found.drive);
+        driveTaken = !readAgain(driveFolder, found.drive);
     std::optional<Profile> fresh = choose(profile.name, found);
     if (!fresh) {
         // Neither side reads: the session's view is written, and what is
