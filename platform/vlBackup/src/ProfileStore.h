@@ -19,7 +19,11 @@
 // records of one profile, the newer save gives the settings and the newer
 // password change the password check and key: a record saved more often
 // elsewhere never undoes a password change, and one whose password is
-// replaced is kept aside too.
+// replaced is kept aside too (".replaced": the person's own change). Every
+// save reads both records again first and merges them the same way, so the
+// view read at the last list is never written over a newer record or over
+// another profile's; both sides are reached from their own root (the data
+// folder, the drive folder) without following a link.
 
 #include "FileCrypto.h"
 #include "GuardedFolder.h"
