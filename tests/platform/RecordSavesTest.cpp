@@ -297,6 +297,14 @@ TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
             return files;
         };
         const auto before = snapshot();
+        if (c.onDrive && QLatin1String(c.folder) == QLatin1String("profiles")) {
+            // The records it leads to are not the drive's: a computer that
+            // never saw the profile lists none from there.
+            QTemporaryDir newData;
+            ASSERT_TRUE(newData.isValid());
+            startOn(newData.path(), home(), drive());
+            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+        }
 
         restart();
         vlBackup_ListProfiles();

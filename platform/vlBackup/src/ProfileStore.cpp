@@ -202,7 +202,9 @@ void ProfileStore::refresh()
     readSide(m_root, true, found);
     const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
     const std::filesystem::path driveProfiles = driveRoot / "profiles";
-    if (!driveRoot.empty() && !samePlace(driveProfiles, m_root))
+    // A link there leads to records that are not the drive's: none is listed from it.
+    std::error_code error;
+    if (!driveRoot.empty() && !samePlace(driveProfiles, m_root) && !std::filesystem::is_symlink(driveProfiles, error))
         readSide(driveProfiles, false, found);
     // A profile whose copies were moved keeps its record with them.
     for (auto& [name, records] : found) {
