@@ -1,5 +1,7 @@
 #include "GuardedFile.h"
 
+#include "GuardedFolder.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,34 +15,6 @@
 
 namespace vl::guarded {
 
-namespace {
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
-std::string randomSuffix()
-{
-    static thread_local std::mt19937_64 generator { std::random_device {}() };
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(10, 'a');
-    for (char& c : suffix)
-        c = kLetters[generator() % (sizeof kLetters - 1)];
-    return suffix;
-}
-
-} // namespace
 
 Fd::~Fd()
 {
@@ -76,9 +50,14 @@ std::string describe(Failure failure, int error)
 
 ReadResult read(const std::filesystem::path& file, std::uint64_t maxBytes)
 {
+    return readAt(AT_FDCWD, file.string(), maxBytes);
+}
+
+ReadResult readAt(int folder, const std::string& file, std::uint64_t maxBytes)
+{
     ReadResult result;
     // Non-blocking: a pipe standing at the place is refused, never waited on.
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Fd fd(::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         result.error = errno;
         result.failure = errno == ENOENT ? Failure::Missing
@@ -133,21 +112,23 @@ ReadResult read(const std::filesystem::path& file, std::uint64_t maxBytes)
     return result;
 }
 
+namespace {
+
+std::filesystem::path folderOf(const std::filesystem::path& file)
+{
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+} // namespace
+
 int createTemporary(const std::filesystem::path& file, std::filesystem::path& temporary, mode_t mode)
 {
-    const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = folder / (".vltmp-" + randomSuffix());
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        // The lock tells whoever walks the folder (this engine's backup, another
-        // engine's) that this is no person's file; a disk without locks has none.
-        if (fd >= 0)
-            ::flock(fd, LOCK_EX | LOCK_NB);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    const std::filesystem::path folder = folderOf(file);
+    const Folder at = Folder::open(folder);
+    std::string name;
+    const int fd = at.isOpen() ? at.createTemporary(name, mode) : -1;
+    temporary = folder / name;
+    return fd;
 }
 
 bool hasTemporaryName(const std::string& name)
@@ -170,35 +151,14 @@ bool isBeingWritten(const std::filesystem::path& path)
 
 WriteResult write(const std::filesystem::path& file, const std::string& bytes, mode_t mode)
 {
-    WriteResult result;
-    struct stat info {
-    };
-    if (::lstat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        result.failure = Failure::NotAFile;
-        return result;
-    }
-    std::filesystem::path temporary;
-    Fd fd(createTemporary(file, temporary, mode));
-    const auto fail = [&](int error) {
-        result.error = error;
-        result.failure = Failure::Unwritable;
-        ::unlink(temporary.c_str());
-        return result;
-    };
-    if (fd.get() < 0) {
+    const Folder folder = Folder::open(folderOf(file));
+    if (!folder.isOpen()) {
+        WriteResult result;
         result.error = errno;
         result.failure = Failure::Unwritable;
         return result;
     }
-    // The mode asked for, whatever the umask said.
-    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0)
-        return fail(errno);
-    if (::close(fd.release()) != 0)
-        return fail(errno);
-    // rename() replaces a link at the target itself, never what it points to.
-    if (::rename(temporary.c_str(), file.c_str()) != 0)
-        return fail(errno);
-    return result;
+    return folder.write(file.filename().string(), bytes, mode);
 }
 
 bool isPresent(const std::filesystem::path& path)

@@ -56,6 +56,8 @@ struct ReadResult {
 // The whole file, when it is a regular file of at most maxBytes reached
 // without following a link in its last component. Never blocks on a pipe.
 [[nodiscard]] ReadResult read(const std::filesystem::path& file, std::uint64_t maxBytes);
+// The same, for `file` in the open folder `folder` (AT_FDCWD: as read()).
+[[nodiscard]] ReadResult readAt(int folder, const std::string& file, std::uint64_t maxBytes);
 
 struct WriteResult {
     Failure failure = Failure::None;
@@ -66,8 +68,8 @@ struct WriteResult {
 
 // Writes the bytes to a temporary file in the same folder (a short name of
 // its own, so a target name of any length fits), flushes it and renames it
-// over the target. A folder standing at the target is refused; a link or
-// other file there is replaced, never followed.
+// over the target, then flushes the folder. A folder standing at the target
+// is refused; a link or other file there is replaced, never followed.
 [[nodiscard]] WriteResult write(const std::filesystem::path& file, const std::string& bytes, mode_t mode = 0644);
 
 // A fresh temporary file beside `file`, opened for writing (O_EXCL, no link

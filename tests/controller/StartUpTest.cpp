@@ -5,6 +5,8 @@
 #include "ControllerFixture.h"
 #include "ProgramArguments.h"
 #include "core/VlApplication.h"
+#include "model/BackupProfileModel.h"
+#include "parser/ProfileParser.h"
 #include "vlBackup.h"
 
 #include <QFileInfo>
@@ -296,6 +298,30 @@ TEST_F(StartUp, ChangePasswordWaitsForTheChange)
     EXPECT_TRUE(windows->criticals.isEmpty());
     EXPECT_EQ(calls("vlBackup_ChangeCurrentProfilePassword"), 1u);
     EXPECT_TRUE(windows->made.isEmpty());
+}
+
+// A profile made without a password that gets one from the command line is
+// one with a password from then on: the login window reads it as encrypted
+// (it asks for the password) and the password opens it.
+TEST_F(StartUp, PasswordGivenFromTheCommandLineOpensTheProfileFromTheLoginWindow)
+{
+    const QString engineFolder = folder.filePath(QStringLiteral("engine"));
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+    run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd="), QStringLiteral("--newpwd=newpass1") },
+        "VELMORAONLINE", kPasswordWorkPatienceMs);
+    EXPECT_TRUE(windows->criticals.isEmpty());
+    ASSERT_EQ(calls("vlBackup_ChangeCurrentProfilePassword"), 1u);
+    vlBackup_LogOffCurrentProfile();
+
+    // What the login window is given of the profile, as the program reads it.
+    vl::model::BackupProfileModel profile;
+    vl::parser::ProfileParser::load(QString::fromWCharArray(vlBackup_ReadProfile(L"Home")), profile, false);
+    EXPECT_TRUE(profile.isEncrypted());
+    EXPECT_NE(std::wstring(vlBackup_ListProfilesExt(L"")).find(L"doCrypt=\"true\""), std::wstring::npos);
+    vlBackup_GetEvents(0);
+    EXPECT_STREQ(vlBackup_SetCurrentProfile(L"Home", L"newpass1"), L"<result><status>SUCCESS</status></result>");
+    EXPECT_NE(std::wstring(vlBackup_GetEvents(250)).find(L"profile_loaded"), std::wstring::npos);
 }
 
 TEST_F(StartUp, ChangePasswordWithAWrongOldPasswordSaysSo)

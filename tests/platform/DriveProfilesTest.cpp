@@ -642,11 +642,15 @@ TEST_F(DriveProfilesTest, RecordSavedMoreOftenElsewhereDoesNotUndoAPasswordChang
         EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
         const auto events = open(kNewPassword);
         ASSERT_TRUE(holds(events, L"profile_loaded"));
-        EXPECT_TRUE(holds(events, L"sys_event", L"kept as"));
+        // The person's own change: said as information, and the earlier
+        // record kept under a name that does not call it damaged.
+        EXPECT_TRUE(holds(events, L"sys_info", L"was changed on another computer"));
+        EXPECT_FALSE(holds(events, L"sys_event"));
         EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"recovery=\"the new hint\""), std::wstring::npos);
         letterRestores();
         vlBackup_LogOffCurrentProfile();
-        EXPECT_TRUE(isSetAside(onComputer(QStringLiteral("account.xml"))));
+        EXPECT_TRUE(QFileInfo::exists(onComputer(QStringLiteral("account.xml.replaced"))));
+        EXPECT_FALSE(isSetAside(onComputer(QStringLiteral("account.xml"))));
         for (const QString& side :
             { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) })
             EXPECT_EQ(accountAttribute(side, QStringLiteral("hash")), changedHash);

@@ -3,6 +3,7 @@
 // bounded size, and a write never goes through what stands there.
 
 #include "GuardedFile.h"
+#include "GuardedFolder.h"
 
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,6 +151,56 @@ TEST_F(GuardedFile, WriteIntoAMissingFolderSaysItCannotBeWritten)
     const auto result = vl::guarded::write(path("gone") / "record.xml", "x");
     EXPECT_EQ(int(result.failure), int(Failure::Unwritable));
     EXPECT_FALSE(result.reason().empty());
+}
+
+// A folder below the engine's root is reached part by part: a link at any
+// part, to a folder outside, is never followed, neither to write there nor
+// to make what is missing; the root itself is taken as the person has it.
+TEST_F(GuardedFile, FolderBelowTheRootIsNeverReachedThroughALink)
+{
+    const fs::path outside = path("outside");
+    fs::create_directories(outside / "b" / "c");
+    const fs::path root = path("root");
+    struct Case {
+        const char* name;
+        const char* link; // the part of "a/b/c" that is a link to the outside folder
+        const char* leadsTo;
+    };
+    const Case cases[] = {
+        { "first part", "a", "" },
+        { "middle part", "a/b", "b" },
+        { "last part", "a/b/c", "b/c" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::create_directories(root / fs::path(c.link).parent_path());
+        fs::create_directory_symlink(outside / c.leadsTo, root / c.link);
+        for (const bool create : { false, true }) {
+            const auto folder = vl::guarded::Folder::reach(root, root / "a/b/c", create);
+            EXPECT_FALSE(folder.isOpen());
+        }
+        EXPECT_FALSE(vl::guarded::Folder::reach(root, root / "a/b/c/d", true).isOpen());
+        EXPECT_FALSE(fs::exists(outside / "b" / "c" / "d"));
+    }
+    // Reached as it should be, missing parts are made and a write lands there, flushed.
+    fs::remove_all(root);
+    const auto made = vl::guarded::Folder::reach(root, root / "a/b/c", true);
+    ASSERT_TRUE(made.isOpen());
+    ASSERT_TRUE(made.write("record", "kept").ok());
+    EXPECT_EQ(contents(root / "a/b/c/record"), "kept");
+    // A root through a link is the person's own choice; a path outside the root is refused.
+    fs::create_directory_symlink(root, path("root-link"));
+    EXPECT_TRUE(vl::guarded::Folder::reach(path("root-link"), path("root-link") / "a/b", false).isOpen());
+    EXPECT_FALSE(vl::guarded::Folder::reach(root, root / ".." / "outside", false).isOpen());
+    EXPECT_FALSE(vl::guarded::Folder::reach(root, outside, false).isOpen());
+    // A root that is not there is missing, as any missing part is.
+    errno = 0;
+    EXPECT_FALSE(vl::guarded::Folder::reach(path("absent"), path("absent") / "a", false).isOpen());
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_FALSE(vl::guarded::Folder::reach(root, root / "a/absent/c", false).isOpen());
+    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

@@ -124,6 +124,44 @@ TEST_F(ProfileStore, DataSurvivesAReloadFromItsFolder)
     EXPECT_STREQ(vlBackup_IsConfigFound(dataFolder().c_str()), L"true");
 }
 
+// A profile XML nested deeper than a stored profile reads is refused before
+// anything is written, with an error answer, however deep (no stack is
+// exhausted writing it); the settings stored before stay, and the engine
+// goes on.
+TEST_F(ProfileStore, ProfileXmlNestedTooDeepIsRefusedAndTheEngineGoesOn)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    vlBackup_SetCurrentProfile(L"Home", L"secret");
+    const std::wstring kept
+        = L"<profile><profileinfo><login name=\"Home\"/></profileinfo><options><gui version=\"3.1\"/></options></profile>";
+    ASSERT_STREQ(vlBackup_UpdateCurrentProfile(kept.c_str()), L"<result><status>SUCCESS</status></result>");
+    for (const int depth : { 300, 5000 }) {
+        SCOPED_TRACE(depth);
+        std::wstring nested;
+        for (int level = 0; level < depth; ++level)
+            nested += L"<n>";
+        for (int level = 0; level < depth; ++level)
+            nested += L"</n>";
+        const std::wstring xml = L"<profile><profileinfo><login name=\"Home\"/></profileinfo><options><gui "
+                                 L"version=\"9.9\"/>"
+            + nested + L"</options></profile>";
+        EXPECT_EQ(std::wstring(vlBackup_UpdateCurrentProfile(xml.c_str())).rfind(L"<error ", 0), 0u);
+        vlBackup_ClearLastError();
+        EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"version=\"3.1\""), std::wstring::npos);
+    }
+    // Read again from its files, the profile is whole and keeps its settings.
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(dataFolder().c_str());
+    backupEvents();
+    vlBackup_SetCurrentProfile(L"Home", L"secret");
+    const auto events = backupEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(typeOf(events.front()), L"profile_loaded");
+    for (const auto& event : events)
+        EXPECT_EQ(event.find(L"damaged"), std::wstring::npos);
+    EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"version=\"3.1\""), std::wstring::npos);
+}
+
 TEST_F(ProfileStore, ChangedPassword_OpensWithTheNewOneOnly)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"old", L"old hint"), L"SUCCESS");

@@ -19,7 +19,7 @@ protected:
         // Each key reads back as itself, so the message shows which key was used.
         for (const char* key : { "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM", "BCKP_BACKUP_PANEL_STATUS_ERROR",
                  "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_INFO", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN",
                  "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_BEGIN",
                  "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END",
                  "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE",
@@ -69,6 +69,8 @@ TEST_F(EventParserTest, EventsWorthTellingBecomeOneLine)
         { "<event type=\"sync_end\"><status>COMPLETE</status></event>",
             "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END|" },
         { event("sys_event", ""), "0|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT|/u" },
+        // What the engine tells that is no fault is information, not an error.
+        { event("sys_info", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_INFO|/u" },
         { event("presync_begin", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN|/u" },
         { event("online_backup_begin", ""), "2|0|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_BEGIN|/u" },
         { event("online_backup_end", ""), "2|0|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END|/u" },

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace vl::engine::run {
 
@@ -427,7 +428,15 @@ void backup(const Plan& plan, Worker& worker)
         if (plan.watching)
             *plan.watching = false;
     });
+    bool taken = false;
     while (worker.pause(plan.liveIntervalMs)) {
+        const bool wasTaken = std::exchange(taken, plan.driveTaken && plan.driveTaken());
+        if (taken) {
+            if (!wasTaken)
+                worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing to ") + plan.driveFolder
+                    + QStringLiteral(": the drive there holds another profile's record")) });
+            continue;
+        }
         Copier live(plan, worker, failures);
         if (!live.copyAll(changedFiles(plan, live.copies(), worker.stopFlag())))
             return;

@@ -41,6 +41,9 @@ struct Plan {
     int itemDelayMs = 0;
     int liveIntervalMs = 1000;
     bool live = false;
+    // True when the drive folder now holds another profile's record (another
+    // person's drive at the same place): a live pass copies nothing there.
+    std::function<bool()> driveTaken;
     // Set while a live run only watches for changes (after its first pass).
     std::atomic_bool* watching = nullptr;
     // Files and bytes the drive holds for the profile after a complete pass;

@@ -4,6 +4,7 @@
 #include "DriveCopy.h"
 #include "FileTree.h"
 #include "GuardedFile.h"
+#include "GuardedFolder.h"
 #include "ProfileRecord.h"
 #include "Selection.h"
 
@@ -109,8 +110,14 @@ void prepareOnDrive(const Engine& engine, const QString& profile)
 {
     // A profile lives on its drive from its creation on, backed up or not, as
     // long as the drive is there.
-    if (QFileInfo(driveFolder(engine)).isDir())
-        QDir().mkpath(backupFolder(engine, profile));
+    if (!QFileInfo(driveFolder(engine)).isDir())
+        return;
+    // Never through a link below the drive folder (a folder the copies were
+    // moved to is a root of its own).
+    const std::filesystem::path drive = QFile::encodeName(driveFolder(engine)).toStdString();
+    const std::filesystem::path folder = QFile::encodeName(backupFolder(engine, profile)).toStdString();
+    if (!guarded::Folder::reach(drive, folder, true).isOpen() && errno == EINVAL)
+        (void)guarded::Folder::reach(folder, folder, true);
 }
 
 QString watchedFolder(const Engine& engine, const QString& profile)
@@ -211,7 +218,14 @@ std::filesystem::path owedNote(const Engine& engine, const std::wstring& profile
 
 std::wstring notePlainListOwed(const Engine& engine, const std::wstring& profile)
 {
-    const auto written = vl::guarded::write(owedNote(engine, profile), std::string(), 0600);
+    // Never through a link below the data folder.
+    const std::filesystem::path note = owedNote(engine, profile);
+    const auto folder = vl::guarded::Folder::reach(engine.dataFolder(), note.parent_path(), true);
+    vl::guarded::WriteResult written;
+    if (folder.isOpen())
+        written = folder.write(note.filename().string(), std::string(), 0600);
+    else
+        written = { vl::guarded::Failure::Unwritable, errno };
     if (written.ok())
         return {};
     return L"this computer could not note that the list of the copies made before the password is still to be "

@@ -125,6 +125,7 @@ bool emptyFolder(int dir)
 
 DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool plainListMade)
     : m_folder(std::move(folder))
+    , m_root(ownRoot(m_folder))
     , m_key(std::move(key))
     , m_plainRecorded(!m_key || !plainCopies || plainListMade)
 {
@@ -146,30 +147,9 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     return copy.st_size == copySize && copyMs == modifiedMs ? State::Unchanged : State::Changed;
 }
 
-bool DriveCopy::ensureFolder(const QString& folder)
+vl::guarded::Folder DriveCopy::ensureFolder(const QString& folder) const
 {
-    if (m_checkedFolders.contains(folder))
-        return true;
-    // Each part below the drive folder must be a real folder, never a link.
-    const QString relative = folder.mid(m_folder.size());
-    QString path = m_folder;
-    if (!QDir().mkpath(m_folder))
-        return false;
-    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path += QLatin1Char('/') + part;
-        if (m_checkedFolders.contains(path))
-            continue;
-        struct stat info {
-        };
-        if (::lstat(native(path).constData(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                return false;
-        } else if (::mkdir(native(path).constData(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-        m_checkedFolders.insert(path);
-    }
-    return true;
+    return vl::guarded::Folder::reach(native(m_root).toStdString(), native(folder).toStdString(), true);
 }
 
 bool DriveCopy::setAside(const QString& copy, const QString& original, unsigned revisions)
@@ -179,11 +159,16 @@ bool DriveCopy::setAside(const QString& copy, const QString& original, unsigned 
     if (::lstat(native(copy).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     const QString folder = m_folder + QStringLiteral("/versions") + original;
-    if (!ensureFolder(folder))
+    const vl::guarded::Folder versions = ensureFolder(folder);
+    const vl::guarded::Folder copies = ensureFolder(copy.left(copy.lastIndexOf(QLatin1Char('/'))));
+    if (!versions.isOpen() || !copies.isOpen())
         return false;
     const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
-    if (::rename(native(copy).constData(), native(folder + QLatin1Char('/') + stamp).constData()) != 0)
+    const QByteArray name = native(copy.mid(copy.lastIndexOf(QLatin1Char('/')) + 1));
+    if (::renameat(copies.fd(), name.constData(), versions.fd(), native(stamp).constData()) != 0)
         return false;
+    (void)versions.sync();
+    (void)copies.sync();
     QStringList stamps = selection::fileNames(folder);
     while (revisions > 0 && stamps.size() > int(revisions))
         ::unlink(native(folder + QLatin1Char('/') + stamps.takeFirst()).constData());
@@ -261,11 +246,17 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
 {
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
+    const QByteArray name = native(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1));
     if (!m_ownFolderReady && !prepareOwnFolder())
         return failure(errno);
     // A folder already found whole has no file in its way.
-    if ((!m_checkedFolders.contains(folder) && !clearWay(original, revisions)) || !ensureFolder(folder))
+    if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
         return CopyResult::Failed;
+    const vl::guarded::Folder at = ensureFolder(folder);
+    const vl::guarded::Folder own = ensureFolder(ownFolder(m_folder));
+    if (!at.isOpen() || !own.isOpen())
+        return CopyResult::Failed;
+    m_checkedFolders.insert(folder);
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
         if (PlainCopies::ensure(m_folder, *m_key) == PlainCopies::Listing::Failed)
@@ -280,9 +271,8 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
         return CopyResult::Failed;
     // In the engine's own folder, under a short name: never among the copies, and
     // a name of 250 bytes has its copy. Held open, and so locked, until renamed.
-    std::filesystem::path temporary;
-    const Fd out(vl::guarded::createTemporary(
-        std::filesystem::path(native(ownFolder(m_folder)).toStdString()) / "copy", temporary, 0644));
+    std::string temporary;
+    const Fd out(own.createTemporary(temporary, 0644));
     if (out.get() < 0)
         return failure(errno);
     CopyResult result
@@ -293,12 +283,16 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     if (result == CopyResult::Copied
         && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
         result = CopyResult::Failed;
+    // On the disk before its name is: a drive pulled after the rename keeps a whole copy.
+    if (result == CopyResult::Copied && ::fsync(out.get()) != 0)
+        result = failure(errno);
     if (result != CopyResult::Copied) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(own.fd(), temporary.c_str(), 0);
         return result;
     }
-    if (!keepVersion(original, revisions) || ::rename(temporary.c_str(), native(target).constData()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!keepVersion(original, revisions)
+        || ::renameat(own.fd(), temporary.c_str(), at.fd(), name.constData()) != 0 || !at.sync()) {
+        ::unlinkat(own.fd(), temporary.c_str(), 0);
         return CopyResult::Failed;
     }
     return CopyResult::Copied;
@@ -306,25 +300,20 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
 
 bool DriveCopy::prepareOwnFolder()
 {
-    const QByteArray own = native(ownFolder(m_folder));
-    struct stat info {
-    };
-    if (::lstat(own.constData(), &info) != 0) {
-        if (errno != ENOENT || !QDir().mkpath(m_folder))
+    if (hasOldLayout(m_folder)) {
+        if (!ensureFolder(m_folder).isOpen())
             return false;
         // Laid out by an earlier engine: its leftovers go before they could pass for copies.
         removeOldLeftovers(m_folder);
-        if (::mkdir(own.constData(), 0755) != 0 && errno != EEXIST)
-            return false;
-        if (::lstat(own.constData(), &info) != 0)
-            return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
+    const vl::guarded::Folder own = ensureFolder(ownFolder(m_folder));
+    if (!own.isOpen())
         return false;
-    }
+    const QByteArray ownPath = native(ownFolder(m_folder));
+    struct stat info {
+    };
     // A temporary file older than this copier and no longer held is no other copier's work under way.
-    Fd dir(::open(own.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd dir(::fcntl(own.fd(), F_DUPFD_CLOEXEC, 0));
     DIR* stream = dir.get() >= 0 ? ::fdopendir(dir.get()) : nullptr;
     if (!stream)
         return false;
@@ -338,7 +327,7 @@ bool DriveCopy::prepareOwnFolder()
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
             && (info.st_ctim.tv_sec < m_started.tv_sec
                 || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec))
-            && !vl::guarded::isBeingWritten(std::filesystem::path(own.toStdString()) / name))
+            && !vl::guarded::isBeingWritten(std::filesystem::path(ownPath.toStdString()) / name))
             ::unlinkat(fd, name.c_str(), 0);
     }
     ::closedir(stream);
@@ -427,7 +416,9 @@ void removeLeftoversBelow(int dir, const std::string& originalFolder)
 
 void removeOldLeftovers(const QString& folder)
 {
-    const int dir = ::open((native(folder) + "/files").constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const vl::guarded::Folder files = vl::guarded::Folder::reach(
+        native(ownRoot(folder)).toStdString(), native(folder + QStringLiteral("/files")).toStdString());
+    const int dir = files.isOpen() ? ::fcntl(files.fd(), F_DUPFD_CLOEXEC, 0) : -1;
     if (dir >= 0)
         removeLeftoversBelow(dir, std::string());
 }
@@ -515,9 +506,11 @@ bool PlainCopies::save(const QString& folder, const crypto::DataKey& key) const
         errno = EIO;
         return false;
     }
-    if (!QDir().mkpath(folder))
+    // Never through a link below the drive folder.
+    const auto at = vl::guarded::Folder::reach(native(ownRoot(folder)).toStdString(), native(folder).toStdString(), true);
+    if (!at.isOpen())
         return false;
-    const auto written = vl::guarded::write(native(recordPath(folder)).toStdString(), bytes.toStdString());
+    const auto written = at.write(kPlainRecord.toStdString(), bytes.toStdString());
     if (!written.ok())
         errno = written.error ? written.error : EIO;
     return written.ok();
@@ -595,6 +588,13 @@ const QByteArray* PlainCopies::digestOf(const QString& original, qint64 size, qi
     return found == m_copies.constEnd() ? nullptr : &found.value();
 }
 
+QString ownRoot(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString parent = QFileInfo(clean).path();
+    return QFileInfo(parent).fileName() == QLatin1String("profiles") ? QFileInfo(parent).path() : clean;
+}
+
 qint64 availableBytes(const QString& folder)
 {
     QString path = folder;
@@ -615,8 +615,14 @@ bool removeFolder(const QString& folder)
     const QByteArray name = native(clean.mid(slash + 1));
     if (slash < 0 || name.isEmpty() || name == "." || name == "..")
         return false;
-    Fd parent(::open(
-        native(slash == 0 ? QStringLiteral("/") : clean.left(slash)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Below the engine's own root, its parent is reached without following a
+    // link: one on the way would lead the removal to what is not the engine's.
+    const QString parentPath = slash == 0 ? QStringLiteral("/") : clean.left(slash);
+    const QString root = ownRoot(clean);
+    const vl::guarded::Folder parentFolder = root == clean
+        ? vl::guarded::Folder::open(native(parentPath).toStdString())
+        : vl::guarded::Folder::reach(native(root).toStdString(), native(parentPath).toStdString());
+    Fd parent(parentFolder.isOpen() ? ::fcntl(parentFolder.fd(), F_DUPFD_CLOEXEC, 0) : -1);
     if (parent.get() < 0)
         return errno == ENOENT;
     struct stat info {

@@ -16,6 +16,7 @@
 // first encrypted copy is written, which copies were there plain (PlainCopies).
 
 #include "FileCrypto.h"
+#include "GuardedFolder.h"
 
 #include <QHash>
 #include <QSet>
@@ -45,7 +46,10 @@ public:
     CopyResult copy(const QString& original, unsigned revisions, const std::atomic_bool& stop);
 
 private:
-    bool ensureFolder(const QString& folder);
+    // The folder below the drive folder, made where missing, reached without
+    // following a link from the engine's own root; not open when a link or a
+    // file stands on the way.
+    [[nodiscard]] vl::guarded::Folder ensureFolder(const QString& folder) const;
     bool prepareOwnFolder();
     // Moves the copy of `original` at `copy` to its versions; with revisions > 0
     // only the newest `revisions` stay.
@@ -57,7 +61,11 @@ private:
     bool keepVersion(const QString& original, unsigned revisions);
 
     QString m_folder;
+    // Where the engine's own folders begin: the drive folder above
+    // "profiles/<name>", or a folder the copies were moved to.
+    QString m_root;
     crypto::Key m_key;
+    // Folders of copies found with no file in their way.
     QSet<QString> m_checkedFolders;
     bool m_ownFolderReady = false;
     bool m_plainRecorded = true;
@@ -129,6 +137,11 @@ void removeOldLeftovers(const QString& folder);
 // Copies the open source into the open target, in chunks so that a stop is
 // noticed within one chunk.
 CopyResult copyData(int in, int out, const std::atomic_bool& stop);
+
+// The engine's own root above a profile's backup folder: the drive folder
+// when it is "<drive>/profiles/<name>", else the folder itself (one the
+// person moved the copies to). Nothing below it is reached through a link.
+QString ownRoot(const QString& folder);
 
 // Bytes free for a new copy below `folder` (its nearest existing ancestor).
 qint64 availableBytes(const QString& folder);

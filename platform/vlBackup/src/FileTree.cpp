@@ -4,6 +4,7 @@
 #include "DriveCopy.h"
 #include "FileTree.h"
 #include "GuardedFile.h"
+#include "GuardedFolder.h"
 #include "Selection.h"
 #include "Worker.h"
 
@@ -609,12 +610,18 @@ Outcome copyFile(const QString& source, const QString& destination, const std::a
     const struct timespec times[2] = { copy.st_atim, copy.st_mtim };
     if (outcome.copied == Copied::Done && (::fchmod(out, copy.st_mode & 0777) != 0 || ::futimens(out, times) != 0))
         outcome = unwritable(errno);
+    if (outcome.copied == Copied::Done && ::fsync(out) != 0)
+        outcome = unwritable(errno);
     // The writer's lock stays, on a duplicate, until the file has its own name:
     // a backup walking the folder meanwhile leaves it out.
     const vl::guarded::Fd held(::dup(out));
     if (::close(out) != 0 && outcome.copied == Copied::Done)
         outcome = unwritable(errno);
     if (outcome.copied == Copied::Done && ::rename(partial.c_str(), native(destination).constData()) != 0)
+        outcome = unwritable(errno);
+    // The rename reaches the disk with its folder.
+    if (outcome.copied == Copied::Done
+        && !vl::guarded::Folder::open(native(QFileInfo(destination).path()).toStdString()).sync())
         outcome = unwritable(errno);
     if (outcome.copied != Copied::Done)
         ::unlink(partial.c_str());

@@ -226,6 +226,8 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             store.checkSignIn(name);
             for (const auto& text : store.takeNotices(name))
                 events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(text) + L"</uri></event>");
+            for (const auto& text : store.takeInformation(name))
+                events.event(L"<event type=\"sys_info\"><uri>" + xmlEscape(text) + L"</uri></event>");
             const std::wstring interrupted
                 = RunJobs::instance().interruptedRunEvent(Engine::instance().dataFolder(), name);
             if (!interrupted.empty())

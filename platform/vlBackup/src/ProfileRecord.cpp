@@ -1,6 +1,7 @@
 #include "ProfileRecord.h"
 
 #include "GuardedFile.h"
+#include "GuardedFolder.h"
 #include "PasswordHash.h"
 
 #include <QByteArray>
@@ -28,9 +29,9 @@ QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
 
 using guarded::isPresent;
 
-bool writeFile(const std::filesystem::path& path, const QByteArray& content)
+bool writeFile(const guarded::Folder& folder, const char* name, const QByteArray& content)
 {
-    return guarded::write(path, content.toStdString()).ok();
+    return folder.write(name, content.toStdString()).ok();
 }
 
 // A count kept in a record: never negative, 0 when missing or unreadable.
@@ -61,11 +62,9 @@ std::optional<int> rounds(const QDomElement& account, const QString& name, int m
     return value;
 }
 
-// False when elements are nested deeper than a record's; a text that does not
-// read is left to the document reader to refuse.
-bool shallow(const QByteArray& bytes)
+template <typename Text> bool withinDepth(const Text& text)
 {
-    QXmlStreamReader reader(bytes);
+    QXmlStreamReader reader(text);
     int depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -76,6 +75,14 @@ bool shallow(const QByteArray& bytes)
     }
     return true;
 }
+
+} // namespace
+
+// Bytes are read in the encoding they declare.
+bool shallow(const QByteArray& bytes) { return withinDepth(bytes); }
+bool shallow(const QString& text) { return withinDepth(text); }
+
+namespace {
 
 // The account, or why it is damaged.
 std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKnown)
@@ -183,20 +190,21 @@ bool readsBack(const QString& stored)
     return !profile.isNull() && serialized(profile) == stored;
 }
 
-Read read(const std::filesystem::path& folder)
+Read read(const std::filesystem::path& folder) { return read(guarded::Folder::open(folder)); }
+
+Read read(const guarded::Folder& folder)
 {
     Read result;
-    const std::filesystem::path accountFile = folder / kAccountFile;
-    if (!isPresent(accountFile))
+    if (!folder.holds(kAccountFile))
         return result;
     bool passwordKnown = false;
     // A pipe, a link or a huge file at a record's place is a damaged record:
     // never waited on, followed or read into memory.
-    const guarded::ReadResult account = guarded::read(accountFile, kMostAccountBytes);
+    const guarded::ReadResult account = folder.read(kAccountFile, kMostAccountBytes);
     result.problem = account.ok() ? readAccount(QByteArray::fromStdString(account.bytes), result.account, passwordKnown)
                                   : QString::fromStdString(account.reason()).toStdWString();
     result.state = result.problem.empty() ? Read::State::Good : Read::State::Damaged;
-    const guarded::ReadResult profileFile = guarded::read(folder / kProfileFile, kMostProfileBytes);
+    const guarded::ReadResult profileFile = folder.read(kProfileFile, kMostProfileBytes);
     if (!profileFile.ok() && profileFile.failure != guarded::Failure::Missing)
         result.xmlDamaged = true;
     const QByteArray xml = QByteArray::fromStdString(profileFile.bytes);
@@ -225,7 +233,7 @@ Read read(const std::filesystem::path& folder)
     return result;
 }
 
-bool write(const std::filesystem::path& folder, const Account& account, const std::wstring& xml)
+bool write(const guarded::Folder& folder, const Account& account, const std::wstring& xml)
 {
     QDomDocument document;
     QDomElement element = document.createElement(QStringLiteral("account"));
@@ -257,20 +265,18 @@ bool write(const std::filesystem::path& folder, const Account& account, const st
     // Never written larger than it would read again.
     if (std::size_t(profileBytes.size()) > kMostProfileBytes || std::size_t(accountBytes.size()) > kMostAccountBytes)
         return false;
-    return writeFile(folder / kProfileFile, profileBytes) && writeFile(folder / kAccountFile, accountBytes);
+    return writeFile(folder, kProfileFile, profileBytes) && writeFile(folder, kAccountFile, accountBytes);
 }
 
-std::optional<std::filesystem::path> setAside(const std::filesystem::path& file)
+std::optional<std::string> setAside(const guarded::Folder& folder, const std::string& name, Kept why)
 {
-    // Every damaged file keeps its own name: earlier ones are never replaced.
-    for (int number = 1; number < 10000; ++number) {
-        std::filesystem::path kept = file;
-        kept += number == 1 ? std::string(".damaged") : ".damaged." + std::to_string(number);
-        if (isPresent(kept))
+    // Every file set aside keeps its own name: earlier ones are never replaced.
+    const std::string suffix = why == Kept::Replaced ? ".replaced" : ".damaged";
+    for (int number = 1; folder.isOpen() && number < 10000; ++number) {
+        const std::string kept = name + (number == 1 ? suffix : suffix + "." + std::to_string(number));
+        if (folder.holds(kept))
             continue;
-        std::error_code error;
-        std::filesystem::rename(file, kept, error);
-        if (error)
+        if (!folder.renameInto(name, kept))
             return std::nullopt;
         return kept;
     }

@@ -18,7 +18,12 @@
 // No Qt header here: the engine's own headers use "emit" as a name.
 class QDomDocument;
 class QDomElement;
+class QByteArray;
 class QString;
+
+namespace vl::guarded {
+class Folder;
+}
 
 namespace vl::engine::record {
 
@@ -68,10 +73,12 @@ struct Read {
 };
 
 Read read(const std::filesystem::path& folder);
+// The record in the open folder; absent when the folder is not open.
+Read read(const guarded::Folder& folder);
 // Writes both files, each to a temporary file renamed into place (a link
 // standing there is replaced, never written through); false when either would
 // be larger than a record may be.
-bool write(const std::filesystem::path& folder, const Account& account, const std::wstring& xml);
+bool write(const guarded::Folder& folder, const Account& account, const std::wstring& xml);
 
 // The profile element: the root when it is "profile", else the "profile"
 // child of the document's first child (an answer or event envelope).
@@ -82,10 +89,19 @@ bool carriable(const QString& text);
 // True when the stored text reads back as the same profile: a text leaning on
 // a DTD it no longer carries, or holding a character XML cannot carry, does not.
 bool readsBack(const QString& stored);
+// False when elements are nested deeper than a record's (the reader and the
+// writer recurse once per level); a text that does not read is left to the
+// document reader to refuse.
+bool shallow(const QString& text);
+bool shallow(const QByteArray& bytes);
 
-// Renames a damaged file to a name of its own beside it ("<file>.damaged",
-// then ".damaged.2" and so on, never replacing one); where it now is.
-std::optional<std::filesystem::path> setAside(const std::filesystem::path& file);
+// Why a file of a record is set aside: it does not read, or it holds a
+// password changed since (the person's own change elsewhere, not damage).
+enum class Kept { Damaged, Replaced };
+// Renames `name` in the open folder to a name of its own beside it
+// ("<name>.damaged", then ".damaged.2" and so on, or ".replaced"..., never
+// replacing one); its new name.
+std::optional<std::string> setAside(const guarded::Folder& folder, const std::string& name, Kept why);
 
 // True when the folder holds an account file (readable or not).
 bool holdsAccount(const std::filesystem::path& folder);

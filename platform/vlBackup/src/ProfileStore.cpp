@@ -12,7 +12,10 @@
 
 #include <openssl/crypto.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace vl::engine {
@@ -199,7 +202,9 @@ void ProfileStore::refresh()
     readSide(m_root, true, found);
     const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
     const std::filesystem::path driveProfiles = driveRoot / "profiles";
-    if (!driveRoot.empty() && !samePlace(driveProfiles, m_root))
+    // A link there leads to records that are not the drive's: none is listed from it.
+    std::error_code error;
+    if (!driveRoot.empty() && !samePlace(driveProfiles, m_root) && !std::filesystem::is_symlink(driveProfiles, error))
         readSide(driveProfiles, false, found);
     // A profile whose copies were moved keeps its record with them.
     for (auto& [name, records] : found) {
@@ -211,7 +216,8 @@ void ProfileStore::refresh()
     m_profiles.clear();
     m_unopenable.clear();
     for (auto& [name, records] : found)
-        choose(name, records);
+        if (auto profile = choose(name, records))
+            m_profiles[name] = std::move(*profile);
 }
 
 void ProfileStore::readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found)
@@ -251,7 +257,7 @@ void ProfileStore::readSide(const std::filesystem::path& root, bool computer, st
     }
 }
 
-void ProfileStore::choose(const std::wstring& name, Found& found)
+std::optional<ProfileStore::Profile> ProfileStore::choose(const std::wstring& name, Found& found)
 {
     const auto& computer = found.computer;
     const auto& drive = found.drive;
@@ -271,7 +277,7 @@ void ProfileStore::choose(const std::wstring& name, Found& found)
             note({}, why);
             m_unopenable.emplace(name, why);
         }
-        return;
+        return std::nullopt;
     }
     const bool sameProfile = computerGood && driveGood && !computer->read.account.id.empty()
         && computer->read.account.id == drive->read.account.id;
@@ -317,7 +323,27 @@ void ProfileStore::choose(const std::wstring& name, Found& found)
         profile.damaged = true;
         profile.damagedFiles.insert(profile.damagedFiles.begin(), primary.folder / record::kProfileFile);
     }
-    m_profiles[name] = std::move(profile);
+    return profile;
+}
+
+void ProfileStore::inform(const std::wstring& name, const std::wstring& text)
+{
+    auto& pending = m_information[name];
+    if (!m_said.count(text) && std::find(pending.begin(), pending.end(), text) == pending.end())
+        pending.push_back(text);
+}
+
+std::vector<std::wstring> ProfileStore::takeInformation(const std::wstring& name)
+{
+    std::vector<std::wstring> texts;
+    auto it = m_information.find(name);
+    if (it == m_information.end())
+        return texts;
+    for (auto& text : it->second)
+        if (m_said.insert(text).second)
+            texts.push_back(std::move(text));
+    m_information.erase(it);
+    return texts;
 }
 
 void ProfileStore::note(const std::wstring& name, const std::wstring& text)
@@ -346,6 +372,7 @@ void ProfileStore::close()
     m_unopenable.clear();
     m_onlinePasswords.clear();
     m_notices.clear();
+    m_information.clear();
     current.clear();
     forgetKey();
 }
@@ -396,7 +423,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
             return CreateResult::Failed;
         profile.key = *sealed;
     }
-    if (profile.id.empty() || profile.salt.empty() || profile.hash.empty() || !save(profile))
+    if (profile.id.empty() || profile.salt.empty() || profile.hash.empty() || !write(profile))
         return CreateResult::Failed;
     m_profiles[name] = std::move(profile);
     return CreateResult::Created;
@@ -413,9 +440,11 @@ bool ProfileStore::remove(const std::wstring& name)
     // Its record beside copies moved elsewhere goes too, or the profile would come back.
     const std::filesystem::path onDrive = driveRecord(name);
     if (!it->second.driveTaken && !onDrive.empty()) {
-        std::error_code error;
-        std::filesystem::remove(onDrive / record::kAccountFile, error);
-        std::filesystem::remove(onDrive / record::kProfileFile, error);
+        // Never through a link on the way: what it leads to is not this profile's.
+        const guarded::Folder drive = sideFolder(onDrive, false);
+        for (const char* file : { record::kAccountFile, record::kProfileFile })
+            if (drive.isOpen())
+                ::unlinkat(drive.fd(), file, 0);
     }
     m_profiles.erase(it);
     m_onlinePasswords.erase(name);
@@ -449,40 +478,41 @@ bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& p
 
 bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint)
 {
-    auto it = m_profiles.find(name);
-    if (it == m_profiles.end() || !record::carriable(qt(hint)))
+    if (!m_profiles.count(name) || !record::carriable(qt(hint)))
         return false;
-    Profile changed = it->second;
-    changed.salt = newSalt();
-    changed.iterations = kIterations;
-    changed.hash = hashPassword(password, changed.salt, changed.iterations);
-    changed.hint = hint;
-    changed.hasPassword = !password.empty();
-    changed.secretsRevision = next(changed.secretsRevision);
-    changed.spare.reset();
     // The same data key, sealed under the new password: earlier copies stay readable.
     crypto::Key key = m_keyOwner == name ? m_key : nullptr;
-    if (!changed.key.isNull() && !key)
-        return false;
-    if (!key && !password.empty()) {
-        key = crypto::DataKey::random();
-        changed.plainCopies = true;
-    }
-    if (key) {
-        const auto sealed = crypto::seal(*key, password);
-        if (!sealed)
+    bool firstKey = false;
+    const bool changed = save(name, [&](Profile& profile) {
+        if (!profile.key.isNull() && !key)
             return false;
-        changed.key = *sealed;
-    }
-    if (changed.salt.empty() || changed.hash.empty() || !save(changed))
+        firstKey = profile.key.isNull() && (key || !password.empty());
+        if (!key && !password.empty()) {
+            key = crypto::DataKey::random();
+            profile.plainCopies = true;
+        }
+        if (key) {
+            const auto sealed = crypto::seal(*key, password);
+            if (!sealed)
+                return false;
+            profile.key = *sealed;
+        }
+        profile.salt = newSalt();
+        profile.iterations = kIterations;
+        profile.hash = hashPassword(password, profile.salt, profile.iterations);
+        profile.hint = hint;
+        profile.hasPassword = !password.empty();
+        profile.secretsRevision = next(profile.secretsRevision);
+        profile.spare.reset();
+        return !profile.salt.empty() && !profile.hash.empty();
+    });
+    if (!changed)
         return false;
-    const bool firstKey = it->second.key.isNull() && key;
-    it->second = std::move(changed);
     if (key) {
         m_keyOwner = name;
         m_key = std::move(key);
     }
-    if (firstKey) {
+    if (firstKey && m_key) {
         // The sign-in kept in the clear while there was nothing to seal it
         // under is sealed now; one that cannot be sealed is not left in the clear.
         const online::SignIns signIns(m_dataFolder);
@@ -555,12 +585,10 @@ bool ProfileStore::markPlainListMade(const std::wstring& name)
         return false;
     if (it->second.plainListMade)
         return true;
-    Profile changed = it->second;
-    changed.plainListMade = true;
-    if (!save(changed))
-        return false;
-    it->second = std::move(changed);
-    return true;
+    return save(name, [](Profile& profile) {
+        profile.plainListMade = true;
+        return true;
+    });
 }
 
 void ProfileStore::forgetKey()
@@ -571,11 +599,12 @@ void ProfileStore::forgetKey()
 
 bool ProfileStore::update(const std::wstring& name, const std::wstring& profileXml)
 {
-    auto it = m_profiles.find(name);
-    if (it == m_profiles.end())
+    if (!m_profiles.count(name))
         return false;
+    // Nested deeper than a record reads, it would be stored only to read as
+    // damaged; far deeper, writing it out would exhaust the stack.
     QDomDocument document;
-    if (!document.setContent(qt(profileXml)))
+    if (!record::shallow(qt(profileXml)) || !document.setContent(qt(profileXml)))
         return false;
     QDomElement profile = profileElement(document);
     if (profile.isNull())
@@ -587,45 +616,49 @@ bool ProfileStore::update(const std::wstring& name, const std::wstring& profileX
         online.setAttribute(QStringLiteral("password"), QString());
         keepSignIn(name);
     }
-    Profile changed = it->second;
-    changed.xml = wide(serialized(profile));
+    const std::wstring xml = wide(serialized(profile));
     // Stored only as it will read again.
-    if (!record::carriable(qt(changed.xml)) || !save(changed))
-        return false;
-    it->second = std::move(changed);
-    return true;
+    return record::carriable(qt(xml)) && save(name, [&xml](Profile& changed) {
+        changed.xml = xml;
+        return true;
+    });
 }
 
 bool ProfileStore::recordBackup(
     const std::wstring& name, const std::wstring& date, long long fileCount, long long dataSize)
 {
-    auto it = m_profiles.find(name);
-    if (it == m_profiles.end())
+    return save(name, [&](Profile& changed) {
+        QDomDocument document;
+        document.setContent(qt(storedOrNewXml(changed)));
+        QDomElement stats
+            = child(child(profileElement(document), QStringLiteral("profileinfo")), QStringLiteral("stats"));
+        stats.setAttribute(QStringLiteral("lastBackupDate"), qt(date));
+        stats.setAttribute(QStringLiteral("fileCount"), QString::number(fileCount));
+        stats.setAttribute(QStringLiteral("dataSize"), QString::number(dataSize));
+        changed.xml = wide(serialized(profileElement(document)));
+        return true;
+    });
+}
+
+bool ProfileStore::driveHoldsAnother(const std::wstring& name) const
+{
+    const Profile* profile = find(name);
+    const std::filesystem::path onDrive = driveRecord(name);
+    if (!profile || profile->id.empty() || onDrive.empty() || (!profile->folder.empty() && samePlace(onDrive, profile->folder)))
         return false;
-    QDomDocument document;
-    document.setContent(qt(storedOrNewXml(it->second)));
-    QDomElement stats = child(child(profileElement(document), QStringLiteral("profileinfo")), QStringLiteral("stats"));
-    stats.setAttribute(QStringLiteral("lastBackupDate"), qt(date));
-    stats.setAttribute(QStringLiteral("fileCount"), QString::number(fileCount));
-    stats.setAttribute(QStringLiteral("dataSize"), QString::number(dataSize));
-    Profile changed = it->second;
-    changed.xml = wide(serialized(profileElement(document)));
-    if (!save(changed))
-        return false;
-    it->second = std::move(changed);
-    return true;
+    const record::Read read = record::read(sideFolder(onDrive, false));
+    return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != profile->id;
 }
 
 void ProfileStore::setDefault(const std::wstring& name)
 {
-    for (auto& [key, profile] : m_profiles) {
-        const bool isDefault = key == name;
-        if (profile.isDefault == isDefault)
-            continue;
-        Profile changed = profile;
-        changed.isDefault = isDefault;
-        if (save(changed))
-            profile = std::move(changed);
+    for (const auto& known : names()) {
+        const bool isDefault = known == name;
+        if (m_profiles.at(known).isDefault != isDefault)
+            (void)save(known, [isDefault](Profile& changed) {
+                changed.isDefault = isDefault;
+                return true;
+            });
     }
 }
 
@@ -642,7 +675,13 @@ std::wstring ProfileStore::profileXml(const std::wstring& name) const
     login.setAttribute(QStringLiteral("name"), qt(stored->name));
     login.setAttribute(
         QStringLiteral("isDefault"), stored->isDefault ? QStringLiteral("true") : QStringLiteral("false"));
-    child(info, QStringLiteral("encryption")).setAttribute(QStringLiteral("recovery"), qt(stored->hint));
+    QDomElement encryption = child(info, QStringLiteral("encryption"));
+    encryption.setAttribute(QStringLiteral("recovery"), qt(stored->hint));
+    // Whether it has a password is the record's word, however the password
+    // came (the command line changes no profile XML): the login window asks
+    // for one exactly when the profile needs it.
+    encryption.setAttribute(
+        QStringLiteral("doCrypt"), stored->hasPassword ? QStringLiteral("true") : QStringLiteral("false"));
     keepCampaignList(profile.firstChildElement(QStringLiteral("options")));
     QDomElement online = info.firstChildElement(QStringLiteral("online"));
     // Only a token the answer can carry: one that cannot is no sign-in.
@@ -782,19 +821,20 @@ std::optional<std::filesystem::path> ProfileStore::keepDamaged(const std::wstrin
         return std::nullopt;
     Profile& profile = it->second;
     const std::filesystem::path file = profile.damagedFiles.front();
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+    const guarded::Folder at = sideFolder(file.parent_path(), false);
+    const std::string own = file.filename().string();
+    if (at.isOpen() && !at.holds(own)) {
         profile.damagedFiles.erase(profile.damagedFiles.begin());
         profile.damaged = false;
         return std::nullopt;
     }
-    const auto kept = record::setAside(file);
+    const auto kept = record::setAside(at, own, record::Kept::Damaged);
     if (!kept)
         return std::nullopt;
     profile.damagedFiles.erase(profile.damagedFiles.begin());
     profile.damaged = false;
-    profile.keptAs = *kept;
-    return kept;
+    profile.keptAs = file.parent_path() / *kept;
+    return profile.keptAs;
 }
 
 void ProfileStore::settle(const std::wstring& name)
@@ -802,9 +842,7 @@ void ProfileStore::settle(const std::wstring& name)
     auto it = m_profiles.find(name);
     if (it == m_profiles.end() || (!it->second.outOfStep && it->second.damagedFiles.empty()))
         return;
-    Profile changed = it->second;
-    if (save(changed))
-        it->second = std::move(changed);
+    (void)save(name, [](Profile&) { return true; });
 }
 
 void ProfileStore::setMachine(const std::wstring& hostId, const std::wstring& localRoot)
@@ -813,40 +851,140 @@ void ProfileStore::setMachine(const std::wstring& hostId, const std::wstring& lo
     m_localRoot = localRoot;
 }
 
-bool ProfileStore::save(Profile& profile)
+guarded::Folder ProfileStore::sideFolder(const std::filesystem::path& folder, bool create) const
+{
+    const auto isBelow = [&folder](const std::filesystem::path& root) {
+        if (root.empty())
+            return false;
+        const std::filesystem::path relative = folder.lexically_normal().lexically_relative(root.lexically_normal());
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    // A record in the data folder is reached from the data folder, one on the
+    // drive from the drive folder; a folder the person moved the copies to is
+    // a root of its own.
+    const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
+    const std::filesystem::path root = isBelow(m_root) ? m_dataFolder : isBelow(driveRoot) ? driveRoot : folder;
+    return guarded::Folder::reach(root, folder, create);
+}
+
+bool ProfileStore::save(const std::wstring& name, const std::function<bool(Profile&)>& change)
+{
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end())
+        return false;
+    Profile changed = it->second;
+    if (!reread(changed) || !change(changed) || !write(changed))
+        return false;
+    m_profiles[name] = std::move(changed);
+    return true;
+}
+
+// Another computer, another engine on this data folder, or another drive at
+// the same place may have written either side since the last list.
+bool ProfileStore::reread(Profile& profile)
+{
+    const Profile session = profile;
+    const std::filesystem::path computerFolder = profile.folder.empty() ? profileFolder(profile.name) : profile.folder;
+    const std::filesystem::path driveFolder = driveRecord(profile.name);
+    Found found;
+    // False when the side holds another profile's record.
+    const auto readAgain = [&](const std::filesystem::path& folder, std::optional<Found::Side>& slot) {
+        const guarded::Folder at = sideFolder(folder, false);
+        Found::Side side{ folder, record::read(at) };
+        if (side.read.state == record::Read::State::Absent)
+            return true;
+        if (side.good() && !session.id.empty() && !side.read.account.id.empty() && side.read.account.id != session.id)
+            return false;
+        slot = std::move(side);
+        return true;
+    };
+    if (!readAgain(computerFolder, found.computer))
+        return false;
+    bool driveTaken = false;
+    if (!driveFolder.empty() && !samePlace(driveFolder, computerFolder))
+        driveTaken = !readAgain(driveFolder, found.drive);
+    std::optional<Profile> fresh = choose(profile.name, found);
+    if (!fresh) {
+        // Neither side reads: the session's view is written, and what is
+        // there is set aside, never written over.
+        fresh = session;
+        for (const auto* side : { &found.computer, &found.drive }) {
+            if (!*side)
+                continue;
+            fresh->damagedFiles.push_back((*side)->folder / record::kAccountFile);
+            if ((*side)->read.xmlDamaged)
+                fresh->damagedFiles.push_back((*side)->folder / record::kProfileFile);
+        }
+    }
+    if (driveTaken) {
+        fresh->driveTaken = true;
+        note(profile.name, L"The drive holds the record of another profile named \"" + profile.name + L"\" in "
+                + wide(driveFolder) + L": it is left as it is, and this computer's profile is not kept beside it");
+    }
+    // The password told this session which of two differing sides is good.
+    const auto listed = [](const std::vector<std::filesystem::path>& files, const std::filesystem::path& file) {
+        return std::any_of(files.begin(), files.end(), [&](const auto& known) { return samePlace(known, file); });
+    };
+    if (fresh->spare && !session.spare) {
+        if (session.sameSecrets(*fresh)
+            && (listed(session.replacedFiles, fresh->spareFile) || listed(session.damagedFiles, fresh->spareFile)))
+            spareLeft(*fresh);
+        else if (session.sameSecrets(*fresh->spare) && listed(session.damagedFiles, fresh->secretsFile))
+            spareTaken(*fresh);
+    }
+    for (const auto& file : session.damagedFiles)
+        if (!listed(fresh->damagedFiles, file) && !listed(fresh->replacedFiles, file))
+            fresh->damagedFiles.push_back(file);
+    for (const auto& file : session.replacedFiles)
+        if (!listed(fresh->damagedFiles, file) && !listed(fresh->replacedFiles, file))
+            fresh->replacedFiles.push_back(file);
+    if (fresh->keptAs.empty())
+        fresh->keptAs = session.keptAs;
+    profile = std::move(*fresh);
+    return true;
+}
+
+bool ProfileStore::write(Profile& profile)
 {
     const std::filesystem::path folder = profile.folder.empty() ? profileFolder(profile.name) : profile.folder;
-    if (!QDir().mkpath(qt(folder)))
+    const guarded::Folder computer = sideFolder(folder, true);
+    if (!computer.isOpen())
         return false;
     // Damaged files are kept as they are, beside the new ones.
-    std::error_code error;
     while (!profile.damagedFiles.empty()) {
         const std::filesystem::path file = profile.damagedFiles.front();
-        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
-            const auto kept = record::setAside(file);
+        const guarded::Folder at = sideFolder(file.parent_path(), false);
+        const std::string own = file.filename().string();
+        if (at.holds(own)) {
+            const auto kept = record::setAside(at, own, record::Kept::Damaged);
             if (!kept)
                 return false;
+            const std::filesystem::path keptAs = file.parent_path() / *kept;
             if (profile.damaged)
-                profile.keptAs = *kept;
+                profile.keptAs = keptAs;
             else
                 note(profile.name, L"The file " + wide(file) + L" of the profile \"" + profile.name
-                        + L"\" was damaged: it is kept as " + wide(*kept)
+                        + L"\" was damaged: it is kept as " + wide(keptAs)
                         + L", and the profile's record was written again from its other copy");
         }
         profile.damaged = false;
         profile.damagedFiles.erase(profile.damagedFiles.begin());
     }
-    // A record whose password a later change replaced is kept beside the new one.
+    // A record whose password a later change replaced is kept beside the new
+    // one: the person's own change, said as such.
     while (!profile.replacedFiles.empty()) {
         const std::filesystem::path file = profile.replacedFiles.front();
-        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
-            const auto kept = record::setAside(file);
+        const guarded::Folder at = sideFolder(file.parent_path(), false);
+        const std::string own = file.filename().string();
+        if (at.holds(own)) {
+            const auto kept = record::setAside(at, own, record::Kept::Replaced);
             if (!kept)
                 return false;
-            note(profile.name,
-                L"The record " + wide(file) + L" of the profile \"" + profile.name
-                    + L"\" held a password changed since on another computer: it is kept as " + wide(*kept)
-                    + L", and the record was written again with the later password");
+            inform(profile.name,
+                L"The password of the profile \"" + profile.name
+                    + L"\" was changed on another computer: the record " + wide(file)
+                    + L" that held the earlier password is kept as " + wide(file.parent_path() / *kept)
+                    + L", and the record was written again with the new password");
         }
         profile.replacedFiles.erase(profile.replacedFiles.begin());
     }
@@ -864,16 +1002,21 @@ bool ProfileStore::save(Profile& profile)
         }
         return account;
     };
-    if (profile.id.empty() || !record::write(folder, accountFor(folder), xml))
+    if (profile.id.empty() || !record::write(computer, accountFor(folder), xml))
         return false;
     profile.folder = folder;
     profile.xml = xml;
-    // Beside its copies too, unless the drive's record there is another profile's.
+    // Beside its copies too, unless the drive's record there is another
+    // profile's, or a link on the way would lead the record off the drive.
     const std::filesystem::path onDrive = driveRecord(profile.name);
     profile.outOfStep = profile.spare.has_value();
-    if (!profile.driveTaken && !onDrive.empty() && !samePlace(onDrive, folder))
-        profile.outOfStep = std::filesystem::is_symlink(onDrive, error) || !QDir().mkpath(qt(onDrive))
-            || !record::write(onDrive, accountFor(onDrive), xml) || profile.spare;
+    if (!profile.driveTaken && !onDrive.empty() && !samePlace(onDrive, folder)) {
+        const guarded::Folder drive = sideFolder(onDrive, true);
+        if (!drive.isOpen() && errno != ENOENT)
+            note(profile.name, L"The folder " + wide(onDrive) + L" of the profile \"" + profile.name
+                    + L"\" on the drive is reached through a link or a file: its record is not written there");
+        profile.outOfStep = !drive.isOpen() || !record::write(drive, accountFor(onDrive), xml) || profile.spare;
+    }
     return true;
 }
 

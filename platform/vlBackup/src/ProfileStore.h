@@ -19,9 +19,14 @@
 // records of one profile, the newer save gives the settings and the newer
 // password change the password check and key: a record saved more often
 // elsewhere never undoes a password change, and one whose password is
-// replaced is kept aside too.
+// replaced is kept aside too (".replaced": the person's own change). Every
+// save reads both records again first and merges them the same way, so the
+// view read at the last list is never written over a newer record or over
+// another profile's; both sides are reached from their own root (the data
+// folder, the drive folder) without following a link.
 
 #include "FileCrypto.h"
+#include "GuardedFolder.h"
 #include "ProfileRecord.h"
 
 #include <filesystem>
@@ -100,6 +105,9 @@ public:
     bool update(const std::wstring& name, const std::wstring& profileXml);
     // Stores the figures of the profile's last backup ("stats" of its XML).
     bool recordBackup(const std::wstring& name, const std::wstring& date, long long fileCount, long long dataSize);
+    // The drive's record at the profile's place, read now, is another
+    // profile's (another person's drive plugged in at the same place).
+    [[nodiscard]] bool driveHoldsAnother(const std::wstring& name) const;
     // Marks one profile as the default (an empty or unknown name: none).
     void setDefault(const std::wstring& name);
 
@@ -119,6 +127,9 @@ public:
     // What the event log is to say about the profile's records (its own, or
     // with an empty name those of no profile that can be opened), each once.
     std::vector<std::wstring> takeNotices(const std::wstring& name);
+    // What the event log is to tell about the profile as information (a
+    // change the person made elsewhere), each once.
+    std::vector<std::wstring> takeInformation(const std::wstring& name);
 
     // Opens the profile's data key with its (checked) password for the
     // session; makes one for a profile with a password that has none yet.
@@ -153,11 +164,22 @@ private:
     struct Found;
     std::filesystem::path profileFolder(const std::wstring& name) const;
     std::filesystem::path driveRecord(const std::wstring& name) const;
-    bool save(Profile& profile);
+    // The folder of a record reached from the engine's own root (the data
+    // folder, the drive folder, or the folder the copies were moved to)
+    // without following a link below it; with `create`, made where missing.
+    guarded::Folder sideFolder(const std::filesystem::path& folder, bool create) const;
+    // Reads the profile's two records again, merges them as a list does and
+    // applies `change` to the result (false: nothing is written), then writes
+    // it; the session's view is replaced by what was written. A record of
+    // another profile, or a later password change, is never written over.
+    bool save(const std::wstring& name, const std::function<bool(Profile&)>& change);
+    bool reread(Profile& profile);
+    bool write(Profile& profile);
     std::wstring storedOrNewXml(const Profile& profile) const;
     void readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found);
-    void choose(const std::wstring& name, Found& found);
+    std::optional<Profile> choose(const std::wstring& name, Found& found);
     void note(const std::wstring& name, const std::wstring& text);
+    void inform(const std::wstring& name, const std::wstring& text);
     void keepSignIn(const std::wstring& name) const;
     std::wstring onlinePassword(const std::wstring& name) const;
 
@@ -168,6 +190,7 @@ private:
     std::map<std::wstring, std::wstring> m_unopenable;
     std::map<std::wstring, std::wstring> m_onlinePasswords;
     std::map<std::wstring, std::vector<std::wstring>> m_notices;
+    std::map<std::wstring, std::vector<std::wstring>> m_information;
     std::set<std::wstring> m_said;
     // Where online::SignIns keeps the profiles' sign-ins.
     std::filesystem::path m_dataFolder;

@@ -8,14 +8,18 @@
 
 #include "BackupRun.h"
 #include "DesktopProfiles.h"
+#include "DriveCopy.h"
+#include "GuardedFolder.h"
 #include "OnlineAccounts.h"
 #include "PasswordHash.h"
+#include "ProfileRecord.h"
 #include "RunJobs.h"
 #include "platform/macos/ProcessControl.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -129,6 +133,15 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.itemDelayMs = jobs.itemDelayMs;
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live";
+    if (const auto* stored = engine.profiles().find(engine.profiles().current); stored && !stored->id.empty()) {
+        // Read on the worker's thread at each live pass: the files only, never the store.
+        plan.driveTaken = [folder = plan.driveFolder, id = stored->id] {
+            const QByteArray native = QFile::encodeName(folder);
+            const record::Read read = record::read(vl::guarded::Folder::reach(
+                QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
+            return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
+        };
+    }
     plan.watching = &jobs.liveWatching;
     const std::filesystem::path data = engine.dataFolder();
     plan.completed = [profile = engine.profiles().current, data](Worker& worker, qint64 files, qint64 bytes) {
@@ -138,7 +151,12 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     };
     const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
     // A run that could copy nothing tells the event log why and ends unfinished.
-    if (const std::wstring problem = setupProblem(engine, plan.walk); !problem.empty()) {
+    std::wstring problem = setupProblem(engine, plan.walk);
+    // Another person's drive at the same place: their copies are not mixed with this profile's.
+    if (problem.empty() && engine.profiles().driveHoldsAnother(engine.profiles().current))
+        problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
+            + plan.driveFolder.toStdWString() + L": this profile's copies are not put beside it.";
+    if (!problem.empty()) {
         RunJobs::post({ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
             L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" });

@@ -190,6 +190,15 @@ QSharedPointer<EventLoggerItemModel> EventParser::parse(const EventElement& root
             EventLoggerItemModel::TYPE_ONLINE, message, childText(root, "fileName"), nullptr);
     }
 
+    // What the engine tells that is no fault (a password changed on another
+    // computer): an information row, never a system error.
+    if (type == QLatin1String("sys_info")) {
+        const QString text = translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_INFO");
+        return QSharedPointer<EventLoggerItemModel>::create(EventLoggerItemModel::LEVEL_INFO,
+            EventLoggerItemModel::TYPE_LOCAL, text.isEmpty() ? QStringLiteral("Information") : text,
+            itemText(root), nullptr);
+    }
+
     const QString status = root.childText(QLatin1String("status"));
     for (const Entry& entry : kEntries) {
         if (type != QLatin1String(entry.type) || (entry.status && status != QLatin1String(entry.status)))

@@ -1,0 +1,330 @@
+// What the engine writes of a profile follows a fresh read of its records:
+// a password changed on another computer, by another engine on this data
+// folder or while the drive was away is never undone by a later save here,
+// another person's drive at the same place is never written, and a link on
+// the way below the engine's own folders is never written through.
+
+#include "StandInEngine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+using vl::test::wide;
+
+constexpr wchar_t kPassword[] = L"S3cret!pass";
+constexpr wchar_t kNewPassword[] = L"N3w!password";
+constexpr wchar_t kSuccessAnswer[] = L"<result><status>SUCCESS</status></result>";
+constexpr char kLetter[] = "a letter backed up under the profile's own key";
+
+class RecordSavesTest : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_drive.isValid() && m_home.isValid());
+        restart();
+    }
+
+    QString drive() const { return m_drive.path(); }
+    QString home() const { return m_home.path(); }
+    QString computer() const { return QString::fromStdWString(dataFolder()); }
+
+    // The program on a computer whose engine keeps its data in `data`, started from `startDrive`.
+    void startOn(const QString& data, const QString& personsHome, const QString& startDrive)
+    {
+        vlBackupControl_SetDataFolder(wide(data).c_str());
+        write(data + QStringLiteral("/engine.ini"), "home=" + personsHome.toUtf8() + "\n");
+        vlAPP_Setup(wide(startDrive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        vlBackup_IsConfigFound(wide(startDrive).c_str());
+        vlBackup_Start(wide(startDrive).c_str(), L"VelmoraBackup", L"1", L"1.0");
+        backupEvents();
+    }
+    void restart() { startOn(computer(), home(), drive()); }
+
+    std::vector<std::wstring> open(const wchar_t* password)
+    {
+        EXPECT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
+        return backupEvents();
+    }
+    std::vector<std::wstring> backUp()
+    {
+        EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+        return eventsUntil(L"sync_end");
+    }
+    static bool holds(const std::vector<std::wstring>& events, const std::wstring& type, const std::wstring& part = {})
+    {
+        for (const auto& event : events)
+            if (typeOf(event) == type && event.find(part) != std::wstring::npos)
+                return true;
+        return false;
+    }
+
+    // A new profile "Home" whose copies hold a letter, logged off.
+    void profileWithALetter()
+    {
+        vlBackup_DeleteProfile(L"Home");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        write(home() + QStringLiteral("/Letters/letter.txt"), kLetter);
+        backUp();
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
+    void letterRestores()
+    {
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        EXPECT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + home()).c_str(), wide(out.path()).c_str()),
+            kSuccessAnswer);
+        EXPECT_TRUE(holds(eventsUntil(L"copy_end"), L"copy_end", L"COMPLETE"));
+        EXPECT_EQ(
+            read(out.path() + QLatin1Char('/') + QFileInfo(home()).fileName() + QStringLiteral("/Letters/letter.txt")),
+            kLetter);
+    }
+
+    // Every save the open profile makes: the default, the options, a backup's figures.
+    void saveEveryWay(bool withABackup)
+    {
+        for (int round = 0; round < 2; ++round) {
+            vlBackup_SetDefaultProfile(L"Home");
+            vlBackup_SetDefaultProfile(L"");
+            const std::wstring xml = vlBackup_ReadProfile(L"Home");
+            EXPECT_STREQ(vlBackup_UpdateCurrentProfile(xml.c_str()), kSuccessAnswer);
+            if (withABackup)
+                backUp();
+        }
+    }
+
+    // The files of the profile's records on both sides, by path.
+    using Records = std::map<QString, QByteArray>;
+    Records records(const QString& driveFolder) const
+    {
+        Records files;
+        for (const QString& side : { computer(), driveFolder })
+            for (const char* name : { "account.xml", "profile.xml" }) {
+                const QString path = side + QStringLiteral("/profiles/Home/") + QLatin1String(name);
+                files[path] = read(path);
+            }
+        return files;
+    }
+    static void putBack(const Records& files, const QString& from = {}, const QString& to = {})
+    {
+        for (const auto& [path, bytes] : files) {
+            QString place = path;
+            if (!from.isEmpty() && place.startsWith(from))
+                place = to + place.mid(from.size());
+            write(place, bytes);
+        }
+    }
+
+private:
+    QTemporaryDir m_drive;
+    QTemporaryDir m_home;
+};
+
+// A changes nothing of the password, but saves its profile again and again
+// after the change, while it has the profile open: the new password opens
+// on both computers afterwards, the old one does not.
+TEST_F(RecordSavesTest, PasswordChangedElsewhereSurvivesEverySaveHere)
+{
+    enum class Where { OtherComputer, SameDataFolder, DriveAway };
+    struct Case {
+        const char* name;
+        Where where;
+    };
+    const Case cases[] = {
+        { "on another computer, this one running", Where::OtherComputer },
+        { "by another engine on this data folder", Where::SameDataFolder },
+        { "on another computer while the drive was away from this one", Where::DriveAway },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        profileWithALetter();
+        const Records before = records(drive());
+
+        // The change, made elsewhere on these very records.
+        QTemporaryDir dataB;
+        QTemporaryDir homeB;
+        ASSERT_TRUE(dataB.isValid() && homeB.isValid());
+        if (c.where == Where::SameDataFolder)
+            restart();
+        else
+            startOn(dataB.path(), homeB.path(), drive());
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kNewPassword, L"the new hint"), kSuccessAnswer);
+        vlBackup_LogOffCurrentProfile();
+        const Records changed = records(drive());
+
+        // This computer has the profile open from before the change.
+        putBack(before);
+        restart();
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        if (c.where == Where::DriveAway) {
+            const QString away = drive() + QStringLiteral("-away");
+            ASSERT_TRUE(QDir().rename(drive(), away));
+            saveEveryWay(false);
+            putBack(changed, drive(), away); // changed on B meanwhile
+            ASSERT_TRUE(QDir().rename(away, drive()));
+            saveEveryWay(true);
+        } else {
+            putBack(changed);
+            saveEveryWay(true);
+        }
+        vlBackup_LogOffCurrentProfile();
+
+        restart();
+        EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+        ASSERT_TRUE(holds(open(kNewPassword), L"profile_loaded"));
+        EXPECT_NE(std::wstring(vlBackup_ReadProfile(L"Home")).find(L"recovery=\"the new hint\""), std::wstring::npos);
+        letterRestores();
+        vlBackup_LogOffCurrentProfile();
+        if (c.where != Where::SameDataFolder) {
+            startOn(dataB.path(), homeB.path(), drive());
+            EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+            EXPECT_TRUE(holds(open(kNewPassword), L"profile_loaded"));
+            vlBackup_LogOffCurrentProfile();
+        }
+    }
+}
+
+// Another person's drive, holding their own profile "Home", plugged in at
+// the same place while this computer has its "Home" open: their record is
+// never written, and no copy of this computer's files lands beside theirs.
+TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
+{
+    QTemporaryDir theirData;
+    QTemporaryDir theirHome;
+    QTemporaryDir theirDrive;
+    ASSERT_TRUE(theirData.isValid() && theirHome.isValid() && theirDrive.isValid());
+    constexpr wchar_t kTheirPassword[] = L"Th31r!pass";
+    startOn(theirData.path(), theirHome.path(), theirDrive.path());
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kTheirPassword, L"their hint"), L"SUCCESS");
+    vlBackup_LogOffCurrentProfile();
+
+    restart();
+    profileWithALetter();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    // Live backup watches; the drives are swapped under the running program.
+    vlBackupControl_SetLiveInterval(20);
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+    eventsUntil(L"sync_end");
+    const QString ours = drive() + QStringLiteral("/profiles");
+    ASSERT_TRUE(QDir().rename(ours, drive() + QStringLiteral("/ours")));
+    ASSERT_TRUE(QDir().rename(theirDrive.path() + QStringLiteral("/profiles"), ours));
+    const QString theirRecord = ours + QStringLiteral("/Home/");
+    const QByteArray account = read(theirRecord + QStringLiteral("account.xml"));
+    const QByteArray profile = read(theirRecord + QStringLiteral("profile.xml"));
+    // A live pass after the swap copies nothing there, and says so.
+    bool said = false;
+    while (!said) {
+        const auto events = eventsUntil(L"sys_event");
+        if (events.empty() || typeOf(events.back()) != L"sys_event")
+            break;
+        said = events.back().find(L"another profile") != std::wstring::npos;
+    }
+    EXPECT_TRUE(said);
+    write(home() + QStringLiteral("/Letters/new.txt"), "a letter written since");
+
+    saveEveryWay(false);
+    vlBackup_SetDefaultProfile(L"Home");
+    const auto events = backUp(); // ends the live watch
+    EXPECT_TRUE(holds(events, L"sys_event", L"another profile"));
+    vlBackup_LogOffCurrentProfile();
+
+    EXPECT_EQ(read(theirRecord + QStringLiteral("account.xml")), account);
+    EXPECT_EQ(read(theirRecord + QStringLiteral("profile.xml")), profile);
+    EXPECT_FALSE(QFileInfo::exists(theirRecord + QStringLiteral("files")));
+    // They still open it with their own password, on their computer.
+    startOn(theirData.path(), theirHome.path(), drive());
+    EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+    EXPECT_TRUE(holds(open(kTheirPassword), L"profile_loaded"));
+}
+
+// A link anywhere below the engine's own folders, on the drive or in the
+// data folder, leads to a folder elsewhere holding what the engine would
+// find there: nothing is written through it, neither records, nor the
+// plain-copies list, nor copies, and deleting the profile removes nothing
+// there.
+TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        bool onDrive;
+        const char* folder; // below the drive or the data folder
+    };
+    const Case cases[] = {
+        { "the drive's profiles folder", true, "profiles" },
+        { "the profile's folder on the drive", true, "profiles/Home" },
+        { "the drive's copies folder", true, "profiles/Home/files" },
+        { "the data folder's profiles folder", false, "profiles" },
+        { "the profile's folder in the data folder", false, "profiles/Home" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        vlBackup_DeleteProfile(L"Home");
+        // Made without a password, it gets one later: its plain copies are listed then.
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+        ASSERT_TRUE(holds(open(L""), L"profile_loaded"));
+        write(home() + QStringLiteral("/Letters/letter.txt"), kLetter);
+        backUp();
+        vlBackup_LogOffCurrentProfile();
+
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        const QString place = (c.onDrive ? drive() : computer()) + QLatin1Char('/') + QLatin1String(c.folder);
+        const QString outside = elsewhere.path() + QStringLiteral("/moved");
+        ASSERT_TRUE(QDir().rename(place, outside));
+        ASSERT_TRUE(QFile::link(outside, place));
+        // What lies outside, name by name.
+        const auto snapshot = [&outside] {
+            std::map<QString, QByteArray> files;
+            QDirIterator it(outside, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                files[path] = QFileInfo(path).isFile() ? read(path) : QByteArray("<folder>");
+            }
+            return files;
+        };
+        const auto before = snapshot();
+        if (c.onDrive && QLatin1String(c.folder) == QLatin1String("profiles")) {
+            // The records it leads to are not the drive's: a computer that
+            // never saw the profile lists none from there.
+            QTemporaryDir newData;
+            ASSERT_TRUE(newData.isValid());
+            startOn(newData.path(), home(), drive());
+            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+        }
+
+        restart();
+        vlBackup_ListProfiles();
+        vlBackup_SetDefaultProfile(L"Home");
+        if (holds(open(L""), L"profile_loaded")) {
+            write(home() + QStringLiteral("/Letters/new.txt"), "a new letter");
+            vlBackup_ChangeCurrentProfilePassword(kNewPassword, L"");
+            backUp();
+            const std::wstring xml = vlBackup_ReadProfile(L"Home");
+            vlBackup_UpdateCurrentProfile(xml.c_str());
+            vlBackup_SetDefaultProfile(L"");
+            vlBackup_LogOffCurrentProfile();
+        }
+        vlBackup_DeleteProfile(L"Home");
+        EXPECT_EQ(snapshot(), before);
+
+        // The link itself may go with the profile; what it led to never does.
+        if (QFileInfo(place).isSymLink())
+            ASSERT_TRUE(QFile::remove(place));
+    }
+}
+
+} // namespace
