@@ -299,10 +299,19 @@ TEST_F(OnlineRemoteWidgetTest, AFileNotSentIsNamedInTheOnlineLogAndTheBarShowsWh
                           "<syncRule type=\"FILE\" location=\"ONLINE\"><targets><target>"
         + documents.path() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
     vlBackup_UpdateCurrentProfile(wide(rules).c_str());
-    // A folder stands where the photo's online copy goes.
+    // A folder stands where the photo's online copy goes, and what it holds
+    // cannot be kept as older versions: a file stands where they go.
     const QString account = folder.filePath(QStringLiteral("engine/online/"))
         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("anna@example.com"), QByteArray(), "."));
     ASSERT_TRUE(QDir().mkpath(account + QStringLiteral("/files") + blocked + QStringLiteral("/inside")));
+    QFile inTheWay(account + QStringLiteral("/versions"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.write("in the way");
+    inTheWay.close();
+    QFile kept(account + QStringLiteral("/files") + blocked + QStringLiteral("/inside/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
     const auto onlineLog = vl::model::ModelLazyFactory::getOnlineEventLoggerModel();
     const auto localLog = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
     onlineLog->clear();
