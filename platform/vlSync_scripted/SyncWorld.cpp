@@ -238,14 +238,35 @@ int failureCode(crypto::Outcome outcome, int error)
     return error <= 0 || readsAsDiskFull(error) ? kFailedItemCode : error;
 }
 
+// The program's word for why a file was not taken, which its row shows; a
+// failure no word says is sent without one.
+const wchar_t* failureCause(crypto::Outcome outcome, int error)
+{
+    if (failureCode(outcome, error) == kDiskFullCode)
+        return L"DISK_FULL";
+    if (outcome == crypto::Outcome::Damaged)
+        return L"DAMAGED";
+    switch (error) {
+    case ENOENT: return L"VANISHED"; // deleted since the walk
+    case EISDIR: return L"FOLDER_IN_THE_WAY";
+    case ENOTDIR:
+    case ELOOP: return L"FILE_IN_THE_WAY"; // a file or a link where a folder of copies belongs
+    case EACCES:
+    case EPERM: return L"ACCESS_REFUSED";
+    default: return nullptr;
+    }
+}
+
 // One handled item's row: done with `action`, or failed and saying so.
 std::wstring logXml(crypto::Outcome outcome, int error, int action, const std::wstring& item)
 {
     if (outcome != crypto::Outcome::Done) {
         const int code = failureCode(outcome, error);
         action = code == kDiskFullCode ? kDiskFullAction : kErrorAction;
-        return L"<log><error code=\"" + std::to_wstring(code) + L"\"/><action code=\"" + std::to_wstring(action)
-            + L"\">" + item + L"</action></log>";
+        const wchar_t* cause = failureCause(outcome, error);
+        return L"<log><error code=\"" + std::to_wstring(code) + L"\""
+            + (cause ? L" cause=\"" + std::wstring(cause) + L"\"" : std::wstring()) + L"/><action code=\""
+            + std::to_wstring(action) + L"\">" + item + L"</action></log>";
     }
     return L"<log><action code=\"" + std::to_wstring(action) + L"\">" + item + L"</action></log>";
 }

@@ -1,6 +1,7 @@
 #include "parser/SyncStartEventParser.h"
 
 #include "RunLogFixture.h"
+#include "engine/AppActionController.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,45 @@ TEST_F(SyncStartEventParserTest, ItemNamesByKindWithTranslatedFallbacks)
         run({ QStringLiteral("<log><action code=\"1\"><item>%1</item></action></log>").arg(QString::fromUtf8(c.item)) });
         ASSERT_EQ(log->rowCount(), 1);
         EXPECT_EQ(log->getAt(0)->getDiplayName(), c.name);
+    }
+}
+
+// A file the engine could not take reads with its reason before its name,
+// under the action that says it failed: it was never a restore.
+TEST_F(SyncStartEventParserTest, FailedFileSaysWhyUnderItsOwnAction)
+{
+    struct Case {
+        const char* error;
+        int action;
+        const char* cause;
+        const char* key;
+        const char* english;
+    };
+    const Case cases[] = {
+        { "code=\"2\" cause=\"VANISHED\"", 0x108, "VANISHED", "QT_SYNC_CAUSE_VANISHED",
+            "Deleted before it was copied" },
+        { "code=\"21\" cause=\" FOLDER_IN_THE_WAY \"", 0x108, "FOLDER_IN_THE_WAY", "QT_SYNC_CAUSE_FOLDER_IN_THE_WAY",
+            "A folder in its place on the drive" },
+        { "code=\"28\"", 0x109, "DISK_FULL", "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL", "No room left" },
+        { "code=\"456\"", 0x108, "UNKNOWN", "QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "Not copied" },
+        { "code=\"456\" cause=\"&lt;b&gt;\"", 0x108, "<b>", "QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "Not copied" },
+    };
+    const auto texts = vl::core::AppActionController::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        log->clear();
+        run({ QStringLiteral("<log><error %1/><action code=\"%2\"><item><itemtype>ITEM_FILE</itemtype>"
+                             "<id>/home/f.txt</id></item></action></log>")
+                  .arg(QString::fromUtf8(c.error))
+                  .arg(c.action) });
+        ASSERT_EQ(log->rowCount(), 1);
+        EXPECT_EQ(log->getAt(0)->getFailureCause(), QString::fromUtf8(c.cause));
+        const QString why
+            = texts->translateOr(QLatin1String(c.key), QString::fromUtf8(c.english)) + QStringLiteral(": /home/f.txt");
+        EXPECT_EQ(log->index(0, 2).data().toString(), why);
+        EXPECT_EQ(log->index(0, 2).data(Qt::ToolTipRole).toString(), why);
+        EXPECT_EQ(log->index(0, 0).data().toString(), texts->translate(log->getAt(0)->getTranslatableActionType()));
+        EXPECT_NE(log->index(0, 0).data().toString(), vl::model::SyncLogModel::notRestoredText());
     }
 }
 

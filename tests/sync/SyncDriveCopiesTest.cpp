@@ -185,7 +185,7 @@ TEST_F(SyncDriveCopies, AlteredOrSwappedCopyIsReportedAndLeavesTheFileAlone)
         const std::size_t at = events.find(item);
         ASSERT_NE(at, std::wstring::npos);
         const std::size_t log = events.rfind(L"<log>", at);
-        const std::wstring damaged = L"<log><error code=\"21\"/>";
+        const std::wstring damaged = L"<log><error code=\"21\" cause=\"DAMAGED\"/>";
         EXPECT_EQ(events.compare(log, damaged.size(), damaged), 0)
             << QString::fromStdWString(events.substr(log, at - log)).toStdString();
     }
@@ -340,25 +340,27 @@ TEST_F(SyncDriveCopies, FileThatCannotBeCopiedFailsAloneAndNeverAsAFullDrive)
     const auto row = [&run, this](const char* file) {
         const std::size_t at = run.find(L"<id>" + home(QString::fromUtf8(file)).toStdWString() + L"</id>");
         const std::size_t log = at == std::wstring::npos ? at : run.rfind(L"<log>", at);
-        return log == std::wstring::npos ? std::wstring() : run.substr(log, 50);
+        return log == std::wstring::npos ? std::wstring() : run.substr(log, 100);
     };
     struct Case {
         const char* file;
         int code;
+        const wchar_t* cause;
     };
     const Case cases[] = {
-        { "Pictures/holiday.raw", EISDIR },
-        { "Letters/to the bank.txt", ENOTDIR },
-        { "Letters/a &amp; b.txt", ENOTDIR },
+        { "Pictures/holiday.raw", EISDIR, L"FOLDER_IN_THE_WAY" },
+        { "Letters/to the bank.txt", ENOTDIR, L"FILE_IN_THE_WAY" },
+        { "Letters/a &amp; b.txt", ENOTDIR, L"FILE_IN_THE_WAY" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        // Read as failed: an error row, with the code of what happened.
-        const std::wstring failed = L"<log><error code=\"" + std::to_wstring(c.code) + L"\"/><action code=\"264\">";
+        // Read as failed: an error row, with the code and the cause of what happened.
+        const std::wstring failed = L"<log><error code=\"" + std::to_wstring(c.code) + L"\" cause=\"" + c.cause
+            + L"\"/><action code=\"264\">";
         EXPECT_EQ(row(c.file).substr(0, failed.size()), failed) << QString::fromStdWString(run).toStdString();
     }
-    EXPECT_EQ(run.find(L"<error code=\"5\"/>"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
-    EXPECT_EQ(run.find(L"<error code=\"28\"/>"), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    EXPECT_EQ(run.find(L"<error code=\"5\""), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    EXPECT_EQ(run.find(L"<error code=\"28\""), std::wstring::npos) << QString::fromStdWString(run).toStdString();
 
     // The rest were taken, and come back.
     const std::wstring copied = L"<log><action code=\"1\">";

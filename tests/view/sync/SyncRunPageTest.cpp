@@ -175,6 +175,14 @@ TEST_F(SyncRunPageTest, FileThatCannotBeCopiedIsItsOwnFailureAndTheRestAreTaken)
     EXPECT_EQ(rows(),
         QStringList({ QStringLiteral("a.txt|%1|ok").arg(copied), QStringLiteral("b.txt|%1|error").arg(failed),
             QStringLiteral("c.txt|%1|ok").arg(copied) }));
+    // The failed row says why, short, before the file; whole in its tooltip.
+    auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
+    ASSERT_NE(view, nullptr);
+    const QModelIndex failedName = view->model()->index(1, 2);
+    const QString why = QStringLiteral("%1: %2").arg(
+        vl::view::translate("QT_SYNC_CAUSE_FOLDER_IN_THE_WAY"), path("home/Documents/b.txt"));
+    EXPECT_EQ(failedName.data().toString(), why);
+    EXPECT_EQ(failedName.data(Qt::ToolTipRole).toString(), why);
     for (const char* name : { "Documents/a.txt", "Documents/c.txt" })
         EXPECT_TRUE(QFileInfo(copy(name)).isFile()) << name;
     // The end says the run is over, and that it missed a file.

@@ -29,7 +29,7 @@ QString translateOr(const char* key, const char* english)
     return vl::core::AppActionController::getInstance()->translateOr(QLatin1String(key), QString::fromUtf8(english));
 }
 
-// Why a restore did not write a file, from the engine's word for it.
+// Why a run did not write a file, from the engine's word for it.
 QString notRestoredReason(const QString& cause)
 {
     struct Reason {
@@ -44,6 +44,10 @@ QString notRestoredReason(const QString& cause)
         { "READ_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_READ_FAILED", "Unreadable copy" },
         { "WRITE_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED", "Could not be written" },
         { "NOT_FOUND", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_FOUND", "Not on the drive" },
+        { "VANISHED", "QT_SYNC_CAUSE_VANISHED", "Deleted before it was copied" },
+        { "FOLDER_IN_THE_WAY", "QT_SYNC_CAUSE_FOLDER_IN_THE_WAY", "A folder in its place on the drive" },
+        { "FILE_IN_THE_WAY", "QT_SYNC_CAUSE_FILE_IN_THE_WAY", "A file in its folder's place on the drive" },
+        { "ACCESS_REFUSED", "QT_SYNC_CAUSE_ACCESS_REFUSED", "Access refused" },
     };
     for (const Reason& reason : reasons) {
         if (cause == QLatin1String(reason.cause))
@@ -52,14 +56,20 @@ QString notRestoredReason(const QString& cause)
     return translateOr("QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "Not copied");
 }
 
-// A file a restore did not write reads as not restored, with its reason:
-// the action code the engine's status gives it would read "Copied". The
-// reason, short, comes first: a long row is cut in its middle, which keeps
-// the reason and the file's own name.
+// Action codes that already say an item failed: a synchronisation's.
+bool actionSaysFailed(int action) { return action == 0x108 || action == 0x109; }
+
+// A file a run did not write reads with its reason. One a restore did not
+// write reads as not restored: the action code the engine's status gives it
+// would read "Copied". The reason, short, comes first: a long row is cut in
+// its middle, which keeps the reason and the file's own name.
 QVariant failedRowText(const SyncedItem& item, int column)
 {
     switch (column) {
-    case 0: return SyncLogModel::notRestoredText();
+    case 0:
+        return actionSaysFailed(item.getActionType())
+            ? vl::core::AppActionController::getInstance()->translate(item.getTranslatableActionType())
+            : SyncLogModel::notRestoredText();
     case 2: return notRestoredReason(item.getFailureCause()) + QStringLiteral(": ") + item.getDiplayName();
     default: return {};
     }

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] int getErrorCode() const { return m_errorCode; }
     [[nodiscard]] int getTranslatableErrorCode() const { return 0; }
 
-    // For a file a restore did not write: the engine's word for why (such as
+    // For a file a run did not write: the engine's word for why (such as
     // "DAMAGED"); empty for every other item.
     void setFailureCause(QString cause) { m_failureCause = std::move(cause); }
     [[nodiscard]] const QString& getFailureCause() const { return m_failureCause; }

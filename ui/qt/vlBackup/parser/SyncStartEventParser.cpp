@@ -83,6 +83,16 @@ const char* fallbackKey(int kind)
 
 constexpr int kFindAction = 0x10;
 
+// Why the engine could not take an item: the word it names, or for one that
+// names none, a full drive by its codes and otherwise no known reason.
+QString failureCause(const QDomElement& error, int code)
+{
+    const QString cause = error.attribute(QStringLiteral("cause")).trimmed();
+    if (!cause.isEmpty())
+        return cause;
+    return code == 5 || code == 28 ? QStringLiteral("DISK_FULL") : QStringLiteral("UNKNOWN");
+}
+
 } // namespace
 
 void SyncStartEventParser::parseEvent(Model model, const QString& payload)
@@ -147,8 +157,11 @@ void SyncStartEventParser::parseItemSyncedEvent(Model model, const QString& payl
     const QDomElement log = vl::core::parseXmlOrEmpty(payload).documentElement();
     if (log.tagName() == QLatin1String("log")) {
         const QDomElement error = log.firstChildElement(QStringLiteral("error"));
-        if (!error.isNull())
+        if (!error.isNull()) {
             item.setErrorCode(decimalOrZero(error.attribute(QStringLiteral("code"))));
+            if (item.getErrorCode() != 0)
+                item.setFailureCause(failureCause(error, item.getErrorCode()));
+        }
         const QDomElement action = log.firstChildElement(QStringLiteral("action"));
         if (!action.isNull()) {
             item.setActionType(decimalOrZero(action.attribute(QStringLiteral("code"))));
