@@ -83,6 +83,16 @@ CopyResult encrypted(int in, int out, const crypto::DataKey& key, const QString&
 
 bool isDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 
+// The names an open folder holds, but "." and "..".
+std::vector<std::string> entriesOf(DIR* stream)
+{
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream))
+        if (!isDot(entry->d_name))
+            names.emplace_back(entry->d_name);
+    return names;
+}
+
 // Empties the open folder `dir` (taken over and closed), depth first,
 // working only through folder handles opened without following links.
 bool emptyFolder(int dir)
@@ -92,10 +102,7 @@ bool emptyFolder(int dir)
         ::close(dir);
         return false;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream))
-        if (!isDot(entry->d_name))
-            names.emplace_back(entry->d_name);
+    const std::vector<std::string> names = entriesOf(stream);
     const int fd = ::dirfd(stream);
     bool emptied = true;
     for (const std::string& name : names) {
@@ -180,10 +187,7 @@ bool DriveCopy::setAsideFolder(const QString& folder, const QString& original, u
     DIR* stream = ::opendir(native(folder).constData());
     if (!stream)
         return false;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream))
-        if (!isDot(entry->d_name))
-            names.emplace_back(entry->d_name);
+    const std::vector<std::string> names = entriesOf(stream);
     ::closedir(stream);
     bool kept = true;
     for (const std::string& name : names) {
@@ -318,10 +322,7 @@ bool DriveCopy::prepareOwnFolder()
     if (!stream)
         return false;
     dir.release();
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream))
-        if (!isDot(entry->d_name))
-            names.emplace_back(entry->d_name);
+    const std::vector<std::string> names = entriesOf(stream);
     const int fd = ::dirfd(stream);
     for (const std::string& name : names) {
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
@@ -391,10 +392,7 @@ void removeLeftoversBelow(int dir, const std::string& originalFolder)
         ::close(dir);
         return;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream))
-        if (!isDot(entry->d_name))
-            names.emplace_back(entry->d_name);
+    const std::vector<std::string> names = entriesOf(stream);
     const int fd = ::dirfd(stream);
     for (const std::string& name : names) {
         struct stat info {
@@ -434,10 +432,7 @@ void PlainCopies::walk(int dir, const std::string& below, bool versions, bool ol
         ::close(dir);
         return;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream))
-        if (!isDot(entry->d_name))
-            names.emplace_back(entry->d_name);
+    const std::vector<std::string> names = entriesOf(stream);
     const int fd = ::dirfd(stream);
     for (const std::string& name : names) {
         struct stat info {
