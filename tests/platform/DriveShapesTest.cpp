@@ -384,4 +384,24 @@ TEST_F(DriveShapesTest, PasswordGivenWithTheDriveAwayKeepsThePlainCopiesReadable
     EXPECT_NE(read(list), QByteArray("<missing>"));
 }
 
+// The copies made before the password go with the profile when the person
+// moves its data elsewhere, and so does the sealed list that vouches for them.
+TEST_F(DriveShapesTest, MovedProfileStillRestoresTheCopiesMadeBeforeItsPassword)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    write(letter, "plain days");
+    openProfile(L"", 0);
+    backUp();
+    ASSERT_STREQ(vlBackup_ChangeCurrentProfilePassword(kPassword, L""), kSuccessAnswer);
+    ASSERT_NE(read(backup() + QStringLiteral("/plain-copies")), QByteArray("<missing>"));
+    const QString moved = home() + QStringLiteral("/moved/Home");
+    ASSERT_STREQ(vlBackupDesktop_MoveCurrentProfile(wide(moved).c_str()), kSuccessAnswer);
+    backupEvents();
+
+    const QString out = home() + QStringLiteral("/out");
+    EXPECT_EQ(
+        named(restore(QStringLiteral("device:") + letter, out), L"fs_event", L"COPIED"), std::set<QString>({ letter }));
+    EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("plain days"));
+}
+
 } // namespace

@@ -194,10 +194,13 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
     }
     if (!record(engine, profile, to))
         return QStringLiteral("The new folder could not be recorded");
-    // The profile's record goes with its copies.
-    for (const char* name : { ::vl::engine::record::kAccountFile, ::vl::engine::record::kProfileFile }) {
-        const QString source = from + QLatin1Char('/') + QLatin1String(name);
-        const QString target = to + QLatin1Char('/') + QLatin1String(name);
+    // The profile's record goes with its copies, and so does the sealed list
+    // of the copies made before its password: without it they are refused.
+    const QString plainList = QFileInfo(drive::PlainCopies::recordPath(from)).fileName();
+    for (const QString& name : { QString::fromLatin1(::vl::engine::record::kAccountFile),
+             QString::fromLatin1(::vl::engine::record::kProfileFile), plainList }) {
+        const QString source = from + QLatin1Char('/') + name;
+        const QString target = to + QLatin1Char('/') + name;
         if (QFileInfo(source).isFile() && !isLink(source)
             && std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0
             && QFile::copy(source, target))

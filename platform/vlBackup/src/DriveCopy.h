@@ -109,8 +109,10 @@ public:
     // when it was read and verified, or made.
     [[nodiscard]] const QString& problem() const { return m_problem; }
 
-private:
+    // Where the folder's record is (it moves with the copies).
     static QString recordPath(const QString& folder);
+
+private:
     static PlainCopies found(const QString& folder, bool& sawEncrypted);
     [[nodiscard]] QByteArray sealed(const crypto::DataKey& key) const;
     bool save(const QString& folder, const crypto::DataKey& key) const;
