@@ -3,7 +3,7 @@
 // the login window, takes the password and restores everything; a record
 // damaged on one side is healed from the other and said.
 
-#include "StandInEngine.h"
+#include "DriveAndHome.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,64 +21,13 @@ namespace {
 
 using vl::test::wide;
 
-constexpr wchar_t kPassword[] = L"S3cret!pass";
-constexpr wchar_t kSuccessAnswer[] = L"<result><status>SUCCESS</status></result>";
-
-class DriveProfilesTest : public vl::test::StandInEngineTest
+class DriveProfilesTest : public vl::test::DriveAndHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        StandInEngineTest::SetUp();
-        ASSERT_TRUE(m_drive.isValid() && m_home.isValid());
-        startOn(QString::fromStdWString(dataFolder()), home());
-    }
-
-    QString drive() const { return m_drive.path(); }
-    QString home() const { return m_home.path(); }
     QString onDrive(const QString& file) const { return drive() + QStringLiteral("/profiles/Home/") + file; }
     QString onComputer(const QString& file) const
     {
         return QString::fromStdWString(dataFolder()) + QStringLiteral("/profiles/Home/") + file;
-    }
-
-    // The program starting from the drive on a computer whose engine keeps
-    // its data in `data` and finds the person's files in `personsHome`.
-    void startOn(const QString& data, const QString& personsHome) { startOn(data, personsHome, drive()); }
-    // The same from `startDrive` (a drive folder that is not there: the drive is away).
-    void startOn(const QString& data, const QString& personsHome, const QString& startDrive)
-    {
-        vlBackupControl_SetDataFolder(wide(data).c_str());
-        write(data + QStringLiteral("/engine.ini"), "home=" + personsHome.toUtf8() + "\n");
-        vlAPP_Setup(wide(startDrive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
-        m_configFound = vlBackup_IsConfigFound(wide(startDrive).c_str());
-        vlBackup_Start(wide(startDrive).c_str(), L"VelmoraBackup", L"1", L"1.0");
-        backupEvents();
-    }
-    void restart() { startOn(QString::fromStdWString(dataFolder()), home()); }
-
-    std::vector<std::wstring> backUp()
-    {
-        EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
-        return eventsUntil(L"sync_end");
-    }
-    std::vector<std::wstring> restore(const QString& id, const QString& destination)
-    {
-        EXPECT_STREQ(vlBackup_StartRestore(wide(id).c_str(), wide(destination).c_str()), kSuccessAnswer);
-        return eventsUntil(L"copy_end");
-    }
-    std::vector<std::wstring> open(const wchar_t* password)
-    {
-        EXPECT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
-        return backupEvents();
-    }
-
-    static bool holds(const std::vector<std::wstring>& events, const std::wstring& type, const std::wstring& part = {})
-    {
-        for (const auto& event : events)
-            if (typeOf(event) == type && event.find(part) != std::wstring::npos)
-                return true;
-        return false;
     }
 
     // An attribute of the account file of a record; setting an empty one removes it.
@@ -109,41 +58,12 @@ protected:
         return texts;
     }
 
-    // A new profile "Home" whose copies hold a letter, logged off.
-    void profileWithALetter()
-    {
-        vlBackup_DeleteProfile(L"Home");
-        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
-        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
-        write(home() + QStringLiteral("/Letters/letter.txt"), kLetter);
-        backUp();
-        vlBackup_LogOffCurrentProfile();
-        backupEvents();
-    }
-    // The letter restores as it was: the profile opened with its own key.
-    void letterRestores()
-    {
-        QTemporaryDir out;
-        ASSERT_TRUE(out.isValid());
-        EXPECT_TRUE(holds(restore(QStringLiteral("device:") + home(), out.path()), L"copy_end", L"COMPLETE"));
-        EXPECT_EQ(
-            read(out.path() + QLatin1Char('/') + QFileInfo(home()).fileName() + QStringLiteral("/Letters/letter.txt")),
-            kLetter);
-    }
     // Kept beside under a name of its own, a pipe or a link too.
     static bool isSetAside(const QString& file)
     {
         return QFileInfo(file + QStringLiteral(".damaged")).isSymLink()
             || QFileInfo::exists(file + QStringLiteral(".damaged"));
     }
-
-    static constexpr char kLetter[] = "a letter backed up under the profile's own key";
-
-    std::wstring m_configFound;
-
-private:
-    QTemporaryDir m_drive;
-    QTemporaryDir m_home;
 };
 
 // The person's computer died: on a new one (a fresh home and data folder)

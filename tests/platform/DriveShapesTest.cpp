@@ -6,7 +6,7 @@
 // On the stand-in engine started as the program starts it, over temporary
 // folders.
 
-#include "StandInEngine.h"
+#include "DriveAndHome.h"
 
 #include "GuardedFile.h"
 
@@ -28,37 +28,12 @@ namespace {
 
 using vl::test::wide;
 
-constexpr wchar_t kPassword[] = L"S3cret!pass";
-constexpr wchar_t kSuccessAnswer[] = L"<result><status>SUCCESS</status></result>";
-
-class DriveShapesTest : public vl::test::StandInEngineTest
+class DriveShapesTest : public vl::test::DriveAndHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        StandInEngineTest::SetUp();
-        ASSERT_TRUE(m_drive.isValid() && m_home.isValid());
-        startOn(QString::fromStdWString(dataFolder()), home());
-    }
-
-    QString drive() const { return m_drive.path(); }
-    QString home() const { return m_home.path(); }
     QString docs() const { return home() + QStringLiteral("/docs"); }
     QString backup() const { return drive() + QStringLiteral("/profiles/Home"); }
     QString copyOf(const QString& original) const { return backup() + QStringLiteral("/files") + original; }
-
-    // The program starting from the drive on a computer whose engine keeps
-    // its data in `data` and finds the person's files in `personsHome`.
-    void startOn(const QString& data, const QString& personsHome) { startOn(data, personsHome, drive()); }
-    // The same from `startDrive` (a drive folder that is not there: the drive is away).
-    void startOn(const QString& data, const QString& personsHome, const QString& startDrive)
-    {
-        vlBackupControl_SetDataFolder(wide(data).c_str());
-        write(data + QStringLiteral("/engine.ini"), "home=" + personsHome.toUtf8() + "\n");
-        vlAPP_Setup(wide(startDrive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
-        vlBackup_Start(wide(startDrive).c_str(), L"VelmoraBackup", L"1", L"1.0");
-        backupEvents();
-    }
 
     // Makes and opens the profile "Home" backing up "docs", keeping `revisions` older versions.
     void openProfile(const wchar_t* password, int revisions)
@@ -89,11 +64,6 @@ protected:
         EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
         eventsUntil(L"presync_begin");
         return eventsUntil(L"profile_last_backup_summary");
-    }
-    std::vector<std::wstring> restore(const QString& id, const QString& destination)
-    {
-        EXPECT_STREQ(vlBackup_StartRestore(wide(id).c_str(), wide(destination).c_str()), kSuccessAnswer);
-        return eventsUntil(L"copy_end");
     }
 
     static std::wstring elementOf(const std::wstring& event, const std::wstring& name)
@@ -144,10 +114,6 @@ protected:
         names.sort();
         return names;
     }
-
-private:
-    QTemporaryDir m_drive;
-    QTemporaryDir m_home;
 };
 
 // A file that became a folder of the same name, and a folder that became a

@@ -4,7 +4,7 @@
 // another person's drive at the same place is never written, and a link on
 // the way below the engine's own folders is never written through.
 
-#include "StandInEngine.h"
+#include "DriveAndHome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,77 +18,12 @@ namespace {
 
 using vl::test::wide;
 
-constexpr wchar_t kPassword[] = L"S3cret!pass";
 constexpr wchar_t kNewPassword[] = L"N3w!password";
-constexpr wchar_t kSuccessAnswer[] = L"<result><status>SUCCESS</status></result>";
-constexpr char kLetter[] = "a letter backed up under the profile's own key";
 
-class RecordSavesTest : public vl::test::StandInEngineTest
+class RecordSavesTest : public vl::test::DriveAndHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        StandInEngineTest::SetUp();
-        ASSERT_TRUE(m_drive.isValid() && m_home.isValid());
-        restart();
-    }
-
-    QString drive() const { return m_drive.path(); }
-    QString home() const { return m_home.path(); }
     QString computer() const { return QString::fromStdWString(dataFolder()); }
-
-    // The program on a computer whose engine keeps its data in `data`, started from `startDrive`.
-    void startOn(const QString& data, const QString& personsHome, const QString& startDrive)
-    {
-        vlBackupControl_SetDataFolder(wide(data).c_str());
-        write(data + QStringLiteral("/engine.ini"), "home=" + personsHome.toUtf8() + "\n");
-        vlAPP_Setup(wide(startDrive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
-        vlBackup_IsConfigFound(wide(startDrive).c_str());
-        vlBackup_Start(wide(startDrive).c_str(), L"VelmoraBackup", L"1", L"1.0");
-        backupEvents();
-    }
-    void restart() { startOn(computer(), home(), drive()); }
-
-    std::vector<std::wstring> open(const wchar_t* password)
-    {
-        EXPECT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
-        return backupEvents();
-    }
-    std::vector<std::wstring> backUp()
-    {
-        EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
-        return eventsUntil(L"sync_end");
-    }
-    static bool holds(const std::vector<std::wstring>& events, const std::wstring& type, const std::wstring& part = {})
-    {
-        for (const auto& event : events)
-            if (typeOf(event) == type && event.find(part) != std::wstring::npos)
-                return true;
-        return false;
-    }
-
-    // A new profile "Home" whose copies hold a letter, logged off.
-    void profileWithALetter()
-    {
-        vlBackup_DeleteProfile(L"Home");
-        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
-        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
-        write(home() + QStringLiteral("/Letters/letter.txt"), kLetter);
-        backUp();
-        vlBackup_LogOffCurrentProfile();
-        backupEvents();
-    }
-    void letterRestores()
-    {
-        QTemporaryDir out;
-        ASSERT_TRUE(out.isValid());
-        EXPECT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + home()).c_str(), wide(out.path()).c_str()),
-            kSuccessAnswer);
-        EXPECT_TRUE(holds(eventsUntil(L"copy_end"), L"copy_end", L"COMPLETE"));
-        EXPECT_EQ(
-            read(out.path() + QLatin1Char('/') + QFileInfo(home()).fileName() + QStringLiteral("/Letters/letter.txt")),
-            kLetter);
-    }
 
     // Every save the open profile makes: the default, the options, a backup's figures.
     void saveEveryWay(bool withABackup)
@@ -124,10 +59,6 @@ protected:
             write(place, bytes);
         }
     }
-
-private:
-    QTemporaryDir m_drive;
-    QTemporaryDir m_home;
 };
 
 // A changes nothing of the password, but saves its profile again and again
