@@ -8,6 +8,21 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Debug information compressed: every test program links the whole view
+# library, and uncompressed the test build needs several times the disk.
+# -pipe keeps the compiler's own temporaries off a nearly full /tmp.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "-gz")
+set(CMAKE_REQUIRED_LINK_OPTIONS "-gz")
+check_cxx_source_compiles("int main() { return 0; }" VL_HAVE_GZ)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(VL_HAVE_GZ)
+    add_compile_options(-gz)
+    add_link_options(-gz)
+endif()
+add_compile_options(-pipe)
+
 # The application's static libraries depend on each other and on the engine
 # library the final program picks (the shipped libvlSync or its scripted twin);
 # keep every listed shared library so its place on the link line never matters.

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 using namespace ArkelioNative;
 
@@ -26,6 +27,12 @@ ArkelioPreferencesController& Controller()
             std::abort();
         Utility::customUserDataFolder = pattern;
         ::setenv("ARKELIO_PIPES_FOLDER", pattern.c_str(), 1);
+        // Every corpus replay is a process of its own: leave nothing behind.
+        static std::string folder = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
         wantLogging = false;
         return new ArkelioPreferencesController;
     }();

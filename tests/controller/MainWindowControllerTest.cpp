@@ -325,6 +325,15 @@ TEST_F(MainWindowController, OpenActionsReachAFileWhoseNameIsNotUtf8)
     const QByteArray home = QFile::encodeName(original);
     const QByteArray copies = QFile::encodeName(drive) + "/files" + home;
     QDir().mkpath(drive + QStringLiteral("/files") + original);
+    // Qt cannot remove names it cannot spell: the test takes them away itself.
+    struct RawNames {
+        QList<QByteArray> paths;
+        ~RawNames()
+        {
+            for (const QByteArray& path : paths)
+                ::unlink(path.constData());
+        }
+    } raw{ { copies + '/' + name, home + '/' + name } };
     ASSERT_TRUE(writeRaw(copies + '/' + name, "copy"));
     ASSERT_TRUE(writeRaw(home + '/' + name, "original"));
     const QString id = listedId(QStringLiteral("device:") + original, QStringLiteral("caf\uFFFD.txt"));

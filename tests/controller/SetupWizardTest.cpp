@@ -6,6 +6,8 @@
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 
+#include <QDir>
+
 namespace {
 
 using vl::controller::BackupSetupController;
@@ -253,6 +255,9 @@ TEST_F(SetupWizard, NextOnTheRunPageReallyEndsTheProcess)
         {
             BackupSetupController controller(true, true, true);
             controller.changeStep(SETUP_RUN);
+            // The process ends at once, with no destructor run: its own
+            // fixture folder goes first.
+            QDir(folder.path()).removeRecursively();
             controller.slot_nextSteps();
         },
         ::testing::ExitedWithCode(234), "");

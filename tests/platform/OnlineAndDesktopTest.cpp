@@ -520,6 +520,31 @@ TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_ToAnotherDiskCarriesALinkAsALink
     EXPECT_EQ(read(secret), QByteArray("not the drive's"));
 }
 
+// A drive whose profiles folder became a link after the profile was opened:
+// the move takes nothing from where the link leads.
+TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesNothingThroughALinkOnTheDrive)
+{
+    QTemporaryDir outside;
+    QTemporaryDir target;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(target.isValid());
+    StandInEngineTest::write(outside.path() + QStringLiteral("/Home/files/secret.txt"), "not the drive's");
+    StandInEngineTest::write(backup() + QStringLiteral("/files/kept.txt"), "a copy");
+    ASSERT_TRUE(QDir(drive()).rename(QStringLiteral("profiles"), QStringLiteral("profiles-before")));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                  QFile::encodeName(drive() + QStringLiteral("/profiles")).constData()),
+        0);
+
+    const QString moved = target.path() + QStringLiteral("/moved");
+    const std::wstring answer = vlBackupDesktop_MoveCurrentProfile(wide(moved).c_str());
+    EXPECT_EQ(answer.rfind(L"<error", 0), 0u) << QString::fromStdWString(answer).toStdString();
+    EXPECT_NE(answer.find(L"link"), std::wstring::npos);
+    vlBackup_ClearLastError();
+    EXPECT_EQ(read(outside.path() + QStringLiteral("/Home/files/secret.txt")), QByteArray("not the drive's"));
+    EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/files")));
+    EXPECT_EQ(read(drive() + QStringLiteral("/profiles-before/Home/files/kept.txt")), QByteArray("a copy"));
+}
+
 TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)
 {
     write(QStringLiteral("docs/a.txt"), 10);

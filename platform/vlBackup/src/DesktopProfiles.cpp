@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,14 +79,31 @@ bool isLink(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Renames, or copies then removes across file systems.
-bool moveFolder(const QString& from, const QString& to)
+std::filesystem::path native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// What stands at `name` in `folder`, a link not followed; 0 when nothing does.
+mode_t kindOf(const guarded::Folder& folder, const std::string& name)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    struct stat info {
+    };
+    return ::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// The entry by the folder's handle, never by a path that could lead elsewhere.
+QString throughHandle(const guarded::Folder& folder, const std::string& name)
+{
+    return QStringLiteral("/proc/self/fd/%1/").arg(folder.fd()) + QFile::decodeName(name.c_str());
+}
+
+// Renames, or copies then removes across file systems; a link inside is
+// carried as a link.
+bool moveEntry(const guarded::Folder& from, const guarded::Folder& to, const std::string& name)
+{
+    if (::renameat(from.fd(), name.c_str(), to.fd(), name.c_str()) == 0)
         return true;
-    if (errno != EXDEV || !tree::copyTree(from, to))
+    if (errno != EXDEV || !tree::copyTree(throughHandle(from, name), throughHandle(to, name)))
         return false;
-    return QDir(from).removeRecursively();
+    return guarded::removeTree(from, name);
 }
 
 } // namespace
@@ -174,38 +192,49 @@ QString move(Engine& engine, const QString& profile, const QString& destination)
     const QString from = backupFolder(engine, profile);
     if (!selection::isSafeAbsolute(to) || to == QLatin1String("/"))
         return QStringLiteral("The destination must be an absolute folder");
+    const bool onDrive = recorded(engine, profile).isEmpty();
     // Already kept on that drive, in the profile's own folder there.
-    if (recorded(engine, profile).isEmpty() && driveFolder(engine) == to)
+    if (onDrive && driveFolder(engine) == to)
         return {};
     if (selection::isUnder(to, from) || selection::isUnder(from, to))
         return QStringLiteral("The destination holds or lies in the current folder");
     if (isLink(to) || (QFileInfo::exists(to) && !QFileInfo(to).isDir()))
         return QStringLiteral("The destination is not a folder");
-    for (const QString& name : kDataFolders) {
-        if (QFileInfo::exists(to + QLatin1Char('/') + name) || isLink(to + QLatin1Char('/') + name))
-            return QStringLiteral("The destination already holds backed-up data");
-    }
+    // Taken from where the profile is, never through a link below the drive
+    // (a folder the copies were moved to is a root of its own).
+    const guarded::Folder source = onDrive ? guarded::Folder::reach(native(driveFolder(engine)), native(from))
+                                           : guarded::Folder::open(native(from));
+    if (!source.isOpen() && errno != ENOENT)
+        return QStringLiteral("The profile's folder %1 cannot be reached without following a link: nothing was moved")
+            .arg(from);
     if (!QDir().mkpath(to))
         return QStringLiteral("The destination cannot be made");
-    for (const QString& name : kDataFolders) {
-        const QString source = from + QLatin1Char('/') + name;
-        if (QFileInfo(source).isDir() && !isLink(source) && !moveFolder(source, to + QLatin1Char('/') + name))
-            return QStringLiteral("The data could not be moved");
+    const guarded::Folder target = guarded::Folder::open(native(to));
+    if (!target.isOpen())
+        return QStringLiteral("The destination cannot be opened");
+    for (const QString& name : kDataFolders)
+        if (target.holds(name.toStdString()))
+            return QStringLiteral("The destination already holds backed-up data");
+    if (source.isOpen()) {
+        for (const QString& name : kDataFolders) {
+            if (kindOf(source, name.toStdString()) == S_IFDIR && !moveEntry(source, target, name.toStdString()))
+                return QStringLiteral("The data could not be moved");
+        }
     }
     if (!record(engine, profile, to))
         return QStringLiteral("The new folder could not be recorded");
     // The profile's record goes with its copies, and so does the sealed list
     // of the copies made before its password: without it they are refused.
-    const QString plainList = QFileInfo(drive::PlainCopies::recordPath(from)).fileName();
-    for (const QString& name : { QString::fromLatin1(::vl::engine::record::kAccountFile),
-             QString::fromLatin1(::vl::engine::record::kProfileFile), plainList }) {
-        const QString source = from + QLatin1Char('/') + name;
-        const QString target = to + QLatin1Char('/') + name;
-        if (QFileInfo(source).isFile() && !isLink(source)
-            && std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0
-            && QFile::copy(source, target))
-            QFile::remove(source);
+    if (source.isOpen()) {
+        const QString plainList = QFileInfo(drive::PlainCopies::recordPath(from)).fileName();
+        for (const QString& name : { QString::fromLatin1(::vl::engine::record::kAccountFile),
+                 QString::fromLatin1(::vl::engine::record::kProfileFile), plainList }) {
+            if (kindOf(source, name.toStdString()) == S_IFREG)
+                (void)moveEntry(source, target, name.toStdString());
+        }
+        (void)source.sync();
     }
+    (void)target.sync();
     watchDrive(engine);
     return {};
 }
