@@ -66,17 +66,7 @@ protected:
     // Makes and opens a profile whose rule covers the source's "docs" folder.
     void openProfile(const wchar_t* name, const wchar_t* password, int revisions = 0)
     {
-        ASSERT_STREQ(vlBackup_CreateProfile(name, password, L""), L"SUCCESS");
-        ASSERT_STREQ(vlBackup_SetCurrentProfile(name, password), kSuccessAnswer);
-        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"%1\"/></profileinfo><options>"
-                                           "<engine isSetupDone=\"true\" nbRevisionToKeep=\"%2\"/><syncRules>"
-                                           "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%3/docs"
-                                           "</target></targets><filters/></syncRule></syncRules></options></profile>")
-                                .arg(QString::fromWCharArray(name))
-                                .arg(revisions)
-                                .arg(source());
-        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
-        backupEvents();
+        openProfileOn(source() + QStringLiteral("/docs"), name, password, revisions);
     }
 
     std::vector<std::wstring> backUp()
@@ -92,20 +82,6 @@ protected:
         return eventsUntil(L"copy_end");
     }
     QString deviceId(const QString& relative) const { return QStringLiteral("device:") + source() + relative; }
-
-    // Texts of the `name` elements of a read-items answer for `id`.
-    static QStringList itemTexts(const QString& id, const QString& name)
-    {
-        const QString answer = QString::fromWCharArray(
-            vlBackup_ReadItems(wide(QStringLiteral("<children><id>%1</id></children>").arg(id)).c_str(), 0));
-        QStringList texts;
-        const QString open = QLatin1Char('<') + name + QLatin1Char('>');
-        for (int at = answer.indexOf(open); at >= 0; at = answer.indexOf(open, at + 1)) {
-            const int start = at + open.size();
-            texts << answer.mid(start, answer.indexOf(QLatin1Char('<'), start) - start);
-        }
-        return texts;
-    }
 
     static std::wstring statusOf(const std::vector<std::wstring>& events, const QString& uri)
     {

@@ -46,18 +46,6 @@ protected:
         write(file, text.toUtf8());
     }
 
-    // The texts of the `name` elements of a read-items answer for `id`.
-    static QStringList itemTexts(const QString& id, const QString& name)
-    {
-        const QString answer = QString::fromWCharArray(
-            vlBackup_ReadItems(wide(QStringLiteral("<children><id>%1</id></children>").arg(id)).c_str(), 0));
-        QStringList texts;
-        const QRegularExpression element(QLatin1Char('<') + name + QStringLiteral(">([^<]*)<"));
-        for (auto it = element.globalMatch(answer); it.hasNext();)
-            texts << it.next().captured(1);
-        return texts;
-    }
-
     // Kept beside under a name of its own, a pipe or a link too.
     static bool isSetAside(const QString& file)
     {

@@ -36,19 +36,7 @@ protected:
     QString copyOf(const QString& original) const { return backup() + QStringLiteral("/files") + original; }
 
     // Makes and opens the profile "Home" backing up "docs", keeping `revisions` older versions.
-    void openProfile(const wchar_t* password, int revisions)
-    {
-        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", password, L""), L"SUCCESS");
-        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
-        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
-                                           "<engine isSetupDone=\"true\" nbRevisionToKeep=\"%1\"/><syncRules>"
-                                           "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%2"
-                                           "</target></targets><filters/></syncRule></syncRules></options></profile>")
-                                .arg(revisions)
-                                .arg(docs());
-        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
-        backupEvents();
-    }
+    void openProfile(const wchar_t* password, int revisions) { openProfileOn(docs(), L"Home", password, revisions); }
 
     // A pass from its own start: the figures an earlier pass sent after its
     // end may still be waiting.
@@ -90,17 +78,6 @@ protected:
             if (event.find(part) != std::wstring::npos)
                 return true;
         return false;
-    }
-    // The texts of the `name` elements of a read-items answer for `id`.
-    static QStringList itemTexts(const QString& id, const QString& name)
-    {
-        const QString answer = QString::fromWCharArray(
-            vlBackup_ReadItems(wide(QStringLiteral("<children><id>%1</id></children>").arg(id)).c_str(), 0));
-        QStringList texts;
-        const QRegularExpression element(QLatin1Char('<') + name + QStringLiteral(">([^<]*)<"));
-        for (auto it = element.globalMatch(answer); it.hasNext();)
-            texts << it.next().captured(1);
-        return texts;
     }
     // The names the restore tree lists in the drive's copy of `folder`.
     static QStringList listed(const QString& folder)

@@ -66,19 +66,7 @@ protected:
     }
 
     // Makes and opens the profile "Home", its rule on the source's "docs".
-    void openProfile(const wchar_t* password, int revisions)
-    {
-        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", password, L""), L"SUCCESS");
-        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
-        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
-                                           "<engine isSetupDone=\"true\" nbRevisionToKeep=\"%1\"/><syncRules>"
-                                           "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%2"
-                                           "</target></targets><filters/></syncRule></syncRules></options></profile>")
-                                .arg(revisions)
-                                .arg(docs());
-        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
-        backupEvents();
-    }
+    void openProfile(const wchar_t* password, int revisions) { openProfileOn(docs(), L"Home", password, revisions); }
 
     std::vector<std::wstring> backUp()
     {

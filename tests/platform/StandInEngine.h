@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,36 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // Makes and opens the profile `name` backing up `folder`, keeping
+    // `revisions` older versions.
+    void openProfileOn(const QString& folder, const wchar_t* name, const wchar_t* password, int revisions)
+    {
+        const wchar_t* success = L"<result><status>SUCCESS</status></result>";
+        ASSERT_STREQ(vlBackup_CreateProfile(name, password, L""), L"SUCCESS");
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(name, password), success);
+        const QString xml = QStringLiteral("<profile><profileinfo><login name=\"%1\"/></profileinfo><options>"
+                                           "<engine isSetupDone=\"true\" nbRevisionToKeep=\"%2\"/><syncRules>"
+                                           "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%3"
+                                           "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                                .arg(QString::fromWCharArray(name))
+                                .arg(revisions)
+                                .arg(folder);
+        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), success);
+        backupEvents();
+    }
+
+    // The texts of the `name` elements of a read-items answer for `id`.
+    static QStringList itemTexts(const QString& id, const QString& name)
+    {
+        const QString answer = QString::fromWCharArray(
+            vlBackup_ReadItems(wide(QStringLiteral("<children><id>%1</id></children>").arg(id)).c_str(), 0));
+        QStringList texts;
+        const QRegularExpression element(QLatin1Char('<') + name + QStringLiteral(">([^<]*)<"));
+        for (auto it = element.globalMatch(answer); it.hasNext();)
+            texts << it.next().captured(1);
+        return texts;
     }
 
     // The backup events not handed out yet, each "event" element on its own:
