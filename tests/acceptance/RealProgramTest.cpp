@@ -487,9 +487,13 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
     const QPoint ok = second.corner(login, 56, 20);
     QElapsedTimer clock;
     clock.start();
+    // Clicked again only while the login window is still under the point: a
+    // click after it went would land on whatever the login opened.
     while (!second.waitForOutput("window shown: vl::view::MainWindowBackup", 8000) && clock.elapsed() < kWait
-        && second.running())
-        second.clickAt(ok);
+        && second.running()) {
+        if (second.windowAt(ok) == login)
+            second.clickAt(ok);
+    }
     ASSERT_TRUE(second.output().contains("window shown: vl::view::MainWindowBackup")) << second.output().toStdString();
 
     // The campaign's popup over the main window, its page drawn.

@@ -43,6 +43,7 @@
 #include <QDomDocument>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -51,6 +52,10 @@
 #include <QTextStream>
 #include <QToolBar>
 #include <QTreeView>
+
+namespace vl::controller {
+Q_DECLARE_LOGGING_CATEGORY(lcWindows)
+}
 
 namespace vl::view {
 
@@ -400,12 +405,14 @@ void MainWindowBackup::slot_openSyncLogWidget(int kind)
     m_syncLogDialog->setWindowModality(Qt::NonModal);
     centerInMainScreen(m_syncLogDialog);
     m_syncLogDialog->show();
+    qCInfo(vl::controller::lcWindows, "window shown: %s", m_syncLogDialog->metaObject()->className());
 }
 
 void MainWindowBackup::slot_syncLogclose(bool)
 {
     if (m_syncLogDialog) {
         m_syncLogDialog->hide();
+        qCInfo(vl::controller::lcWindows, "window closed: %s", m_syncLogDialog->metaObject()->className());
         // The dialog may be inside the click or close that got here.
         m_syncLogDialog.reset();
     }
@@ -596,6 +603,7 @@ void MainWindowBackup::slot_hideSystemTray()
     if (m_syncLogDialog)
         m_syncLogDialog->hide();
     hide();
+    qCInfo(vl::controller::lcWindows, "windows hidden to the tray");
     emit signal_hideSystemTray();
 }
 
