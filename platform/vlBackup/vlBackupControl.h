@@ -50,6 +50,10 @@ VLBACKUP_API void vlBackupControl_CheckDrive(void);
 VLBACKUP_API void vlBackupControl_SetDriveFreeSpace(long long bytes);
 // A pause before each file a run or a restore copies, as a slow drive would make.
 VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
+// A backup run or a restore that has dealt with its first `items` files
+// waits there until it is stopped, so that a test knows where a stop finds
+// it (0, the default: never).
+VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
 // A drive that stops answering: each event a run, restore, online run or
 // estimate sends waits this long first, and no stop cuts the wait short, so a
 // stop may have to leave the job running (0, the default: no wait).

@@ -276,7 +276,8 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     for (int i = 0; i < 40; ++i)
         write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
     useRules(fileRule({ "/docs" }));
-    vlBackupControl_SetItemDelay(20);
+    // Held after its first file: the stop finds it copying, whatever the load.
+    vlBackupControl_HoldAfterItems(1);
     vlBackup_StartSync(L"sync");
     auto events = eventsUntil(L"sync_item");
     vlBackup_StopSync(L"sync");
@@ -286,8 +287,7 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     EXPECT_EQ(element(events.back(), L"status"), L"INTERRUPTED");
     const auto copied = copiedFiles();
     EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], copied);
-    EXPECT_GE(copied.size(), 1u);
-    EXPECT_LT(copied.size(), 40u);
+    EXPECT_EQ(copied.size(), 1u);
     for (const QString& file : copied)
         EXPECT_EQ(QFileInfo(backup() + "/files" + source() + file).size(), QFileInfo(source() + file).size());
     EXPECT_TRUE(QDir(backup() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());

@@ -52,6 +52,18 @@ protected:
         write(backup(profile) + QStringLiteral("/files") + original, content);
     }
 
+    // Backs the source's "docs" up to the drive with a run of the engine.
+    void backUpDocs()
+    {
+        const QString rule = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                            "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
+                                            "%1</target></targets><filters/></syncRule></syncRules></options></profile>")
+                                 .arg(source() + QStringLiteral("/docs"));
+        ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(rule).c_str()), L"<result><status>SUCCESS</status></result>");
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+        ASSERT_TRUE(holds(eventsUntil(L"sync_end").back(), L"<status>COMPLETE</status>"));
+    }
+
     static bool holds(const std::wstring& text, const std::wstring& part)
     {
         return text.find(part) != std::wstring::npos;
@@ -78,10 +90,15 @@ TEST_F(RestoreAndDriveTest, FailedCopyLeavesTheExistingFileAsItWas)
 
 TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
 {
-    for (int i = 0; i < 5; ++i)
-        backedUp(source() + QStringLiteral("/docs/f%1.txt").arg(i), "copy");
-    // A drive so slow that only the stop ends the restore.
-    vlBackupControl_SetItemDelay(30000);
+    // Copies made by a run of the engine under the profile's password, so that each one restores.
+    constexpr int kFiles = 20;
+    for (int i = 0; i < kFiles; ++i)
+        write(source() + QStringLiteral("/docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+            QByteArray("content ") + QByteArray::number(i));
+    backUpDocs();
+
+    // Held after its first file: the stop finds it copying, whatever the load.
+    vlBackupControl_HoldAfterItems(1);
     const QString target = source() + QStringLiteral("/out");
     EXPECT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + source() + QStringLiteral("/docs")).c_str(),
                      wide(target).c_str()),
@@ -92,11 +109,24 @@ TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
     EXPECT_EQ(std::wstring(vlBackup_StartSync(L"sync")).rfind(L"<error", 0), 0u);
     vlBackup_ClearLastError();
 
+    auto events = eventsUntil(L"fs_event", L"<status>COPIED</status>");
     vlBackup_StopRestore();
-    const auto events = eventsUntil(L"copy_end");
+    const auto rest = eventsUntil(L"copy_end");
+    events.insert(events.end(), rest.begin(), rest.end());
     ASSERT_FALSE(events.empty());
     EXPECT_TRUE(holds(events.back(), L"<status>INTERRUPTED</status>"));
-    EXPECT_LT(QDir(target + QStringLiteral("/docs")).entryList(QDir::Files).size(), 5);
+    QStringList reported;
+    for (const auto& event : events) {
+        if (!holds(event, L"<status>COPIED</status>"))
+            continue;
+        const auto start = event.find(L"<uri>") + 5;
+        reported << QFileInfo(QString::fromStdWString(event.substr(start, event.find(L'<', start) - start))).fileName();
+    }
+    const QStringList restored = QDir(target + QStringLiteral("/docs")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(restored.size(), 1) << "the copying went on after the stop";
+    EXPECT_EQ(reported, restored);
+    for (const QString& name : restored)
+        EXPECT_EQ(read(target + QStringLiteral("/docs/") + name), read(source() + QStringLiteral("/docs/") + name));
     EXPECT_EQ(vlBackupControl_WaitForWork(1000), 1);
 }
 
@@ -272,8 +302,16 @@ TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
     EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
 
     ASSERT_TRUE(QDir().mkpath(drive()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the poll looks again
-    EXPECT_EQ(plugEvents(), Types{ L"replugged_device" });
+    // The event poll looks again on its own, now and then.
+    Types back;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (back.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        back = plugEvents();
+    }
+    EXPECT_EQ(back, Types{ L"replugged_device" });
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{});
 
     vlBackup_LogOffCurrentProfile();
     backupEvents();

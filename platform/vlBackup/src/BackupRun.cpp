@@ -180,6 +180,8 @@ public:
     bool copyAll(const std::vector<Pending>& pending)
     {
         for (const Pending& file : pending) {
+            if (m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems)
+                m_worker.holdUntilStopped();
             if (m_plan.itemDelayMs > 0 && !m_worker.pause(m_plan.itemDelayMs))
                 return false;
             if (m_worker.stopFlag().load())

@@ -39,6 +39,7 @@ struct Plan {
     unsigned revisions = 0;
     qint64 freeSpaceLimit = -1; // bytes the drive may take; negative: its real free space
     int itemDelayMs = 0;
+    int holdAfterItems = 0; // the run waits for a stop after that many files (0: never)
     int liveIntervalMs = 1000;
     bool live = false;
     // True when the drive folder now holds another profile's record (another

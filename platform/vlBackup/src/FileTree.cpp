@@ -812,7 +812,7 @@ QString itemPath(const Places& places, const QString& id, bool onDeviceCopy)
 }
 
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
-    int itemDelayMs, const Post& post)
+    int itemDelayMs, int holdAfterItems, const Post& post)
 {
     struct Copy {
         QString source;
@@ -864,6 +864,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     bool recordNamed = false;
     bool stopped = false;
     for (const Copy& copy : copies) {
+        if (holdAfterItems > 0 && &copy - copies.data() == holdAfterItems)
+            worker.holdUntilStopped();
         if ((itemDelayMs > 0 && !worker.pause(itemDelayMs)) || worker.stopFlag().load()) {
             stopped = true;
             break;

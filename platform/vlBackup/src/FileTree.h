@@ -82,9 +82,10 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 // that is not a file in a copy's place, a destination that cannot be
 // written) is named with its reason in a "sys_event", its "fs_event" carries
 // a "cause" word ("DISK_FULL" only when there was no room), and the restore
-// goes on with the rest. A pause of `itemDelayMs` comes before each file.
+// goes on with the rest. A pause of `itemDelayMs` comes before each file;
+// after `holdAfterItems` files (0: never) the restore waits for a stop.
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
-    int itemDelayMs, const Post& post);
+    int itemDelayMs, int holdAfterItems, const Post& post);
 
 // Copies a file or a folder tree; false when the source is missing or a copy fails.
 bool copyTree(const QString& source, const QString& destination);

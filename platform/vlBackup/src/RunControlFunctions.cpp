@@ -17,6 +17,8 @@ void vlBackupControl_SetDriveFreeSpace(long long bytes) { RunJobs::instance().fr
 
 void vlBackupControl_SetItemDelay(int milliseconds) { RunJobs::instance().itemDelayMs = std::max(0, milliseconds); }
 
+void vlBackupControl_HoldAfterItems(int items) { RunJobs::instance().holdAfterItems = std::max(0, items); }
+
 void vlBackupControl_SetDriveStall(int milliseconds) { Worker::stall(milliseconds); }
 
 void vlBackupControl_SetLiveInterval(int milliseconds)

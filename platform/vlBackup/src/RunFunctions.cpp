@@ -131,6 +131,7 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.revisions = run::revisionsOf(profileXml);
     plan.freeSpaceLimit = jobs.freeSpaceLimit;
     plan.itemDelayMs = jobs.itemDelayMs;
+    plan.holdAfterItems = jobs.holdAfterItems;
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live";
     if (const auto* stored = engine.profiles().find(engine.profiles().current); stored && !stored->id.empty()) {

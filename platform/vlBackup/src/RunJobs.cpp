@@ -90,6 +90,7 @@ void RunJobs::reset()
     stopAll();
     freeSpaceLimit = -1;
     itemDelayMs = 0;
+    holdAfterItems = 0;
     liveIntervalMs = 1000;
     onlineSupported = false;
     m_onlineControlled = false;

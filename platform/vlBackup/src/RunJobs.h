@@ -30,6 +30,7 @@ public:
 
     std::atomic<long long> freeSpaceLimit{ -1 };
     std::atomic_int itemDelayMs{ 0 };
+    std::atomic_int holdAfterItems{ 0 };
     std::atomic_int liveIntervalMs{ 1000 };
     std::atomic_bool onlineSupported{ false };
     // The live run has made its first pass and only watches for changes.

@@ -57,8 +57,10 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
     const tree::Places where = places();
     const QString to = qtext(destination);
     const int delay = jobs.itemDelayMs;
-    jobs.restore.start([where, targets, to, delay](
-                           Worker& worker) { tree::restore(where, targets, to, worker, delay, worker.poster()); },
+    const int hold = jobs.holdAfterItems;
+    jobs.restore.start([where, targets, to, delay, hold](Worker& worker) {
+        tree::restore(where, targets, to, worker, delay, hold, worker.poster());
+    },
         { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" });
     return std::wstring(kSuccess);
 }

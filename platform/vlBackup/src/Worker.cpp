@@ -117,6 +117,13 @@ bool Worker::pause(int milliseconds)
     return !now->wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [&now] { return now->stop.load(); });
 }
 
+void Worker::holdUntilStopped()
+{
+    const auto now = state();
+    std::unique_lock lock(now->mutex);
+    now->wake.wait(lock, [&now] { return now->stop.load(); });
+}
+
 void Worker::send(State& job, Events events, bool end)
 {
     if (const int stallMs = gStallMs.load(); stallMs > 0)

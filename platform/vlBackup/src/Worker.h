@@ -66,6 +66,8 @@ public:
     [[nodiscard]] const std::atomic_bool& stopFlag() const { return state()->stop; }
     // Sleeps; false when a stop came first.
     bool pause(int milliseconds);
+    // Waits for a stop, however long it takes (a job held on purpose, for tests).
+    void holdUntilStopped();
     // Sends events; nothing once the job was left. After ending(), they are
     // its end.
     void post(Events events);
