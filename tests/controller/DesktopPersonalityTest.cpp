@@ -3,6 +3,7 @@
 
 #include "ControllerFixture.h"
 #include "TestBranding.h"
+#include "WithoutFileRights.h"
 #include "controller/DesktopAppController.h"
 #include "controller/DesktopInstallerInfo.h"
 #include "core/InstallPathSingleton.h"
@@ -73,9 +74,11 @@ TEST_F(DesktopPersonality, UnreadableLanguageFileGivesEnglish)
     DesktopInstallerInfo info;
     const QString locked = writeLanguageFile("1036");
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    // Also as root: this thread reads without the rights to read past permissions.
+    const vl::test::WithoutFileRights unprivileged;
+    ASSERT_TRUE(unprivileged.given());
     QFile probe(locked);
-    if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "this user reads files without read permission";
+    ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "this thread still reads files without read permission";
     info.setFile(QFileInfo(locked));
     EXPECT_EQ(info.getLanguage(), QLatin1String("EN"));
 }

@@ -4,6 +4,7 @@
 // does not read is kept, every one of them.
 
 #include "StandInEngine.h"
+#include "WithoutFileRights.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,9 +14,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,47 +266,24 @@ TEST_F(DriveDataTest, DeletedProfileLeavesNothingOnTheDrive)
     EXPECT_EQ(read(copyOf(QStringLiteral("Other"), QStringLiteral("/docs/a.txt"))), letter(100));
 }
 
-// Makes a file impossible to remove for this process while it lives: a
-// folder without write permission, or for the superuser an immutable file.
+// Makes a file impossible to remove for this thread while it lives: a folder
+// without write permission, and for the superuser no right to pass by it.
 class Undeletable
 {
 public:
-    explicit Undeletable(QString file)
-        : m_file(std::move(file))
-        , m_folder(QFileInfo(m_file).path())
+    explicit Undeletable(const QString& file)
+        : m_folder(QFile::encodeName(QFileInfo(file).path()))
     {
-        if (::geteuid() != 0) {
-            m_set = ::chmod(QFile::encodeName(m_folder).constData(), 0555) == 0;
-            return;
-        }
-        m_set = immutable(true);
+        m_set = ::chmod(m_folder.constData(), 0555) == 0 && m_rights.given();
     }
-    ~Undeletable()
-    {
-        if (m_set && ::geteuid() != 0)
-            ::chmod(QFile::encodeName(m_folder).constData(), 0755);
-        else if (m_set)
-            immutable(false);
-    }
+    ~Undeletable() { ::chmod(m_folder.constData(), 0755); }
     Undeletable(const Undeletable&) = delete;
     Undeletable& operator=(const Undeletable&) = delete;
     [[nodiscard]] bool isSet() const { return m_set; }
 
 private:
-    bool immutable(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return done;
-    }
-
-    QString m_file;
-    QString m_folder;
+    const QByteArray m_folder;
+    const vl::test::WithoutFileRights m_rights;
     bool m_set = false;
 };
 
@@ -323,8 +298,7 @@ TEST_F(DriveDataTest, DeletionThatCannotFinishIsReportedAndTheProfileStays)
 
     {
         const Undeletable stuck(copyOf(QStringLiteral("Safe"), QStringLiteral("/docs/f3.txt")));
-        if (!stuck.isSet())
-            GTEST_SKIP() << "no way to make a file undeletable here";
+        ASSERT_TRUE(stuck.isSet());
         const std::wstring answer = vlBackup_DeleteProfile(L"Safe");
         EXPECT_EQ(answer.rfind(L"<error", 0), 0u) << std::string(answer.begin(), answer.end());
         vlBackup_ClearLastError();

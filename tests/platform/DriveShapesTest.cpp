@@ -9,6 +9,7 @@
 #include "DriveAndHome.h"
 
 #include "GuardedFile.h"
+#include "WithoutFileRights.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,8 +245,13 @@ TEST_F(DriveShapesTest, FiguresCountWhatCanBeReadAndSayWhatCouldNot)
     const QByteArray shut = QFile::encodeName(copyOf(docs() + QStringLiteral("/shut")));
     ASSERT_EQ(::chmod(shut.constData(), 0), 0);
     const auto reopen = qScopeGuard([&shut] { ::chmod(shut.constData(), 0755); });
-    if (::access(shut.constData(), R_OK) == 0)
-        GTEST_SKIP() << "this user reads a folder whatever its permissions say";
+    // Also as root: the run's worker is started by this thread, without the rights to read past permissions.
+    const vl::test::WithoutFileRights unprivileged;
+    ASSERT_TRUE(unprivileged.given());
+    const int opened = ::open(shut.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened >= 0)
+        ::close(opened);
+    ASSERT_LT(opened, 0) << "this thread still reads a folder whatever its permissions say";
     const auto events = backUpWithFigures();
     EXPECT_EQ(elementOf(events.back(), L"fileCount"), L"2");
     EXPECT_EQ(elementOf(events.back(), L"dataSize"), L"40");

@@ -4,6 +4,7 @@
 #include "model/SyncLogModel.h"
 
 #include "EngineFixture.h"
+#include "WithoutFileRights.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,16 +194,19 @@ TEST_F(EventLoggerModelTest, UnwritablePathIsAFailureAndLeavesWhatWasThere)
     EXPECT_EQ(contentOf(busy + QStringLiteral("/old.txt")), QByteArray("old"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 
-    // Without write access to the folder an existing export is kept whole.
-    if (geteuid() != 0) {
-        const QString locked = folder.filePath(QStringLiteral("locked"));
-        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("locked")));
-        writeFile(locked + QStringLiteral("/log.txt"), "previous export\n");
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    // Without write access to the folder an existing export is kept whole;
+    // also as root, whose thread gives up the rights to write past permissions.
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("locked")));
+    writeFile(locked + QStringLiteral("/log.txt"), "previous export\n");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    {
+        const vl::test::WithoutFileRights unprivileged;
+        ASSERT_TRUE(unprivileged.given());
         EXPECT_FALSE(model.writeTofile(locked + QStringLiteral("/log.txt")));
-        EXPECT_EQ(contentOf(locked + QStringLiteral("/log.txt")), QByteArray("previous export\n"));
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    EXPECT_EQ(contentOf(locked + QStringLiteral("/log.txt")), QByteArray("previous export\n"));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(EventLoggerModelTest, CapDropsTheOldestBlockOfLines)
