@@ -124,6 +124,7 @@ TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
     }
     const QStringList restored = QDir(target + QStringLiteral("/docs")).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(restored.size(), 1) << "the copying went on after the stop";
+    reported.sort();
     EXPECT_EQ(reported, restored);
     for (const QString& name : restored)
         EXPECT_EQ(read(target + QStringLiteral("/docs/") + name), read(source() + QStringLiteral("/docs/") + name));
