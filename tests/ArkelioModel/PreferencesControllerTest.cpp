@@ -235,34 +235,30 @@ TEST_F(PreferencesController, KeepsTheNewestHundredLines)
     EXPECT_EQ(log.back()->status, "line 1");
 }
 
+// The reply to another request is held when the request is made: every look
+// of the wait finds it, and none takes it for its own.
 TEST_F(PreferencesController, ReplyForAnotherRequestDoesNotEndTheWait)
 {
-    std::thread service([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        PipeMessageFolderReply reply;
-        reply.sequenceId = 5;
-        SetPipeText(reply.folder, "/elsewhere");
-        Parse(FrameBytes(reply));
-    });
+    PipeMessageFolderReply reply;
+    reply.sequenceId = 5;
+    SetPipeText(reply.folder, "/elsewhere");
+    ASSERT_TRUE(Parse(FrameBytes(reply)));
     std::string folder = "unchanged";
     EXPECT_FALSE(controller->GetServiceLocalFolder(folder));
     EXPECT_EQ(folder, "unchanged");
-    service.join();
 }
 
 TEST_F(PreferencesController, AReplyOfTheWrongTypeIsNotReadAsTheAwaitedOne)
 {
     // The first request gets id 0; a 130 reply with that id must not be copied
     // as a 1096-byte file record.
-    std::thread service([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        PipeMessageFolderReply reply;
-        reply.sequenceId = 0;
-        Parse(FrameBytes(reply));
-    });
+    PipeMessageFolderReply reply;
+    reply.sequenceId = 0;
+    ASSERT_TRUE(Parse(FrameBytes(reply)));
     CrawlerFileInfo info{};
+    info.data[0] = 'k';
     EXPECT_FALSE(controller->FindFile("/a", &info));
-    service.join();
+    EXPECT_EQ(info.data[0], 'k');
 }
 
 TEST_F(PreferencesController, IsBackupRunningWithClosedPipeSendsNothing)

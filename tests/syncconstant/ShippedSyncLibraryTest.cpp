@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTest>
 
 namespace {
 
@@ -34,8 +33,9 @@ TEST(ShippedSyncLibrary, TheApplicationsCallsAllReturnAndSucceed)
 
     sync->startEngine();
     EXPECT_EQ(started.count(), 1);
-    // A few polls of the empty queue.
-    QTest::qWait(150);
+    // A few polls of the empty queue, as its timer makes them.
+    for (int i = 0; i < 3; ++i)
+        sync->slot_pollerTimer();
 
     EXPECT_TRUE(sync->isConfigFound(QStringLiteral("/media/key")));
     auto profile = QSharedPointer<ProfileModel>::create();

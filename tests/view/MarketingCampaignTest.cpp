@@ -29,6 +29,8 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 namespace {
 
 using vl::view::MarketingCampaign;
@@ -175,6 +177,7 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
     PageServer server(QByteArrayLiteral("<html><body><p>Spring offer</p>"
                                         "<a id='offer' href='https://shop.example/offer'>offer</a>"
                                         "<a id='local' href='file:///etc/passwd'>local</a>"
+                                        "<a id='later' href='https://shop.example/later'>later</a>"
                                         "</body></html>"));
     vl::test::BrowserRecorder browser({ "http", "https", "file" });
 
@@ -198,16 +201,29 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
     EXPECT_TRUE(loaded.constLast().at(0).toBool());
     EXPECT_EQ(popup.windowTitle(), QStringLiteral("Velmora"));
 
-    const auto click = [&](const char* id) {
-        view->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    // Each script has run in the page before the next is sent.
+    const auto run = [&](const QString& script) {
+        const auto ran = std::make_shared<bool>(false);
+        view->page()->runJavaScript(script, [ran](const QVariant&) { *ran = true; });
+        return waitUntil([&ran] { return *ran; });
     };
-    click("offer");
+    const auto click = [&](const char* id) {
+        return run(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+    };
+    ASSERT_TRUE(click("offer"));
     ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }));
     EXPECT_EQ(browser.opened, QList<QUrl>{ QUrl(QStringLiteral("https://shop.example/offer")) });
-    click("local");
-    view->page()->runJavaScript(QStringLiteral("window.open('https://shop.example/popup')"));
-    QTest::qWait(300);
-    EXPECT_EQ(browser.opened.size(), 1);
+    ASSERT_TRUE(click("local"));
+    // The web engine itself keeps a web page from a local file; the popup
+    // hands on nothing but web addresses whatever its page passes it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        view, "linkClicked", Qt::DirectConnection, Q_ARG(QUrl, QUrl(QStringLiteral("file:///etc/passwd")))));
+    ASSERT_TRUE(run(QStringLiteral("window.open('https://shop.example/popup')")));
+    // A link clicked after them reaches the browser after anything they would have opened.
+    ASSERT_TRUE(click("later"));
+    ASSERT_TRUE(waitUntil([&] { return browser.opened.size() >= 2; }));
+    EXPECT_EQ(browser.opened,
+        QList<QUrl>({ QUrl(QStringLiteral("https://shop.example/offer")), QUrl(QStringLiteral("https://shop.example/later")) }));
     EXPECT_EQ(view->url(), server.url());
 }
 
