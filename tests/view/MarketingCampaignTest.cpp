@@ -223,7 +223,8 @@ TEST_F(MarketingCampaignTest, WebPageIsSandboxedAndHandsLinksToTheBrowser)
     ASSERT_TRUE(click("later"));
     ASSERT_TRUE(waitUntil([&] { return browser.opened.size() >= 2; }));
     EXPECT_EQ(browser.opened,
-        QList<QUrl>({ QUrl(QStringLiteral("https://shop.example/offer")), QUrl(QStringLiteral("https://shop.example/later")) }));
+        QList<QUrl>({ QUrl(QStringLiteral("https://shop.example/offer")),
+            QUrl(QStringLiteral("https://shop.example/later")) }));
     EXPECT_EQ(view->url(), server.url());
 }
 
