@@ -548,10 +548,10 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
     EXPECT_TRUE(closes(runPanel, runButton)) << where.toStdString() << second.output().toStdString();
     EXPECT_EQ(second.windows(QStringLiteral("Velmora")), QStringList{ main });
 
-    // And it runs on, until the system asks it to stop.
-    QThread::msleep(3000);
-    EXPECT_TRUE(second.running()) << second.output().toStdString();
+    // And it runs on, until the system asks it to stop: the request finds
+    // it running, not already on its way out.
     EXPECT_TRUE(second.stop()) << second.output().toStdString();
+    EXPECT_TRUE(second.output().contains("quit asked by the system")) << second.output().toStdString();
 }
 
 } // namespace

@@ -19,11 +19,17 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QVector>
 
 #include <memory>
 #include <unistd.h>
+
+namespace vl::controller {
+// The window log: the request that ends them all is said there too.
+Q_DECLARE_LOGGING_CATEGORY(lcWindows)
+} // namespace vl::controller
 
 namespace vl::core {
 
@@ -67,8 +73,10 @@ std::unique_ptr<QSocketNotifier> watchQuitRequests()
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [descriptor] {
         char bytes[16];
         while (::read(descriptor, bytes, sizeof bytes) > 0) { }
-        if (!VlApplication::isQuitRequested())
+        if (!VlApplication::isQuitRequested()) {
+            qCInfo(vl::controller::lcWindows, "quit asked by the system");
             VlApplication::quit(false);
+        }
     });
     return notifier;
 }
