@@ -20,8 +20,7 @@ class WithoutFileRights
 public:
     WithoutFileRights()
     {
-        m_held = ::syscall(SYS_capget, &m_header, m_before) == 0;
-        if (!m_held)
+        if (::syscall(SYS_capget, &m_header, m_before) != 0)
             return;
         __user_cap_data_struct lowered[_LINUX_CAPABILITY_U32S_3];
         std::memcpy(lowered, m_before, sizeof lowered);
@@ -43,7 +42,6 @@ public:
 private:
     __user_cap_header_struct m_header{ _LINUX_CAPABILITY_VERSION_3, 0 };
     __user_cap_data_struct m_before[_LINUX_CAPABILITY_U32S_3]{};
-    bool m_held = false;
     bool m_given = false;
 };
 

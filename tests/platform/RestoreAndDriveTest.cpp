@@ -55,10 +55,11 @@ protected:
     // Backs the source's "docs" up to the drive with a run of the engine.
     void backUpDocs()
     {
-        const QString rule = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
-                                            "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
-                                            "%1</target></targets><filters/></syncRule></syncRules></options></profile>")
-                                 .arg(source() + QStringLiteral("/docs"));
+        const QString rule
+            = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                             "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
+                             "%1</target></targets><filters/></syncRule></syncRules></options></profile>")
+                  .arg(source() + QStringLiteral("/docs"));
         ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(rule).c_str()), L"<result><status>SUCCESS</status></result>");
         ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
         ASSERT_TRUE(holds(eventsUntil(L"sync_end").back(), L"<status>COMPLETE</status>"));

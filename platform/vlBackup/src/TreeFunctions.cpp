@@ -58,9 +58,8 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
     const QString to = qtext(destination);
     const int delay = jobs.itemDelayMs;
     const int hold = jobs.holdAfterItems;
-    jobs.restore.start([where, targets, to, delay, hold](Worker& worker) {
-        tree::restore(where, targets, to, worker, delay, hold, worker.poster());
-    },
+    jobs.restore.start([where, targets, to, delay, hold](
+                           Worker& worker) { tree::restore(where, targets, to, worker, delay, hold, worker.poster()); },
         { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" });
     return std::wstring(kSuccess);
 }
