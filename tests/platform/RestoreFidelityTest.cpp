@@ -305,6 +305,64 @@ TEST_F(RestoreFidelityTest, DamagedEncryptedCopyOfAProfileWithOlderPlainCopiesIs
     }
 }
 
+// A copy written under a key, read by a profile open without it (its
+// record on the drive says it has no password), is refused and named with
+// its reason, current copy and older version alike: its ciphertext is never
+// written where the person's file goes, and the plain copies beside it come back.
+TEST_F(RestoreFidelityTest, EncryptedCopyIsNeverRestoredByAProfileOpenWithoutItsKey)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    const QString note = docs() + QStringLiteral("/note.txt");
+    write(letter, "the letter, written under a key");
+    openProfileOn(docs(), L"Sealed", L"S3cret!pass", 0);
+    backUp();
+    const QByteArray sealed = read(drive() + QStringLiteral("/profiles/Sealed/files") + letter);
+    ASSERT_TRUE(sealed.startsWith(QByteArray("VLCR\x01", 5)));
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    write(note, "a plain note");
+    openProfile(L"", 1);
+    backUp();
+    write(letter, "the letter, changed");
+    backUp();
+    const QStringList stamps = versionStamps(letter);
+    ASSERT_EQ(stamps.size(), 1);
+    struct Case {
+        const char* name;
+        QString copy;
+        QString id;
+    };
+    const Case cases[] = {
+        { "current copy", copyOf(letter), QStringLiteral("device:") + docs() },
+        { "older version", versionsOf(letter) + QLatin1Char('/') + stamps[0],
+            QStringLiteral("version:") + letter + QLatin1Char('@') + stamps[0] },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray plain = read(c.copy);
+        write(c.copy, sealed);
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restore(c.id, out);
+        EXPECT_EQ(statusOf(events, letter), L"NOT_COPIED");
+        EXPECT_EQ(elementOf(fileEvent(events, letter), L"cause"), L"ENCRYPTED");
+        EXPECT_TRUE(holds(events, L"sys_event", wide(letter) + L" on the drive is encrypted"));
+        EXPECT_TRUE(holds(events, L"copy_end", L"COMPLETE"));
+        QDirIterator written(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (written.hasNext()) {
+            const QString file = written.next();
+            EXPECT_FALSE(read(file).startsWith("VLCR")) << file.toStdString();
+            EXPECT_NE(QFileInfo(file).fileName(), QStringLiteral("letter.txt"));
+        }
+        if (c.id.startsWith(QStringLiteral("device:"))) {
+            EXPECT_EQ(statusOf(events, note), L"COPIED");
+            EXPECT_EQ(read(out + QStringLiteral("/docs/note.txt")), QByteArray("a plain note"));
+        }
+        write(c.copy, plain);
+        QDir(out).removeRecursively();
+    }
+}
+
 // Encrypted copies of files around the sizes where the copy is read and
 // written in pieces come back byte for byte.
 TEST_F(RestoreFidelityTest, EncryptedCopiesOfEverySizeComeBackByteForByte)

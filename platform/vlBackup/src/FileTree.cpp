@@ -501,14 +501,17 @@ std::wstring sysEvent(const QString& text)
 // How a copy on the drive is read back: decrypted with `key` as the copy of
 // `original`, or plain (no key, or one of the copies the engine recorded it
 // wrote plain before the profile had its key, with the content it recorded).
+// A restore (`restoring`) never takes an encrypted copy as plain: without the
+// key its bytes are no file of the person's.
 struct Sealing {
     crypto::Key key;
     QString original;
     const drive::PlainCopies* plain = nullptr;
+    bool restoring = false;
 };
 
 // How a copy went, and the errno behind a failure to read or write.
-enum class Copied { Done, Stopped, Damaged, NotAFile, Unreadable, Unwritable, DiskFull };
+enum class Copied { Done, Stopped, Damaged, NeedsKey, NotAFile, Unreadable, Unwritable, DiskFull };
 struct Outcome {
     Copied copied = Copied::Done;
     int error = 0;
@@ -546,7 +549,8 @@ Outcome copyPlain(int in, int out, crypto::Digest* digest, const std::atomic_boo
 Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealing, const std::atomic_bool* stop)
 {
     if (!sealing.key)
-        return copyPlain(in, out, nullptr, stop);
+        return sealing.restoring && crypto::isEncrypted(in) ? Outcome{ Copied::NeedsKey }
+                                                            : copyPlain(in, out, nullptr, stop);
     const QByteArray* recorded
         = sealing.plain ? sealing.plain->digestOf(sealing.original, copy.st_size, copy.st_mtim.tv_sec) : nullptr;
     if (recorded && !crypto::isEncrypted(in)) {
@@ -638,6 +642,10 @@ QString notRestored(const Outcome& outcome, const QString& uri, const QString& d
     case Copied::Stopped: return {};
     case Copied::Damaged:
         return QStringLiteral("The copy of %1 on the drive is damaged or was altered: it was not restored").arg(uri);
+    case Copied::NeedsKey:
+        return QStringLiteral("The copy of %1 on the drive is encrypted, and the profile is open without the password "
+                              "it was written with: it was not restored")
+            .arg(uri);
     case Copied::NotAFile:
         return QStringLiteral("In the place of the copy of %1 on the drive lies something that is not a file: "
                               "it was skipped")
@@ -662,6 +670,7 @@ const wchar_t* causeOf(Copied copied)
     case Copied::Done:
     case Copied::Stopped: return nullptr;
     case Copied::Damaged: return L"DAMAGED";
+    case Copied::NeedsKey: return L"ENCRYPTED";
     case Copied::NotAFile: return L"NOT_A_FILE";
     case Copied::Unreadable: return L"READ_FAILED";
     case Copied::DiskFull: return L"DISK_FULL";
@@ -868,8 +877,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
-        const Outcome outcome = copyFile(
-            copy.source, copy.destination, &worker.stopFlag(), { places.key, copy.uri, plain ? &*plain : nullptr });
+        const Outcome outcome = copyFile(copy.source, copy.destination, &worker.stopFlag(),
+            { places.key, copy.uri, plain ? &*plain : nullptr, true });
         if (outcome.copied == Copied::Stopped || (outcome.copied != Copied::Done && worker.stopFlag().load())) {
             stopped = true;
             break;

@@ -79,8 +79,8 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 // "INTERRUPTED" when the worker was stopped). A restored file has the date
 // and permission bits (never set-user-id, set-group-id or sticky) of its
 // copy. A file not restored (a copy that does not authenticate, something
-// that is not a file in a copy's place, a destination that cannot be
-// written) is named with its reason in a "sys_event", its "fs_event" carries
+// that is not a file in a copy's place, an encrypted copy for a profile open
+// without its key, a destination that cannot be written) is named with its reason in a "sys_event", its "fs_event" carries
 // a "cause" word ("DISK_FULL" only when there was no room), and the restore
 // goes on with the rest. A pause of `itemDelayMs` comes before each file.
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
