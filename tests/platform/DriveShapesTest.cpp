@@ -145,6 +145,55 @@ TEST_F(DriveShapesTest, FileAndFolderThatTookEachOthersPlaceAreBothBackedUp)
     }
 }
 
+// A folder that became a file: the copies of the folder's files, kept on the
+// drive, are older versions of the file, reached from the file's row (alone,
+// or among its folder's rows, where one id stands for them) as the copy of a
+// file that became a folder is from the folder's; each restores byte for
+// byte, on a plain and on an encrypted profile.
+TEST_F(DriveShapesTest, FolderThatBecameAFileHasItsFilesAsOlderVersions)
+{
+    for (const wchar_t* password : { L"", kPassword }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        const QString album = docs() + QStringLiteral("/album");
+        write(album + QStringLiteral("/one.jpg"), "photo one");
+        write(album + QStringLiteral("/trip/two.jpg"), "photo two");
+        write(docs() + QStringLiteral("/notes.txt"), "notes");
+        openProfile(password, 0);
+        backUp();
+        ASSERT_TRUE(QDir(album).removeRecursively());
+        write(album, "the album as a file");
+        backUp();
+
+        const QStringList alone = itemTexts(QStringLiteral("device:") + album, QStringLiteral("version"));
+        const QString rows = QString::fromWCharArray(vlBackup_ReadItems(
+            wide(QStringLiteral("<children><id>device:%1</id><id>device:%2/notes.txt</id></children>").arg(album, docs()))
+                .c_str(),
+            0));
+        EXPECT_TRUE(rows.contains(QStringLiteral("<version>versions:") + album + QStringLiteral("</version>")));
+        const QStringList expanded = itemTexts(QStringLiteral("versions:") + album, QStringLiteral("id"));
+        EXPECT_EQ(itemTexts(QStringLiteral("versions:") + album, QStringLiteral("name")),
+            QStringList({ QStringLiteral("one.jpg"), QStringLiteral("two.jpg") }));
+        EXPECT_EQ(expanded, alone);
+        ASSERT_EQ(alone.size(), 2);
+        const QString out = home() + QStringLiteral("/out");
+        for (const QString& version : alone) {
+            SCOPED_TRACE(version.toStdString());
+            const auto events = restore(version, out);
+            EXPECT_FALSE(mentions(events, L"NOT_COPIED"));
+        }
+        EXPECT_EQ(read(out + QStringLiteral("/one.jpg")), QByteArray("photo one"));
+        EXPECT_EQ(read(out + QStringLiteral("/two.jpg")), QByteArray("photo two"));
+        // The folder's listing still gives the file as it is now.
+        restore(QStringLiteral("device:") + docs(), out);
+        EXPECT_EQ(read(out + QStringLiteral("/docs/album")), QByteArray("the album as a file"));
+
+        ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
 // A person's files named like the engine's temporary files (".vltmp-" and ten
 // letters or digits, "<name>.vlpart" beside <name>) are the person's: backed
 // up, counted, listed, and kept on the drive after the person deletes them,

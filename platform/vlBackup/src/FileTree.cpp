@@ -352,6 +352,48 @@ QStringList versionStamps(const Places& places, const QString& original)
     return selection::fileNames(joined(versionsFolder(places), original));
 }
 
+// The folders in a folder of versions, by name; links are not followed.
+QStringList folderNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat info {
+        };
+        if (entry->d_type == DT_DIR
+            || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(info.st_mode)))
+            names << selection::fromNative(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+// The ids of the older versions of `original`: its own, oldest first, and,
+// unless its copy is a folder (`copyIsFolder`), those of every file of a
+// folder that stood in its place, whose copies were kept as versions below
+// its own: a file that became a folder keeps its copies as the folder's
+// versions, and a folder that became a file its files' copies as the file's.
+// A folder's versions folder holds its files' versions, which their own rows list.
+QStringList versionIds(const Places& places, const QString& original, bool copyIsFolder)
+{
+    QStringList ids;
+    for (const QString& stamp : versionStamps(places, original))
+        ids << idText(kVersionPrefix + original + QLatin1Char('@') + stamp);
+    if (copyIsFolder)
+        return ids;
+    const QString folder = joined(versionsFolder(places), original);
+    for (const QString& name : folderNames(folder))
+        ids << versionIds(places, original + QLatin1Char('/') + name, false);
+    return ids;
+}
+
 // One item of a read-items answer. A file's versions are listed one by one,
 // or, in a folder's rows, a single "versions:" id stands for them: whether
 // there are any is one stat of the file's versions folder, whatever part of
@@ -406,10 +448,10 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
                 element(out, L"version", idText(kVersionsPrefix + node.original));
                 out += L"</versions>";
             }
-        } else if (const QStringList stamps = versionStamps(places, node.original); !stamps.isEmpty()) {
+        } else if (const QStringList ids = versionIds(places, node.original, false); !ids.isEmpty()) {
             out += L"<versions>";
-            for (const QString& stamp : stamps)
-                element(out, L"version", idText(kVersionPrefix + node.original + QLatin1Char('@') + stamp));
+            for (const QString& version : ids)
+                element(out, L"version", version);
             out += L"</versions>";
         }
     }
@@ -422,8 +464,9 @@ void appendVersions(std::wstring& out, const Places& places, const QString& text
     const QString original = pathFromText(text);
     if (!isSafeAbsolute(original))
         return;
-    for (const QString& stamp : versionStamps(places, original))
-        appendItem(out, places, kVersionPrefix + original + QLatin1Char('@') + stamp, true);
+    const bool copyIsFolder = isDirectory(joined(filesFolder(places), original));
+    for (const QString& id : versionIds(places, original, copyIsFolder))
+        appendItem(out, places, id, true);
 }
 
 // Texts of the elements named `name` just below the document element.

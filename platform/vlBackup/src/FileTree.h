@@ -7,7 +7,9 @@
 //                                       at their original absolute paths; ids
 //                                       "device:" + original path
 //   versions of a backed-up file        <device folder>/versions/<original path>/<stamp>;
-//                                       ids "version:" + original path + "@" + stamp
+//                                       ids "version:" + original path + "@" + stamp;
+//                                       a file that a folder stood in the place
+//                                       of has that folder's files' versions too
 // A selection is a targets document whose "target" elements name an id (or
 // path) as text, or in a "uri" child; exclude="true" marks an exclusion. The
 // deepest target covering an id decides whether it is included.
