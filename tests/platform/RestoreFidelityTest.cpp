@@ -780,9 +780,10 @@ TEST_F(RestoreFidelityTest, RestoredPathsNeverStartWithTwoSlashes)
 }
 
 // A copy is written under a temporary name in the engine's own folder: one
-// an interrupted engine left there, or among the copies of a drive an earlier
-// engine laid out, is removed by the next backup, and the copies of files
-// whose names look like the engine's own (".vlpart") are kept.
+// an interrupted engine left there is removed by the next backup. One an
+// earlier engine left among the copies is kept, as are the copies of files
+// whose names look like the engine's own (".vlpart"): the drive cannot tell
+// them from the person's files.
 TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
 {
     write(docs() + QStringLiteral("/a.txt"), "a");
@@ -795,9 +796,10 @@ TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
     struct Case {
         const char* name;
         QString leftover;
+        bool kept;
     };
-    for (const Case& c : { Case{ "in the engine's own folder", own + QStringLiteral("/.vltmp-0123456789") },
-             Case{ "among the copies, by an earlier engine", earlier } }) {
+    for (const Case& c : { Case{ "in the engine's own folder", own + QStringLiteral("/.vltmp-0123456789"), false },
+             Case{ "among the copies, by an earlier engine", earlier, true } }) {
         SCOPED_TRACE(c.name);
         if (c.leftover == earlier) {
             ASSERT_TRUE(QDir(own).removeRecursively());
@@ -806,12 +808,14 @@ TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
         write(docs() + QStringLiteral("/a.txt"), "a, changed " + QByteArray(c.name));
         write(docs() + QStringLiteral("/a.txt.vlpart"), "still not a partial copy " + QByteArray(c.name));
         backUp();
-        EXPECT_FALSE(QFileInfo::exists(c.leftover));
+        EXPECT_EQ(QFileInfo::exists(c.leftover), c.kept);
         EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt"))), "a, changed " + QByteArray(c.name));
         EXPECT_EQ(
             read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), "still not a partial copy " + QByteArray(c.name));
-        EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden),
-            QStringList({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") }));
+        QStringList copies({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") });
+        if (c.kept)
+            copies.prepend(QFileInfo(c.leftover).fileName());
+        EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden), copies);
     }
 }
 

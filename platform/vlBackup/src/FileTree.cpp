@@ -223,13 +223,6 @@ bool makePath(const QString& folder)
     return S_ISDIR(info.st_mode);
 }
 
-// Whether the copy of `original` is a leftover an earlier engine wrote among the copies.
-bool isOldLeftover(const QString& original)
-{
-    return drive::isOldLeftover(
-        selection::toNative(original.mid(original.lastIndexOf(QLatin1Char('/')) + 1)), folderOf(original));
-}
-
 bool isDirectory(const QString& path)
 {
     struct stat info {
@@ -740,12 +733,7 @@ Answer children(const Places& places, const QString& nodeId)
     const bool exists = node.kind != Node::Invalid && ::stat(native(node.path).constData(), &info) == 0;
     if (node.kind == Node::Invalid || (!exists && node.kind != Node::DeviceRoot))
         return { Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + nodeId.toStdWString()), true };
-    QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
-    if (onDevice(node) && drive::hasOldLayout(places.deviceFolder))
-        names.removeIf([&node](const QString& name) {
-            return isOldLeftover(
-                (node.original == QLatin1String("/") ? QString() : node.original) + QLatin1Char('/') + name);
-        });
+    const QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
     // Room for the whole list at once: a long folder's answer is large, and
     // outgrowing its room would hold it twice while it is copied.
     const size_t idRoom = size_t(childId(node, QString()).size()) + 9;
@@ -873,14 +861,11 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     };
     std::vector<Copy> copies;
     std::vector<QString> missing;
-    const bool oldLayout = drive::hasOldLayout(places.deviceFolder);
     for (const Target& target : targets) {
         if (target.excluded)
             continue;
         const Node node = resolve(places, target.id);
-        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)
-            || (oldLayout && node.kind == Node::Device && node.original != QLatin1String("/")
-                && isOldLeftover(node.original))) {
+        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)) {
             missing.push_back(node.original.isEmpty() ? target.id : node.original);
             continue;
         }
@@ -897,7 +882,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
                 break;
             const QString rest = file.mid(node.path.size());
             const QString original = whole ? rest : node.original + rest;
-            if (!isIncluded(targets, kDevicePrefix + original) || (oldLayout && isOldLeftover(original)))
+            if (!isIncluded(targets, kDevicePrefix + original))
                 continue;
             copies.push_back({ file, below(base, name + rest), original });
         }

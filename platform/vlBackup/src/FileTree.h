@@ -21,9 +21,12 @@
 // trees give the sizes of the files they stand for, and a restore decrypts,
 // reporting a copy that does not authenticate as not copied. Only the copies
 // the engine recorded as written plain (drive::PlainCopies), with the content
-// it recorded, are read plain. On a drive folder an earlier engine laid out,
-// the leftovers it wrote among the copies (drive::isOldLeftover) are neither
-// listed nor restored. A restored file is written under a temporary name
+// it recorded, are read plain. Every file below the copies is listed and
+// restored as the person's, also on a drive an earlier engine wrote its
+// temporary files among them: the drive cannot tell one of those from a
+// person's file of that name, and a half copy under a strange name is a
+// lesser harm than a file lost (an encrypted one fails its check and is said
+// damaged). A restored file is written under a temporary name
 // beside its place, held under its writer's lock until it is renamed
 // (vl::guarded::isBeingWritten), so that no backup takes it meanwhile.
 
