@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -774,24 +773,31 @@ std::wstring readItems(const Places& places, const QString& request)
     return out;
 }
 
-std::vector<Target> parseTargets(const QString& targetsXml)
+std::optional<std::vector<Target>> readTargets(const QString& targetsXml)
 {
+    if (!selection::withinBounds(targetsXml))
+        return std::nullopt;
     std::vector<Target> targets;
-    QDomDocument document;
-    if (!document.setContent(targetsXml))
-        return targets;
-    const QDomNodeList nodes = document.elementsByTagName(QStringLiteral("target"));
-    for (int i = 0; i < nodes.size(); ++i) {
-        const QDomElement target = nodes.at(i).toElement();
-        const QDomElement uri = target.firstChildElement(QStringLiteral("uri"));
+    QXmlStreamReader reader(targetsXml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name() != QLatin1String("target"))
+            continue;
+        const selection::TargetText target = selection::readTarget(reader);
         Target entry;
-        // Every character is the name's: "doc " is not "doc".
-        entry.id = idKey(uri.isNull() ? target.text() : uri.text());
-        entry.excluded = target.attribute(QStringLiteral("exclude")) == QLatin1String("true");
+        entry.id = idKey(target.text);
+        entry.excluded = target.excluded;
         if (!entry.id.isEmpty())
             targets.push_back(entry);
     }
+    if (reader.hasError())
+        targets.clear();
     return targets;
+}
+
+std::vector<Target> parseTargets(const QString& targetsXml)
+{
+    return readTargets(targetsXml).value_or(std::vector<Target>());
 }
 
 QString targetsXml(const std::vector<Target>& targets)

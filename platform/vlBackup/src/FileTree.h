@@ -36,6 +36,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ struct Answer {
 Answer children(const Places& places, const QString& nodeId);
 std::wstring readItems(const Places& places, const QString& request);
 
+// The targets of a selection document, read in one pass within the bounds of
+// a rule document (selection::withinBounds); nothing when beyond them. A text
+// that is not XML names no target.
+[[nodiscard]] std::optional<std::vector<Target>> readTargets(const QString& targetsXml);
+// readTargets, a document beyond the bounds naming no target.
 std::vector<Target> parseTargets(const QString& targetsXml);
 QString targetsXml(const std::vector<Target>& targets);
 // The selection after including or excluding `id`.
