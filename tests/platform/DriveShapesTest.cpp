@@ -166,10 +166,9 @@ TEST_F(DriveShapesTest, FolderThatBecameAFileHasItsFilesAsOlderVersions)
         backUp();
 
         const QStringList alone = itemTexts(QStringLiteral("device:") + album, QStringLiteral("version"));
-        const QString rows = QString::fromWCharArray(vlBackup_ReadItems(
-            wide(QStringLiteral("<children><id>device:%1</id><id>device:%2/notes.txt</id></children>").arg(album, docs()))
-                .c_str(),
-            0));
+        const QString request = QStringLiteral("<children><id>device:%1</id><id>device:%2/notes.txt</id></children>")
+                                    .arg(album, docs());
+        const QString rows = QString::fromWCharArray(vlBackup_ReadItems(wide(request).c_str(), 0));
         EXPECT_TRUE(rows.contains(QStringLiteral("<version>versions:") + album + QStringLiteral("</version>")));
         const QStringList expanded = itemTexts(QStringLiteral("versions:") + album, QStringLiteral("id"));
         EXPECT_EQ(itemTexts(QStringLiteral("versions:") + album, QStringLiteral("name")),

@@ -53,7 +53,8 @@ QString rules(int count)
 QString shown(const Rule& rule)
 {
     QString text = (rule.online ? QStringLiteral("online") : QStringLiteral("local"))
-        + QStringLiteral(" +[%1] -[%2]").arg(rule.included.join(QLatin1Char('|')), rule.excluded.join(QLatin1Char('|')));
+        + QStringLiteral(" +[%1] -[%2]")
+              .arg(rule.included.join(QLatin1Char('|')), rule.excluded.join(QLatin1Char('|')));
     if (rule.extensions)
         text += QStringLiteral(" ext[%1]").arg(rule.extensions->join(QLatin1Char('|')));
     if (rule.maxSize)
@@ -131,8 +132,8 @@ TEST(SelectionRules, ListsBeyondTheBoundsOfAProfileAreRefused)
         { "targets nested one level deeper than a profile reads", nestedTargets(256) },
         { "one rule more than may be", rules(vl::engine::selection::kMostRules + 1) },
         { "larger than a profile",
-            QStringLiteral("<syncRule><target>/a</target><!--") + QString(int(vl::engine::record::kMostProfileBytes), u'x')
-                + QStringLiteral("--></syncRule>") },
+            QStringLiteral("<syncRule><target>/a</target><!--")
+                + QString(int(vl::engine::record::kMostProfileBytes), u'x') + QStringLiteral("--></syncRule>") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

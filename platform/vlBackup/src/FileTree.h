@@ -26,8 +26,8 @@
 // temporary files among them: the drive cannot tell one of those from a
 // person's file of that name, and a half copy under a strange name is a
 // lesser harm than a file lost (an encrypted one fails its check and is said
-// damaged). A restored file is written under a temporary name
-// beside its place, held under its writer's lock until it is renamed
+// damaged). A restored file is written under a temporary name beside its
+// place, held under its writer's lock until it is renamed
 // (vl::guarded::isBeingWritten), so that no backup takes it meanwhile.
 
 #include "FileCrypto.h"
@@ -91,9 +91,10 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 // and permission bits (never set-user-id, set-group-id or sticky) of its
 // copy. A file not restored (a copy that does not authenticate, something
 // that is not a file in a copy's place, an encrypted copy for a profile open
-// without its key, a destination that cannot be written) is named with its reason in a "sys_event", its "fs_event" carries
-// a "cause" word ("DISK_FULL" only when there was no room), and the restore
-// goes on with the rest. A pause of `itemDelayMs` comes before each file.
+// without its key, a destination that cannot be written) is named with its
+// reason in a "sys_event", its "fs_event" carries a "cause" word
+// ("DISK_FULL" only when there was no room, "ENCRYPTED" for a copy that needs
+// the key), and the restore goes on with the rest. A pause of `itemDelayMs` comes before each file.
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
     int itemDelayMs, const Post& post);
 

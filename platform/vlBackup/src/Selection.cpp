@@ -514,7 +514,6 @@ TargetText readTarget(QXmlStreamReader& reader)
             if (depth == 1 && !uriSeen && reader.name() == QLatin1String("uri")) {
                 uriSeen = true;
                 target.text = elementText(reader);
-                own += target.text;
                 continue;
             }
             ++depth;
