@@ -293,7 +293,10 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     EXPECT_TRUE(QDir(backup() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());
 }
 
-TEST_F(BackupRunTest, PartialCopyLeftByAnInterruptedEngineIsReplaced)
+// An earlier engine wrote "<name>.vlpart" beside the copy of <name>; the
+// drive cannot tell one it left from a person's file of that name, so it
+// stays as it is, and the copy is written in its own place.
+TEST_F(BackupRunTest, PartialCopyLeftByAnEarlierEngineStaysAndTheCopyIsWritten)
 {
     write(QStringLiteral("docs/a.txt"), 10);
     const QString copy = backup() + "/files" + source() + "/docs/a.txt";
@@ -307,13 +310,15 @@ TEST_F(BackupRunTest, PartialCopyLeftByAnInterruptedEngineIsReplaced)
     const auto events = eventsUntil(L"sync_end");
     EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], std::set<QString>({ "/docs/a.txt" }));
     EXPECT_EQ(QFileInfo(copy).size(), 10);
-    EXPECT_FALSE(QFileInfo::exists(copy + ".vlpart"));
+    QFile kept(copy + ".vlpart");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("stale and longer than the file"));
 }
 
 // The figures count copies only: what a copy cut short left in the engine's
-// own folder is not, nor, on a drive an earlier engine laid out, a temporary
-// file or a "<name>.vlpart" it left among the copies; a person's own file
-// named so is.
+// own folder is not. Every file among the copies is, named like an earlier
+// engine's temporary files or not: the drive cannot tell one it left there
+// from a person's file, which is restored and so counts.
 TEST_F(BackupRunTest, FiguresCountCopiesNotLeftovers)
 {
     write(QStringLiteral("docs/a.txt"), 10);
@@ -333,12 +338,12 @@ TEST_F(BackupRunTest, FiguresCountCopiesNotLeftovers)
 
     ASSERT_TRUE(QDir(backup() + "/partial").removeRecursively());
     const QString copies = backup() + "/files" + source() + "/docs/";
-    for (const char* leftover : { ".vltmp-0123abcdef", "a.txt.vlpart" })
-        plant(copies + leftover);
+    for (const char* lookAlike : { ".vltmp-0123abcdef", "a.txt.vlpart" })
+        plant(copies + lookAlike);
     runToEnd();
     summary = eventsUntil(L"profile_last_backup_summary").back();
-    EXPECT_EQ(element(summary, L"fileCount"), L"2");
-    EXPECT_EQ(element(summary, L"dataSize"), L"15");
+    EXPECT_EQ(element(summary, L"fileCount"), L"4");
+    EXPECT_EQ(element(summary, L"dataSize"), L"215");
 }
 
 TEST_F(BackupRunTest, FullDrive_GivesDiskFullItemsForWhatDoesNotFit)

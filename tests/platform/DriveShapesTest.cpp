@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
@@ -147,6 +148,54 @@ TEST_F(DriveShapesTest, FileAndFolderThatTookEachOthersPlaceAreBothBackedUp)
     }
 }
 
+// A folder that became a file: the copies of the folder's files, kept on the
+// drive, are older versions of the file, reached from the file's row (alone,
+// or among its folder's rows, where one id stands for them) as the copy of a
+// file that became a folder is from the folder's; each restores byte for
+// byte, on a plain and on an encrypted profile.
+TEST_F(DriveShapesTest, FolderThatBecameAFileHasItsFilesAsOlderVersions)
+{
+    for (const wchar_t* password : { L"", kPassword }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        const QString album = docs() + QStringLiteral("/album");
+        write(album + QStringLiteral("/one.jpg"), "photo one");
+        write(album + QStringLiteral("/trip/two.jpg"), "photo two");
+        write(docs() + QStringLiteral("/notes.txt"), "notes");
+        openProfile(password, 0);
+        backUp();
+        ASSERT_TRUE(QDir(album).removeRecursively());
+        write(album, "the album as a file");
+        backUp();
+
+        const QStringList alone = itemTexts(QStringLiteral("device:") + album, QStringLiteral("version"));
+        const QString request = QStringLiteral("<children><id>device:%1</id><id>device:%2/notes.txt</id></children>")
+                                    .arg(album, docs());
+        const QString rows = QString::fromWCharArray(vlBackup_ReadItems(wide(request).c_str(), 0));
+        EXPECT_TRUE(rows.contains(QStringLiteral("<version>versions:") + album + QStringLiteral("</version>")));
+        const QStringList expanded = itemTexts(QStringLiteral("versions:") + album, QStringLiteral("id"));
+        EXPECT_EQ(itemTexts(QStringLiteral("versions:") + album, QStringLiteral("name")),
+            QStringList({ QStringLiteral("one.jpg"), QStringLiteral("two.jpg") }));
+        EXPECT_EQ(expanded, alone);
+        ASSERT_EQ(alone.size(), 2);
+        const QString out = home() + QStringLiteral("/out");
+        for (const QString& version : alone) {
+            SCOPED_TRACE(version.toStdString());
+            const auto events = restore(version, out);
+            EXPECT_FALSE(mentions(events, L"NOT_COPIED"));
+        }
+        EXPECT_EQ(read(out + QStringLiteral("/one.jpg")), QByteArray("photo one"));
+        EXPECT_EQ(read(out + QStringLiteral("/two.jpg")), QByteArray("photo two"));
+        // The folder's listing still gives the file as it is now.
+        restore(QStringLiteral("device:") + docs(), out);
+        EXPECT_EQ(read(out + QStringLiteral("/docs/album")), QByteArray("the album as a file"));
+
+        ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
 // A person's files named like the engine's temporary files (".vltmp-" and ten
 // letters or digits, "<name>.vlpart" beside <name>) are the person's: backed
 // up, counted, listed, and kept on the drive after the person deletes them,
@@ -185,8 +234,8 @@ TEST_F(DriveShapesTest, PersonsFilesNamedLikeTheEngineTemporariesKeepTheirCopies
 // What an engine is writing is never the person's: a temporary file held by
 // its writer (a restore of this engine or of another on the same home) is
 // left out of a backup and the file it becomes is backed up; what a copy cut
-// short left on the drive, in the engine's own folder or among the copies of
-// a drive an earlier engine laid out, is never listed, counted or restored.
+// short left in the engine's own folder on the drive is never listed,
+// counted or restored.
 TEST_F(DriveShapesTest, WhatTheEngineIsWritingIsNeverBackedUpListedOrRestored)
 {
     write(docs() + QStringLiteral("/a.txt"), "a");
@@ -207,29 +256,111 @@ TEST_F(DriveShapesTest, WhatTheEngineIsWritingIsNeverBackedUpListedOrRestored)
     EXPECT_EQ(
         named(backUp(), L"sync_item", L"BACKEDUP"), std::set<QString>({ docs() + QStringLiteral("/letter.txt") }));
 
-    const QString cutShort = backup() + QStringLiteral("/partial/.vltmp-0123456789");
-    const QString earlier = copyOf(docs()) + QStringLiteral("/.vltmp-9876543210");
-    struct Case {
-        const char* name;
-        QString leftover;
+    write(backup() + QStringLiteral("/partial/.vltmp-0123456789"), "cut short");
+    EXPECT_EQ(listed(docs()), QStringList({ QStringLiteral("a.txt"), QStringLiteral("letter.txt") }));
+    const auto figures = backUpWithFigures();
+    EXPECT_EQ(elementOf(figures.back(), L"fileCount"), L"2");
+    const QString out = home() + QStringLiteral("/out");
+    const auto events = restore(QStringLiteral("device:") + docs(), out);
+    EXPECT_FALSE(mentions(events, L".vltmp-"));
+    EXPECT_EQ(QDir(out + QStringLiteral("/docs")).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("a.txt"), QStringLiteral("letter.txt") }));
+}
+
+// On a drive an earlier engine laid out (its temporary files among the
+// copies, no folder of the engine's own), a person's files named like those
+// temporary files are the person's, told by nothing but what the drive holds:
+// listed and restored byte for byte on the computer that backed them up after
+// it deleted them, on a new computer with another home, and after the first
+// backup of this engine made its own folder there. The drive cannot tell a
+// copy an earlier engine cut short from them either, and keeps it: a plain
+// one comes back as it is, an encrypted one fails its check and is said damaged.
+TEST_F(DriveShapesTest, PersonsFilesNamedLikeAnEarlierEnginesLeftoversAreListedAndRestoredEverywhere)
+{
+    const std::map<QString, QByteArray> files = {
+        { QStringLiteral(".vltmp-abcdefghij"), "mine, 20 bytes long!" },
+        { QStringLiteral("notes.txt"), "notes" },
+        { QStringLiteral("notes.txt.vlpart"), "mine too" },
+        { QStringLiteral("x.vlpart"), "beside a folder x" },
+        { QStringLiteral("x/inner.txt"), "inside x" },
     };
-    for (const Case& c :
-        { Case{ "in the engine's own folder", cutShort }, Case{ "among the copies, by an earlier engine", earlier } }) {
-        SCOPED_TRACE(c.name);
-        if (c.leftover == earlier) {
-            ASSERT_TRUE(QDir(backup() + QStringLiteral("/partial")).removeRecursively());
-        }
-        write(c.leftover, "cut short");
-        EXPECT_EQ(listed(docs()), QStringList({ QStringLiteral("a.txt"), QStringLiteral("letter.txt") }));
-        const auto figures = backUpWithFigures();
-        EXPECT_EQ(elementOf(figures.back(), L"fileCount"), L"2");
-        const QString out = home() + QStringLiteral("/out");
-        const auto events = restore(QStringLiteral("device:") + docs(), out);
-        EXPECT_FALSE(mentions(events, L".vltmp-"));
-        EXPECT_EQ(QDir(out + QStringLiteral("/docs")).entryList(QDir::Files | QDir::Hidden),
-            QStringList({ QStringLiteral("a.txt"), QStringLiteral("letter.txt") }));
-        QDir(out).removeRecursively();
+    for (const auto& [name, content] : files)
+        write(docs() + QLatin1Char('/') + name, content);
+    openProfile(L"", 0);
+    backUp();
+    ASSERT_TRUE(QDir(backup() + QStringLiteral("/partial")).removeRecursively());
+    for (const char* gone : { ".vltmp-abcdefghij", "notes.txt.vlpart", "x.vlpart" })
+        ASSERT_TRUE(QFile::remove(docs() + QLatin1Char('/') + QLatin1String(gone)));
+    QTemporaryDir newData;
+    QTemporaryDir newHome;
+    ASSERT_TRUE(newData.isValid() && newHome.isValid());
+
+    const auto everyFileComesBack = [&](const std::map<QString, QByteArray>& expected) {
+        QStringList names;
+        for (const auto& [name, content] : expected)
+            names << name.section(QLatin1Char('/'), 0, 0);
+        names.removeDuplicates();
+        names.sort();
+        EXPECT_EQ(listed(docs()), names);
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        const auto events = restore(QStringLiteral("device:") + docs(), out.path());
+        EXPECT_TRUE(named(events, L"fs_event", L"NOT_COPIED").empty());
+        for (const auto& [name, content] : expected)
+            EXPECT_EQ(read(out.path() + QStringLiteral("/docs/") + name), content) << name.toStdString();
+    };
+    const auto onNewComputer = [&] {
+        vlBackupControl_Reset();
+        startOn(newData.path(), newHome.path());
+        open(L"");
+    };
+    const auto onThisComputer = [&] {
+        vlBackupControl_Reset();
+        restart();
+        open(L"");
+    };
+    {
+        SCOPED_TRACE("on the computer that backed them up, after it deleted them");
+        everyFileComesBack(files);
     }
+    {
+        SCOPED_TRACE("on a new computer");
+        onNewComputer();
+        everyFileComesBack(files);
+    }
+    {
+        SCOPED_TRACE("beside the engine's own folder, made since");
+        onThisComputer();
+        write(docs() + QStringLiteral("/new.txt"), "new");
+        backUp();
+        ASSERT_TRUE(QFileInfo(backup() + QStringLiteral("/partial")).isDir());
+        std::map<QString, QByteArray> now = files;
+        now[QStringLiteral("new.txt")] = "new";
+        everyFileComesBack(now);
+        onNewComputer();
+        everyFileComesBack(now);
+    }
+}
+
+// A copy an earlier engine cut short among the copies of an encrypted
+// profile is no copy of the person's file of that name: it is listed, as the
+// drive cannot tell, and its restore is refused as damaged, never written.
+TEST_F(DriveShapesTest, EncryptedCopyAnEarlierEngineCutShortIsSaidDamaged)
+{
+    write(docs() + QStringLiteral("/a.txt"), "a letter long enough to be cut short");
+    openProfile(kPassword, 0);
+    backUp();
+    ASSERT_TRUE(QDir(backup() + QStringLiteral("/partial")).removeRecursively());
+    const QString cutShort = docs() + QStringLiteral("/.vltmp-9876543210");
+    write(copyOf(cutShort), read(copyOf(docs() + QStringLiteral("/a.txt"))).left(30));
+    EXPECT_EQ(listed(docs()), QStringList({ QStringLiteral(".vltmp-9876543210"), QStringLiteral("a.txt") }));
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const auto events = restore(QStringLiteral("device:") + docs(), out.path());
+    EXPECT_EQ(named(events, L"fs_event", L"NOT_COPIED"), std::set<QString>({ cutShort }));
+    EXPECT_TRUE(mentions(events, L"damaged"));
+    EXPECT_EQ(QDir(out.path() + QStringLiteral("/docs")).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ QStringLiteral("a.txt") }));
 }
 
 // The figures of what the drive holds count every folder of copies they can

@@ -305,6 +305,64 @@ TEST_F(RestoreFidelityTest, DamagedEncryptedCopyOfAProfileWithOlderPlainCopiesIs
     }
 }
 
+// A copy written under a key, read by a profile open without it (its
+// record on the drive says it has no password), is refused and named with
+// its reason, current copy and older version alike: its ciphertext is never
+// written where the person's file goes, and the plain copies beside it come back.
+TEST_F(RestoreFidelityTest, EncryptedCopyIsNeverRestoredByAProfileOpenWithoutItsKey)
+{
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    const QString note = docs() + QStringLiteral("/note.txt");
+    write(letter, "the letter, written under a key");
+    openProfileOn(docs(), L"Sealed", L"S3cret!pass", 0);
+    backUp();
+    const QByteArray sealed = read(drive() + QStringLiteral("/profiles/Sealed/files") + letter);
+    ASSERT_TRUE(sealed.startsWith(QByteArray("VLCR\x01", 5)));
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    write(note, "a plain note");
+    openProfile(L"", 1);
+    backUp();
+    write(letter, "the letter, changed");
+    backUp();
+    const QStringList stamps = versionStamps(letter);
+    ASSERT_EQ(stamps.size(), 1);
+    struct Case {
+        const char* name;
+        QString copy;
+        QString id;
+    };
+    const Case cases[] = {
+        { "current copy", copyOf(letter), QStringLiteral("device:") + docs() },
+        { "older version", versionsOf(letter) + QLatin1Char('/') + stamps[0],
+            QStringLiteral("version:") + letter + QLatin1Char('@') + stamps[0] },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray plain = read(c.copy);
+        write(c.copy, sealed);
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restore(c.id, out);
+        EXPECT_EQ(statusOf(events, letter), L"NOT_COPIED");
+        EXPECT_EQ(elementOf(fileEvent(events, letter), L"cause"), L"ENCRYPTED");
+        EXPECT_TRUE(holds(events, L"sys_event", wide(letter) + L" on the drive is encrypted"));
+        EXPECT_TRUE(holds(events, L"copy_end", L"COMPLETE"));
+        QDirIterator written(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (written.hasNext()) {
+            const QString file = written.next();
+            EXPECT_FALSE(read(file).startsWith("VLCR")) << file.toStdString();
+            EXPECT_NE(QFileInfo(file).fileName(), QStringLiteral("letter.txt"));
+        }
+        if (c.id.startsWith(QStringLiteral("device:"))) {
+            EXPECT_EQ(statusOf(events, note), L"COPIED");
+            EXPECT_EQ(read(out + QStringLiteral("/docs/note.txt")), QByteArray("a plain note"));
+        }
+        write(c.copy, plain);
+        QDir(out).removeRecursively();
+    }
+}
+
 // Encrypted copies of files around the sizes where the copy is read and
 // written in pieces come back byte for byte.
 TEST_F(RestoreFidelityTest, EncryptedCopiesOfEverySizeComeBackByteForByte)
@@ -722,9 +780,10 @@ TEST_F(RestoreFidelityTest, RestoredPathsNeverStartWithTwoSlashes)
 }
 
 // A copy is written under a temporary name in the engine's own folder: one
-// an interrupted engine left there, or among the copies of a drive an earlier
-// engine laid out, is removed by the next backup, and the copies of files
-// whose names look like the engine's own (".vlpart") are kept.
+// an interrupted engine left there is removed by the next backup. One an
+// earlier engine left among the copies is kept, as are the copies of files
+// whose names look like the engine's own (".vlpart"): the drive cannot tell
+// them from the person's files.
 TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
 {
     write(docs() + QStringLiteral("/a.txt"), "a");
@@ -737,9 +796,10 @@ TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
     struct Case {
         const char* name;
         QString leftover;
+        bool kept;
     };
-    for (const Case& c : { Case{ "in the engine's own folder", own + QStringLiteral("/.vltmp-0123456789") },
-             Case{ "among the copies, by an earlier engine", earlier } }) {
+    for (const Case& c : { Case{ "in the engine's own folder", own + QStringLiteral("/.vltmp-0123456789"), false },
+             Case{ "among the copies, by an earlier engine", earlier, true } }) {
         SCOPED_TRACE(c.name);
         if (c.leftover == earlier) {
             ASSERT_TRUE(QDir(own).removeRecursively());
@@ -748,12 +808,14 @@ TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
         write(docs() + QStringLiteral("/a.txt"), "a, changed " + QByteArray(c.name));
         write(docs() + QStringLiteral("/a.txt.vlpart"), "still not a partial copy " + QByteArray(c.name));
         backUp();
-        EXPECT_FALSE(QFileInfo::exists(c.leftover));
+        EXPECT_EQ(QFileInfo::exists(c.leftover), c.kept);
         EXPECT_EQ(read(copyOf(docs() + QStringLiteral("/a.txt"))), "a, changed " + QByteArray(c.name));
         EXPECT_EQ(
             read(copyOf(docs() + QStringLiteral("/a.txt.vlpart"))), "still not a partial copy " + QByteArray(c.name));
-        EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden),
-            QStringList({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") }));
+        QStringList copies({ QStringLiteral("a.txt"), QStringLiteral("a.txt.vlpart") });
+        if (c.kept)
+            copies.prepend(QFileInfo(c.leftover).fileName());
+        EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden), copies);
     }
 }
 

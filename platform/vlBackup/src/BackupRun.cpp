@@ -249,7 +249,6 @@ public:
         : m_driveFolder(driveFolder)
         , m_encrypted(encrypted)
         , m_stop(stop)
-        , m_oldLayout(drive::hasOldLayout(driveFolder))
     {
     }
 
@@ -312,7 +311,7 @@ private:
                     break;
                 continue;
             }
-            if (!S_ISREG(info.st_mode) || (m_oldLayout && drive::isOldLeftover(name, selection::fromNative(original))))
+            if (!S_ISREG(info.st_mode))
                 continue;
             qint64 size = qint64(info.st_size);
             if (m_encrypted)
@@ -344,7 +343,6 @@ private:
     const QString m_driveFolder;
     const bool m_encrypted;
     const std::atomic_bool& m_stop;
-    const bool m_oldLayout;
 };
 
 // The figures of what the drive holds after a pass, and first, when some of

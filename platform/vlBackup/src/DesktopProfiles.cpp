@@ -25,7 +25,7 @@ namespace vl::engine::desktop {
 
 namespace {
 
-// The engine's own folder goes too: it tells the copies from an earlier engine's leftovers.
+// The engine's own folder of temporary files goes with the copies.
 const QStringList kDataFolders
     = { QStringLiteral("files"), QStringLiteral("versions"), QLatin1String(drive::kOwnFolderName) };
 

@@ -304,12 +304,6 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
 
 bool DriveCopy::prepareOwnFolder()
 {
-    if (hasOldLayout(m_folder)) {
-        if (!ensureFolder(m_folder).isOpen())
-            return false;
-        // Laid out by an earlier engine: its leftovers go before they could pass for copies.
-        removeOldLeftovers(m_folder);
-    }
     const vl::guarded::Folder own = ensureFolder(ownFolder(m_folder));
     if (!own.isOpen())
         return false;
@@ -357,75 +351,11 @@ QString entry(const QString& original, qint64 size, qint64 modifiedSeconds)
 
 QString ownFolder(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kOwnFolderName); }
 
-bool hasOldLayout(const QString& folder)
-{
-    struct stat info {
-    };
-    return ::lstat(native(ownFolder(folder)).constData(), &info) != 0;
-}
-
-bool isOldLeftover(const std::string& name, const QString& originalFolder)
-{
-    const std::string folder = selection::toNative(originalFolder);
-    struct stat info {
-    };
-    const auto personHas = [&folder, &info](const std::string& file) {
-        return !(::lstat((folder + '/' + file).c_str(), &info) != 0 && errno == ENOENT);
-    };
-    if (vl::guarded::hasTemporaryName(name))
-        return !personHas(name);
-    static const std::string part = ".vlpart";
-    if (name.size() <= part.size() || name.compare(name.size() - part.size(), part.size(), part) != 0)
-        return false;
-    // "<name>.vlpart" was written beside the copy of <name>, a file the person has.
-    return personHas(name.substr(0, name.size() - part.size())) && S_ISREG(info.st_mode) && !personHas(name);
-}
-
-namespace {
-
-// Every leftover of an earlier engine below the open folder `dir` (taken over
-// and closed) of copies of the files in `originalFolder`.
-void removeLeftoversBelow(int dir, const std::string& originalFolder)
-{
-    DIR* stream = ::fdopendir(dir);
-    if (!stream) {
-        ::close(dir);
-        return;
-    }
-    const std::vector<std::string> names = entriesOf(stream);
-    const int fd = ::dirfd(stream);
-    for (const std::string& name : names) {
-        struct stat info {
-        };
-        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (inner >= 0)
-                removeLeftoversBelow(inner, originalFolder + '/' + name);
-        } else if (S_ISREG(info.st_mode) && isOldLeftover(name, selection::fromNative(originalFolder))) {
-            ::unlinkat(fd, name.c_str(), 0);
-        }
-    }
-    ::closedir(stream);
-}
-
-} // namespace
-
-void removeOldLeftovers(const QString& folder)
-{
-    const vl::guarded::Folder files = vl::guarded::Folder::reach(
-        native(ownRoot(folder)).toStdString(), native(folder + QStringLiteral("/files")).toStdString());
-    const int dir = files.isOpen() ? ::fcntl(files.fd(), F_DUPFD_CLOEXEC, 0) : -1;
-    if (dir >= 0)
-        removeLeftoversBelow(dir, std::string());
-}
-
 QString PlainCopies::recordPath(const QString& folder) { return folder + QLatin1Char('/') + kPlainRecord; }
 
 // Every regular file below the open folder `dir` (taken over and closed), by
 // the bytes of its path, through folder handles opened without following links.
-void PlainCopies::walk(int dir, const std::string& below, bool versions, bool oldLayout, bool& sawEncrypted)
+void PlainCopies::walk(int dir, const std::string& below, bool versions, bool& sawEncrypted)
 {
     DIR* stream = ::fdopendir(dir);
     if (!stream) {
@@ -443,12 +373,12 @@ void PlainCopies::walk(int dir, const std::string& below, bool versions, bool ol
         if (S_ISDIR(info.st_mode)) {
             const int inner = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner >= 0)
-                walk(inner, path, versions, oldLayout, sawEncrypted);
+                walk(inner, path, versions, sawEncrypted);
             continue;
         }
         // A copy lies at files/<original>, a version at versions/<original>/<stamp>.
         const QString original = selection::fromNative(versions ? below : path);
-        if (!S_ISREG(info.st_mode) || (!versions && oldLayout && isOldLeftover(name, selection::fromNative(below))))
+        if (!S_ISREG(info.st_mode))
             continue;
         Fd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -468,11 +398,10 @@ PlainCopies PlainCopies::found(const QString& folder, bool& sawEncrypted)
 {
     PlainCopies copies;
     sawEncrypted = false;
-    const bool oldLayout = hasOldLayout(folder);
     for (const char* part : { "/files", "/versions" }) {
         const int dir = ::open((native(folder) + part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir >= 0)
-            copies.walk(dir, std::string(), part == std::string("/versions"), oldLayout, sawEncrypted);
+            copies.walk(dir, std::string(), part == std::string("/versions"), sawEncrypted);
     }
     return copies;
 }

@@ -116,25 +116,21 @@ private:
     static PlainCopies found(const QString& folder, bool& sawEncrypted);
     [[nodiscard]] QByteArray sealed(const crypto::DataKey& key) const;
     bool save(const QString& folder, const crypto::DataKey& key) const;
-    void walk(int dir, const std::string& below, bool versions, bool oldLayout, bool& sawEncrypted);
+    void walk(int dir, const std::string& below, bool versions, bool& sawEncrypted);
 
     QHash<QString, QByteArray> m_copies; // entry() of size, time and original: the content's digest
     QString m_problem;
 };
 
 // The engine's own folder of temporary files in the drive folder `folder`.
+// Every regular file below "files" is a copy of a person's file. An earlier
+// engine wrote its temporary files among the copies (".vltmp-" and ten
+// letters or digits, or "<name>.vlpart" beside the copy of <name>), but a
+// person may name files so, on this computer or on another, and nothing the
+// drive holds tells the two apart: such a file is kept, listed and restored
+// as the person's, never removed.
 inline constexpr char kOwnFolderName[] = "partial";
 [[nodiscard]] QString ownFolder(const QString& folder);
-// An earlier engine wrote its temporary files among the copies (".vltmp-" and
-// ten letters or digits, or "<name>.vlpart" beside the copy of <name>). A
-// drive folder without the engine's own folder is laid out so (hasOldLayout),
-// and a name of those forms below "files" is a leftover (isOldLeftover) unless
-// the person has a file of that name in `originalFolder`. The first copy this
-// engine writes there removes them (removeOldLeftovers) before it makes its
-// folder; from then on every name below "files" is a copy.
-[[nodiscard]] bool hasOldLayout(const QString& folder);
-[[nodiscard]] bool isOldLeftover(const std::string& name, const QString& originalFolder);
-void removeOldLeftovers(const QString& folder);
 
 // Copies the open source into the open target, in chunks so that a stop is
 // noticed within one chunk.

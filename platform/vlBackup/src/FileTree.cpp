@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -223,13 +222,6 @@ bool makePath(const QString& folder)
     return S_ISDIR(info.st_mode);
 }
 
-// Whether the copy of `original` is a leftover an earlier engine wrote among the copies.
-bool isOldLeftover(const QString& original)
-{
-    return drive::isOldLeftover(
-        selection::toNative(original.mid(original.lastIndexOf(QLatin1Char('/')) + 1)), folderOf(original));
-}
-
 bool isDirectory(const QString& path)
 {
     struct stat info {
@@ -352,6 +344,48 @@ QStringList versionStamps(const Places& places, const QString& original)
     return selection::fileNames(joined(versionsFolder(places), original));
 }
 
+// The folders in a folder of versions, by name; links are not followed.
+QStringList folderNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat info {
+        };
+        if (entry->d_type == DT_DIR
+            || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(info.st_mode)))
+            names << selection::fromNative(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+// The ids of the older versions of `original`: its own, oldest first, and,
+// unless its copy is a folder (`copyIsFolder`), those of every file of a
+// folder that stood in its place, whose copies were kept as versions below
+// its own: a file that became a folder keeps its copies as the folder's
+// versions, and a folder that became a file its files' copies as the file's.
+// A folder's versions folder holds its files' versions, which their own rows list.
+QStringList versionIds(const Places& places, const QString& original, bool copyIsFolder)
+{
+    QStringList ids;
+    for (const QString& stamp : versionStamps(places, original))
+        ids << idText(kVersionPrefix + original + QLatin1Char('@') + stamp);
+    if (copyIsFolder)
+        return ids;
+    const QString folder = joined(versionsFolder(places), original);
+    for (const QString& name : folderNames(folder))
+        ids << versionIds(places, original + QLatin1Char('/') + name, false);
+    return ids;
+}
+
 // One item of a read-items answer. A file's versions are listed one by one,
 // or, in a folder's rows, a single "versions:" id stands for them: whether
 // there are any is one stat of the file's versions folder, whatever part of
@@ -406,10 +440,10 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
                 element(out, L"version", idText(kVersionsPrefix + node.original));
                 out += L"</versions>";
             }
-        } else if (const QStringList stamps = versionStamps(places, node.original); !stamps.isEmpty()) {
+        } else if (const QStringList ids = versionIds(places, node.original, false); !ids.isEmpty()) {
             out += L"<versions>";
-            for (const QString& stamp : stamps)
-                element(out, L"version", idText(kVersionPrefix + node.original + QLatin1Char('@') + stamp));
+            for (const QString& version : ids)
+                element(out, L"version", version);
             out += L"</versions>";
         }
     }
@@ -422,8 +456,9 @@ void appendVersions(std::wstring& out, const Places& places, const QString& text
     const QString original = pathFromText(text);
     if (!isSafeAbsolute(original))
         return;
-    for (const QString& stamp : versionStamps(places, original))
-        appendItem(out, places, kVersionPrefix + original + QLatin1Char('@') + stamp, true);
+    const bool copyIsFolder = isDirectory(joined(filesFolder(places), original));
+    for (const QString& id : versionIds(places, original, copyIsFolder))
+        appendItem(out, places, id, true);
 }
 
 // Texts of the elements named `name` just below the document element.
@@ -501,14 +536,17 @@ std::wstring sysEvent(const QString& text)
 // How a copy on the drive is read back: decrypted with `key` as the copy of
 // `original`, or plain (no key, or one of the copies the engine recorded it
 // wrote plain before the profile had its key, with the content it recorded).
+// A restore (`restoring`) never takes an encrypted copy as plain: without the
+// key its bytes are no file of the person's.
 struct Sealing {
     crypto::Key key;
     QString original;
     const drive::PlainCopies* plain = nullptr;
+    bool restoring = false;
 };
 
 // How a copy went, and the errno behind a failure to read or write.
-enum class Copied { Done, Stopped, Damaged, NotAFile, Unreadable, Unwritable, DiskFull };
+enum class Copied { Done, Stopped, Damaged, NeedsKey, NotAFile, Unreadable, Unwritable, DiskFull };
 struct Outcome {
     Copied copied = Copied::Done;
     int error = 0;
@@ -546,7 +584,8 @@ Outcome copyPlain(int in, int out, crypto::Digest* digest, const std::atomic_boo
 Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealing, const std::atomic_bool* stop)
 {
     if (!sealing.key)
-        return copyPlain(in, out, nullptr, stop);
+        return sealing.restoring && crypto::isEncrypted(in) ? Outcome{ Copied::NeedsKey }
+                                                            : copyPlain(in, out, nullptr, stop);
     const QByteArray* recorded
         = sealing.plain ? sealing.plain->digestOf(sealing.original, copy.st_size, copy.st_mtim.tv_sec) : nullptr;
     if (recorded && !crypto::isEncrypted(in)) {
@@ -638,6 +677,10 @@ QString notRestored(const Outcome& outcome, const QString& uri, const QString& d
     case Copied::Stopped: return {};
     case Copied::Damaged:
         return QStringLiteral("The copy of %1 on the drive is damaged or was altered: it was not restored").arg(uri);
+    case Copied::NeedsKey:
+        return QStringLiteral("The copy of %1 on the drive is encrypted, and the profile is open without the password "
+                              "it was written with: it was not restored")
+            .arg(uri);
     case Copied::NotAFile:
         return QStringLiteral("In the place of the copy of %1 on the drive lies something that is not a file: "
                               "it was skipped")
@@ -662,6 +705,7 @@ const wchar_t* causeOf(Copied copied)
     case Copied::Done:
     case Copied::Stopped: return nullptr;
     case Copied::Damaged: return L"DAMAGED";
+    case Copied::NeedsKey: return L"ENCRYPTED";
     case Copied::NotAFile: return L"NOT_A_FILE";
     case Copied::Unreadable: return L"READ_FAILED";
     case Copied::DiskFull: return L"DISK_FULL";
@@ -688,12 +732,7 @@ Answer children(const Places& places, const QString& nodeId)
     const bool exists = node.kind != Node::Invalid && ::stat(native(node.path).constData(), &info) == 0;
     if (node.kind == Node::Invalid || (!exists && node.kind != Node::DeviceRoot))
         return { Engine::instance().fail(L"65745", L"MEDIUM", L"No item " + nodeId.toStdWString()), true };
-    QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
-    if (onDevice(node) && drive::hasOldLayout(places.deviceFolder))
-        names.removeIf([&node](const QString& name) {
-            return isOldLeftover(
-                (node.original == QLatin1String("/") ? QString() : node.original) + QLatin1Char('/') + name);
-        });
+    const QStringList names = exists && S_ISDIR(info.st_mode) ? entryNames(node.path) : QStringList();
     // Room for the whole list at once: a long folder's answer is large, and
     // outgrowing its room would hold it twice while it is copied.
     const size_t idRoom = size_t(childId(node, QString()).size()) + 9;
@@ -734,24 +773,31 @@ std::wstring readItems(const Places& places, const QString& request)
     return out;
 }
 
-std::vector<Target> parseTargets(const QString& targetsXml)
+std::optional<std::vector<Target>> readTargets(const QString& targetsXml)
 {
+    if (!selection::withinBounds(targetsXml))
+        return std::nullopt;
     std::vector<Target> targets;
-    QDomDocument document;
-    if (!document.setContent(targetsXml))
-        return targets;
-    const QDomNodeList nodes = document.elementsByTagName(QStringLiteral("target"));
-    for (int i = 0; i < nodes.size(); ++i) {
-        const QDomElement target = nodes.at(i).toElement();
-        const QDomElement uri = target.firstChildElement(QStringLiteral("uri"));
+    QXmlStreamReader reader(targetsXml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name() != QLatin1String("target"))
+            continue;
+        const selection::TargetText target = selection::readTarget(reader);
         Target entry;
-        // Every character is the name's: "doc " is not "doc".
-        entry.id = idKey(uri.isNull() ? target.text() : uri.text());
-        entry.excluded = target.attribute(QStringLiteral("exclude")) == QLatin1String("true");
+        entry.id = idKey(target.text);
+        entry.excluded = target.excluded;
         if (!entry.id.isEmpty())
             targets.push_back(entry);
     }
+    if (reader.hasError())
+        targets.clear();
     return targets;
+}
+
+std::vector<Target> parseTargets(const QString& targetsXml)
+{
+    return readTargets(targetsXml).value_or(std::vector<Target>());
 }
 
 QString targetsXml(const std::vector<Target>& targets)
@@ -821,14 +867,11 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     };
     std::vector<Copy> copies;
     std::vector<QString> missing;
-    const bool oldLayout = drive::hasOldLayout(places.deviceFolder);
     for (const Target& target : targets) {
         if (target.excluded)
             continue;
         const Node node = resolve(places, target.id);
-        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)
-            || (oldLayout && node.kind == Node::Device && node.original != QLatin1String("/")
-                && isOldLeftover(node.original))) {
+        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)) {
             missing.push_back(node.original.isEmpty() ? target.id : node.original);
             continue;
         }
@@ -845,7 +888,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
                 break;
             const QString rest = file.mid(node.path.size());
             const QString original = whole ? rest : node.original + rest;
-            if (!isIncluded(targets, kDevicePrefix + original) || (oldLayout && isOldLeftover(original)))
+            if (!isIncluded(targets, kDevicePrefix + original))
                 continue;
             copies.push_back({ file, below(base, name + rest), original });
         }
@@ -870,8 +913,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
-        const Outcome outcome = copyFile(
-            copy.source, copy.destination, &worker.stopFlag(), { places.key, copy.uri, plain ? &*plain : nullptr });
+        const Outcome outcome = copyFile(copy.source, copy.destination, &worker.stopFlag(),
+            { places.key, copy.uri, plain ? &*plain : nullptr, true });
         if (outcome.copied == Copied::Stopped || (outcome.copied != Copied::Done && worker.stopFlag().load())) {
             stopped = true;
             break;

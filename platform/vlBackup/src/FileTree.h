@@ -7,7 +7,9 @@
 //                                       at their original absolute paths; ids
 //                                       "device:" + original path
 //   versions of a backed-up file        <device folder>/versions/<original path>/<stamp>;
-//                                       ids "version:" + original path + "@" + stamp
+//                                       ids "version:" + original path + "@" + stamp;
+//                                       a file that a folder stood in the place
+//                                       of has that folder's files' versions too
 // A selection is a targets document whose "target" elements name an id (or
 // path) as text, or in a "uri" child; exclude="true" marks an exclusion. The
 // deepest target covering an id decides whether it is included.
@@ -19,10 +21,13 @@
 // trees give the sizes of the files they stand for, and a restore decrypts,
 // reporting a copy that does not authenticate as not copied. Only the copies
 // the engine recorded as written plain (drive::PlainCopies), with the content
-// it recorded, are read plain. On a drive folder an earlier engine laid out,
-// the leftovers it wrote among the copies (drive::isOldLeftover) are neither
-// listed nor restored. A restored file is written under a temporary name
-// beside its place, held under its writer's lock until it is renamed
+// it recorded, are read plain. Every file below the copies is listed and
+// restored as the person's, also on a drive an earlier engine wrote its
+// temporary files among them: the drive cannot tell one of those from a
+// person's file of that name, and a half copy under a strange name is a
+// lesser harm than a file lost (an encrypted one fails its check and is said
+// damaged). A restored file is written under a temporary name beside its
+// place, held under its writer's lock until it is renamed
 // (vl::guarded::isBeingWritten), so that no backup takes it meanwhile.
 
 #include "FileCrypto.h"
@@ -31,6 +36,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +68,11 @@ struct Answer {
 Answer children(const Places& places, const QString& nodeId);
 std::wstring readItems(const Places& places, const QString& request);
 
+// The targets of a selection document, read in one pass within the bounds of
+// a rule document (selection::withinBounds); nothing when beyond them. A text
+// that is not XML names no target.
+[[nodiscard]] std::optional<std::vector<Target>> readTargets(const QString& targetsXml);
+// readTargets, a document beyond the bounds naming no target.
 std::vector<Target> parseTargets(const QString& targetsXml);
 QString targetsXml(const std::vector<Target>& targets);
 // The selection after including or excluding `id`.
@@ -79,11 +90,13 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 // "INTERRUPTED" when the worker was stopped). A restored file has the date
 // and permission bits (never set-user-id, set-group-id or sticky) of its
 // copy. A file not restored (a copy that does not authenticate, something
-// that is not a file in a copy's place, a destination that cannot be
-// written) is named with its reason in a "sys_event", its "fs_event" carries
-// a "cause" word ("DISK_FULL" only when there was no room), and the restore
-// goes on with the rest. A pause of `itemDelayMs` comes before each file;
-// after `holdAfterItems` files (0: never) the restore waits for a stop.
+// that is not a file in a copy's place, an encrypted copy for a profile open
+// without its key, a destination that cannot be written) is named with its
+// reason in a "sys_event", its "fs_event" carries a "cause" word
+// ("DISK_FULL" only when there was no room, "ENCRYPTED" for a copy that needs
+// the key), and the restore goes on with the rest. A pause of `itemDelayMs`
+// comes before each file; after `holdAfterItems` files (0: never) the restore
+// waits for a stop.
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
     int itemDelayMs, int holdAfterItems, const Post& post);
 

@@ -281,7 +281,11 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
 {
     return Engine::instance().call("vlBackup_StartSizeEstimator", { text(syncRulesXml) }, [&](Emitter&) {
         Engine& engine = Engine::instance();
-        const std::vector<selection::Rule> rules = selection::parseRules(qt(wide(syncRulesXml)));
+        const std::optional<std::vector<selection::Rule>> read = selection::readRules(qt(wide(syncRulesXml)));
+        if (!read)
+            return engine.fail(L"65757", L"MEDIUM",
+                L"The selection rules are more, larger or nested deeper than a profile holds: they were not read");
+        const std::vector<selection::Rule>& rules = *read;
         QStringList keepOut{ desktop::driveFolder(engine) };
         if (!engine.profiles().current.empty())
             keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));

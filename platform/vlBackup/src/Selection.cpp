@@ -2,12 +2,14 @@
 #include "Engine.h"
 
 #include "GuardedFile.h"
+#include "ProfileRecord.h"
 #include "Selection.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,17 +31,31 @@ bool isRootId(const QString& id)
         || id == QString::fromWCharArray(kHostRoot);
 }
 
-QString targetId(const QDomElement& target)
+// Text nodes of white space alone between elements carry nothing.
+bool carriesText(const QXmlStreamReader& reader)
 {
-    const QDomElement uri = target.firstChildElement(QStringLiteral("uri"));
-    // Every character is the name's: "doc " is not "doc".
-    return uri.isNull() ? target.text() : uri.text();
+    return reader.isCharacters() && (reader.isCDATA() || !reader.isWhitespace());
 }
 
-void readFilter(Rule& rule, const QDomElement& filter)
+// The text of the element the reader is at (its start), all below it included, through its end.
+QString elementText(QXmlStreamReader& reader)
 {
-    const QString type = filter.attribute(QStringLiteral("type"));
-    const QString text = filter.text().trimmed();
+    QString text;
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        reader.readNext();
+        if (reader.isStartElement())
+            ++depth;
+        else if (reader.isEndElement())
+            --depth;
+        else if (carriesText(reader))
+            text += reader.text();
+    }
+    return text;
+}
+
+void readFilter(Rule& rule, const QString& type, const QString& content)
+{
+    const QString text = content.trimmed();
     bool ok = false;
     if (type == QLatin1String("EXTENSION")) {
         QStringList extensions;
@@ -61,23 +77,13 @@ void readFilter(Rule& rule, const QDomElement& filter)
     }
 }
 
-// The deepest target covering `path` (by length), or null.
-const QString* nearest(const Rule& rule, const QString& path, bool& included, bool strictlyAbove)
+// The folder holding a clean absolute path; "/" has none.
+QString folderAbove(const QString& path)
 {
-    const QString* best = nullptr;
-    auto consider = [&](const QStringList& targets, bool include) {
-        for (const QString& target : targets) {
-            if (strictlyAbove && target == path)
-                continue;
-            if (isUnder(path, target) && (!best || target.size() > best->size())) {
-                best = &target;
-                included = include;
-            }
-        }
-    };
-    consider(rule.included, true);
-    consider(rule.excluded, false);
-    return best;
+    if (path == QLatin1String("/"))
+        return {};
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 QString qpath(const fs::path& path) { return fromNative(path.native()); }
@@ -189,9 +195,17 @@ public:
     {
         m_rule = &rule;
         m_dedupe = dedupe;
+        // Each target by its path: a rule's targets are looked up, never searched.
+        m_targets.clear();
+        m_excluded = QSet<QString>(rule.excluded.begin(), rule.excluded.end());
+        for (const QString& excluded : rule.excluded)
+            m_targets.insert(excluded, false);
+        for (const QString& included : rule.included)
+            m_targets.insert(included, true); // the inclusion wins, as in the order the rule gives them
         for (const QString& root : rule.included) {
-            bool nearestIncluded = false;
-            if (nearest(rule, root, nearestIncluded, true) && nearestIncluded)
+            if (m_stop.load())
+                return false;
+            if (nearestAboveIncludes(root))
                 continue; // walked from the folder above it
             if (!walkPath(root))
                 return false;
@@ -200,6 +214,17 @@ public:
     }
 
 private:
+    // Whether the nearest target strictly above `path` is an inclusion.
+    bool nearestAboveIncludes(const QString& path) const
+    {
+        for (QString folder = folderAbove(path); !folder.isEmpty(); folder = folderAbove(folder)) {
+            const auto found = m_targets.constFind(folder);
+            if (found != m_targets.constEnd())
+                return found.value();
+        }
+        return false;
+    }
+
     bool keptOut(const QString& path) const
     {
         for (const QString& folder : m_walk.keepOut)
@@ -304,7 +329,7 @@ private:
                     continue; // never followed: a link could lead out of the chosen folders
                 const QString path = qpath(entry.path());
                 const bool isFolder = entry.is_directory(status);
-                if (m_rule->excluded.contains(path) || keptOut(path) || (isFolder && isKeptOutFolder(entry)))
+                if (m_excluded.contains(path) || keptOut(path) || (isFolder && isKeptOutFolder(entry)))
                     continue;
                 if (isFolder)
                     folders.push_back(entry.path());
@@ -329,6 +354,8 @@ private:
     const std::function<void(const QString&)>& m_unreadable;
     const Rule* m_rule = nullptr;
     bool m_dedupe = false;
+    QHash<QString, bool> m_targets; // the rule's targets: true for an inclusion
+    QSet<QString> m_excluded;
     QSet<QString> m_seen;
     std::vector<std::pair<dev_t, ino_t>> m_keptOutIds;
     QStringList m_keptOutReal;
@@ -470,37 +497,87 @@ bool isUnder(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
-std::vector<Rule> parseRules(const QString& rulesXml)
+bool withinBounds(const QString& xml)
 {
+    return std::size_t(xml.size()) <= record::kMostProfileBytes && record::shallow(xml);
+}
+
+TargetText readTarget(QXmlStreamReader& reader)
+{
+    TargetText target;
+    target.excluded = reader.attributes().value(QLatin1String("exclude")) == QLatin1String("true");
+    QString own;
+    bool uriSeen = false;
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            if (depth == 1 && !uriSeen && reader.name() == QLatin1String("uri")) {
+                uriSeen = true;
+                target.text = elementText(reader);
+                continue;
+            }
+            ++depth;
+        } else if (reader.isEndElement()) {
+            --depth;
+        } else if (carriesText(reader)) {
+            own += reader.text();
+        }
+    }
+    if (!uriSeen)
+        target.text = own;
+    return target;
+}
+
+std::optional<std::vector<Rule>> readRules(const QString& rulesXml)
+{
+    if (!withinBounds(rulesXml))
+        return std::nullopt;
     std::vector<Rule> rules;
-    QDomDocument document;
-    if (!document.setContent(rulesXml))
-        return rules;
-    const QDomNodeList nodes = document.elementsByTagName(QStringLiteral("syncRule"));
-    for (int i = 0; i < nodes.size(); ++i) {
-        const QDomElement element = nodes.at(i).toElement();
-        if (element.attribute(QStringLiteral("type")) == QLatin1String("MAILER"))
+    // The rule elements open around the reader: the index of each one's rule, -1 for a mailer rule.
+    std::vector<int> open;
+    int ruleElements = 0;
+    QXmlStreamReader reader(rulesXml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == QLatin1String("syncRule") && !open.empty()) {
+            open.pop_back();
             continue;
-        Rule rule;
-        rule.online = element.attribute(QStringLiteral("location")) == QLatin1String("ONLINE");
-        const QDomNodeList targets = element.elementsByTagName(QStringLiteral("target"));
-        for (int t = 0; t < targets.size(); ++t) {
-            const QDomElement target = targets.at(t).toElement();
-            QString id = pathFromText(targetId(target));
+        }
+        if (!reader.isStartElement())
+            continue;
+        const QStringView name = reader.name();
+        if (name == QLatin1String("syncRule")) {
+            if (++ruleElements > kMostRules)
+                return std::nullopt;
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (attributes.value(QLatin1String("type")) == QLatin1String("MAILER")) {
+                open.push_back(-1);
+                continue;
+            }
+            Rule rule;
+            rule.online = attributes.value(QLatin1String("location")) == QLatin1String("ONLINE");
+            open.push_back(int(rules.size()));
+            rules.push_back(std::move(rule));
+        } else if (!open.empty() && open.back() >= 0 && name == QLatin1String("target")) {
+            Rule& rule = rules[std::size_t(open.back())];
+            const TargetText target = readTarget(reader);
+            QString id = pathFromText(target.text);
             if (isRootId(id))
                 id = QStringLiteral("/");
             if (!isSafeAbsolute(id))
                 continue; // outside input: only clean absolute paths name folders
-            const bool excluded = target.attribute(QStringLiteral("exclude")) == QLatin1String("true");
-            (excluded ? rule.excluded : rule.included) << id;
+            (target.excluded ? rule.excluded : rule.included) << id;
+        } else if (!open.empty() && open.back() >= 0 && name == QLatin1String("filter")) {
+            const QString type = reader.attributes().value(QLatin1String("type")).toString();
+            readFilter(rules[std::size_t(open.back())], type, elementText(reader));
         }
-        const QDomNodeList filters = element.elementsByTagName(QStringLiteral("filter"));
-        for (int f = 0; f < filters.size(); ++f)
-            readFilter(rule, filters.at(f).toElement());
-        rules.push_back(std::move(rule));
     }
+    if (reader.hasError())
+        return std::vector<Rule>();
     return rules;
 }
+
+std::vector<Rule> parseRules(const QString& rulesXml) { return readRules(rulesXml).value_or(std::vector<Rule>()); }
 
 bool accepts(const Rule& rule, const File& file, const QDateTime& now)
 {

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+class QXmlStreamReader;
+
 namespace vl::engine::selection {
 
 struct Rule {
@@ -34,9 +36,30 @@ struct File {
     qint64 modifiedMs = 0; // since the epoch
 };
 
+// Rule and target documents come from outside, and a walk goes once over the
+// folders of each rule: they are read in one pass over the text, and only
+// within the bounds of the profile XML that carries them (its size and depth),
+// with no more than kMostRules rules.
+inline constexpr int kMostRules = 64;
+[[nodiscard]] bool withinBounds(const QString& xml);
+
 // File rules of a rule document: one "syncRule" element, or a "syncRules"
-// element (or any document) holding several. Mailer rules select nothing.
+// element (or any document) holding several; a rule's targets and filters
+// are those of the rule element nearest around them. Mailer rules select
+// nothing. Nothing when the document lies beyond the bounds; a text that is
+// not XML holds no rule.
+[[nodiscard]] std::optional<std::vector<Rule>> readRules(const QString& rulesXml);
+// readRules, a document beyond the bounds holding no rule.
 std::vector<Rule> parseRules(const QString& rulesXml);
+
+// A "target" element: the text of its first "uri" child, or else its own
+// text, every character kept ("doc " is not "doc"), and whether it is an
+// exclusion. Read from its start element, which the reader is at, through its end.
+struct TargetText {
+    QString text;
+    bool excluded = false;
+};
+TargetText readTarget(QXmlStreamReader& reader);
 
 struct Walk {
     QString localRoot = QStringLiteral("/");

@@ -42,9 +42,14 @@ tree::Places places()
     return places;
 }
 
+const wchar_t kTargetsRefused[] = L"The list of items is larger or nested deeper than a profile holds: it was not read";
+
 std::wstring changedTargets(const wchar_t* targetsXml, const wchar_t* id, bool included)
 {
-    return tree::targetsXml(tree::include(tree::parseTargets(qtext(targetsXml)), qtext(id), included)).toStdWString();
+    const auto targets = tree::readTargets(qtext(targetsXml));
+    if (!targets)
+        return Engine::instance().fail(L"65757", L"MEDIUM", kTargetsRefused);
+    return tree::targetsXml(tree::include(*targets, qtext(id), included)).toStdWString();
 }
 
 std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wchar_t* destination)
@@ -174,7 +179,12 @@ const wchar_t* vlBackup_StartRestore(const wchar_t* itemId, const wchar_t* desti
 const wchar_t* vlBackup_StartRestoreFromIdList(const wchar_t* targetsXml, const wchar_t* destinationPath)
 {
     return Engine::instance().call("vlBackup_StartRestoreFromIdList", { text(targetsXml), text(destinationPath) },
-        [&](Emitter&) { return restoreTargets(tree::parseTargets(qtext(targetsXml)), destinationPath); });
+        [&](Emitter&) {
+            const auto targets = tree::readTargets(qtext(targetsXml));
+            if (!targets)
+                return Engine::instance().fail(L"65757", L"MEDIUM", kTargetsRefused);
+            return restoreTargets(*targets, destinationPath);
+        });
 }
 
 const wchar_t* vlBackup_StopRestore(void)

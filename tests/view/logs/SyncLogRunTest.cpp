@@ -211,6 +211,8 @@ TEST_F(SyncLogRunTest, RestoreWarnsOfAFullDiskOnlyWhenItRanOutOfRoom)
     };
     const Case cases[] = {
         { "a damaged copy", "<cause>DAMAGED</cause>", false, "QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED" },
+        { "an encrypted copy the profile has no password for", "<cause>ENCRYPTED</cause>", false,
+            "QT_BACKUP_BCKP_RESTORE_CAUSE_ENCRYPTED" },
         { "a folder in the file's place", "<cause>NOT_A_FILE</cause>", false,
             "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE" },
         { "a file that could not be written", "<cause>WRITE_FAILED</cause>", false,

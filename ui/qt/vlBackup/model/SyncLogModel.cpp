@@ -40,6 +40,8 @@ QString notRestoredReason(const QString& cause)
     static const Reason reasons[] = {
         { "DISK_FULL", "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL", "No room left" },
         { "DAMAGED", "QT_BACKUP_BCKP_RESTORE_CAUSE_DAMAGED", "Damaged copy" },
+        { "ENCRYPTED", "QT_BACKUP_BCKP_RESTORE_CAUSE_ENCRYPTED",
+            "Encrypted, and the profile has no password for it" },
         { "NOT_A_FILE", "QT_BACKUP_BCKP_RESTORE_CAUSE_NOT_A_FILE", "Not a file on the drive" },
         { "READ_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_READ_FAILED", "Unreadable copy" },
         { "WRITE_FAILED", "QT_BACKUP_BCKP_RESTORE_CAUSE_WRITE_FAILED", "Could not be written" },
