@@ -53,6 +53,29 @@ bool isName(const std::string& name) { return isPlainRelative(name) && name.find
 
 } // namespace
 
+// The root, made with what is missing above it (a fresh account has no data
+// home yet): from the nearest folder that is there, taken as the person has
+// it, each missing part is made and opened without following a link.
+Folder Folder::makeRoot(const std::filesystem::path& root)
+{
+    Folder top = open(root);
+    if (top.isOpen() || errno != ENOENT)
+        return top;
+    std::filesystem::path there = root;
+    std::filesystem::path missing;
+    while (there.has_relative_path()) {
+        missing = missing.empty() ? there.filename() : there.filename() / missing;
+        there = there.parent_path();
+        Folder at = open(there);
+        if (at.isOpen())
+            return at.below(missing.string(), true);
+        if (errno != ENOENT)
+            return {};
+    }
+    errno = ENOENT;
+    return {};
+}
+
 Folder::~Folder()
 {
     if (m_fd >= 0)
@@ -86,9 +109,7 @@ Folder Folder::reach(const std::filesystem::path& root, const std::filesystem::p
         errno = EINVAL;
         return {};
     }
-    if (create && ::mkdir(from.c_str(), 0755) != 0 && errno != EEXIST)
-        return {};
-    Folder top = open(from);
+    Folder top = create ? makeRoot(from) : open(from);
     if (!top.isOpen() || relative == ".")
         return top; // errno says why it is not open
     return top.below(relative.string(), create);

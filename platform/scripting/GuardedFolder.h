@@ -32,7 +32,8 @@ public:
     // root the engine was given.
     static Folder open(const std::filesystem::path& path);
     // The folder at `path`, reached from `root` (opened as it is) part by part
-    // without following a link; with `create`, missing parts are made. None
+    // without following a link; with `create`, missing parts are made, those
+    // above `root` too (never through a link standing where one is made). None
     // (errno set) when `path` is not `root` or below it.
     static Folder reach(const std::filesystem::path& root, const std::filesystem::path& path, bool create = false);
 
@@ -60,6 +61,7 @@ public:
     [[nodiscard]] bool holds(const std::string& name) const;
 
 private:
+    static Folder makeRoot(const std::filesystem::path& root);
     explicit Folder(int fd)
         : m_fd(fd)
     { }

@@ -1,6 +1,7 @@
 #include "DriveCopy.h"
 
 #include "GuardedFile.h"
+#include "ProfileRecord.h"
 #include "Selection.h"
 
 #include <QDateTime>
@@ -513,9 +514,17 @@ bool PlainCopies::save(const QString& folder, const crypto::DataKey& key) const
 
 PlainCopies::Listing PlainCopies::ensure(const QString& folder, const crypto::DataKey& key)
 {
-    // One that is there is kept, verified or not: it is what was written when the first encrypted copy was.
-    if (vl::guarded::isPresent(native(recordPath(folder)).toStdString()))
-        return Listing::Kept;
+    // One that is there and verifies is kept: it is what was written when the
+    // first encrypted copy was. Anything else there (a folder, a file that
+    // does not verify) is not the list this computer owes: it is kept beside
+    // under a name of its own, and the list is made.
+    if (vl::guarded::isPresent(native(recordPath(folder)).toStdString())) {
+        if (of(folder, key, true).problem().isEmpty())
+            return Listing::Kept;
+        const auto at = vl::guarded::Folder::reach(native(ownRoot(folder)).toStdString(), native(folder).toStdString());
+        if (!record::setAside(at, kPlainRecord.toStdString(), record::Kept::Damaged))
+            return Listing::Failed;
+    }
     // An encrypted copy is written only after the record: one without it lost it,
     // and a record made now would vouch for whatever the drive holds.
     bool sawEncrypted = false;
