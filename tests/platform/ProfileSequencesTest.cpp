@@ -20,19 +20,27 @@ TEST(ProfileSequencesTest, PasswordGivenLastOpensEverywhereAndEveryCopyReads)
     vlBackupControl_Reset();
 }
 
-// The order a person's week brings: a password given with the drive away,
-// then the drive back, a backup, and the drive alone on a new computer.
-TEST(ProfileSequencesTest, PasswordGivenWithTheDriveAwayReachesIt)
+// Orders a person's week brings, each found wanting once.
+TEST(ProfileSequencesTest, OrdersOfAPersonsWeek)
 {
-    const std::vector<std::uint8_t> steps = {
-        0, // a profile without a password
-        4, // backup
-        8 * 0 + 0, // start on computer 0 with the drive away
-        3, // password changed
-        8 * 2 + 0, // start on computer 0 with the drive
-        4, // backup
+    // One byte a step: the step is byte % 8, its choice byte / 8 (for a
+    // start: 1 the second computer, 2 with the drive).
+    constexpr std::uint8_t kWithoutPassword = 0, kBackup = 4, kChange = 3;
+    constexpr std::uint8_t kFirstAway = 8 * 0, kFirstWithDrive = 8 * 2, kSecondWithDrive = 8 * 3;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> steps;
     };
-    EXPECT_EQ(vl::sequence::run(steps.data(), steps.size(), VL_SECOND_ENGINE), std::string());
+    const Case cases[] = {
+        { "a password given with the drive away, then the drive back and a backup",
+            { kWithoutPassword, kBackup, kFirstAway, kChange, kFirstWithDrive, kBackup } },
+        { "a password given with the drive away, then the other computer backs up first",
+            { kWithoutPassword, kBackup, kFirstAway, kChange, kFirstWithDrive, kSecondWithDrive, kBackup } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vl::sequence::run(c.steps.data(), c.steps.size(), VL_SECOND_ENGINE), std::string());
+    }
     vlBackupControl_Reset();
 }
 

@@ -232,6 +232,12 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             }
             // Its record on this computer and on its drive, each healed from the other.
             store.settle(name);
+            // The list of the copies made before the password, owed here, is
+            // made as soon as the drive is there: from then on every computer
+            // reads those copies with the drive alone.
+            if (const std::wstring problem = desktop::listPlainCopies(Engine::instance(), name); !problem.empty())
+                events.event(L"<event type=\"sys_event\"><uri>"
+                    + xmlEscape(L"The profile \"" + name + L"\" was opened, but " + problem) + L"</uri></event>");
             store.checkSignIn(name);
             for (const auto& text : store.takeNotices(name))
                 events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(text) + L"</uri></event>");
