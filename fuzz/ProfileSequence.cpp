@@ -81,7 +81,8 @@ public:
         }
         QDir().mkpath(m_computers[0].home);
         m_drive = m_root.path() + QStringLiteral("/drive");
-        m_away = m_root.path() + QStringLiteral("/unplugged drive");
+        // Away as a drive is once unplugged: its mount folder went with it.
+        m_away = m_root.path() + QStringLiteral("/unmounted/drive");
         QDir().mkpath(m_drive);
         m_letter = m_computers[0].home + QStringLiteral("/Letters/letter.txt");
         begin(size > 0 && (bytes[0] & 1) != 0);
@@ -400,8 +401,13 @@ private:
                 return;
             }
             const auto got = eventsUntil(L"copy_end");
-            if (!holds(got, L"copy_end", L"COMPLETE") || holds(got, L"fs_event", L"NOT_COPIED"))
-                fail("a copy of " + id.toStdString() + " did not restore with the drive's record");
+            if (holds(got, L"copy_end", L"COMPLETE") && !holds(got, L"fs_event", L"NOT_COPIED"))
+                return;
+            std::string why;
+            for (const auto& event : got)
+                if (typeOf(event) == L"sys_event" || event.find(L"NOT_COPIED") != std::wstring::npos)
+                    why += "\n  " + narrow(event);
+            fail("a copy of " + id.toStdString() + " did not restore with the drive's record:" + why);
         };
         restore(QStringLiteral("device:") + original, out);
         const QByteArray restored

@@ -53,10 +53,7 @@ bool isName(const std::string& name) { return isPlainRelative(name) && name.find
 
 } // namespace
 
-// The root, made with what is missing above it (a fresh account has no data
-// home yet): from the nearest folder that is there, taken as the person has
-// it, each missing part is made and opened without following a link.
-Folder Folder::makeRoot(const std::filesystem::path& root)
+Folder Folder::make(const std::filesystem::path& root)
 {
     Folder top = open(root);
     if (top.isOpen() || errno != ENOENT)
@@ -109,7 +106,9 @@ Folder Folder::reach(const std::filesystem::path& root, const std::filesystem::p
         errno = EINVAL;
         return {};
     }
-    Folder top = create ? makeRoot(from) : open(from);
+    if (create && ::mkdir(from.c_str(), 0755) != 0 && errno != EEXIST)
+        return {};
+    Folder top = open(from);
     if (!top.isOpen() || relative == ".")
         return top; // errno says why it is not open
     return top.below(relative.string(), create);

@@ -203,7 +203,8 @@ ProfileStore::Lock::Lock(ProfileStore& store, bool make)
     // Reached without following a link below the data folder; a lock file
     // that is not a regular file is never waited on. Only what writes makes
     // it: before any engine wrote there, a read has nothing to wait for.
-    const guarded::Folder data = guarded::Folder::reach(m_store.m_dataFolder, m_store.m_dataFolder, make);
+    const guarded::Folder data
+        = make ? guarded::Folder::make(m_store.m_dataFolder) : guarded::Folder::open(m_store.m_dataFolder);
     const int fd = data.isOpen()
         ? ::openat(data.fd(), kLockFile, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (make ? O_CREAT : 0), 0600)
         : -1;
@@ -934,6 +935,10 @@ guarded::Folder ProfileStore::sideFolder(const std::filesystem::path& folder, bo
     // a root of its own.
     const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
     const std::filesystem::path root = isBelow(m_root) ? m_dataFolder : isBelow(driveRoot) ? driveRoot : folder;
+    // A fresh account has no data home yet: what is missing above the
+    // engine's own folder is made too (never a drive's folders above its own).
+    if (create && root == m_dataFolder && !guarded::Folder::make(m_dataFolder).isOpen())
+        return {};
     return guarded::Folder::reach(root, folder, create);
 }
 
