@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -199,7 +200,7 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             // Its two records as they are now (a drive may have come since the
             // list, another engine may have written), decided on and written
             // again under the one lock of this computer's engines.
-            const ProfileStore::Lock lock(store);
+            std::optional<ProfileStore::Lock> lock(std::in_place, store);
             if (!store.reload(name))
                 return noSuchProfile(name);
             if (!store.checkPassword(name, wide(password))) {
@@ -232,9 +233,11 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             }
             // Its record on this computer and on its drive, each healed from the other.
             store.settle(name);
+            lock.reset();
             // The list of the copies made before the password, owed here, is
             // made as soon as the drive is there: from then on every computer
-            // reads those copies with the drive alone.
+            // reads those copies with the drive alone. Reading every plain
+            // copy holds no other engine up.
             if (const std::wstring problem = desktop::listPlainCopies(Engine::instance(), name); !problem.empty())
                 events.event(L"<event type=\"sys_event\"><uri>"
                     + xmlEscape(L"The profile \"" + name + L"\" was opened, but " + problem) + L"</uri></event>");
