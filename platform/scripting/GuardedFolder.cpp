@@ -53,6 +53,26 @@ bool isName(const std::string& name) { return isPlainRelative(name) && name.find
 
 } // namespace
 
+Folder Folder::make(const std::filesystem::path& root)
+{
+    Folder top = open(root);
+    if (top.isOpen() || errno != ENOENT)
+        return top;
+    std::filesystem::path there = root;
+    std::filesystem::path missing;
+    while (there.has_relative_path()) {
+        missing = missing.empty() ? there.filename() : there.filename() / missing;
+        there = there.parent_path();
+        Folder at = open(there);
+        if (at.isOpen())
+            return at.below(missing.string(), true);
+        if (errno != ENOENT)
+            return {};
+    }
+    errno = ENOENT;
+    return {};
+}
+
 Folder::~Folder()
 {
     if (m_fd >= 0)

@@ -31,8 +31,15 @@ public:
     // The folder at `path` as it is (a link on the way to it followed): the
     // root the engine was given.
     static Folder open(const std::filesystem::path& path);
+    // The engine's own folder at `root`, made with what is missing above it
+    // (a fresh account has no data home yet): from the nearest folder that is
+    // there, taken as the person has it, each missing part is made and opened
+    // without following a link. None (errno set) when one cannot be made.
+    static Folder make(const std::filesystem::path& root);
     // The folder at `path`, reached from `root` (opened as it is) part by part
-    // without following a link; with `create`, missing parts are made. None
+    // without following a link; with `create`, missing parts are made (and
+    // `root` itself, not what is missing above it: a drive whose mount
+    // folder went with it is away, never made on this computer). None
     // (errno set) when `path` is not `root` or below it.
     static Folder reach(const std::filesystem::path& root, const std::filesystem::path& path, bool create = false);
 

@@ -435,7 +435,8 @@ TEST_F(DriveShapesTest, DriveWithItsListRemovedNeverRestoresForeignBytes)
 }
 
 // The computer that gave the profile its password while the drive was away
-// still restores the copies made before, and its next backup lists them.
+// lists the copies made before as soon as it opens the profile with the
+// drive there, and restores them.
 TEST_F(DriveShapesTest, PasswordGivenWithTheDriveAwayKeepsThePlainCopiesReadable)
 {
     const QString letter = docs() + QStringLiteral("/letter.txt");
@@ -452,17 +453,19 @@ TEST_F(DriveShapesTest, PasswordGivenWithTheDriveAwayKeepsThePlainCopiesReadable
     vlBackup_LogOffCurrentProfile();
     backupEvents();
 
+    const QString list = backup() + QStringLiteral("/plain-copies");
+    EXPECT_EQ(read(list), QByteArray("<missing>"));
     startOn(data, home());
     ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", kPassword), kSuccessAnswer);
     backupEvents();
+    EXPECT_NE(read(list), QByteArray("<missing>"));
     const QString out = home() + QStringLiteral("/out");
     EXPECT_EQ(
         named(restore(QStringLiteral("device:") + letter, out), L"fs_event", L"COPIED"), std::set<QString>({ letter }));
     EXPECT_EQ(read(out + QStringLiteral("/letter.txt")), QByteArray("plain days"));
-    const QString list = backup() + QStringLiteral("/plain-copies");
-    EXPECT_EQ(read(list), QByteArray("<missing>"));
+    const QByteArray made = read(list);
     backUp();
-    EXPECT_NE(read(list), QByteArray("<missing>"));
+    EXPECT_EQ(read(list), made) << "made once";
 }
 
 // The copies made before the password go with the profile when the person

@@ -282,7 +282,7 @@ std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool k
     // No folder yet: no copy, plain or not; the first backup makes the list.
     if (!QFileInfo(folder).isDir())
         return {};
-    // A list found missing beside encrypted copies was made once: it is not made again.
+    // Made from the plain copies there, whatever the folder holds beside them.
     if (drive::PlainCopies::ensure(folder, *key) == drive::PlainCopies::Listing::Failed)
         return L"the list of the copies made before the password could not be written in " + folder.toStdWString()
             + L" (" + QString::fromLocal8Bit(std::strerror(errno)).toStdWString() + L")";

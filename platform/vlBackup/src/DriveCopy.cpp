@@ -1,6 +1,7 @@
 #include "DriveCopy.h"
 
 #include "GuardedFile.h"
+#include "ProfileRecord.h"
 #include "Selection.h"
 
 #include <QDateTime>
@@ -442,15 +443,23 @@ bool PlainCopies::save(const QString& folder, const crypto::DataKey& key) const
 
 PlainCopies::Listing PlainCopies::ensure(const QString& folder, const crypto::DataKey& key)
 {
-    // One that is there is kept, verified or not: it is what was written when the first encrypted copy was.
-    if (vl::guarded::isPresent(native(recordPath(folder)).toStdString()))
+    // One that is there and verifies is kept: it is what was written when the
+    // first encrypted copy was.
+    const bool present = vl::guarded::isPresent(native(recordPath(folder)).toStdString());
+    if (present && of(folder, key, true).problem().isEmpty())
         return Listing::Kept;
-    // An encrypted copy is written only after the record: one without it lost it,
-    // and a record made now would vouch for whatever the drive holds.
+    // Only the computer that gave the profile its key makes the list, from
+    // the copies the folder holds plain: encrypted ones beside them were
+    // written by a computer that took the key from the drive first.
     bool sawEncrypted = false;
     const PlainCopies now = found(folder, sawEncrypted);
-    if (sawEncrypted)
-        return Listing::Missing;
+    // Anything else in its place (a folder, a file that does not verify) is
+    // not the list this computer owes: it is kept beside under a name of its own.
+    if (present) {
+        const auto at = vl::guarded::Folder::reach(native(ownRoot(folder)).toStdString(), native(folder).toStdString());
+        if (!record::setAside(at, kPlainRecord.toStdString(), record::Kept::Damaged))
+            return Listing::Failed;
+    }
     return now.save(folder, key) ? Listing::Made : Listing::Failed;
 }
 

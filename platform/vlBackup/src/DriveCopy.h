@@ -94,12 +94,12 @@ public:
 
     enum class Listing {
         Kept, // the folder has its record
-        Made, // written now from the copies there, all plain
-        Missing, // none, beside encrypted copies: it was made and is gone, and is not made again
+        Made, // written now from the plain copies there
         Failed, // could not be written (errno set)
     };
-    // Writes the sealed record unless the folder has one or holds an encrypted
-    // copy. Only for a profile whose record says it was not made yet.
+    // Writes the sealed record of the plain copies there unless the folder
+    // has one that verifies. Only on the computer that owes it (it gave the
+    // profile its key and the record says the list was not made yet).
     static Listing ensure(const QString& folder, const crypto::DataKey& key);
 
     // The digest of the content the engine recorded for a plain copy of

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -146,7 +147,7 @@ const wchar_t* vlBackup_ReadProfile(const wchar_t* profileName)
 const wchar_t* vlBackup_CreateProfile(const wchar_t* profileName, const wchar_t* password, const wchar_t* hint)
 {
     return Engine::instance().call(
-        "vlBackup_CreateProfile", { text(profileName), secret(password), text(hint) }, [&](Emitter&) {
+        "vlBackup_CreateProfile", { text(profileName), secret(password), text(hint) }, [&](Emitter& events) {
             Engine& engine = Engine::instance();
             const std::wstring localRoot = engine.localRoot().toStdWString();
             switch (
@@ -158,6 +159,11 @@ const wchar_t* vlBackup_CreateProfile(const wchar_t* profileName, const wchar_t*
             case ProfileStore::CreateResult::Invalid: return std::wstring(L"INVALID_NAME");
             case ProfileStore::CreateResult::Failed: break;
             }
+            // The answer is one word: the reason goes to the last error and the event log.
+            const std::wstring why = L"The profile \"" + wide(profileName) + L"\" could not be made: "
+                + engine.profiles().lastFailure();
+            engine.fail(L"65737", L"MEDIUM", why);
+            events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(why) + L"</uri></event>");
             return std::wstring(L"FAILED");
         });
 }
@@ -191,7 +197,11 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
         "vlBackup_SetCurrentProfile", { text(profileName), secret(password) }, [&](Emitter& events) {
             const std::wstring name = wide(profileName);
             ProfileStore& store = Engine::instance().profiles();
-            if (!findProfile(name))
+            // Its two records as they are now (a drive may have come since the
+            // list, another engine may have written), decided on and written
+            // again under the one lock of this computer's engines.
+            std::optional<ProfileStore::Lock> lock(std::in_place, store);
+            if (!store.reload(name))
                 return noSuchProfile(name);
             if (!store.checkPassword(name, wide(password))) {
                 events.event(L"<event type=\"wrong_password\"" + nameAttribute(name) + L"/>");
@@ -223,6 +233,14 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             }
             // Its record on this computer and on its drive, each healed from the other.
             store.settle(name);
+            lock.reset();
+            // The list of the copies made before the password, owed here, is
+            // made as soon as the drive is there: from then on every computer
+            // reads those copies with the drive alone. Reading every plain
+            // copy holds no other engine up.
+            if (const std::wstring problem = desktop::listPlainCopies(Engine::instance(), name); !problem.empty())
+                events.event(L"<event type=\"sys_event\"><uri>"
+                    + xmlEscape(L"The profile \"" + name + L"\" was opened, but " + problem) + L"</uri></event>");
             store.checkSignIn(name);
             for (const auto& text : store.takeNotices(name))
                 events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(text) + L"</uri></event>");
@@ -250,11 +268,20 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
             // The copies made before the first key are recorded, and sealed, the
             // moment the key exists: none can be slipped in before the next backup.
             // The password stays changed either way; the next backup tries again.
-            // Given its first key here: with the drive away, this computer notes that it owes the list.
+            // Given its first key here: whenever the list is not on the drive
+            // now (the drive away, or refusing it), this computer owes it and
+            // the next backup with the drive there makes it.
             const bool keyedHere = !hadKey && store.fileKey(store.current) && store.hasPlainCopies(store.current);
             std::wstring problem = desktop::listPlainCopies(Engine::instance(), store.current, keyedHere);
-            if (problem.empty() && keyedHere && !store.plainListMade(store.current))
-                problem = desktop::notePlainListOwed(Engine::instance(), store.current);
+            if (keyedHere && !store.plainListMade(store.current)) {
+                const std::wstring owed = desktop::notePlainListOwed(Engine::instance(), store.current);
+                if (problem.empty())
+                    problem = owed;
+                else if (owed.empty())
+                    problem += L"; the next backup with the drive there makes it";
+                else
+                    problem += L"; and " + owed;
+            }
             if (!problem.empty())
                 events.event(L"<event type=\"sys_event\"><uri>"
                     + xmlEscape(L"The password of the profile \"" + store.current + L"\" was changed, but " + problem)

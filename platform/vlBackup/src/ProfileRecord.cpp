@@ -9,6 +9,12 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace vl::engine::record {
 
 namespace {
@@ -74,6 +80,20 @@ template <typename Text> bool withinDepth(const Text& text)
             --depth;
     }
     return true;
+}
+
+// Renames `from` to `to` in the folder, by its handle, only when nothing
+// stands at `to` (EEXIST otherwise). A file system that cannot rename so
+// gets a hard link and an unlink, which refuse a taken name too.
+bool renameKeeping(const guarded::Folder& folder, const std::string& from, const std::string& to)
+{
+    if (::renameat2(folder.fd(), from.c_str(), folder.fd(), to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::linkat(folder.fd(), from.c_str(), folder.fd(), to.c_str(), 0) != 0)
+        return false;
+    return ::unlinkat(folder.fd(), from.c_str(), 0) == 0;
 }
 
 } // namespace
@@ -270,15 +290,15 @@ bool write(const guarded::Folder& folder, const Account& account, const std::wst
 
 std::optional<std::string> setAside(const guarded::Folder& folder, const std::string& name, Kept why)
 {
-    // Every file set aside keeps its own name: earlier ones are never replaced.
+    // Every file set aside keeps its own name: earlier ones are never
+    // replaced, not even one made between a look and the rename.
     const std::string suffix = why == Kept::Replaced ? ".replaced" : ".damaged";
     for (int number = 1; folder.isOpen() && number < 10000; ++number) {
         const std::string kept = name + (number == 1 ? suffix : suffix + "." + std::to_string(number));
-        if (folder.holds(kept))
-            continue;
-        if (!folder.renameInto(name, kept))
+        if (renameKeeping(folder, name, kept))
+            return folder.sync() ? std::optional<std::string>(kept) : std::nullopt;
+        if (errno != EEXIST && errno != ENOTEMPTY)
             return std::nullopt;
-        return kept;
     }
     return std::nullopt;
 }

@@ -12,10 +12,14 @@
 
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace vl::engine {
@@ -26,6 +30,9 @@ using record::serialized;
 namespace {
 
 constexpr int kIterations = kPasswordIterations;
+// In the data folder: every engine on this computer takes it around reading,
+// deciding on and writing the profiles' records.
+constexpr char kLockFile[] = "profiles.lock";
 
 QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
 std::wstring wide(const QString& text) { return text.toStdWString(); }
@@ -187,6 +194,53 @@ void ProfileStore::setDrive(std::function<std::filesystem::path()> driveRoot, Dr
     m_locator = std::move(locator);
 }
 
+ProfileStore::Lock::Lock(ProfileStore& store, bool make)
+    : m_store(store)
+{
+    ++m_store.m_lockDepth;
+    if (m_store.m_lockFd >= 0 || m_store.m_dataFolder.empty())
+        return;
+    // Reached without following a link below the data folder; a lock file
+    // that is not a regular file is never waited on. Only what writes makes
+    // it: before any engine wrote there, a read has nothing to wait for.
+    const guarded::Folder data
+        = make ? guarded::Folder::make(m_store.m_dataFolder) : guarded::Folder::open(m_store.m_dataFolder);
+    const int fd = data.isOpen()
+        ? ::openat(data.fd(), kLockFile, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (make ? O_CREAT : 0), 0600)
+        : -1;
+    struct stat info {
+    };
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    // A file system without locks has none to give: the records are still
+    // read again right before each write.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+    m_store.m_lockFd = fd;
+}
+
+ProfileStore::Lock::~Lock()
+{
+    if (--m_store.m_lockDepth == 0 && m_store.m_lockFd >= 0) {
+        ::close(m_store.m_lockFd); // releases the lock
+        m_store.m_lockFd = -1;
+    }
+}
+
+bool ProfileStore::reload(const std::wstring& name)
+{
+    refresh();
+    return find(name) != nullptr;
+}
+
+void ProfileStore::applyOpened(Profile& profile) const
+{
+    if (m_opened && profile.spare && m_opened->name == profile.name && m_opened->sameSecrets(profile))
+        spareLeft(profile);
+}
+
 void ProfileStore::open(const std::filesystem::path& dataFolder)
 {
     close();
@@ -198,6 +252,7 @@ void ProfileStore::open(const std::filesystem::path& dataFolder)
 
 void ProfileStore::refresh()
 {
+    const Lock lock(*this, false);
     std::map<std::wstring, Found> found;
     readSide(m_root, true, found);
     const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
@@ -216,8 +271,10 @@ void ProfileStore::refresh()
     m_profiles.clear();
     m_unopenable.clear();
     for (auto& [name, records] : found)
-        if (auto profile = choose(name, records))
+        if (auto profile = choose(name, records)) {
+            applyOpened(*profile);
             m_profiles[name] = std::move(*profile);
+        }
 }
 
 void ProfileStore::readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found)
@@ -403,6 +460,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
 {
     if (qt(name).trimmed().isEmpty() || !record::carriable(qt(name)) || !record::carriable(qt(hint)))
         return CreateResult::Invalid;
+    const Lock lock(*this);
     const std::filesystem::path onDrive = driveRecord(name);
     if (m_profiles.count(name) || std::filesystem::exists(profileFolder(name))
         || (!onDrive.empty() && record::holdsAccount(onDrive)))
@@ -416,6 +474,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
     profile.salt = newSalt();
     profile.hash = hashPassword(password, profile.salt, profile.iterations);
     profile.xml = newProfileXml(name, hint, hostId, !password.empty(), localRoot);
+    m_lastFailure = L"its password check and key could not be made";
     if (!password.empty()) {
         const crypto::Key key = crypto::DataKey::random();
         const auto sealed = key ? crypto::seal(*key, password) : std::nullopt;
@@ -423,14 +482,22 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
             return CreateResult::Failed;
         profile.key = *sealed;
     }
-    if (profile.id.empty() || profile.salt.empty() || profile.hash.empty() || !write(profile))
+    if (profile.id.empty() || profile.salt.empty() || profile.hash.empty())
         return CreateResult::Failed;
+    errno = 0;
+    if (!write(profile)) {
+        const int error = errno;
+        m_lastFailure = L"its record could not be written in " + wide(profileFolder(name))
+            + (error ? L" (" + wide(QString::fromLocal8Bit(std::strerror(error))) + L")" : std::wstring());
+        return CreateResult::Failed;
+    }
     m_profiles[name] = std::move(profile);
     return CreateResult::Created;
 }
 
 bool ProfileStore::remove(const std::wstring& name)
 {
+    const Lock lock(*this, false);
     auto it = m_profiles.find(name);
     if (it == m_profiles.end())
         return false;
@@ -512,6 +579,7 @@ bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& 
         m_keyOwner = name;
         m_key = std::move(key);
     }
+    m_opened = static_cast<const record::Account&>(m_profiles.at(name));
     if (firstKey && m_key) {
         // The sign-in kept in the clear while there was nothing to seal it
         // under is sealed now; one that cannot be sealed is not left in the clear.
@@ -558,6 +626,7 @@ bool ProfileStore::unlock(const std::wstring& name, const std::wstring& password
     spareLeft(profile);
     m_keyOwner = name;
     m_key = std::move(key);
+    m_opened = static_cast<const record::Account&>(profile);
     return true;
 }
 
@@ -595,6 +664,7 @@ void ProfileStore::forgetKey()
 {
     m_keyOwner.clear();
     m_key.reset();
+    m_opened.reset();
 }
 
 bool ProfileStore::update(const std::wstring& name, const std::wstring& profileXml)
@@ -816,6 +886,7 @@ bool ProfileStore::isDamaged(const std::wstring& name) const
 
 std::optional<std::filesystem::path> ProfileStore::keepDamaged(const std::wstring& name)
 {
+    const Lock lock(*this, false);
     auto it = m_profiles.find(name);
     if (it == m_profiles.end() || !it->second.damaged || it->second.damagedFiles.empty())
         return std::nullopt;
@@ -864,11 +935,16 @@ guarded::Folder ProfileStore::sideFolder(const std::filesystem::path& folder, bo
     // a root of its own.
     const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
     const std::filesystem::path root = isBelow(m_root) ? m_dataFolder : isBelow(driveRoot) ? driveRoot : folder;
+    // A fresh account has no data home yet: what is missing above the
+    // engine's own folder is made too (never a drive's folders above its own).
+    if (create && root == m_dataFolder && !guarded::Folder::make(m_dataFolder).isOpen())
+        return {};
     return guarded::Folder::reach(root, folder, create);
 }
 
 bool ProfileStore::save(const std::wstring& name, const std::function<bool(Profile&)>& change)
 {
+    const Lock lock(*this);
     auto it = m_profiles.find(name);
     if (it == m_profiles.end())
         return false;
@@ -932,6 +1008,7 @@ bool ProfileStore::reread(Profile& profile)
         else if (session.sameSecrets(*fresh->spare) && listed(session.damagedFiles, fresh->secretsFile))
             spareTaken(*fresh);
     }
+    applyOpened(*fresh);
     for (const auto& file : session.damagedFiles)
         if (!listed(fresh->damagedFiles, file) && !listed(fresh->replacedFiles, file))
             fresh->damagedFiles.push_back(file);

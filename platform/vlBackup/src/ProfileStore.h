@@ -23,7 +23,11 @@
 // save reads both records again first and merges them the same way, so the
 // view read at the last list is never written over a newer record or over
 // another profile's; both sides are reached from their own root (the data
-// folder, the drive folder) without following a link.
+// folder, the drive folder) without following a link. A profile's state is
+// decided in one place (choose) from its two records as read at that moment,
+// under one lock that every engine on this computer takes around read,
+// decide and write (the program and the tray agent share a data folder): at
+// a list, a login and every save alike.
 
 #include "FileCrypto.h"
 #include "GuardedFolder.h"
@@ -80,6 +84,26 @@ public:
     void open(const std::filesystem::path& dataFolder);
     // Reads both sides again (a drive may have come or gone); the session stays.
     void refresh();
+    // Reads the profile's two records again, as a login takes them; false
+    // when it is not there (then its name may be among unopenable()).
+    bool reload(const std::wstring& name);
+
+    // Holds the lock of the profiles' records while it lives: what is read
+    // under it is what is decided on and written. Taken again inside, it is
+    // the same lock.
+    class Lock
+    {
+    public:
+        // Without `make`, neither the data folder nor the lock file is made
+        // for it: where no engine wrote yet, there is nothing to wait for.
+        explicit Lock(ProfileStore& store, bool make = true);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        ProfileStore& m_store;
+    };
     // Forgets the loaded profiles and the session state (not the files).
     void close();
 
@@ -94,6 +118,8 @@ public:
     // `localRoot`, when given, is the folder the new profile's local rule covers.
     CreateResult create(const std::wstring& name, const std::wstring& password, const std::wstring& hint,
         const std::wstring& hostId, const std::wstring& localRoot = {});
+    // Why the last create() answered Failed, in English.
+    [[nodiscard]] const std::wstring& lastFailure() const { return m_lastFailure; }
     // Forgets the profile and removes its folder and its record on the drive;
     // false when the folder is not entirely gone (the profile is then kept).
     bool remove(const std::wstring& name);
@@ -181,6 +207,8 @@ private:
     void note(const std::wstring& name, const std::wstring& text);
     void inform(const std::wstring& name, const std::wstring& text);
     void keepSignIn(const std::wstring& name) const;
+    // The session's password told which side is good: the other is left.
+    void applyOpened(Profile& profile) const;
     std::wstring onlinePassword(const std::wstring& name) const;
 
     std::filesystem::path m_root;
@@ -198,6 +226,14 @@ private:
     std::wstring m_localRoot;
     std::wstring m_keyOwner;
     crypto::Key m_key;
+    // The password check and key that the password given in this session
+    // (at its login or its change) opened: of two differing sides, those are
+    // the good ones, and the other is never written back.
+    std::optional<record::Account> m_opened;
+    // The lock file's handle while the lock is held, and how deep.
+    std::wstring m_lastFailure;
+    int m_lockFd = -1;
+    int m_lockDepth = 0;
 };
 
 } // namespace vl::engine

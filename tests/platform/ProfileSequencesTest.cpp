@@ -1,0 +1,47 @@
+// One fixed seed of the random sequences of steps on a profile shared by two
+// computers through one drive (fuzz/ProfileSequence.h): the password given
+// last opens everywhere once the drive has been seen, and every copy on the
+// drive reads with the drive's record. fuzz_profile_sequences runs any order.
+
+#include "ProfileSequence.h"
+
+#include "vlBackupControl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProfileSequencesTest, PasswordGivenLastOpensEverywhereAndEveryCopyReads)
+{
+    constexpr std::uint64_t kSeed = 70;
+    constexpr std::size_t kSteps = 40;
+    const auto steps = vl::sequence::stepsOf(kSeed, kSteps);
+    EXPECT_EQ(vl::sequence::run(steps.data(), steps.size(), VL_SECOND_ENGINE), std::string());
+    vlBackupControl_Reset();
+}
+
+// Orders a person's week brings, each found wanting once.
+TEST(ProfileSequencesTest, OrdersOfAPersonsWeek)
+{
+    // One byte a step: the step is byte % 8, its choice byte / 8 (for a
+    // start: 1 the second computer, 2 with the drive).
+    constexpr std::uint8_t kWithoutPassword = 0, kBackup = 4, kChange = 3;
+    constexpr std::uint8_t kFirstAway = 8 * 0, kFirstWithDrive = 8 * 2, kSecondWithDrive = 8 * 3;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> steps;
+    };
+    const Case cases[] = {
+        { "a password given with the drive away, then the drive back and a backup",
+            { kWithoutPassword, kBackup, kFirstAway, kChange, kFirstWithDrive, kBackup } },
+        { "a password given with the drive away, then the other computer backs up first",
+            { kWithoutPassword, kBackup, kFirstAway, kChange, kFirstWithDrive, kSecondWithDrive, kBackup } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vl::sequence::run(c.steps.data(), c.steps.size(), VL_SECOND_ENGINE), std::string());
+    }
+    vlBackupControl_Reset();
+}
+
+} // namespace
