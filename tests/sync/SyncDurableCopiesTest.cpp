@@ -136,17 +136,30 @@ TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
             trail.entries.clear();
         }
         pass.run();
-        const std::wstring rest = eventsUntil(pass.end);
+        // Polled as the program polls, in turn with the steps: one caller of
+        // the engine's events at a time, each keeping its place in the trail.
+        std::wstring rest;
+        QElapsedTimer clock;
+        clock.start();
+        while (rest.find(pass.end) == std::wstring::npos && clock.elapsed() < 120000) {
+            {
+                std::lock_guard lock(trail.mutex);
+                const std::wstring events = vlSync_GetEvents(0);
+                trail.entries.emplace_back(std::string(), events);
+                rest += events;
+            }
+            QThread::msleep(2);
+        }
         std::lock_guard lock(trail.mutex);
-        trail.entries.emplace_back(std::string(), rest);
-
         int flushed = 0;
         int reported = 0;
+        int errors = 0;
         int batches = 0;
         std::size_t next = 0; // the batch step expected next
         std::wstring files;
         for (const auto& [step, text] : trail.entries) {
             if (step.empty()) {
+                errors += count(text, L"<error");
                 const int rows = count(text, pass.done);
                 reported += rows;
                 ASSERT_LE(reported, flushed) << "a file was reported before its batch was on the disk";
@@ -167,7 +180,8 @@ TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
         EXPECT_EQ(reported, kFiles);
         EXPECT_EQ(flushed, kFiles);
         EXPECT_GE(batches, 2) << "the files should have taken more than one batch";
-        EXPECT_EQ(rest.find(L"<error"), std::wstring::npos);
+        EXPECT_NE(rest.find(pass.end), std::wstring::npos);
+        EXPECT_EQ(errors, 0);
     }
     EXPECT_EQ(read(path("restored/") + name(kFiles - 1)), content(kFiles - 1, "new"));
 }
