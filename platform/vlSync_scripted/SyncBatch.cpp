@@ -1,5 +1,6 @@
 #include "SyncBatch.h"
 
+#include <QFile>
 #include <QList>
 
 #include <fcntl.h>
@@ -46,11 +47,30 @@ int whatStandsThere(int folder, const QByteArray& name, dev_t device, ino_t inod
 }
 
 // Files of one batch: enough that the flush is paid by many, few enough that
-// the temporaries held open (each with its lock) stay well inside the limit.
+// the temporaries held open (each with its lock), two batches of them, stay
+// well inside the limit of open files.
 constexpr std::size_t kMostStagedFiles = 1024;
-constexpr std::size_t kMostHeldFiles = 256;
+constexpr std::size_t kMostHeldFiles = 200;
 constexpr qint64 kMostBytes = qint64(64) << 20;
 constexpr qint64 kMostMilliseconds = 1000;
+
+// The bits a new file loses to the umask, read once without changing it.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+                bool ok = false;
+                const uint value = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+                if (ok)
+                    return mode_t(value);
+            }
+        }
+        return mode_t(0777); // not known: every mode is set as asked
+    }();
+    return mask;
+}
 
 } // namespace
 
@@ -69,6 +89,12 @@ FolderCache::FolderCache(FolderHandle root, QByteArray rootPath, Reach how)
 { }
 
 const FolderHandle* FolderCache::reach(const QByteArray& relative)
+{
+    std::lock_guard lock(m_mutex);
+    return reachLocked(relative);
+}
+
+const FolderHandle* FolderCache::reachLocked(const QByteArray& relative)
 {
     if (relative.isEmpty()) {
         if (!m_root.isOpen() && m_how == Reach::AsPersonHasIt) {
@@ -95,7 +121,7 @@ const FolderHandle* FolderCache::reach(const QByteArray& relative)
         if (made && !handle.isOpen())
             errno = made.value();
     } else {
-        const FolderHandle* parent = reach(parentOf(relative));
+        const FolderHandle* parent = reachLocked(parentOf(relative));
         if (!parent)
             return nullptr;
         handle = parent->below(leafOf(relative), m_how == Reach::Guarded);
@@ -124,6 +150,7 @@ int FolderCache::stillInPlace(const QByteArray& relative) const
     // The person's own folders may be links; nothing of the pass's is checked there.
     if (m_how == Reach::AsPersonHasIt || relative.isEmpty())
         return 0;
+    std::lock_guard lock(m_mutex);
     const FolderHandle* parent = &m_root;
     QByteArray prefix;
     for (const QByteArray& part : relative.split('/')) {
@@ -147,8 +174,14 @@ CopyBatch::CopyBatch(FolderCache& targets, const FolderHandle* staging)
 
 CopyBatch::~CopyBatch()
 {
-    for (Pending& pending : m_pending)
-        discard(pending);
+    finish();
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_changed.notify_all();
+    if (m_committer.joinable())
+        m_committer.join();
 }
 
 void CopyBatch::discard(Pending& pending)
@@ -180,7 +213,14 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     const mode_t mode = !m_staging && present && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0644;
     const FolderHandle& folder = m_staging ? *m_staging : *target;
     pending.temporaryFolder = folder.fd();
-    pending.fd = folder.createTemporary(pending.temporary, mode);
+    if (m_staging) {
+        // The pass's own folder: a name of its own needs no lock to say whose it is.
+        pending.temporary = ".vltmp-" + std::to_string(++m_named);
+        pending.fd = ::openat(folder.fd(), pending.temporary.c_str(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    } else {
+        pending.fd = folder.createTemporary(pending.temporary, mode);
+    }
     if (pending.fd < 0) {
         pending.temporary.clear();
         const int error = errno;
@@ -189,7 +229,7 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     int error = 0;
     crypto::Outcome outcome = crypto::Outcome::Failed;
     // The mode asked for, whatever the umask said.
-    if (::fchmod(pending.fd, mode) != 0)
+    if ((mode & processUmask()) != 0 && ::fchmod(pending.fd, mode) != 0)
         error = errno;
     else
         outcome = write(pending.fd, &error);
@@ -223,15 +263,58 @@ bool CopyBatch::isFull() const
 
 void CopyBatch::commit()
 {
+    if (m_pending.empty())
+        return;
+    // One batch committed while the next is written: no more in flight.
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
+    m_handed = std::move(m_pending);
+    m_pending.clear();
+    m_bytes = 0;
+    m_clock.restart();
+    if (!m_committer.joinable())
+        m_committer = std::thread(&CopyBatch::commitInTurn, this);
+    lock.unlock();
+    m_changed.notify_all();
+}
+
+void CopyBatch::finish()
+{
+    commit();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
+}
+
+void CopyBatch::commitInTurn()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_handed || m_closing; });
+        if (!m_handed)
+            return;
+        std::vector<Pending> batch = std::move(*m_handed);
+        m_handed.reset();
+        m_committing = true;
+        lock.unlock();
+        m_changed.notify_all();
+        commitNow(batch);
+        lock.lock();
+        m_committing = false;
+        m_changed.notify_all();
+    }
+}
+
+void CopyBatch::commitNow(std::vector<Pending>& batch)
+{
     const auto written
         = [](const Pending& pending) { return pending.outcome == crypto::Outcome::Done && !pending.temporary.empty(); };
-    const auto failAll = [this](Pending& pending, int error) {
+    const auto failAll = [](Pending& pending, int error) {
         pending.outcome = error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed;
         pending.error = error;
         discard(pending);
     };
     std::size_t files = 0;
-    for (const Pending& pending : m_pending)
+    for (const Pending& pending : batch)
         files += written(pending) ? 1 : 0;
 
     if (files > 0) {
@@ -239,7 +322,7 @@ void CopyBatch::commit()
         // Every temporary on the disk at once: one flush of each file system
         // they are on (one for a drive's staging folder).
         std::map<dev_t, int> devices;
-        for (const Pending& pending : m_pending) {
+        for (const Pending& pending : batch) {
             struct stat info {
             };
             if (written(pending) && ::fstat(pending.temporaryFolder, &info) == 0)
@@ -249,7 +332,7 @@ void CopyBatch::commit()
             if (::syncfs(folder) == 0)
                 continue;
             const int error = errno;
-            for (Pending& pending : m_pending) {
+            for (Pending& pending : batch) {
                 struct stat info {
                 };
                 if (written(pending) && ::fstat(pending.temporaryFolder, &info) == 0 && info.st_dev == device)
@@ -262,7 +345,7 @@ void CopyBatch::commit()
         // stand where it was reached: a folder swapped for a link since takes nothing.
         std::map<QByteArray, int> inPlace;
         std::map<int, std::vector<Pending*>> touched;
-        for (Pending& pending : m_pending) {
+        for (Pending& pending : batch) {
             if (!written(pending))
                 continue;
             const auto known = inPlace.find(pending.folder);
@@ -295,11 +378,7 @@ void CopyBatch::commit()
         step("flushed", files);
     }
 
-    std::vector<Pending> done;
-    done.swap(m_pending);
-    m_bytes = 0;
-    m_clock.restart();
-    for (Pending& pending : done) {
+    for (Pending& pending : batch) {
         discard(pending);
         if (pending.report)
             pending.report(pending.outcome, pending.error);

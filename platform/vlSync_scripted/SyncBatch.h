@@ -14,9 +14,13 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vl::sync {
@@ -30,7 +34,8 @@ void reportStep(const char* step, const QByteArray& detail);
 
 // Folders below one root, each reached once per pass and kept by handle, so
 // that every write and rename is made relative to the folder the pass
-// checked, never again through a path.
+// checked, never again through a path. Shared by the pass's writer and its
+// batches' committer.
 class FolderCache
 {
 public:
@@ -51,6 +56,8 @@ public:
     [[nodiscard]] int stillInPlace(const QByteArray& relative) const;
 
 private:
+    const FolderHandle* reachLocked(const QByteArray& relative);
+
     struct Entry {
         FolderHandle handle;
         dev_t device = 0;
@@ -60,7 +67,8 @@ private:
     FolderHandle m_root;
     QByteArray m_rootPath;
     Reach m_how;
-    std::map<QByteArray, Entry> m_folders;
+    mutable std::mutex m_mutex;
+    std::map<QByteArray, Entry> m_folders; // entries stay where they are once made
 };
 
 class CopyBatch
@@ -85,11 +93,15 @@ public:
     crypto::Outcome add(const QByteArray& relative, const Writer& write, Report report);
     // A file that failed before any write, reported in its turn.
     void addFailed(crypto::Outcome outcome, int error, Report report);
-    // Enough for one flush: a few hundred files, many bytes, or a second's work.
+    // Enough for one flush: a thousand files, many bytes, or a second's work.
     [[nodiscard]] bool isFull() const;
-    // Makes the batch durable, renames it into place, flushes the folders it
-    // touched, then reports each copy in the order added.
+    // Hands the batch to the committer, which makes it durable, renames it
+    // into place, flushes the folders it touched, then reports each copy in
+    // the order added, while the next batch is written; waits while an
+    // earlier batch is still waiting its turn.
     void commit();
+    // Commits what was added and waits until every batch is reported.
+    void finish();
 
 private:
     struct Pending {
@@ -102,13 +114,23 @@ private:
         int error = 0;
         Report report;
     };
-    void discard(Pending& pending);
+    static void discard(Pending& pending);
+    void commitNow(std::vector<Pending>& batch);
+    void commitInTurn();
 
     FolderCache& m_targets;
     const FolderHandle* m_staging;
     std::vector<Pending> m_pending;
     qint64 m_bytes = 0;
     QElapsedTimer m_clock;
+    std::uint64_t m_named = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::vector<Pending>> m_handed;
+    bool m_committing = false;
+    bool m_closing = false;
+    std::thread m_committer;
 };
 
 } // namespace vl::sync

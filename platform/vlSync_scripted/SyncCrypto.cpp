@@ -234,7 +234,8 @@ private:
 };
 
 // An open file the caller made, written from its start; the caller makes it
-// durable and puts it in place with others of its batch.
+// durable and puts it in place with others of its batch. Small pieces are
+// gathered, so a small file is one write.
 class StreamOut
 {
 public:
@@ -247,6 +248,38 @@ public:
     [[nodiscard]] int error() const { return m_error; }
 
     bool write(const unsigned char* data, qint64 size)
+    {
+        if (m_gathered.size() + size > kGathered && !flush())
+            return false;
+        if (size >= kGathered)
+            return writeAll(data, size);
+        m_gathered.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+
+    bool commit(const struct timespec& modified)
+    {
+        if (!flush())
+            return false;
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, modified };
+        if (::futimens(m_fd, times) != 0) {
+            m_error = errno;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kGathered = 64 * 1024;
+
+    bool flush()
+    {
+        const bool written = writeAll(reinterpret_cast<const unsigned char*>(m_gathered.constData()), m_gathered.size());
+        m_gathered.clear();
+        return written;
+    }
+
+    bool writeAll(const unsigned char* data, qint64 size)
     {
         while (size > 0) {
             const ssize_t written = ::write(m_fd, data, size_t(size));
@@ -262,19 +295,9 @@ public:
         return true;
     }
 
-    bool commit(const struct timespec& modified)
-    {
-        const struct timespec times[2] = { { 0, UTIME_OMIT }, modified };
-        if (::futimens(m_fd, times) != 0) {
-            m_error = errno;
-            return false;
-        }
-        return true;
-    }
-
-private:
     int m_fd = -1;
     int m_error = EBADF;
+    QByteArray m_gathered;
 };
 
 using Sink = std::function<bool(const unsigned char* data, qint64 size)>;

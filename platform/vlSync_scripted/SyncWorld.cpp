@@ -806,7 +806,7 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
             batch.commit();
     }
     // What was written before a stop is kept, and said.
-    batch.commit();
+    batch.finish();
     m_events({ runEvent(L"<sync state=\"end\"/>") });
     m_running = false;
 }
@@ -866,7 +866,7 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
         if (batch.isFull())
             batch.commit();
     }
-    batch.commit();
+    batch.finish();
     m_events({ event(L"<restore state=\"end\"/>") });
     m_running = false;
 }
