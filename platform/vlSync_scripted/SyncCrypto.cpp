@@ -233,6 +233,73 @@ private:
     bool m_committed = false;
 };
 
+// An open file the caller made, written from its start; the caller makes it
+// durable and puts it in place with others of its batch. Small pieces are
+// gathered, so a small file is one write.
+class StreamOut
+{
+public:
+    explicit StreamOut(int fd)
+        : m_fd(fd)
+    { }
+
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    [[nodiscard]] Outcome failure() const { return writeFailure(m_error); }
+    [[nodiscard]] int error() const { return m_error; }
+
+    bool write(const unsigned char* data, qint64 size)
+    {
+        if (m_gathered.size() + size > kGathered && !flush())
+            return false;
+        if (size >= kGathered)
+            return writeAll(data, size);
+        m_gathered.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+
+    bool commit(const struct timespec& modified)
+    {
+        if (!flush())
+            return false;
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, modified };
+        if (::futimens(m_fd, times) != 0) {
+            m_error = errno;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kGathered = 64 * 1024;
+
+    bool flush()
+    {
+        const bool written = writeAll(reinterpret_cast<const unsigned char*>(m_gathered.constData()), m_gathered.size());
+        m_gathered.clear();
+        return written;
+    }
+
+    bool writeAll(const unsigned char* data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(size));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0) {
+                m_error = errno;
+                return false;
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+    int m_error = EBADF;
+    QByteArray m_gathered;
+};
+
 using Sink = std::function<bool(const unsigned char* data, qint64 size)>;
 
 // Decrypts an open copy into `sink`; Done only when the whole copy is
@@ -356,7 +423,8 @@ Key open(const SealedKey& sealed, const QString& pin)
 
 namespace {
 
-Outcome encryptInto(const Source& in, Replacement& out, const DataKey& key, const std::string& name,
+template <typename Out>
+Outcome encryptInto(const Source& in, Out& out, const DataKey& key, const std::string& name,
     const std::atomic_bool& stop)
 {
     if (!in.isOpen())
@@ -401,48 +469,6 @@ Outcome encryptInto(const Source& in, Replacement& out, const DataKey& key, cons
     return Outcome::Done;
 }
 
-Outcome decryptFrom(const Source& in, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop, int* error)
-{
-    int unused = 0;
-    int& why = error ? *error : unused;
-    why = 0;
-    if (!in.isOpen())
-        return Outcome::Damaged;
-    // A file given back keeps the permissions the one it replaces had.
-    struct stat existing {
-    };
-    const bool replaces = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    Replacement out(AT_FDCWD, target, replaces ? existing.st_mode & 0777 : 0644);
-    bool written = false;
-    Outcome outcome = out.failure();
-    if (out.isOpen())
-        outcome = decryptInto(
-            in, key, name, stop, [&out](const unsigned char* data, qint64 size) { return out.write(data, size); },
-            written);
-    if (!out.isOpen() || written) {
-        why = out.error();
-        return out.failure();
-    }
-    if (outcome != Outcome::Done) {
-        why = in.error();
-        return outcome;
-    }
-    if (!out.commit(in.modified())) {
-        why = out.error();
-        return out.failure();
-    }
-    return Outcome::Done;
-}
-
-// What stopped a copy, as an error number: the file read first, then the one written.
-Outcome withError(Outcome outcome, const Source& in, const Replacement& out, int* error)
-{
-    if (error)
-        *error = outcome == Outcome::Done || outcome == Outcome::Stopped ? 0 : in.error() ? in.error() : out.error();
-    return outcome;
-}
-
 bool opens(const Source& in, const DataKey& key, const std::string& name)
 {
     const std::atomic_bool never{ false };
@@ -454,12 +480,43 @@ bool opens(const Source& in, const DataKey& key, const std::string& name)
 
 } // namespace
 
-Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop, int* error)
+Outcome encryptTo(const std::filesystem::path& source, int out, const DataKey& key, const std::string& name,
+    const std::atomic_bool& stop, int* error)
 {
     const Source in(AT_FDCWD, source);
-    Replacement out(AT_FDCWD, copy, 0644);
-    return withError(encryptInto(in, out, key, name, stop), in, out, error);
+    StreamOut to(out);
+    const Outcome outcome = encryptInto(in, to, key, name, stop);
+    if (error)
+        *error = outcome == Outcome::Done || outcome == Outcome::Stopped ? 0 : in.error() ? in.error() : to.error();
+    return outcome;
+}
+
+Outcome decryptTo(int folder, const std::string& file, int out, const DataKey& key, const std::string& name,
+    const std::atomic_bool& stop, int* error)
+{
+    int unused = 0;
+    int& why = error ? *error : unused;
+    why = 0;
+    const Source in(folder, file);
+    if (!in.isOpen())
+        return Outcome::Damaged;
+    StreamOut to(out);
+    bool written = false;
+    const Outcome outcome = decryptInto(
+        in, key, name, stop, [&to](const unsigned char* data, qint64 size) { return to.write(data, size); }, written);
+    if (written) {
+        why = to.error();
+        return to.failure();
+    }
+    if (outcome != Outcome::Done) {
+        why = in.error();
+        return outcome;
+    }
+    if (!to.commit(in.modified())) {
+        why = to.error();
+        return to.failure();
+    }
+    return Outcome::Done;
 }
 
 Outcome encryptInPlace(
@@ -468,23 +525,6 @@ Outcome encryptInPlace(
     const Source in(folder, file);
     Replacement out(folder, file, 0644);
     return encryptInto(in, out, key, name, stop);
-}
-
-Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop)
-{
-    return decryptFrom(Source(AT_FDCWD, copy), target, key, name, stop, nullptr);
-}
-
-Outcome decryptFile(int folder, const std::string& file, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop, int* error)
-{
-    return decryptFrom(Source(folder, file), target, key, name, stop, error);
-}
-
-bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name)
-{
-    return opens(Source(AT_FDCWD, copy), key, name);
 }
 
 bool opensUnder(int folder, const std::string& file, const DataKey& key, const std::string& name)

@@ -75,34 +75,31 @@ bool sameText(const QString& a, const QString& b);
 
 enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged };
 
-// Paths are the file system's own bytes, so a name that is not UTF-8 is
-// reached; `name` is the file's path in the home, as its bytes, which the
-// copy's encryption binds. Both write a temporary file beside the target and
-// rename it into place, whole or not at all: a link standing at the target is
-// replaced, never written through, and a folder there is refused. The written
-// file keeps the modification date of the one it was made from.
+// `name` is the file's path in the home, as its bytes, which the copy's
+// encryption binds.
 
-// Writes the encrypted copy of `source` to `copy` (they may be the same file).
-// On a failure, `error` (when given) says why as an error number (ENOENT for
-// a source that went away, EISDIR for a folder at `copy`), 0 when none says it.
-Outcome encryptFile(const std::filesystem::path& source, const std::filesystem::path& copy, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop, int* error = nullptr);
-// Writes the file that the encrypted copy holds to `target`: a damaged copy,
-// or something in the copy's place that is not a file, leaves `target` as it was.
-Outcome decryptFile(const std::filesystem::path& copy, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop);
+// Streams the encrypted copy of `source` (a path as the file system's own
+// bytes, so a name that is not UTF-8 is reached) into `out`, a file open for
+// writing that the caller made (a temporary of a batch): nothing is flushed
+// or renamed, the caller makes the batch durable and puts it in place. The
+// written file keeps the modification date of the one it was made from. On a
+// failure, `error` (when given) says why as an error number (ENOENT for a
+// source that went away), 0 when none says it.
+Outcome encryptTo(const std::filesystem::path& source, int out, const DataKey& key, const std::string& name,
+    const std::atomic_bool& stop, int* error = nullptr);
+// Writes the file the copy `file` in the open folder `folder` holds into
+// `out`, with the copy's date; Done only when the whole copy is authentic for
+// `name`: a folder handle opened without links keeps a link on the way from
+// leading the engine anywhere else.
+Outcome decryptTo(int folder, const std::string& file, int out, const DataKey& key, const std::string& name,
+    const std::atomic_bool& stop, int* error = nullptr);
 
-// True when `copy` is a whole encrypted copy of `name` under `key`: only the
-// engine holding the key can have written it, whatever another file starts with.
-bool opensUnder(const std::filesystem::path& copy, const DataKey& key, const std::string& name);
-
-// The same for a copy reached as `file`, one name in the folder open as
-// `folder`: a folder handle opened without links keeps a link on the way
-// from leading the engine anywhere else.
+// Encrypts the copy `file` of the open folder `folder` where it lies: a
+// temporary file beside it, renamed over it once whole.
 Outcome encryptInPlace(
     int folder, const std::string& file, const DataKey& key, const std::string& name, const std::atomic_bool& stop);
-Outcome decryptFile(int folder, const std::string& file, const std::filesystem::path& target, const DataKey& key,
-    const std::string& name, const std::atomic_bool& stop, int* error = nullptr);
+// True when the copy is a whole encrypted copy of `name` under `key`: only the
+// engine holding the key can have written it, whatever another file starts with.
 bool opensUnder(int folder, const std::string& file, const DataKey& key, const std::string& name);
 
 } // namespace vl::sync::crypto

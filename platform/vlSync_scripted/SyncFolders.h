@@ -24,10 +24,11 @@ public:
     static FolderHandle open(const QByteArray& path) { return vl::guarded::Folder::open(path.toStdString()); }
 
     // The folder `relative` below this one; none (errno set) when a part is
-    // missing, not a folder, a link, or not a plain name.
-    [[nodiscard]] FolderHandle below(const QByteArray& relative) const
+    // missing (and not made, with `create`), not a folder, a link, or not a
+    // plain name.
+    [[nodiscard]] FolderHandle below(const QByteArray& relative, bool create = false) const
     {
-        return vl::guarded::Folder::below(relative.toStdString());
+        return vl::guarded::Folder::below(relative.toStdString(), create);
     }
 
     // This folder again, as a handle of its own.

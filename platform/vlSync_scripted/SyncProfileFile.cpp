@@ -146,12 +146,23 @@ bool ProfileFile::flag(const QString& key) const
     return value == QLatin1String("true") || value == QLatin1String("1");
 }
 
-std::string ProfileFile::save(const std::filesystem::path& file) const
+std::string ProfileFile::serialised() const
 {
     QString text = QLatin1Char('[') + kSection + QStringLiteral("]\n");
     for (const auto& [key, value] : m_values)
         text += key + QLatin1Char('=') + escaped(value) + QLatin1Char('\n');
-    const auto written = guarded::write(file, text.toStdString());
+    return text.toStdString();
+}
+
+std::string ProfileFile::save(const std::filesystem::path& file) const
+{
+    const auto written = guarded::write(file, serialised());
+    return written.ok() ? std::string() : written.reason();
+}
+
+std::string ProfileFile::save(const vl::guarded::Folder& folder, const std::string& name) const
+{
+    const auto written = folder.write(name, serialised());
     return written.ok() ? std::string() : written.reason();
 }
 

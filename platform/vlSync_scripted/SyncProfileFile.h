@@ -5,6 +5,8 @@
 // a link, pipe or oversized file at its place is a damaged profile, and a
 // write goes to a temporary file renamed into place.
 
+#include "GuardedFolder.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -39,8 +41,12 @@ public:
 
     // Empty when written; why not otherwise.
     [[nodiscard]] std::string save(const std::filesystem::path& file) const;
+    // The same for the file `name` in the open folder `folder`.
+    [[nodiscard]] std::string save(const vl::guarded::Folder& folder, const std::string& name) const;
 
 private:
+    [[nodiscard]] std::string serialised() const;
+
     std::map<QString, QString> m_values;
     std::string m_failure;
 };

@@ -2,6 +2,7 @@
 
 #include "EngineSettings.h"
 #include "GuardedFile.h"
+#include "SyncBatch.h"
 #include "SyncFolders.h"
 #include "SyncProfileFile.h"
 #include "SyncSelection.h"
@@ -15,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -67,35 +71,6 @@ bool isSafeName(const QString& name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-// Makes the folders of `relative` below `base`, none of them through a link:
-// a link standing in a folder's place on the drive could lead the engine's
-// writes anywhere the person may write.
-bool makeFolders(const QByteArray& base, const QByteArray& relative)
-{
-    QByteArray path = base;
-    for (const QByteArray& part : relative.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            errno = EINVAL;
-            return false;
-        }
-        path += '/' + part;
-        struct stat info {
-        };
-        if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST)
-            return false;
-        if (::lstat(path.constData(), &info) != 0)
-            return false;
-        if (!S_ISDIR(info.st_mode)) {
-            // What is in the way says so: a link, or a file.
-            errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
-            return false;
-        }
-    }
-    return true;
-}
-
 QByteArray parentOf(const QByteArray& relative)
 {
     const qsizetype slash = relative.lastIndexOf('/');
@@ -126,6 +101,74 @@ FolderHandle copyFolder(const FolderHandle& copies, const QByteArray& relative)
     const QByteArray parent = parentOf(relative);
     return parent.isEmpty() ? copies.duplicate() : copies.below(parent);
 }
+
+// A pass's own folder for its temporaries, in the profile's folder on the
+// drive ("incoming/<random>"), held under a lock while the pass runs: the
+// copies folder only ever holds whole copies, and what a pass stopped with
+// the machine left behind is cleared by the next one, never one still running.
+class Staging
+{
+public:
+    explicit Staging(const FolderHandle& profile)
+    {
+        m_incoming = profile.isOpen() ? profile.below("incoming", true) : FolderHandle();
+        if (!m_incoming.isOpen()) {
+            m_error = errno ? errno : ENOENT;
+            return;
+        }
+        clearLeftovers();
+        const QString name = crypto::randomHex(8);
+        if (name.isEmpty() || ::mkdirat(m_incoming.fd(), name.toLatin1().constData(), 0700) != 0) {
+            m_error = name.isEmpty() ? EAGAIN : errno;
+            return;
+        }
+        m_name = name.toLatin1();
+        m_folder = m_incoming.below(m_name);
+        m_error = m_folder.isOpen() ? 0 : errno;
+        if (m_folder.isOpen())
+            ::flock(m_folder.fd(), LOCK_EX | LOCK_NB);
+    }
+    ~Staging()
+    {
+        if (!m_name.isEmpty())
+            (void)removeTree(m_incoming, m_name);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    [[nodiscard]] const FolderHandle* folder() const { return m_folder.isOpen() ? &m_folder : nullptr; }
+    [[nodiscard]] int error() const { return m_error; }
+
+private:
+    // A folder no pass holds is a stopped pass's: it goes. Where the disk
+    // keeps no locks, no one can tell, and it stays.
+    void clearLeftovers() const
+    {
+        const int listed = ::dup(m_incoming.fd());
+        DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!entries) {
+            if (listed >= 0)
+                ::close(listed);
+            return;
+        }
+        std::vector<QByteArray> names;
+        while (const dirent* entry = ::readdir(entries)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(entries);
+        for (const QByteArray& name : names) {
+            const FolderHandle left = m_incoming.below(name);
+            if (!left.isOpen() ? errno == ELOOP || errno == ENOTDIR : ::flock(left.fd(), LOCK_EX | LOCK_NB) == 0)
+                (void)removeTree(m_incoming, name);
+        }
+    }
+
+    FolderHandle m_incoming;
+    FolderHandle m_folder;
+    QByteArray m_name;
+    int m_error = 0;
+};
 
 // What a profile keeps of its PIN: a slow salted check and the data key
 // sealed under the PIN, each with its own salt and rounds.
@@ -344,16 +387,23 @@ SyncWorld::Answer SyncWorld::createProfile(
     const fs::path file = native(folder + QLatin1Char('/') + kProfileFile);
     if (guarded::isPresent(file))
         return { error(12, "A profile of this name exists."), 0, 0 };
-    if (!makeFolders(QFile::encodeName(fromWide(m_drive)),
-            QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(name))))
+    // Made and written through handles, none of its folders through a link: a
+    // link standing in a folder's place on the drive could lead the engine's
+    // writes anywhere the person may write.
+    const FolderHandle profiles = FolderHandle::open(QFile::encodeName(fromWide(m_drive)))
+                                      .below(QFile::encodeName(kDataFolder + QStringLiteral("/profiles")), true);
+    const QByteArray leaf = QFile::encodeName(fromWide(name));
+    const FolderHandle made = profiles.isOpen() ? profiles.below(leaf, true) : FolderHandle();
+    if (!made.isOpen())
         return { error(5, "The drive cannot be written."), 0, 0 };
     const auto key = crypto::DataKey::random();
     ProfileFile profile;
     profile.set(QStringLiteral("name"), fromWide(name));
     profile.set(QStringLiteral("hint"), fromWide(hint));
     profile.set(QStringLiteral("language"), qint64(language));
-    if (!key || !storePin(profile, fromWide(password), *key) || !profile.save(file).empty()) {
-        QDir(folder).removeRecursively();
+    if (!key || !storePin(profile, fromWide(password), *key)
+        || !profile.save(made, kProfileFile.toStdString()).empty()) {
+        (void)removeTree(profiles, leaf);
         return { error(5, "The drive cannot be written."), 0, 0 };
     }
     return {};
@@ -693,8 +743,6 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
     const QString real = home.empty() ? QString() : QFileInfo(fromWide(home)).canonicalFilePath();
     const QByteArray from = QFile::encodeName(real);
     const QByteArray driveRoot = QFile::encodeName(QDir::cleanPath(fromWide(drive)));
-    const QByteArray files
-        = QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile) + QStringLiteral("/files"));
     // The drive may sit inside the home: its copies are not synchronised again.
     const QByteArray skipped = QFile::encodeName(QFileInfo(fromWide(drive)).canonicalFilePath());
 
@@ -714,31 +762,51 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
         runEvent(L"<progress max=\"" + std::to_wstring(items.size()) + L"\" part=\"files\"/>") });
+    // The profile's folders are reached once for the pass, without a link on
+    // the way, and every copy is written and renamed relative to them.
+    const FolderHandle profileFolder = FolderHandle::open(driveRoot).below(
+        QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile)));
+    const int unreachable = profileFolder.isOpen() ? 0 : errno;
+    FolderCache copies(profileFolder.below("files", true), {}, FolderCache::Reach::Guarded);
+    const Staging staging(profileFolder);
+    CopyBatch batch(copies, staging.folder());
+    const auto report = [this, &shown](const QByteArray& relative) {
+        return [this, path = relative.isEmpty() ? shown : shown + '/' + relative](crypto::Outcome outcome, int why) {
+            // A file item is known by its path, its id; one not taken says why.
+            m_events({ runEvent(logXml(outcome, why, 1, itemXml(path))),
+                // Progress goes by increments: the program adds them up.
+                runEvent(L"<progress>1</progress>") });
+        };
+    };
     for (const Item& item : items) {
         if (m_stop)
             break;
-        const std::string relative = item.relative.toStdString();
-        // The copy on the drive is encrypted under the profile's key, in
-        // folders that are no links; the copy from an earlier run stays
-        // until the new one is whole.
-        // One file not taken is that file's failure: the run goes on.
-        auto outcome = crypto::Outcome::Failed;
-        int why = item.unreadable;
-        if (!why && key) {
-            if (makeFolders(driveRoot, files + '/' + parentOf(item.relative)))
-                outcome = crypto::encryptFile(native(from + '/' + item.relative),
-                    native(driveRoot + '/' + files + '/' + item.relative), *key, relative, m_stop, &why);
-            else
-                why = errno;
+        // The copy on the drive is encrypted under the profile's key; the
+        // copy from an earlier run stays until the new one is whole and on
+        // the disk. One file not taken is that file's failure: the run goes on.
+        const int why = item.unreadable ? item.unreadable
+            : unreachable               ? unreachable
+            : !staging.folder()         ? staging.error()
+                                        : 0;
+        if (why || !key) {
+            batch.addFailed(crypto::Outcome::Failed, why, report(item.relative));
+        } else {
+            const std::string relative = item.relative.toStdString();
+            const QByteArray source = from + '/' + item.relative;
+            const auto outcome = batch.add(
+                item.relative,
+                [&](int out, int* error) {
+                    return crypto::encryptTo(native(source), out, *key, relative, m_stop, error);
+                },
+                report(item.relative));
+            if (outcome == crypto::Outcome::Stopped)
+                break;
         }
-        if (outcome == crypto::Outcome::Stopped)
-            break;
-        // A file item is known by its path, its id; one not taken says why.
-        const QByteArray path = item.relative.isEmpty() ? shown : shown + '/' + item.relative;
-        m_events({ runEvent(logXml(outcome, why, 1, itemXml(path))),
-            // Progress goes by increments: the program adds them up.
-            runEvent(L"<progress>1</progress>") });
+        if (batch.isFull())
+            batch.commit();
     }
+    // What was written before a stop is kept, and said.
+    batch.finish();
     m_events({ runEvent(L"<sync state=\"end\"/>") });
     m_running = false;
 }
@@ -768,27 +836,37 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
     }
     m_events({ event(L"<restore state=\"start\"/>"),
         event(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
+    // Each folder of copies and of the destination is reached once for the pass.
+    FolderCache copyFolders(copiesFolder.duplicate(), {}, FolderCache::Reach::Reading);
+    FolderCache targets(FolderHandle(), to, FolderCache::Reach::AsPersonHasIt);
+    // Temporaries beside their targets, each keeping the permissions of the file it replaces.
+    CopyBatch batch(targets, nullptr);
     for (const QByteArray& relative : files) {
         if (m_stop)
             break;
         const QByteArray target = to + '/' + relative;
+        const auto report = [this, event, target](crypto::Outcome outcome, int why) {
+            m_events({ event(logXml(outcome, why, 2, itemXml(target))), event(L"<progress>1</progress>") });
+        };
         // A copy that was altered or damaged on the drive leaves the file as it was.
-        auto outcome = crypto::Outcome::Failed;
-        int why = 0;
-        std::error_code made;
-        fs::create_directories(native(parentOf(target)), made);
-        const FolderHandle folder = copyFolder(copiesFolder, relative);
-        if (!folder.isOpen())
-            outcome = crypto::Outcome::Damaged;
-        else if (made)
-            why = made.value();
-        else
-            outcome = crypto::decryptFile(folder.fd(), leafOf(relative).toStdString(), native(target), *key,
-                relative.toStdString(), m_stop, &why);
-        if (outcome == crypto::Outcome::Stopped)
-            break;
-        m_events({ event(logXml(outcome, why, 2, itemXml(target))), event(L"<progress>1</progress>") });
+        const FolderHandle* folder = copyFolders.reach(parentOf(relative));
+        if (!folder) {
+            batch.addFailed(crypto::Outcome::Damaged, 0, report);
+        } else {
+            const std::string leaf = leafOf(relative).toStdString();
+            const auto outcome = batch.add(
+                relative,
+                [&](int out, int* error) {
+                    return crypto::decryptTo(folder->fd(), leaf, out, *key, relative.toStdString(), m_stop, error);
+                },
+                report);
+            if (outcome == crypto::Outcome::Stopped)
+                break;
+        }
+        if (batch.isFull())
+            batch.commit();
     }
+    batch.finish();
     m_events({ event(L"<restore state=\"end\"/>") });
     m_running = false;
 }
@@ -890,10 +968,9 @@ SyncWorld::Answer SyncWorld::setLostAndFound(const std::vector<std::wstring>& fi
     for (std::size_t i = 0; i < std::size(kOwnerFields); ++i)
         stored.insert(QLatin1String(kOwnerFields[i]), i < fields.size() ? fromWide(fields[i]) : QString());
     // Written whole or not at all: a drive pulled out halfway keeps the details it had.
-    if (!makeFolders(QFile::encodeName(fromWide(m_drive)), QFile::encodeName(kDataFolder))
-        || !guarded::write(native(QDir(fromWide(configFolder())).filePath(kOwnerFile)),
-            QJsonDocument(stored).toJson().toStdString())
-                .ok())
+    const FolderHandle config
+        = FolderHandle::open(QFile::encodeName(fromWide(m_drive))).below(QFile::encodeName(kDataFolder), true);
+    if (!config.isOpen() || !config.write(kOwnerFile.toStdString(), QJsonDocument(stored).toJson().toStdString()).ok())
         return { error(5, "The drive cannot be written."), 0, 0 };
     return {};
 }

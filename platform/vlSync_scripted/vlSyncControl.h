@@ -71,6 +71,15 @@ VLSYNC_API const wchar_t* vlSyncControl_JournalText(void);
 VLSYNC_API size_t vlSyncControl_CallCount(const char* function);
 VLSYNC_API void vlSyncControl_ClearJournal(void);
 
+// Called on the engine's own thread at each step of a synchronisation or a
+// restore: "reached" with a folder's path below the copies (or the restore's
+// destination) once the pass holds it, then for each batch "written",
+// "durable", "renamed" and "flushed" with its number of files, before the
+// batch's files are reported. A test acts there (a folder swapped, the
+// process stopped); null stops the calls.
+typedef void (*vlSyncControl_StepHook)(const char* step, const char* detail);
+VLSYNC_API void vlSyncControl_SetStepHook(vlSyncControl_StepHook hook);
+
 #ifdef __cplusplus
 } // extern "C"
 

@@ -7,6 +7,7 @@
 #include "vlSyncControl.h"
 
 #include "Script.h"
+#include "SyncBatch.h"
 #include "SyncWorld.h"
 
 #include <atomic>
@@ -627,5 +628,7 @@ const wchar_t* vlSyncControl_JournalText(void)
 size_t vlSyncControl_CallCount(const char* function) { return twin().script().callCount(function ? function : ""); }
 
 void vlSyncControl_ClearJournal(void) { twin().script().clearJournal(); }
+
+void vlSyncControl_SetStepHook(vlSyncControl_StepHook hook) { vl::sync::setStepHook(hook); }
 
 } // extern "C"

@@ -8,12 +8,15 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -441,6 +444,73 @@ TEST_F(SyncDriveCopies, LinksOnTheDriveAreNeverWrittenThrough)
     vlSync_Option_Save(-1);
     EXPECT_NE(status().find(L"damaged"), std::wstring::npos) << QString::fromStdWString(status()).toStdString();
     EXPECT_EQ(read(path("outside/profile.ini")), before);
+}
+
+// What the folder swap below does, on the engine's own thread, the moment the
+// pass has checked the copies folder "Pictures" and before it writes there.
+struct FolderSwap {
+    QString folder; // the copies folder on the drive
+    QString aside; // where it goes, or empty to remove it
+    QString outside;
+    std::atomic<bool> done{ false };
+};
+FolderSwap* g_swap = nullptr;
+
+void swapFolderForLink(const char* step, const char* detail)
+{
+    if (!g_swap || std::strcmp(step, "reached") != 0 || std::strcmp(detail, "Pictures") != 0 || g_swap->done)
+        return;
+    const bool moved = g_swap->aside.isEmpty() ? QDir(g_swap->folder).removeRecursively()
+                                               : QDir().rename(g_swap->folder, g_swap->aside);
+    g_swap->done = moved && QFile::link(g_swap->outside, g_swap->folder);
+}
+
+// A copies folder replaced by a link to a folder off the drive between the
+// engine's check of it and its write there: nothing goes through the link,
+// nor into the folder moved aside, and the file is named as failed with what
+// is in the way.
+TEST_F(SyncDriveCopies, FolderSwappedForALinkAfterItsCheckTakesNoCopy)
+{
+    struct Case {
+        const char* name;
+        const char* aside;
+    };
+    const Case cases[] = { { "folder removed", "" }, { "folder moved aside on the drive", "drive/Pictures-aside" } };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString outside = path("outside-%1").arg(++round);
+        ASSERT_TRUE(QDir().mkpath(outside));
+        ASSERT_TRUE(QDir(profileFolder(QStringLiteral("Travel")) + QStringLiteral("/files")).removeRecursively());
+        FolderSwap swap;
+        swap.folder = copy(QStringLiteral("Pictures"));
+        swap.aside = *c.aside ? path(c.aside) : QString();
+        swap.outside = outside;
+        g_swap = &swap;
+        vlSyncControl_SetStepHook(swapFolderForLink);
+        const auto unhook = qScopeGuard([] {
+            vlSyncControl_SetStepHook(nullptr);
+            g_swap = nullptr;
+        });
+        const std::wstring run = synchronise();
+        ASSERT_TRUE(swap.done) << "the engine never held the folder";
+
+        EXPECT_TRUE(QDir(outside).isEmpty()) << "a copy was written through the link";
+        if (!swap.aside.isEmpty()) {
+            EXPECT_TRUE(QDir(swap.aside).isEmpty()) << "a copy went into the folder moved away";
+            ASSERT_TRUE(QDir(swap.aside).removeRecursively());
+        }
+        const std::wstring item = L"<id>" + home(QStringLiteral("Pictures/holiday.raw")).toStdWString() + L"</id>";
+        const std::size_t at = run.find(item);
+        ASSERT_NE(at, std::wstring::npos) << QString::fromStdWString(run).toStdString();
+        const std::wstring failed = L"<log><error code=\"" + std::to_wstring(ELOOP) + L"\" cause=\"FILE_IN_THE_WAY\"/>";
+        EXPECT_EQ(run.compare(run.rfind(L"<log>", at), failed.size(), failed), 0)
+            << QString::fromStdWString(run).toStdString();
+        // The others were taken.
+        const std::wstring letter = L"<id>" + home(QStringLiteral("Letters/to the bank.txt")).toStdWString() + L"</id>";
+        const std::wstring copied = L"<log><action code=\"1\">";
+        EXPECT_EQ(run.compare(run.rfind(L"<log>", run.find(letter)), copied.size(), copied), 0);
+    }
 }
 
 // The upgrade's list of copies lies on the drive: names in it that leave the

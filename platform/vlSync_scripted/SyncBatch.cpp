@@ -1,0 +1,388 @@
+#include "SyncBatch.h"
+
+#include <QFile>
+#include <QList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace vl::sync {
+
+namespace {
+
+std::atomic<StepHook> g_stepHook{ nullptr };
+
+void step(const char* name, const QByteArray& detail) { reportStep(name, detail); }
+
+void step(const char* name, std::size_t files) { step(name, QByteArray::number(qulonglong(files))); }
+
+QByteArray parentOf(const QByteArray& relative)
+{
+    const qsizetype slash = relative.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : relative.left(slash);
+}
+
+QByteArray leafOf(const QByteArray& relative) { return relative.mid(relative.lastIndexOf('/') + 1); }
+
+// What stands at `name` of `folder` in the place of the folder (device,
+// inode) the pass holds; 0 when it is that folder.
+int whatStandsThere(int folder, const QByteArray& name, dev_t device, ino_t inode)
+{
+    struct stat info {
+    };
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISLNK(info.st_mode))
+        return ELOOP;
+    if (!S_ISDIR(info.st_mode))
+        return ENOTDIR;
+    return info.st_dev == device && info.st_ino == inode ? 0 : ESTALE;
+}
+
+// Files of one batch: enough that the flush is paid by many, few enough that
+// the temporaries held open (each with its lock), two batches of them, stay
+// well inside the limit of open files.
+constexpr std::size_t kMostStagedFiles = 1024;
+constexpr std::size_t kMostHeldFiles = 200;
+constexpr qint64 kMostBytes = qint64(64) << 20;
+constexpr qint64 kMostMilliseconds = 1000;
+
+// The bits a new file loses to the umask, read once without changing it.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+                bool ok = false;
+                const uint value = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+                if (ok)
+                    return mode_t(value);
+            }
+        }
+        return mode_t(0777); // not known: every mode is set as asked
+    }();
+    return mask;
+}
+
+} // namespace
+
+void setStepHook(StepHook hook) { g_stepHook = hook; }
+
+void reportStep(const char* name, const QByteArray& detail)
+{
+    if (const StepHook hook = g_stepHook.load())
+        hook(name, detail.constData());
+}
+
+FolderCache::FolderCache(FolderHandle root, QByteArray rootPath, Reach how)
+    : m_root(std::move(root))
+    , m_rootPath(std::move(rootPath))
+    , m_how(how)
+{ }
+
+const FolderHandle* FolderCache::reach(const QByteArray& relative)
+{
+    std::lock_guard lock(m_mutex);
+    return reachLocked(relative);
+}
+
+const FolderHandle* FolderCache::reachLocked(const QByteArray& relative)
+{
+    if (relative.isEmpty()) {
+        if (!m_root.isOpen() && m_how == Reach::AsPersonHasIt) {
+            std::error_code made;
+            std::filesystem::create_directories(m_rootPath.toStdString(), made);
+            m_root = FolderHandle::open(m_rootPath);
+        } else if (!m_root.isOpen()) {
+            errno = ENOENT;
+        }
+        return m_root.isOpen() ? &m_root : nullptr;
+    }
+    if (const auto known = m_folders.find(relative); known != m_folders.end())
+        return &known->second.handle;
+    if (!isPlainRelative(relative)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    FolderHandle handle;
+    if (m_how == Reach::AsPersonHasIt) {
+        std::error_code made;
+        const QByteArray path = m_rootPath + '/' + relative;
+        std::filesystem::create_directories(path.toStdString(), made);
+        handle = FolderHandle::open(path);
+        if (made && !handle.isOpen())
+            errno = made.value();
+    } else {
+        const FolderHandle* parent = reachLocked(parentOf(relative));
+        if (!parent)
+            return nullptr;
+        handle = parent->below(leafOf(relative), m_how == Reach::Guarded);
+        // A link or a file standing in a folder's place says so.
+        if (!handle.isOpen() && (errno == ELOOP || errno == ENOTDIR)) {
+            struct stat info {
+            };
+            if (::fstatat(parent->fd(), leafOf(relative).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+        }
+    }
+    struct stat info {
+    };
+    if (!handle.isOpen() || ::fstat(handle.fd(), &info) != 0)
+        return nullptr;
+    Entry& entry = m_folders[relative];
+    entry.handle = std::move(handle);
+    entry.device = info.st_dev;
+    entry.inode = info.st_ino;
+    step("reached", relative);
+    return &entry.handle;
+}
+
+int FolderCache::stillInPlace(const QByteArray& relative) const
+{
+    // The person's own folders may be links; nothing of the pass's is checked there.
+    if (m_how == Reach::AsPersonHasIt || relative.isEmpty())
+        return 0;
+    std::lock_guard lock(m_mutex);
+    const FolderHandle* parent = &m_root;
+    QByteArray prefix;
+    for (const QByteArray& part : relative.split('/')) {
+        prefix = prefix.isEmpty() ? part : prefix + '/' + part;
+        const auto entry = m_folders.find(prefix);
+        if (entry == m_folders.end())
+            return ENOENT;
+        if (const int moved = whatStandsThere(parent->fd(), part, entry->second.device, entry->second.inode))
+            return moved;
+        parent = &entry->second.handle;
+    }
+    return 0;
+}
+
+CopyBatch::CopyBatch(FolderCache& targets, const FolderHandle* staging)
+    : m_targets(targets)
+    , m_staging(staging)
+{
+    m_clock.start();
+}
+
+CopyBatch::~CopyBatch()
+{
+    finish();
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_changed.notify_all();
+    if (m_committer.joinable())
+        m_committer.join();
+}
+
+void CopyBatch::discard(Pending& pending)
+{
+    if (pending.fd >= 0)
+        ::close(std::exchange(pending.fd, -1));
+    if (!pending.temporary.empty())
+        ::unlinkat(pending.temporaryFolder, std::exchange(pending.temporary, {}).c_str(), 0);
+}
+
+crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, Report report)
+{
+    const auto fail = [&](crypto::Outcome outcome, int error) {
+        addFailed(outcome, error, std::move(report));
+        return outcome;
+    };
+    Pending pending;
+    pending.folder = parentOf(relative);
+    pending.leaf = leafOf(relative).toStdString();
+    const FolderHandle* target = m_targets.reach(pending.folder);
+    if (!target)
+        return fail(crypto::Outcome::Failed, errno);
+    struct stat existing {
+    };
+    const bool present = ::fstatat(target->fd(), pending.leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (present && S_ISDIR(existing.st_mode))
+        return fail(crypto::Outcome::Failed, EISDIR);
+    // A file given back keeps the permissions the one it replaces had.
+    const mode_t mode = !m_staging && present && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0644;
+    const FolderHandle& folder = m_staging ? *m_staging : *target;
+    pending.temporaryFolder = folder.fd();
+    if (m_staging) {
+        // The pass's own folder: a name of its own needs no lock to say whose it is.
+        pending.temporary = ".vltmp-" + std::to_string(++m_named);
+        pending.fd = ::openat(folder.fd(), pending.temporary.c_str(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    } else {
+        pending.fd = folder.createTemporary(pending.temporary, mode);
+    }
+    if (pending.fd < 0) {
+        pending.temporary.clear();
+        const int error = errno;
+        return fail(error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed, error);
+    }
+    int error = 0;
+    crypto::Outcome outcome = crypto::Outcome::Failed;
+    // The mode asked for, whatever the umask said.
+    if ((mode & processUmask()) != 0 && ::fchmod(pending.fd, mode) != 0)
+        error = errno;
+    else
+        outcome = write(pending.fd, &error);
+    if (outcome != crypto::Outcome::Done) {
+        discard(pending);
+        return outcome == crypto::Outcome::Stopped ? outcome : fail(outcome, error);
+    }
+    m_bytes += qint64(::lseek(pending.fd, 0, SEEK_END));
+    // A staged temporary is the engine's own: no lock need say so.
+    if (m_staging)
+        ::close(std::exchange(pending.fd, -1));
+    pending.report = std::move(report);
+    m_pending.push_back(std::move(pending));
+    return crypto::Outcome::Done;
+}
+
+void CopyBatch::addFailed(crypto::Outcome outcome, int error, Report report)
+{
+    Pending pending;
+    pending.outcome = outcome;
+    pending.error = error;
+    pending.report = std::move(report);
+    m_pending.push_back(std::move(pending));
+}
+
+bool CopyBatch::isFull() const
+{
+    return m_pending.size() >= (m_staging ? kMostStagedFiles : kMostHeldFiles) || m_bytes >= kMostBytes
+        || m_clock.elapsed() >= kMostMilliseconds;
+}
+
+void CopyBatch::commit()
+{
+    if (m_pending.empty())
+        return;
+    // One batch committed while the next is written: no more in flight.
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
+    m_handed = std::move(m_pending);
+    m_pending.clear();
+    m_bytes = 0;
+    m_clock.restart();
+    if (!m_committer.joinable())
+        m_committer = std::thread(&CopyBatch::commitInTurn, this);
+    lock.unlock();
+    m_changed.notify_all();
+}
+
+void CopyBatch::finish()
+{
+    commit();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
+}
+
+void CopyBatch::commitInTurn()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_handed || m_closing; });
+        if (!m_handed)
+            return;
+        std::vector<Pending> batch = std::move(*m_handed);
+        m_handed.reset();
+        m_committing = true;
+        lock.unlock();
+        m_changed.notify_all();
+        commitNow(batch);
+        lock.lock();
+        m_committing = false;
+        m_changed.notify_all();
+    }
+}
+
+void CopyBatch::commitNow(std::vector<Pending>& batch)
+{
+    const auto written
+        = [](const Pending& pending) { return pending.outcome == crypto::Outcome::Done && !pending.temporary.empty(); };
+    const auto failAll = [](Pending& pending, int error) {
+        pending.outcome = error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed;
+        pending.error = error;
+        discard(pending);
+    };
+    std::size_t files = 0;
+    for (const Pending& pending : batch)
+        files += written(pending) ? 1 : 0;
+
+    if (files > 0) {
+        step("written", files);
+        // Every temporary on the disk at once: one flush of each file system
+        // they are on (one for a drive's staging folder).
+        std::map<dev_t, int> devices;
+        for (const Pending& pending : batch) {
+            struct stat info {
+            };
+            if (written(pending) && ::fstat(pending.temporaryFolder, &info) == 0)
+                devices.emplace(info.st_dev, pending.temporaryFolder);
+        }
+        for (const auto& [device, folder] : devices) {
+            if (::syncfs(folder) == 0)
+                continue;
+            const int error = errno;
+            for (Pending& pending : batch) {
+                struct stat info {
+                };
+                if (written(pending) && ::fstat(pending.temporaryFolder, &info) == 0 && info.st_dev == device)
+                    failAll(pending, error);
+            }
+        }
+        step("durable", files);
+
+        // Into place, relative to the folders the pass holds, each checked to
+        // stand where it was reached: a folder swapped for a link since takes nothing.
+        std::map<QByteArray, int> inPlace;
+        std::map<int, std::vector<Pending*>> touched;
+        for (Pending& pending : batch) {
+            if (!written(pending))
+                continue;
+            const auto known = inPlace.find(pending.folder);
+            const int moved = known != inPlace.end() ? known->second
+                                                     : inPlace[pending.folder] = m_targets.stillInPlace(pending.folder);
+            const FolderHandle* target = moved ? nullptr : m_targets.reach(pending.folder);
+            if (!target) {
+                failAll(pending, moved ? moved : errno);
+                continue;
+            }
+            if (::renameat(pending.temporaryFolder, pending.temporary.c_str(), target->fd(), pending.leaf.c_str())
+                != 0) {
+                failAll(pending, errno);
+                continue;
+            }
+            pending.temporary.clear();
+            touched[target->fd()].push_back(&pending);
+        }
+        step("renamed", files);
+        // The renames reach the disk with their folders, each flushed once.
+        for (const auto& [folder, renamed] : touched) {
+            if (::fsync(folder) == 0 || errno == EINVAL || errno == EROFS)
+                continue;
+            const int error = errno;
+            for (Pending* pending : renamed) {
+                pending->outcome = crypto::Outcome::Failed;
+                pending->error = error;
+            }
+        }
+        step("flushed", files);
+    }
+
+    for (Pending& pending : batch) {
+        discard(pending);
+        if (pending.report)
+            pending.report(pending.outcome, pending.error);
+    }
+}
+
+} // namespace vl::sync

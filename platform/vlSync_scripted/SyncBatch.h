@@ -1,0 +1,136 @@
+#pragma once
+
+// Copies written a batch at a time: each file to a temporary, the batch made
+// durable together (one flush of its file system), renamed into place, the
+// folders it touched flushed once, and only then reported. A machine stopped
+// or a drive pulled at any moment leaves every copy whole, the new one or the
+// one it replaces, and nothing is reported before it is on the disk to stay.
+
+#include "SyncCrypto.h"
+#include "SyncFolders.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vl::sync {
+
+// What a test watches of a pass: "reached" with a folder's path once the
+// pass holds it, "written", "durable", "renamed" and "flushed" with the
+// number of files of each batch, before the batch is reported.
+using StepHook = void (*)(const char* step, const char* detail);
+void setStepHook(StepHook hook);
+void reportStep(const char* step, const QByteArray& detail);
+
+// Folders below one root, each reached once per pass and kept by handle, so
+// that every write and rename is made relative to the folder the pass
+// checked, never again through a path. Shared by the pass's writer and its
+// batches' committer.
+class FolderCache
+{
+public:
+    enum class Reach {
+        Guarded, // part by part below the root, no link followed, missing parts made
+        Reading, // the same, nothing made
+        AsPersonHasIt, // by path, links followed, missing folders made: the person's own folders
+    };
+    FolderCache(FolderHandle root, QByteArray rootPath, Reach how);
+
+    // The folder `relative` below the root ("" is the root); null (errno set)
+    // when it cannot be reached: a link or a file on the way says ELOOP or
+    // ENOTDIR.
+    const FolderHandle* reach(const QByteArray& relative);
+    // 0 when the folder `relative`, and each one above it, still stands where
+    // the pass reached it; else what stands there now (ELOOP for a link,
+    // ENOTDIR for a file, ENOENT for nothing, ESTALE for another folder).
+    [[nodiscard]] int stillInPlace(const QByteArray& relative) const;
+
+private:
+    const FolderHandle* reachLocked(const QByteArray& relative);
+
+    struct Entry {
+        FolderHandle handle;
+        dev_t device = 0;
+        ino_t inode = 0;
+        int error = 0;
+    };
+    FolderHandle m_root;
+    QByteArray m_rootPath;
+    Reach m_how;
+    mutable std::mutex m_mutex;
+    std::map<QByteArray, Entry> m_folders; // entries stay where they are once made
+};
+
+class CopyBatch
+{
+public:
+    // Fills the open temporary `out`; `error` says why it did not.
+    using Writer = std::function<crypto::Outcome(int out, int* error)>;
+    // Told each copy's outcome once its batch is done.
+    using Report = std::function<void(crypto::Outcome outcome, int error)>;
+
+    // Copies go into folders of `targets`. With `staging`, temporaries are
+    // written there (the engine's own folder, on the same drive); without,
+    // beside their targets, where a copy given back keeps the permissions of
+    // the file it replaces.
+    CopyBatch(FolderCache& targets, const FolderHandle* staging);
+    ~CopyBatch();
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
+
+    // Writes the copy `relative` (a path below the targets' root) to a
+    // temporary; Stopped when the writer was stopped (nothing reported).
+    crypto::Outcome add(const QByteArray& relative, const Writer& write, Report report);
+    // A file that failed before any write, reported in its turn.
+    void addFailed(crypto::Outcome outcome, int error, Report report);
+    // Enough for one flush: a thousand files, many bytes, or a second's work.
+    [[nodiscard]] bool isFull() const;
+    // Hands the batch to the committer, which makes it durable, renames it
+    // into place, flushes the folders it touched, then reports each copy in
+    // the order added, while the next batch is written; waits while an
+    // earlier batch is still waiting its turn.
+    void commit();
+    // Commits what was added and waits until every batch is reported.
+    void finish();
+
+private:
+    struct Pending {
+        QByteArray folder;
+        std::string leaf;
+        int temporaryFolder = -1;
+        std::string temporary;
+        int fd = -1; // held until the rename: the lock says the engine writes it
+        crypto::Outcome outcome = crypto::Outcome::Done;
+        int error = 0;
+        Report report;
+    };
+    static void discard(Pending& pending);
+    void commitNow(std::vector<Pending>& batch);
+    void commitInTurn();
+
+    FolderCache& m_targets;
+    const FolderHandle* m_staging;
+    std::vector<Pending> m_pending;
+    qint64 m_bytes = 0;
+    QElapsedTimer m_clock;
+    std::uint64_t m_named = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::vector<Pending>> m_handed;
+    bool m_committing = false;
+    bool m_closing = false;
+    std::thread m_committer;
+};
+
+} // namespace vl::sync

@@ -1,0 +1,416 @@
+// A synchronisation or a restore stopped at any moment (the machine off, the
+// drive pulled, the engine killed) leaves every copy whole, the new one or
+// the one it replaces, and the program was never told of a file that was not
+// on the disk to stay.
+
+#include "SyncMachineFixture.h"
+
+#include <QDirIterator>
+#include <QScopeGuard>
+
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using vl::test::SyncMachineTest;
+
+// The steps of a batch, in the order the engine takes them.
+const char* const kBatchSteps[] = { "written", "durable", "renamed", "flushed" };
+
+bool isBatchStep(const char* step)
+{
+    return std::any_of(std::begin(kBatchSteps), std::end(kBatchSteps),
+        [step](const char* known) { return std::strcmp(step, known) == 0; });
+}
+
+// Everything the program was told, and every batch step, in the order they
+// happened: at each step the events queued before it are taken first.
+struct Trail {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::wstring>> entries; // step and its files, or "" and events
+};
+Trail* g_trail = nullptr;
+
+void followSteps(const char* step, const char* detail)
+{
+    if (!g_trail || !isBatchStep(step))
+        return;
+    std::lock_guard lock(g_trail->mutex);
+    g_trail->entries.emplace_back(std::string(), vlSync_GetEvents(0));
+    g_trail->entries.emplace_back(step, QString::fromUtf8(detail).toStdWString());
+}
+
+int count(const std::wstring& text, const std::wstring& what)
+{
+    int found = 0;
+    for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + what.size()))
+        ++found;
+    return found;
+}
+
+class SyncDurableCopies : public SyncMachineTest
+{
+protected:
+    void SetUp() override
+    {
+        SyncMachineTest::SetUp();
+        vlSync_Start(drive().c_str(), L"velmora", -1);
+        vlSync_CreateProfile(L"Travel", L"4711", L"", 1, -1);
+        ASSERT_EQ(status(), L"");
+        ASSERT_EQ(open(L"Travel", L"4711"), L"");
+        // Every file, whatever its type.
+        vlSync_File_SetFileTypeToSync(0x1000, true, -1);
+        vlSync_Option_Save(-1);
+        ASSERT_EQ(status(), L"");
+    }
+
+    void TearDown() override
+    {
+        vlSyncControl_SetStepHook(nullptr);
+        SyncMachineTest::TearDown();
+    }
+
+    [[nodiscard]] QString copies() const { return profileFolder(QStringLiteral("Travel")) + QStringLiteral("/files"); }
+
+    // `count` files in folders of fifty, each saying which it is and which `version`.
+    void writeHome(int files, const QByteArray& version)
+    {
+        for (int i = 0; i < files; ++i)
+            ASSERT_TRUE(write(path("home/") + name(i), content(i, version)));
+    }
+    static QString name(int i) { return QStringLiteral("d%1/f%2.txt").arg(i / 50).arg(i); }
+    static QByteArray content(int i, const QByteArray& version)
+    {
+        return version + ' ' + QByteArray::number(i) + ' ' + QByteArray(100 + i * 7 % 300, version.at(0));
+    }
+
+    // Every copy's path below the copies folder.
+    [[nodiscard]] std::set<QString> copiesOnDrive() const
+    {
+        std::set<QString> found;
+        QDirIterator it(copies(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.insert(QDir(copies()).relativeFilePath(it.next()));
+        return found;
+    }
+};
+
+// Each file reported as copied or restored was made durable, renamed into
+// place and its folder flushed before the report; over several batches.
+TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
+{
+    constexpr int kFiles = 1100;
+    writeHome(kFiles, "new");
+    Trail trail;
+    g_trail = &trail;
+    const auto unhook = qScopeGuard([] {
+        vlSyncControl_SetStepHook(nullptr);
+        g_trail = nullptr;
+    });
+    vlSyncControl_SetStepHook(followSteps);
+
+    struct Pass {
+        const char* name;
+        std::function<void()> run;
+        std::wstring end;
+        std::wstring done; // the row of a file taken
+    };
+    const Pass passes[] = {
+        { "synchronisation", [] { vlSync_StartSync(0); }, L"<sync state=\"end\"/>", L"<log><action code=\"1\">" },
+        { "restore", [this] { vlSync_File_StartRestore(path("restored").toStdWString().c_str()); },
+            L"<restore state=\"end\"/>", L"<log><action code=\"2\">" },
+    };
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        {
+            std::lock_guard lock(trail.mutex);
+            trail.entries.clear();
+        }
+        pass.run();
+        // Polled as the program polls, in turn with the steps: one caller of
+        // the engine's events at a time, each keeping its place in the trail.
+        std::wstring rest;
+        QElapsedTimer clock;
+        clock.start();
+        while (rest.find(pass.end) == std::wstring::npos && clock.elapsed() < 120000) {
+            {
+                std::lock_guard lock(trail.mutex);
+                const std::wstring events = vlSync_GetEvents(0);
+                trail.entries.emplace_back(std::string(), events);
+                rest += events;
+            }
+            QThread::msleep(2);
+        }
+        std::lock_guard lock(trail.mutex);
+        int flushed = 0;
+        int reported = 0;
+        int errors = 0;
+        int batches = 0;
+        std::size_t next = 0; // the batch step expected next
+        std::wstring files;
+        for (const auto& [step, text] : trail.entries) {
+            if (step.empty()) {
+                errors += count(text, L"<error");
+                const int rows = count(text, pass.done);
+                reported += rows;
+                ASSERT_LE(reported, flushed) << "a file was reported before its batch was on the disk";
+                if (rows > 0)
+                    ASSERT_EQ(next, 0U) << "reported in the middle of a batch, after " << kBatchSteps[next - 1];
+                continue;
+            }
+            ASSERT_EQ(step, kBatchSteps[next]) << "a batch's steps out of order";
+            if (next == 0)
+                files = text;
+            ASSERT_EQ(text, files) << "a step of a batch counted other files";
+            next = (next + 1) % std::size(kBatchSteps);
+            if (next == 0) {
+                flushed += std::stoi(text);
+                ++batches;
+            }
+        }
+        EXPECT_EQ(reported, kFiles);
+        EXPECT_EQ(flushed, kFiles);
+        EXPECT_GE(batches, 2) << "the files should have taken more than one batch";
+        EXPECT_NE(rest.find(pass.end), std::wstring::npos);
+        EXPECT_EQ(errors, 0);
+    }
+    EXPECT_EQ(read(path("restored/") + name(kFiles - 1)), content(kFiles - 1, "new"));
+}
+
+// The child's side: the engine stopped at the first batch's `step`, by
+// _exit or by the parent's kill, with what it told the program sent first.
+struct Stop {
+    int pipe = -1;
+    const char* step = nullptr;
+    bool killed = false;
+    std::mutex mutex; // one writer of the pipe at a time
+};
+Stop* g_stop = nullptr;
+
+void sendAll(int fd, const std::string& bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t sent = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (sent <= 0)
+            ::_exit(4);
+        at += std::size_t(sent);
+    }
+}
+
+std::string eventsAsBytes(const wchar_t* events) { return QString::fromWCharArray(events).toStdString(); }
+
+const char kStopped[] = "\n#stopped\n";
+
+void stopAtStep(const char* step, const char* files)
+{
+    if (!g_stop || std::strcmp(step, g_stop->step) != 0)
+        return;
+    g_stop->mutex.lock(); // held to the end: the child's poller sends nothing more
+    sendAll(g_stop->pipe, eventsAsBytes(vlSync_GetEvents(0)) + kStopped + files + '\n');
+    if (!g_stop->killed)
+        ::_exit(0);
+    for (;;)
+        ::pause(); // until the parent's SIGKILL
+}
+
+// Runs a synchronisation (or, with `restoreTo`, a restore) in a child that
+// is stopped at `step`; answers everything the child told the program.
+std::string runStoppedChild(const char* step, bool killed, const QString& restoreTo, const std::wstring& drive)
+{
+    int pipes[2];
+    if (::pipe(pipes) != 0)
+        return "#no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipes[0]);
+        static Stop stop;
+        stop.pipe = pipes[1];
+        stop.step = step;
+        stop.killed = killed;
+        g_stop = &stop;
+        // A fresh engine on the same drive, as the program starts it.
+        vlSyncControl_Restart();
+        vlSync_Start(drive.c_str(), L"velmora", -1);
+        vlSync_SetCurentProfile_CheckValidity(L"Travel", -1);
+        vlSync_LoadCurrentProfile(L"4711", -1);
+        if (!std::wstring(vlSync_GetLastAPIResult_XML()).empty())
+            ::_exit(5);
+        vlSyncControl_SetStepHook(stopAtStep);
+        if (restoreTo.isEmpty())
+            vlSync_StartSync(0);
+        else
+            vlSync_File_StartRestore(restoreTo.toStdWString().c_str());
+        for (;;) {
+            std::lock_guard lock(stop.mutex);
+            const std::string events = eventsAsBytes(vlSync_GetEvents(0));
+            sendAll(stop.pipe, events);
+            // Ended without meeting the step: the test cannot show anything.
+            if (events.find("state=\"end\"") != std::string::npos)
+                ::_exit(3);
+            ::usleep(2000);
+        }
+    }
+    ::close(pipes[1]);
+    std::string told;
+    char buffer[65536];
+    bool signalled = false;
+    for (ssize_t got = 0; child > 0 && (got = ::read(pipes[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        told.append(buffer, std::size_t(got));
+        if (killed && !signalled && told.find(kStopped) != std::string::npos) {
+            ::kill(child, SIGKILL); // our own child, at the step
+            signalled = true;
+        }
+    }
+    ::close(pipes[0]);
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child)
+        return "#no child";
+    const bool stoppedAsMeant
+        = killed ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!stoppedAsMeant || told.find(kStopped) == std::string::npos)
+        return "#not stopped at the step, status " + std::to_string(status) + ": " + told;
+    return told;
+}
+
+// The number of files of the batch the child was stopped in.
+int stoppedBatch(const std::string& told)
+{
+    const std::size_t at = told.find(kStopped);
+    return at == std::string::npos ? 0 : std::atoi(told.c_str() + at + std::strlen(kStopped));
+}
+
+// The files (paths after `prefix`) the child reported as done with `action`.
+std::set<QString> reportedDone(const std::string& told, const std::string& action, const QString& prefix)
+{
+    std::set<QString> done;
+    const std::regex row("<log><action code=\"" + action + "\"><item><itemtype>ITEM_FILE</itemtype><id>([^<]*)</id>");
+    for (auto it = std::sregex_iterator(told.begin(), told.end(), row); it != std::sregex_iterator(); ++it) {
+        const QString id = QString::fromStdString((*it)[1].str());
+        done.insert(id.startsWith(prefix) ? id.mid(prefix.size()) : id);
+    }
+    return done;
+}
+
+// A synchronisation stopped before its batch is durable, between that flush
+// and the renames, between the renames and the folders' flush, and after:
+// every copy on the drive opens, as the file's earlier copy or its new one,
+// none was reported that was not renamed and flushed, and the next
+// synchronisation clears what the stopped one left and takes everything.
+TEST_F(SyncDurableCopies, SynchronisationStoppedAtAnyStepLeavesEveryCopyWhole)
+{
+    constexpr int kOld = 60;
+    constexpr int kFiles = 90; // the last thirty have no earlier copy
+    int round = 0;
+    for (const char* step : kBatchSteps) {
+        for (const bool killed : { false, true }) {
+            SCOPED_TRACE(std::string(step) + (killed ? ", killed" : ", _exit"));
+            // Each case from the earlier copies again.
+            vlSyncControl_Restart();
+            ASSERT_TRUE(QDir(copies()).removeRecursively());
+            ASSERT_TRUE(QDir(path("home")).removeRecursively());
+            writeHome(kOld, "old");
+            vlSync_Start(drive().c_str(), L"velmora", -1);
+            ASSERT_EQ(open(L"Travel", L"4711"), L"");
+            ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kOld);
+            writeHome(kFiles, "new");
+            vlSyncControl_Reset();
+
+            const std::string told = runStoppedChild(step, killed, QString(), drive());
+            ASSERT_NE(told.substr(0, 1), "#") << told;
+            const std::set<QString> reported = reportedDone(told, "1", path("home/"));
+            // The batch's steps come before its reports: a stop at any of them reports none of it.
+            EXPECT_TRUE(reported.empty()) << reported.size() << " reported before their batch was on the disk";
+
+            // What the drive alone gives back: every copy whole.
+            vlSyncControl_Restart();
+            vlSync_Start(drive().c_str(), L"velmora", -1);
+            ASSERT_EQ(open(L"Travel", L"4711"), L"");
+            const QString restored = path("restored-%1").arg(++round);
+            const std::wstring events = restoreInto(restored);
+            EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+            const bool renamed = std::strcmp(step, "renamed") == 0 || std::strcmp(step, "flushed") == 0;
+            // On a machine slow enough that the files took more than one
+            // batch, those of the first are either copy; else all are known.
+            const bool oneBatch = stoppedBatch(told) == kFiles;
+            std::set<QString> expected;
+            for (int i = 0; i < kFiles; ++i) {
+                SCOPED_TRACE(name(i).toStdString());
+                const QByteArray copy = read(QDir(restored).filePath(name(i)));
+                if (i < kOld || copy.size() > 0)
+                    expected.insert(name(i));
+                // Before the renames every copy is the earlier one; after, the new one.
+                if (oneBatch && (renamed || i < kOld))
+                    EXPECT_EQ(copy, content(i, renamed ? "new" : "old"));
+                else if (i < kOld)
+                    EXPECT_TRUE(copy == content(i, "old") || copy == content(i, "new"));
+                else
+                    EXPECT_TRUE(copy.isEmpty() || copy == content(i, "new"));
+            }
+            EXPECT_EQ(copiesOnDrive(), expected) << "something other than a whole copy among the copies";
+            for (const QString& file : reported)
+                EXPECT_EQ(read(QDir(restored).filePath(file)), read(path("home/") + file));
+
+            // The next synchronisation takes everything and leaves nothing of the stopped one.
+            const std::wstring again = synchronise();
+            EXPECT_EQ(count(again, L"<log><action code=\"1\">"), kFiles);
+            EXPECT_TRUE(QDir(profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming"))
+                            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                << "the stopped pass's temporaries stayed";
+        }
+    }
+}
+
+// A restore stopped at any step leaves each of the person's files whole: as
+// it was before, or as the copy gives it back; none reported that is not.
+TEST_F(SyncDurableCopies, RestoreStoppedAtAnyStepLeavesEveryFileWhole)
+{
+    constexpr int kFiles = 60;
+    writeHome(kFiles, "new");
+    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+    vlSyncControl_Reset();
+
+    int round = 0;
+    for (const char* step : kBatchSteps) {
+        for (const bool killed : { false, true }) {
+            SCOPED_TRACE(std::string(step) + (killed ? ", killed" : ", _exit"));
+            const QString target = path("target-%1").arg(++round);
+            // Half the files are there as the person had them.
+            for (int i = 0; i < kFiles; i += 2)
+                ASSERT_TRUE(write(QDir(target).filePath(name(i)), content(i, "mine")));
+
+            const std::string told = runStoppedChild(step, killed, target, drive());
+            ASSERT_NE(told.substr(0, 1), "#") << told;
+            const std::set<QString> reported = reportedDone(told, "2", target + QLatin1Char('/'));
+            EXPECT_TRUE(reported.empty()) << reported.size() << " reported before their batch was on the disk";
+
+            const bool renamed = std::strcmp(step, "renamed") == 0 || std::strcmp(step, "flushed") == 0;
+            const bool oneBatch = stoppedBatch(told) == kFiles;
+            for (int i = 0; i < kFiles; ++i) {
+                SCOPED_TRACE(name(i).toStdString());
+                const QString file = QDir(target).filePath(name(i));
+                const QByteArray now = read(file);
+                const QByteArray before = i % 2 == 0 ? content(i, "mine") : QByteArray();
+                if (oneBatch)
+                    EXPECT_EQ(now, renamed ? content(i, "new") : before);
+                else
+                    EXPECT_TRUE(now == before || now == content(i, "new"));
+                EXPECT_EQ(QFileInfo::exists(file), renamed || i % 2 == 0 || !now.isEmpty());
+            }
+        }
+    }
+}
+
+} // namespace
