@@ -135,7 +135,7 @@ std::unique_ptr<QWidget> eventLog()
             { Line::LEVEL_INFO, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "" },
             { Line::LEVEL_INFO, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN", "" },
             { Line::LEVEL_ERROR, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
-                "Nothing was backed up. The drive holds the record of another profile named \"Home\"." },
+                "Nothing was backed up. There is no home folder to back up." },
             { Line::LEVEL_WARNING, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", "" },
         };
         const auto app = vl::core::AppActionController::getInstance();
@@ -151,7 +151,7 @@ std::unique_ptr<QWidget> eventLog()
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new vl::view::EventLogger(log, nullptr));
-    host->resize(920, 260);
+    host->resize(920, 320);
     return host;
 }
 

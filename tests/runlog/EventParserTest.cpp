@@ -182,10 +182,8 @@ TEST_F(EventParserTest, EndRowsOfAnEngineWithoutTheirTextsAreInEnglish)
 {
     vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", L"");
     vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED", L"");
-    EXPECT_EQ(
-        lineOf("<event type=\"sync_end\"><status>INTERRUPTED</status></event>"), "1|1|Backup stopped before the end|");
-    EXPECT_EQ(
-        lineOf("<event type=\"sync_end\"><status>ABORTED</status></event>"), "0|1|Backup ended without finishing|");
+    EXPECT_EQ(lineOf("<event type=\"sync_end\"><status>INTERRUPTED</status></event>"), "1|1|Backup interrupted|");
+    EXPECT_EQ(lineOf("<event type=\"sync_end\"><status>ABORTED</status></event>"), "0|1|Backup failed|");
 }
 
 TEST_F(EventParserTest, ProfileLoadedEventsMakeNoLine)

@@ -144,7 +144,7 @@ TEST_F(SyncLogViewTest, NameColumnGetsTheRoom)
 
 // A file that failed says why before its path. In the run page's table at
 // 1024 x 600 (576 pixels), the reason stays whole and the path
-// gives way, its folders first, keeping the file's own name; with room, all shows.
+// gives way from its start, keeping the file's own name; with room, all shows.
 TEST_F(SyncLogViewTest, AFailedRowKeepsItsReasonWholeAndItsPathGivesWay)
 {
     const QString path = QStringLiteral("/home/ann/Documents/Letters/2024/From the bank/Statements/blocked.doc");
@@ -167,8 +167,8 @@ TEST_F(SyncLogViewTest, AFailedRowKeepsItsReasonWholeAndItsPathGivesWay)
         auto* delegate = qobject_cast<vl::view::SyncLogItemDelegate*>(view.itemDelegateForColumn(2));
         ASSERT_NE(delegate, nullptr);
         const QString shown = delegate->shownText(view, cell);
-        EXPECT_TRUE(shown.startsWith(reason + QStringLiteral(": /"))) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith(QStringLiteral("blocked.doc"))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(reason + QStringLiteral(": "))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/Statements/blocked.doc"))) << shown.toStdString();
         EXPECT_LE(QFontMetrics(view.font()).horizontalAdvance(shown), view.visualRect(cell).width())
             << shown.toStdString();
         EXPECT_EQ(shown == reason + QStringLiteral(": ") + path, width > 1000) << shown.toStdString();
@@ -178,8 +178,8 @@ TEST_F(SyncLogViewTest, AFailedRowKeepsItsReasonWholeAndItsPathGivesWay)
     }
 }
 
-// Cut to a width: the path goes first, then the reason's end; a row that
-// fits is left whole.
+// Cut to a width: the path's start goes first, then the reason's end; a row
+// that fits is left whole.
 TEST(SyncLogItemDelegate, FitsThePathBeforeTheReason)
 {
     const QFontMetrics metrics(QApplication::font());

@@ -34,16 +34,12 @@ QString SyncLogItemDelegate::fitted(const QString& reason, const QString& name, 
     const QString whole = head + name;
     if (metrics.horizontalAdvance(whole) <= width)
         return whole;
-    // A pixel kept back for each joint between measured pieces.
+    // A pixel kept back for the joint between the two measured pieces.
     const int room = width - metrics.horizontalAdvance(head) - 1;
     if (room < metrics.horizontalAdvance(QStringLiteral("\u2026x")))
         return metrics.elidedText(whole, Qt::ElideRight, width);
-    // The folders give way in their middle; the file's own name goes last.
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const QString file = slash < 0 ? QString() : name.mid(slash);
-    const int folderRoom = room - metrics.horizontalAdvance(file) - 1;
-    if (slash > 0 && folderRoom >= metrics.horizontalAdvance(QStringLiteral("/\u2026")))
-        return head + metrics.elidedText(name.left(slash), Qt::ElideMiddle, folderRoom) + file;
+    // The path gives way from its start: the file's name and the folders
+    // nearest to it say most.
     return head + metrics.elidedText(name, Qt::ElideLeft, room);
 }
 

@@ -8,7 +8,7 @@ class QFontMetrics;
 namespace vl::view {
 
 // Draws the name cell of the run log: a failed row's reason stays whole and
-// the file's path gives way, its folders first, so that a narrow panel still says
+// the file's path gives way from its start, so that a narrow panel still says
 // why a file failed and which one it was.
 class SyncLogItemDelegate : public QStyledItemDelegate
 {
@@ -18,9 +18,9 @@ class SyncLogItemDelegate : public QStyledItemDelegate
 public:
     explicit SyncLogItemDelegate(QObject* parent = nullptr);
 
-    // "reason: path" within `width` pixels: the path's folders give way in
-    // their middle first, then the start of the file's name; only a reason
-    // wider than the cell loses its end.
+    // "reason: path" within `width` pixels: the path gives way from its
+    // start, keeping the file's name; only a reason wider than the cell
+    // loses its end.
     [[nodiscard]] static QString fitted(
         const QString& reason, const QString& name, const QFontMetrics& metrics, int width);
 

@@ -337,6 +337,7 @@ void SyncLogWidget::slot_showSyncLog()
     dropPreRunView();
     if (m_outcomeLabel)
         m_outcomeLabel->hide();
+    m_ui->syncViewFrame->show();
     m_ui->progressWidget->show();
     m_syncLogView->show();
 }
@@ -360,13 +361,12 @@ void SyncLogWidget::showNothingDone(const QString& status)
         m_outcomeLabel->setTextFormat(Qt::PlainText);
         m_outcomeLabel->setWordWrap(true);
         m_outcomeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // In line with the end row below it.
-        const QMargins row = m_ui->verticalLayout_2->contentsMargins();
-        m_outcomeLabel->setContentsMargins(row.left(), 0, row.right(), 0);
         m_outcomeLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        m_ui->verticalLayout_4->insertWidget(0, m_outcomeLabel);
+        // Where the item table would stand, in line with the end row below it.
+        m_ui->verticalLayout_2->insertWidget(0, m_outcomeLabel);
     }
     m_outcomeLabel->setText(reason.isEmpty() ? heading : heading + QLatin1Char('\n') + reason);
+    m_ui->syncViewFrame->hide();
     m_outcomeLabel->show();
 }
 
