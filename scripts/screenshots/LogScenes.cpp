@@ -76,6 +76,21 @@ std::unique_ptr<QWidget> runPanel(bool finished, int errorAction = 0x108)
     return std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
 }
 
+// A backup the engine refused, as the main window's panel ends it: nothing
+// was backed up, and the engine's reason why.
+std::unique_ptr<QWidget> refusedPanel()
+{
+    static PlayedRun run;
+    auto panel = QSharedPointer<vl::view::SyncLogWidget>::create(run.model, nullptr);
+    panel->transformButton();
+    run.model->startSync(vl::model::SSEP_FILES);
+    run.model->setRunProblem(QStringLiteral(
+        "Nothing was backed up. The drive holds the record of another profile named \"Home\" in "
+        "/media/ann/BACKUP KEY/VelmoraData/profiles/Home: this profile's copies are not put beside it."));
+    run.model->endSync(QStringLiteral("INTERRUPTED"));
+    return std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
+}
+
 // A restore as the main window follows it, ended with files it could not
 // write back (or, `nothingBack`, none it could): its red line is the longest
 // text of the panel, and each failed row says why.
@@ -118,6 +133,10 @@ std::unique_ptr<QWidget> eventLog()
                 "/Users/ann/Videos/first-steps.mp4" },
             { Line::LEVEL_WARNING, Line::TYPE_SYSTEM, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE", "" },
             { Line::LEVEL_INFO, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "" },
+            { Line::LEVEL_INFO, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN", "" },
+            { Line::LEVEL_ERROR, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
+                "Nothing was backed up. There is no home folder to back up." },
+            { Line::LEVEL_WARNING, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", "" },
         };
         const auto app = vl::core::AppActionController::getInstance();
         int minute = 0;
@@ -132,7 +151,7 @@ std::unique_ptr<QWidget> eventLog()
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new vl::view::EventLogger(log, nullptr));
-    host->resize(920, 260);
+    host->resize(920, 320);
     return host;
 }
 
@@ -187,6 +206,7 @@ QList<Scene> logScenes()
         // The longest action text, "destination full"; the full drive's own
         // warning, a window of its own, is left out.
         { "SyncLogWidget", "destination-full", [] { return runPanel(true, 0x109); }, {}, "backup" },
+        { "SyncLogWidget", "nothing-backed-up", [] { return refusedPanel(); }, {}, "backup" },
         { "SyncLogWidget", "restore-with-errors", [] { return restorePanel(); }, {}, "backup" },
         { "SyncLogWidget", "restore-nothing-back", [] { return restorePanel(true); }, {}, "backup" },
         { "EventLogger", "entries", [] { return eventLog(); }, {}, "backup" },

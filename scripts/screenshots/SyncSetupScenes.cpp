@@ -129,10 +129,11 @@ void playFirstRun(bool ended)
     if (!ended)
         return;
     vl::model::SyncedItem failed;
-    failed.setName(QStringLiteral("/Users/ann/Documents/Letters/bank.odt"));
+    failed.setName(QStringLiteral("/Users/ann/Documents/Letters/2024/From the bank/Statements/blocked.doc"));
     failed.setActionType(0x108);
     failed.setType(QStringLiteral("ITEM_FILE"));
     failed.setErrorCode(20);
+    failed.setFailureCause(QStringLiteral("FOLDER_IN_THE_WAY"));
     run->addItemSynced(failed, vl::model::SSEP_FILES);
     run->setMaxItem(5, vl::model::SSEP_FILES);
     run->setNewProgession(5, vl::model::SSEP_FILES);

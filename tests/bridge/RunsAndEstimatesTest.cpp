@@ -14,6 +14,7 @@
 #include "model/SyncStartModel.h"
 
 #include "BridgeFixture.h"
+#include "engine/RequestResult.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +86,87 @@ TEST_F(RunsTest, OnePollGivesTheRunLogItsItemsInOneInsertion)
     log->clear();
     log->setError(false);
     events->clear();
+}
+
+// A restored file's status is read one way by its row in the run log, by the
+// restore's result and by its line in the event log, whatever the shape of
+// the event: two status words, or one nested deeper, never make a row that
+// reads copied beside a result that reads failed.
+TEST_F(RunsTest, ARestoredFileIsJudgedOneWayByItsRowItsResultAndItsLogLine)
+{
+    struct Case {
+        const char* name;
+        const char* payload; // inside the file's fs_event
+        bool failed;
+    };
+    const Case cases[] = {
+        { "one status, not copied", "<status>NOT_COPIED</status>", true },
+        { "one status, copied", "<status>COPIED</status>", false },
+        { "one status, not found", "<status>FILE_NOT_FOUND</status>", true },
+        { "nested status", "<detail><status>NOT_COPIED</status></detail>", true },
+        { "two statuses, failure first", "<status>NOT_COPIED</status><status>COPIED</status>", false },
+        { "two statuses, copy first", "<status>COPIED</status><status>NOT_COPIED</status>", false },
+        { "a child's and a nested one", "<status>NOT_COPIED</status><detail><status>COPIED</status></detail>", false },
+        { "no status", "", false },
+    };
+    const auto controller = BackupActionController::getInstance();
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    const auto events = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        log->setError(false);
+        events->clear();
+        vlBackupControl_QueueAnswer("vlBackup_StartRestoreFromIdList", L"<result><status>SUCCESS</status></result>");
+        ASSERT_TRUE(controller->restoreFromIdList(QSharedPointer<vl::model::SyncStartModel>::create(), {}));
+        QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);
+        const QString text = QStringLiteral("<event type=\"copy_begin\"/><event type=\"copy_info\"><count>1</count>"
+                                            "</event><event type=\"fs_event\"><uri>/home/ann/a.txt</uri>%1</event>"
+                                            "<event type=\"copy_end\"><status>COMPLETE</status></event>")
+                                 .arg(QLatin1String(c.payload));
+        vlBackupControl_QueueEvent(text.toStdWString().c_str());
+        controller->slot_pollerTimer();
+
+        ASSERT_EQ(results.count(), 1);
+        EXPECT_EQ(results.at(0).at(1).value<RequestResult>().isError(), c.failed) << "the restore's result";
+        bool rowFailed = false;
+        for (int row = 0; row < log->rowCount(); ++row)
+            rowFailed = rowFailed || log->getAt(row)->getErrorCode() != 0;
+        EXPECT_EQ(rowFailed, c.failed) << "the file's row";
+        bool lineFailed = false;
+        for (int row = 0; row < events->rowCount(); ++row)
+            lineFailed = lineFailed || events->getAt(row)->getLevel() == vl::model::EventLoggerItemModel::LEVEL_ERROR;
+        EXPECT_EQ(lineFailed, c.failed) << "the event log";
+    }
+    log->clear();
+    log->setError(false);
+    events->clear();
+}
+
+// What the engine says went wrong while a backup runs (a run it refuses
+// tells why, then ends) stays with that run for the panel to say; the next
+// run starts without it, and a word outside a run belongs to no run.
+TEST_F(RunsTest, TheEnginesWordOnARunStaysWithThatRun)
+{
+    const auto controller = BackupActionController::getInstance();
+    const auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+    vlBackupControl_QueueEvent(L"<event type=\"sys_event\"><uri>Before any run</uri></event>");
+    controller->slot_pollerTimer();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    controller->startSync(run);
+    vlBackupControl_QueueEvent(L"<event type=\"presync_begin\"/><event type=\"sys_event\"><uri>Nothing was backed up. "
+                               L"The drive is &lt;busy&gt;.</uri></event><event type=\"sync_end\"><status>INTERRUPTED"
+                               L"</status></event>");
+    controller->slot_pollerTimer();
+    EXPECT_EQ(run->runProblem(), QStringLiteral("Nothing was backed up. The drive is <busy>."));
+
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    controller->startSync(run);
+    vlBackupControl_QueueEvent(L"<event type=\"presync_begin\"/><event type=\"presync_end\"/>"
+                               L"<event type=\"sync_end\"><status>COMPLETE</status></event>");
+    controller->slot_pollerTimer();
+    EXPECT_EQ(run->runProblem(), QString());
+    vl::model::ModelLazyFactory::getLocalEventLoggerModel()->clear();
 }
 
 TEST_F(RunsTest, RunKindsReachTheEngine)

@@ -25,7 +25,9 @@ protected:
                  "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE",
                  "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE",
                  "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED" })
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED",
+                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED" })
             vlBackupControl_SetTranslation(wide(QLatin1String(key)).c_str(), wide(QLatin1String(key)).c_str());
         vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_FILE_BACKED_UP", L"backed up");
         vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_FILE_REMAINING", L"remaining");
@@ -68,6 +70,12 @@ TEST_F(EventParserTest, EventsWorthTellingBecomeOneLine)
         { event("sync_begin", "X"), "none" },
         { "<event type=\"sync_end\"><status>COMPLETE</status></event>",
             "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END|" },
+        // Only a complete backup "finished": the end row says how it ended.
+        { "<event type=\"sync_end\"><status>INTERRUPTED</status></event>",
+            "1|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED|" },
+        { "<event type=\"sync_end\"><status>ABORTED</status></event>",
+            "0|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED|" },
+        { "<event type=\"sync_end\"/>", "0|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED|" },
         { event("sys_event", ""), "0|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT|/u" },
         // What the engine tells that is no fault is information, not an error.
         { event("sys_info", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_INFO|/u" },
@@ -82,7 +90,12 @@ TEST_F(EventParserTest, EventsWorthTellingBecomeOneLine)
         { event("fs_event", "FILE_NOT_FOUND"), "0|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED|/u" },
         { event("fs_event", "NOT_COPIED"), "0|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED|/u" },
         { event("fs_event", "FOLDER_NOP"), "none" },
-        { "<event type=\"fs_event\"><x><status>COPIED</status></x><uri>/u</uri></event>", "none" },
+        // A file's status is read as its row in the run log reads it: the one
+        // status word below the event, wherever it stands; two are none.
+        { "<event type=\"fs_event\"><x><status>COPIED</status></x><uri>/u</uri></event>",
+            "2|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT|/u" },
+        { "<event type=\"fs_event\"><status>NOT_COPIED</status><status>COPIED</status><uri>/u</uri></event>", "none" },
+        { "<event type=\"sync_item\"><status>ERROR</status><status>BACKEDUP</status><uri>/u</uri></event>", "none" },
         { "<event type=\"online_backup_info\"><bytesCompleted>10</bytesCompleted>"
           "<bytesToTransfer>20</bytesToTransfer><fileName>/f</fileName></event>",
             "2|0|10 backed up, 20 remaining|/f" },
@@ -161,6 +174,16 @@ TEST_F(EventParserTest, NoCredentialOfThePayloadReachesALine)
         EXPECT_EQ(line->data(), c.data);
         EXPECT_FALSE(line->message().contains("s3cret"));
     }
+}
+
+// An engine that does not know the program's own end texts still gets a
+// row that says how the backup ended, in English.
+TEST_F(EventParserTest, EndRowsOfAnEngineWithoutTheirTextsAreInEnglish)
+{
+    vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", L"");
+    vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED", L"");
+    EXPECT_EQ(lineOf("<event type=\"sync_end\"><status>INTERRUPTED</status></event>"), "1|1|Backup interrupted|");
+    EXPECT_EQ(lineOf("<event type=\"sync_end\"><status>ABORTED</status></event>"), "0|1|Backup failed|");
 }
 
 TEST_F(EventParserTest, ProfileLoadedEventsMakeNoLine)

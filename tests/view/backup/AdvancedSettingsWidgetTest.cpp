@@ -234,6 +234,26 @@ TEST_F(AdvancedSettingsWidgetTest, EstimateAgainstFreeSpace)
     }
 }
 
+// Drive settings opened again shows the size chosen at once, from the
+// estimate the options already hold, not 0 MB until something changes; the
+// verdict on it still goes out with the next estimate.
+TEST_F(AdvancedSettingsWidgetTest, OpensWithTheEstimateAlreadyKnown)
+{
+    options->updateSizeEstimated(quint64(4) * 1048576);
+    driveFree(100);
+    AdvancedSettingsWidget reopened(profile, &host, true);
+    EXPECT_EQ(child<QLabel>(reopened, "requiredSize")->text(), QStringLiteral("4"));
+    auto* bar = child<QProgressBar>(reopened, "requierementSpaceProgressBar");
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_TRUE(reopened.nextStepAllowed());
+
+    QSignalSpy verdicts(&reopened, &AdvancedSettingsWidget::signal_nextStepAllowed);
+    driveFree(100);
+    options->updateSizeEstimated(quint64(4) * 1048576);
+    EXPECT_EQ(verdicts.count(), 1);
+}
+
 TEST_F(AdvancedSettingsWidgetTest, DrivesBeyondTheBarsRangeKeepTheProportion)
 {
     // 6 PiB free, 2 PiB selected: more MiB than an int holds.

@@ -13,7 +13,9 @@
 #include "vlBackup.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -298,6 +300,47 @@ TEST_F(OptionsPopupTest, SizeEstimatesAreAskedOnlyWhileOpen)
     const size_t after = calls("vlBackup_StartSizeEstimator");
     profile->getOptionModel()->updateOptions();
     EXPECT_EQ(calls("vlBackup_StartSizeEstimator"), after);
+}
+
+// Drive settings opened before any estimate asks for one, and shows the size
+// chosen when it comes, without a change of the person's.
+TEST_F(OptionsPopupTest, DriveSettingsShowsTheChosenSizeWithoutAChange)
+{
+    const QString home = folder.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("drive"))));
+    QFile letter(home + QStringLiteral("/Documents/letter.odt"));
+    ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+    ASSERT_EQ(letter.write(QByteArray(4 * 1048576 + 100, 'x')), 4 * 1048576 + 100);
+    letter.close();
+    vlBackupControl_SetTreeFolders(
+        home.toStdWString().c_str(), folder.filePath(QStringLiteral("drive")).toStdWString().c_str());
+    QDomDocument document;
+    QDomElement targets = document.createElement(QStringLiteral("targets"));
+    QDomElement target = document.createElement(QStringLiteral("target"));
+    target.appendChild(document.createTextNode(home));
+    targets.appendChild(target);
+    document.appendChild(targets);
+    profile->getOptionModel()->selectSyncRuleLocation(vl::model::LOCAL);
+    profile->getOptionModel()->setTargets(targets.elementsByTagName(QStringLiteral("target")));
+    profile->getOptionModel()->selectAllFiles(true);
+    profile->getOptionModel()->selectSomeFiles(false);
+    ASSERT_FALSE(profile->getOptionModel()->hasSizeEstimate());
+
+    QString shown;
+    size_t asked = 0;
+    run(vl::model::LOCAL, [&](QWidget& popup) {
+        asked = calls("vlBackup_StartSizeEstimator");
+        auto* required = child<QLabel>(popup, "requiredSize");
+        waitUntil([&] {
+            engine->slot_pollerTimer();
+            return required->text() == QStringLiteral("4");
+        });
+        shown = required->text();
+        press(popup, "rejectButton");
+    });
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(shown, QStringLiteral("4"));
 }
 
 TEST_F(OptionsPopupTest, ThePopupRefusesApplyWhileTheSelectionDoesNotFit)

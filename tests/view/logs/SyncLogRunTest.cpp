@@ -8,6 +8,7 @@
 
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/BackupActionController.h"
+#include "model/EventLoggerModel.h"
 #include "model/RestoreModel.h"
 #include "model/SyncStartModel.h"
 #include "view/backup/SyncLogView.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -176,6 +178,40 @@ TEST_F(SyncLogRunTest, BackupShowsEveryFileAndGoesToTheTrayOnce)
     EXPECT_EQ(shown("ErrorLabel"), QStringLiteral("<hidden>"));
     EXPECT_EQ(shown("backupFileProgressLabel"), text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"));
     EXPECT_EQ(QDir(drive + QStringLiteral("/profiles/Run")).exists(), true);
+}
+
+// A backup the engine refuses (here a home that lies in the drive folder,
+// which a backup keeps out) tells why and ends before it began: the panel
+// leaves its please-wait for the engine's reason, and the event log's end
+// row says the backup stopped, not that it finished.
+TEST_F(SyncLogRunTest, RefusedBackupSaysNothingWasBackedUpAndWhy)
+{
+    home = drive + QStringLiteral("/home");
+    QDir().mkpath(home);
+    vlBackupControl_SetTreeFolders(wide(home).c_str(), wide(drive).c_str());
+    writeFiles(2, 300);
+    openProfile();
+    const auto events = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    events->clear();
+    ASSERT_TRUE(backUp());
+
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("preSyncWidget")), nullptr);
+    const QString outcome = shown("runOutcomeLabel");
+    EXPECT_TRUE(outcome.startsWith(text("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP") + QLatin1Char('\n')))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains(home)) << "the engine's reason: " << outcome.toStdString();
+    EXPECT_EQ(outcome.count(text("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP")), 1) << outcome.toStdString();
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("onFinishButtonWidget"))->isVisible());
+    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("closeSetupButton"))->isVisible());
+    EXPECT_TRUE(rows().isEmpty());
+
+    ASSERT_GE(events->rowCount(), 2);
+    // Newest first: the end, then the engine's reason.
+    EXPECT_EQ(events->getAt(0)->message(), text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED"));
+    EXPECT_NE(events->getAt(0)->message(), text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"));
+    EXPECT_TRUE(events->getAt(1)->data().startsWith(QStringLiteral("Nothing was backed up.")))
+        << events->getAt(1)->data().toStdString();
+    events->clear();
 }
 
 TEST_F(SyncLogRunTest, FullDriveShowsFailedFilesAndWarnsOnce)

@@ -3,6 +3,7 @@
 
 #include "LogsFixture.h"
 
+#include "view/backup/SyncLogItemDelegate.h"
 #include "view/backup/SyncLogView.h"
 
 #include <QHeaderView>
@@ -138,6 +139,73 @@ TEST_F(SyncLogViewTest, NameColumnGetsTheRoom)
             EXPECT_GE(view.columnWidth(2), room - qMax(130, room / 4));
             view.initializeLog();
         }
+    }
+}
+
+// A file that failed says why before its path. In the run page's table at
+// 1024 x 600 (576 pixels), the reason stays whole and the path
+// gives way from its start, keeping the file's own name; with room, all shows.
+TEST_F(SyncLogViewTest, AFailedRowKeepsItsReasonWholeAndItsPathGivesWay)
+{
+    const QString path = QStringLiteral("/home/ann/Documents/Letters/2024/From the bank/Statements/blocked.doc");
+    const QString reason = text("QT_SYNC_CAUSE_FOLDER_IN_THE_WAY");
+    ASSERT_FALSE(reason.isEmpty());
+    for (const int width : { 576, 1600 }) {
+        SCOPED_TRACE(QStringLiteral("%1 px wide").arg(width).toStdString());
+        SyncLogView view;
+        view.resize(width, 300);
+        view.show();
+        auto item = QSharedPointer<SyncedItem>::create();
+        item->setName(path);
+        item->setActionType(0x108);
+        item->setType(QStringLiteral("ITEM_FILE"));
+        item->setErrorCode(456);
+        item->setFailureCause(QStringLiteral("FOLDER_IN_THE_WAY"));
+        log->add(item);
+        QApplication::processEvents();
+        const QModelIndex cell = view.model()->index(0, 2);
+        auto* delegate = qobject_cast<vl::view::SyncLogItemDelegate*>(view.itemDelegateForColumn(2));
+        ASSERT_NE(delegate, nullptr);
+        const QString shown = delegate->shownText(view, cell);
+        EXPECT_TRUE(shown.startsWith(reason + QStringLiteral(": "))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/Statements/blocked.doc"))) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(view.font()).horizontalAdvance(shown), view.visualRect(cell).width())
+            << shown.toStdString();
+        EXPECT_EQ(shown == reason + QStringLiteral(": ") + path, width > 1000) << shown.toStdString();
+        // The whole text stays at hand.
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), reason + QStringLiteral(": ") + path);
+        view.initializeLog();
+    }
+}
+
+// Cut to a width: the path's start goes first, then the reason's end; a row
+// that fits is left whole.
+TEST(SyncLogItemDelegate, FitsThePathBeforeTheReason)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString reason = QStringLiteral("A folder in its place on the drive");
+    const QString path = QStringLiteral("/home/ann/Documents/Letters/blocked.doc");
+    const int reasonWidth = metrics.horizontalAdvance(reason + QStringLiteral(": "));
+    const int wholeWidth = metrics.horizontalAdvance(reason + QStringLiteral(": ") + path);
+    struct Case {
+        const char* name;
+        int width;
+        bool reasonWhole;
+        bool pathWhole;
+    };
+    const Case cases[] = {
+        { "room for all", wholeWidth, true, true },
+        { "room for half the path", reasonWidth + (wholeWidth - reasonWidth) / 2, true, false },
+        { "no room for the path", reasonWidth / 2, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = vl::view::SyncLogItemDelegate::fitted(reason, path, metrics, c.width);
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width) << shown.toStdString();
+        EXPECT_EQ(shown.startsWith(reason + QStringLiteral(": ")), c.reasonWhole) << shown.toStdString();
+        EXPECT_EQ(shown.endsWith(path), c.pathWhole) << shown.toStdString();
+        if (c.reasonWhole)
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("blocked.doc"))) << shown.toStdString();
     }
 }
 

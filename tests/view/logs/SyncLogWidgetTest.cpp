@@ -454,14 +454,83 @@ TEST_F(SyncLogWidgetTest, SecondRunWithNothingToCopyEndsWithAFullBar)
     }
 }
 
-TEST_F(SyncLogWidgetTest, RunEndedDuringPreparationKeepsThePleaseWait)
+// A run that ends before it began (the engine refused it, or it was stopped
+// while it was prepared) leaves no please-wait behind: the panel says that
+// nothing was done and why, in the engine's words when it gave them.
+TEST_F(SyncLogWidgetTest, RunEndedBeforeItBeganSaysNothingWasDoneAndWhy)
 {
+    const QString nothing = text("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP");
+    const QString why = QStringLiteral("The drive holds the record of another profile named \"Home\" in "
+                                       "/media/ann/KEY/VelmoraData: this profile's copies are not put beside it.");
+    struct Case {
+        const char* name;
+        bool restore;
+        QString problem; // the engine's word on the run
+        const char* status;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "refused with the engine's reason", false, nothing + QLatin1Char(' ') + why, "INTERRUPTED",
+            nothing + QLatin1Char('\n') + why },
+        { "a reason that does not repeat the heading", false, why, "INTERRUPTED", nothing + QLatin1Char('\n') + why },
+        { "interrupted without a reason", false, {}, "INTERRUPTED",
+            nothing + QLatin1Char('\n') + text("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED") },
+        { "a restore", true, {}, "INTERRUPTED",
+            text("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED") + QLatin1Char('\n')
+                + text("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run = QSharedPointer<SyncStartModel>::create();
+        makePanel();
+        if (c.restore)
+            panel->initialize(vl::view::LOG_RESTORE, true);
+        run->startSync(vl::model::SSEP_FILES);
+        run->setRunProblem(c.problem);
+        run->endSync(QString::fromLatin1(c.status));
+        EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("preSyncWidget")), nullptr);
+        EXPECT_FALSE(child<QWidget>(*panel, "progressWidget")->isVisible());
+        EXPECT_TRUE(child<QWidget>(*panel, "onFinishButtonWidget")->isVisible());
+        EXPECT_EQ(shown("runOutcomeLabel"), c.shown);
+    }
+
+    // A run under way says nothing of the kind.
+    run = QSharedPointer<SyncStartModel>::create();
     makePanel();
     run->startSync(vl::model::SSEP_FILES);
+    run->setMaxItem(1, vl::model::SSEP_FILES);
+    run->sendPreSyncEnd();
     run->endSync(QStringLiteral("INTERRUPTED"));
-    EXPECT_TRUE(child<QWidget>(*panel, "preSyncWidget")->isVisible());
-    EXPECT_FALSE(child<QWidget>(*panel, "progressWidget")->isVisible());
-    EXPECT_TRUE(child<QWidget>(*panel, "onFinishButtonWidget")->isVisible());
+    EXPECT_EQ(shown("runOutcomeLabel"), QStringLiteral("<hidden>"));
+    EXPECT_TRUE(child<QWidget>(*panel, "progressWidget")->isVisible());
+}
+
+// A synchronisation that missed files ends with the count of files it took,
+// not of those it tried, beside the line that says some could not be taken.
+TEST_F(SyncLogWidgetTest, SyncEndCountsTheFilesTaken)
+{
+    useSyncLine();
+    struct Case {
+        const char* name;
+        int failed;
+        const char* counter;
+    };
+    const Case cases[] = { { "all taken", 0, "4/4" }, { "one failed", 1, "3/4" }, { "all failed", 4, "0/4" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run = QSharedPointer<SyncStartModel>::create();
+        makePanel();
+        run->startSync(vl::model::SSEP_FILES);
+        run->setMaxItem(4, vl::model::SSEP_FILES);
+        for (int i = 0; i < 4; ++i) {
+            addItem(i < c.failed ? 456 : 0);
+            run->setNewProgession(1, vl::model::SSEP_FILES);
+        }
+        EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("4/4")) << "during the run: files handled";
+        run->endSync(QString());
+        EXPECT_EQ(shown("filesNumberLabel"), QLatin1String(c.counter));
+        EXPECT_EQ(shown("ErrorLabel") != QStringLiteral("<hidden>"), c.failed > 0);
+    }
 }
 
 // The engine never began the run (a start it refused): Stop ends the panel,

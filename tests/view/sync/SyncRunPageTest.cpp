@@ -185,9 +185,9 @@ TEST_F(SyncRunPageTest, FileThatCannotBeCopiedIsItsOwnFailureAndTheRestAreTaken)
     EXPECT_EQ(failedName.data(Qt::ToolTipRole).toString(), why);
     for (const char* name : { "Documents/a.txt", "Documents/c.txt" })
         EXPECT_TRUE(QFileInfo(copy(name)).isFile()) << name;
-    // The end says the run is over, and that it missed a file.
+    // The end says the run is over, how many files it took, and that it missed one.
     EXPECT_EQ(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
-    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("3/3"));
+    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("2/3"));
     EXPECT_EQ(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_WITH_ERROR"));
 }
 

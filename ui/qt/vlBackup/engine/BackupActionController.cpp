@@ -266,6 +266,10 @@ void BackupActionController::handleEvent(const QString& text)
     const vl::parser::EventElement element(event);
 
     self.processEventLog(element);
+    // What the engine says went wrong while a backup runs is that run's to tell.
+    if (self.m_runInProgress && self.m_syncStartModel && element.type() == QLatin1String("sys_event"))
+        self.m_syncStartModel->setRunProblem(
+            vl::parser::EventParser::loggableText(element.childOwnText(QLatin1String("uri"))).trimmed());
     switch (type) {
     case REQUEST_ENGINE_STARTED: self.processStartEngineResult(event); break;
     case REQUEST_DELETE_PROFILE: self.processDeleteProfileResult(event); break;

@@ -114,7 +114,8 @@ void BackupActionController::processRestoreEvent(const vl::parser::EventElement&
         sHasCopyFailed = false;
         sHasCopied = false;
     } else if (type == QLatin1String("fs_event")) {
-        const QString status = element.childText(QLatin1String("status"));
+        // Read as the file's row reads it: the two never disagree.
+        const QString status = vl::parser::BackupStartEventParser::itemStatus(element).value_or(QString());
         if (status == QLatin1String("FILE_NOT_FOUND") || status == QLatin1String("NOT_COPIED"))
             sHasCopyFailed = true;
         else if (status == QLatin1String("COPIED"))

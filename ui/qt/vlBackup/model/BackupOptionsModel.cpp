@@ -318,6 +318,7 @@ void BackupOptionsModel::StopSizeEstimator()
 void BackupOptionsModel::updateSizeEstimated(quint64 bytes)
 {
     m_sizeEstimated = bytes;
+    m_sizeEstimateKnown = true;
     emit signal_sizeEstimatedUpdated();
 }
 

@@ -119,6 +119,8 @@ public:
     void StopSizeEstimator();
     void updateSizeEstimated(quint64 bytes);
     [[nodiscard]] quint64 getDeviceSizeEstimated() const;
+    // An estimate has come in: 0 bytes is then a size, not "not yet known".
+    [[nodiscard]] bool hasSizeEstimate() const { return m_sizeEstimateKnown; }
 
     void addCampaignMarketingExclusion(const QString& campaign);
     [[nodiscard]] bool isCampaignMarketingExcluded(const QString& campaign) const;
@@ -159,6 +161,7 @@ private:
     quint64 m_deviceCapacity = 0;
     quint64 m_deviceFreeSpace = 0;
     quint64 m_sizeEstimated = 0;
+    bool m_sizeEstimateKnown = false;
     unsigned int m_nbRevisionsToKeep = 0;
     bool m_liveBackup = false;
     bool m_autoStartBackup = false;

@@ -109,6 +109,12 @@ QVariant SyncLogModel::data(const QModelIndex& index, int role) const
         const QSharedPointer<SyncedItem> item = getAt(row);
         return column == 2 && !item->getFailureCause().isEmpty() ? failedRowText(*item, column) : QVariant();
     }
+    case FailureReasonRole: {
+        const QSharedPointer<SyncedItem> item = getAt(row);
+        return column == 2 && !item->getFailureCause().isEmpty() ? notRestoredReason(item->getFailureCause())
+                                                                 : QVariant();
+    }
+    case ItemNameRole: return column == 2 ? QVariant(getAt(row)->getDiplayName()) : QVariant();
     case Qt::DisplayRole: {
         const QSharedPointer<SyncedItem> item = getAt(row);
         if (!item->getFailureCause().isEmpty() && column != 1)

@@ -13,6 +13,13 @@ class SyncLogModel : public VlAbstractTableModel<SyncedItem>
     Q_DISABLE_COPY(SyncLogModel)
 
 public:
+    // The two parts of a failed row's name cell, for a view that keeps the
+    // reason whole and lets the name give way.
+    enum Role {
+        FailureReasonRole = Qt::UserRole + 1,
+        ItemNameRole,
+    };
+
     explicit SyncLogModel(QObject* parent = nullptr);
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -9,7 +9,13 @@ namespace vl::model {
 
 SyncStartModel::SyncStartModel() { qRegisterMetaType<vl::model::SSEP_syncType_t>("vl::model::SSEP_syncType_t"); }
 
-void SyncStartModel::startSync(int parts) { emit signal_syncStarted(parts); }
+void SyncStartModel::startSync(int parts)
+{
+    m_runProblem.clear();
+    emit signal_syncStarted(parts);
+}
+
+void SyncStartModel::setRunProblem(const QString& text) { m_runProblem = text; }
 
 void SyncStartModel::sendPreSyncEnd() { emit signal_preSyncEnded(); }
 

@@ -37,6 +37,11 @@ public:
     // The newest log row is the previous item: an item reported again keeps one row.
     void replacePrevItem(SyncedItem item, SSEP_syncType_t part);
 
+    // What the engine said went wrong with the run going on, in its words;
+    // each run starts without one.
+    void setRunProblem(const QString& text);
+    [[nodiscard]] const QString& runProblem() const { return m_runProblem; }
+
     // Between the two, added items are kept and go to the run log in one
     // batch: the engine poller holds them for the length of one poll.
     void holdItems();
@@ -57,6 +62,7 @@ private:
     int m_progress = 0;
     int m_total = 0;
     int m_holds = 0;
+    QString m_runProblem;
     QList<QSharedPointer<SyncedItem>> m_heldItems;
 };
 

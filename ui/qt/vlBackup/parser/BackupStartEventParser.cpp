@@ -158,10 +158,10 @@ void BackupStartEventParser::parseBackupInfo(Model model, const EventElement& ro
     if (!event.contains(QLatin1String("sync_item")))
         return;
     SyncedItem item;
-    QString word;
     if (QString uri; root.singleDescendantText(QLatin1String("uri"), uri))
         item.setName(uri);
-    if (root.singleDescendantText(QLatin1String("status"), word)) {
+    if (const auto status = itemStatus(root)) {
+        const QString& word = *status;
         item.setActionType(getActionFromItemBackupStatus(word));
         if (word == QLatin1String("ERROR_DISK_FULL")) {
             // Every such item means a full destination; the count is kept apart from the code.
@@ -212,14 +212,15 @@ void BackupStartEventParser::parseRestoreFile(Model model, const EventElement& r
     if (!event.contains(QLatin1String("fs_event")))
         return;
     SyncedItem item;
-    QString word;
+    const auto status = itemStatus(root);
+    const QString word = status.value_or(QString());
     if (QString uri; root.singleDescendantText(QLatin1String("uri"), uri))
         item.setName(uri);
     // A restore into another folder names where the file went, not the backed-up file it came from.
     if (QString destination;
         root.singleDescendantText(QLatin1String("destination"), destination) && !destination.isEmpty())
         item.setName(destination);
-    if (root.singleDescendantText(QLatin1String("status"), word)) {
+    if (status) {
         item.setActionType(getActionFromItemBackupStatus(word));
         if (word == QLatin1String("FILE_NOT_FOUND")) {
             item.setErrorCode(kFileErrorCode);
@@ -271,6 +272,14 @@ void BackupStartEventParser::logItem(Model model, const SyncedItem& item, SSEP_s
         increment = 1;
     }
     prevItem_ = item;
+}
+
+std::optional<QString> BackupStartEventParser::itemStatus(const EventElement& event)
+{
+    QString word;
+    if (!event.singleDescendantText(QLatin1String("status"), word))
+        return std::nullopt;
+    return word;
 }
 
 int BackupStartEventParser::getActionFromItemBackupStatus(const QString& status)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vl::parser {
 
 class EventElement;
@@ -43,6 +45,12 @@ public:
     static void parseRestoreFile(Model model, const EventElement& event);
     static void parseRestoreEnd(Model model, const QString& event);
     static void parseRestoreEnd(Model model, const EventElement& event);
+
+    // The status word of a backed-up or restored item: the one <status> below
+    // the event, wherever it stands; none, or more than one, gives no word.
+    // Everything that judges an item (its row, a restore's result, the event
+    // log) reads it here, so that they never disagree.
+    [[nodiscard]] static std::optional<QString> itemStatus(const EventElement& event);
 
     // -1 for a status word that is not logged.
     [[nodiscard]] static int getActionFromItemBackupStatus(const QString& status);

@@ -1,6 +1,7 @@
 #include "parser/EventParser.h"
 
 #include "engine/AppActionController.h"
+#include "parser/BackupStartEventParser.h"
 #include "parser/EventElement.h"
 
 #include <QRegularExpression>
@@ -22,6 +23,7 @@ struct Entry {
     Level level;
     Source source;
     const char* key; // null: the event gives no line
+    const char* english = nullptr; // the text of a key an engine may not know
 };
 
 // Tested in order; for "sync_item" and "fs_event" the status picks the row.
@@ -36,8 +38,13 @@ const Entry kEntries[] = {
         "BCKP_BACKUP_PANEL_STATUS_ERROR" },
     { "sync_item", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL, nullptr },
     { "sync_begin", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL, nullptr },
-    { "sync_end", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
+    // The end of a backup says how it ended: only a complete one "finished".
+    { "sync_end", "COMPLETE", EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
         "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END" },
+    { "sync_end", "INTERRUPTED", EventLoggerItemModel::LEVEL_WARNING, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", "Backup interrupted" },
+    { "sync_end", nullptr, EventLoggerItemModel::LEVEL_ERROR, EventLoggerItemModel::TYPE_LOCAL,
+        "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED", "Backup failed" },
     { "sys_event", nullptr, EventLoggerItemModel::LEVEL_ERROR, EventLoggerItemModel::TYPE_LOCAL,
         "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT" },
     { "presync_begin", nullptr, EventLoggerItemModel::LEVEL_INFO, EventLoggerItemModel::TYPE_LOCAL,
@@ -199,14 +206,18 @@ QSharedPointer<EventLoggerItemModel> EventParser::parse(const EventElement& root
             itemText(root), nullptr);
     }
 
-    const QString status = root.childText(QLatin1String("status"));
+    // A file's row in this log reads its status as its row in the run log does.
+    const bool item = type == QLatin1String("sync_item") || type == QLatin1String("fs_event");
+    const QString status
+        = item ? BackupStartEventParser::itemStatus(root).value_or(QString()) : root.childText(QLatin1String("status"));
     for (const Entry& entry : kEntries) {
         if (type != QLatin1String(entry.type) || (entry.status && status != QLatin1String(entry.status)))
             continue;
         if (!entry.key)
             return {};
+        const QString message = entry.english ? translateOr(entry.key, entry.english) : translate(entry.key);
         return QSharedPointer<EventLoggerItemModel>::create(
-            entry.level, entry.source, translate(entry.key), itemText(root), nullptr);
+            entry.level, entry.source, message, itemText(root), nullptr);
     }
     return {};
 }

@@ -132,6 +132,10 @@ AdvancedSettingsWidget::AdvancedSettingsWidget(
 
     uiConnect();
     slot_updateOnlineSpace();
+    // Opens with the size already chosen, not 0 until the next estimate.
+    // The verdict waits for that estimate: nobody listens yet.
+    if (m_options->hasSizeEstimate())
+        showSizeEstimate();
 }
 
 AdvancedSettingsWidget::~AdvancedSettingsWidget()
@@ -426,9 +430,17 @@ void AdvancedSettingsWidget::slot_dateFilerCalendarChanged()
 
 void AdvancedSettingsWidget::slot_updateSizeEstimation()
 {
+    if (!showSizeEstimate())
+        return;
+    if (m_lastNextStepAllowed != nextStepAllowed())
+        publishNextStepAllowed();
+}
+
+bool AdvancedSettingsWidget::showSizeEstimate()
+{
     const auto rule = m_options->getCurrentSyncRule();
     if (!rule || rule->getLocation() != vl::model::LOCAL)
-        return;
+        return false;
     m_options->updateDeviceCapacity();
     const quint64 required = m_options->getDeviceSizeEstimated() >> 20;
     const quint64 free = m_options->getDeviceFreeSpace();
@@ -448,9 +460,8 @@ void AdvancedSettingsWidget::slot_updateSizeEstimation()
         m_sizeFits = true;
         m_ui->SizeErrorLabel->hide();
     }
-    if (m_lastNextStepAllowed != nextStepAllowed())
-        publishNextStepAllowed();
     m_ui->requiredSize->setText(QString::number(required));
+    return true;
 }
 
 void AdvancedSettingsWidget::slot_onlineLogout() { emit signal_onlineLogout(); }

@@ -84,6 +84,9 @@ private:
     void fillFilterLabels();
     void setLocationTexts(vl::model::SyncRuleLocation location);
     void publishNextStepAllowed();
+    // The estimate the options hold against the drive's free space; false
+    // when the rule shown is not the drive's.
+    bool showSizeEstimate();
 
     Ui::AdvancedSettingsWidget* m_ui = nullptr;
     QSharedPointer<vl::model::BackupProfileModel> m_profile;

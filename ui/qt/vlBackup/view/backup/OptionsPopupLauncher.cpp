@@ -63,6 +63,9 @@ OptionsPopupLauncher::Outcome OptionsPopupLauncher::showAdvSettingWidget(vl::mod
     m_editor->slot_localize();
     options->selectSyncRuleLocation(location);
     m_editor->updateTabList(location);
+    // The drive's page shows the size chosen as it is now, not only after a change.
+    if (location == vl::model::LOCAL)
+        options->startSizeEstimator(options);
     vl::model::NeedSyncModel needSync;
     m_editor->registreNeedSyncModel(needSync);
 

@@ -4,6 +4,7 @@
 #include "model/ModelLazyFactory.h"
 #include "model/SyncLogModel.h"
 #include "model/SyncedItem.h"
+#include "view/backup/SyncLogItemDelegate.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -40,6 +41,8 @@ SyncLogView::SyncLogView(QWidget* parent)
     measureActionTexts();
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
+    // A failed file's reason stays whole; its path gives way.
+    setItemDelegateForColumn(2, new SyncLogItemDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->hide();
     setObjectName(QStringLiteral("syncView"));

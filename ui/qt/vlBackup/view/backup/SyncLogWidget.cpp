@@ -305,31 +305,83 @@ void SyncLogWidget::slot_rescaleProgress(int maximum, SSEP_syncType_t part)
     if (QProgressBar* bar = barOf(part))
         bar->setRange(0, maximum);
     m_itemMaximum = maximum;
+    m_itemValue = 0;
     if (m_ui->filesNumberLabel && !isBackupLine())
         m_ui->filesNumberLabel->setText(QStringLiteral("0/%1").arg(maximum));
 }
 
 void SyncLogWidget::slot_refreshProgress(int value, SSEP_syncType_t part)
 {
+    m_itemValue = value;
     if (QProgressBar* bar = barOf(part))
         bar->setValue(value);
     if (m_ui->filesNumberLabel && !isBackupLine())
         m_ui->filesNumberLabel->setText(QStringLiteral("%1/%2").arg(value).arg(m_itemMaximum));
 }
 
+void SyncLogWidget::dropPreRunView()
+{
+    if (!m_ui->preSyncWidget)
+        return;
+    m_ui->verticalLayout_4->removeWidget(m_ui->preSyncWidget);
+    delete m_ui->preSyncWidget;
+    m_ui->preSyncWidget = nullptr;
+    m_ui->horizontalLayout_3 = nullptr;
+    m_preSyncAnim = nullptr;
+}
+
 void SyncLogWidget::slot_showSyncLog()
 {
     m_runSeen = true;
     m_ui->openButton->setEnabled(true);
-    if (m_ui->preSyncWidget) {
-        m_ui->verticalLayout_4->removeWidget(m_ui->preSyncWidget);
-        delete m_ui->preSyncWidget;
-        m_ui->preSyncWidget = nullptr;
-        m_ui->horizontalLayout_3 = nullptr;
-        m_preSyncAnim = nullptr;
-    }
+    dropPreRunView();
+    if (m_outcomeLabel)
+        m_outcomeLabel->hide();
+    m_ui->syncViewFrame->show();
     m_ui->progressWidget->show();
     m_syncLogView->show();
+}
+
+void SyncLogWidget::showNothingDone(const QString& status)
+{
+    dropPreRunView();
+    const QString heading = m_runKind == LOG_BACKUP
+        ? translate("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP", "Nothing was backed up.")
+        : translate("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED", "Nothing was restored.");
+    // The engine's own sentence may already begin with what the heading says.
+    QString reason = m_model ? m_model->runProblem() : QString();
+    if (reason.startsWith(heading))
+        reason = reason.mid(heading.size()).trimmed();
+    // Without the engine's word, how it ended (an unknown end has its own red line).
+    if (reason.isEmpty() && status == kInterrupted)
+        reason = translate("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED");
+    if (!m_outcomeLabel) {
+        m_outcomeLabel = new QLabel(this);
+        m_outcomeLabel->setObjectName(QStringLiteral("runOutcomeLabel"));
+        m_outcomeLabel->setTextFormat(Qt::PlainText);
+        m_outcomeLabel->setWordWrap(true);
+        m_outcomeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_outcomeLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        // Where the item table would stand, in line with the end row below it.
+        m_ui->verticalLayout_2->insertWidget(0, m_outcomeLabel);
+    }
+    m_outcomeLabel->setText(reason.isEmpty() ? heading : heading + QLatin1Char('\n') + reason);
+    m_ui->syncViewFrame->hide();
+    m_outcomeLabel->show();
+}
+
+void SyncLogWidget::showFilesTaken()
+{
+    if (!m_ui->filesNumberLabel)
+        return;
+    // Every handled file moved the count; those that failed were not taken.
+    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+    int failed = 0;
+    for (int row = 0; row < log->rowCount(); ++row)
+        if (log->getAt(row)->getErrorCode() != 0)
+            ++failed;
+    if (failed > 0)
+        m_ui->filesNumberLabel->setText(QStringLiteral("%1/%2").arg(qMax(0, m_itemValue - failed)).arg(m_itemMaximum));
 }
 
 void SyncLogWidget::slot_animateMovie() { m_progressAnim->start(); }
@@ -405,6 +457,10 @@ void SyncLogWidget::slot_endSyncing(QString status)
     if (backupLine) {
         m_ui->ErrorLabel->hide();
         m_ui->openButton->setText(translate("BCKP_BACKUP_PANEL_BACKUP_COMPLETE"));
+        // Ended before it began (refused, or stopped while it was prepared):
+        // a please-wait would wait for ever.
+        if (m_ui->preSyncWidget)
+            showNothingDone(status);
     } else {
         if (m_ui->progressLabel)
             m_ui->progressLabel->setText(translate(status == kNotSync ? "QT_SYNC_NOT_SYNC_OVER" : "QT_SYNC_SYNC_OVER"));
@@ -444,6 +500,7 @@ void SyncLogWidget::slot_endSyncing(QString status)
         // files says so as a backup's end does, under its own result.
         m_ui->ErrorLabel->setText(translate("QT_SYNC_SYNC_OVER_WITH_ERROR", "Some files could not be synchronised."));
         m_ui->ErrorLabel->setVisible(failedItems);
+        showFilesTaken();
     } else if (interrupted) {
         setFileCaption("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED");
         m_ui->openButton->setText(translate("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"));

@@ -89,6 +89,12 @@ private:
     QLabel* newCaption(const char* key);
     void setFileCaption(const char* key);
     void showError(const char* key);
+    // Takes the please-wait view out: the run is under way, or over.
+    void dropPreRunView();
+    // A run that ended before it began says so in place of the please-wait view.
+    void showNothingDone(const QString& status);
+    // The end counter of a synchronisation: the files taken, not those tried.
+    void showFilesTaken();
 
     std::unique_ptr<Ui::SyncLogWidget> m_ui;
     PreSyncAnimWidget* m_preSyncAnim = nullptr;
@@ -104,6 +110,10 @@ private:
     QPointer<QLabel> m_fileCaption;
     QList<QLabel*> m_barCaptions;
     int m_itemMaximum = 0;
+    // The latest progress notice's value: what the run has handled so far.
+    int m_itemValue = 0;
+    // Says what a run that ended before it began did: nothing, and why.
+    QLabel* m_outcomeLabel = nullptr;
     logType_t m_runKind = LOG_BACKUP;
     // One full-drive warning and one stop request per run, however many
     // items report the full drive.
