@@ -61,6 +61,23 @@ protected:
         ASSERT_EQ(std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
     }
 
+    // Each case starts on an empty drive that stays plugged in: its folder
+    // is kept, as a folder gone is a drive unplugged, which the engine's poll
+    // reports whenever it happens to look. It looks now, where a drive taken
+    // away would show before the next run's start.
+    void emptyDrive()
+    {
+        QDir folder(drive());
+        for (const QFileInfo& entry :
+            folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                ASSERT_TRUE(QDir(entry.filePath()).removeRecursively()) << entry.filePath().toStdString();
+            else
+                ASSERT_TRUE(folder.remove(entry.fileName())) << entry.filePath().toStdString();
+        }
+        vlBackupControl_CheckDrive();
+    }
+
     // Makes the open profile back up `rules` (syncRule elements) keeping `revisions` versions.
     void useRules(const QString& rules, int revisions = 0)
     {
@@ -186,8 +203,7 @@ TEST_F(BackupRunTest, Run_CopiesExactlyWhatTheRulesSelect)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(drive()).removeRecursively();
-        QDir().mkpath(drive());
+        emptyDrive();
         useRules(c.rules);
         const auto events = runToEnd();
         EXPECT_EQ(copiedFiles(), c.expected);
@@ -222,7 +238,7 @@ TEST_F(BackupRunTest, SecondRun_CopiesOnlyChangesAndKeepsTheAllowedVersions)
     const Case cases[] = { { "no versions", 0, 0 }, { "two versions of three changes", 2, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(drive()).removeRecursively();
+        emptyDrive();
         write(QStringLiteral("docs/same.txt"), 10);
         write(QStringLiteral("docs/changing.txt"), 1, QDateTime::currentDateTime().addSecs(-3600 * 20));
         useRules(fileRule({ "/docs" }), c.revisions);
