@@ -27,10 +27,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -167,6 +167,19 @@ protected:
             if (list.index(row, 0).data().toString() == name)
                 return list.index(row, 0);
         return {};
+    }
+
+    // Double-clicks down the file list's one folder a level until `name`
+    // shows, as deep as the home lies: two tries a level, as a double-click
+    // right after another at the same place reads as that one's third click.
+    void openDownTo(const QTreeView& list, const QString& name)
+    {
+        const int tries = 2 * (local.count(QLatin1Char('/')) + 1);
+        for (int tried = 0; tried < tries && !rowNamed(*list.model(), name).isValid(); ++tried) {
+            ASSERT_EQ(list.model()->rowCount(), 1) << listed(*list.model()).toStdString();
+            QTest::mouseDClick(
+                list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 0)).center());
+        }
     }
 
     // What a list holds, one row a line, for a failure to say.
@@ -494,11 +507,7 @@ TEST_F(MainWindowTest, RightClickMenuFollowsSelectionEncryptionAndComputer)
         tabs()->setCurrentIndex(1);
         auto* list = child<QTreeView>(*window, "fileListWidget");
         // Down the folders until the backed-up file and folder show.
-        for (int depth = 0; depth < 30 && !rowNamed(*list->model(), QStringLiteral("report.txt")).isValid(); ++depth) {
-            ASSERT_EQ(list->model()->rowCount(), 1);
-            const QModelIndex only = list->model()->index(0, 0);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(only).center());
-        }
+        openDownTo(*list, QStringLiteral("report.txt"));
         const QModelIndex target
             = rowNamed(*list->model(), c.file ? QStringLiteral("report.txt") : QStringLiteral("Letters"));
         ASSERT_TRUE(target.isValid());
@@ -539,10 +548,7 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
     tabs()->setCurrentIndex(1);
     auto* list = child<QTreeView>(*window, "fileListWidget");
     const QString file = QStringLiteral("report.txt");
-    for (int depth = 0; depth < 30 && !rowNamed(*list->model(), file).isValid(); ++depth) {
-        ASSERT_EQ(list->model()->rowCount(), 1);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    }
+    openDownTo(*list, file);
     ASSERT_TRUE(rowNamed(*list->model(), file).isValid());
     ASSERT_FALSE(list->model()->index(0, 1).data().toString().isEmpty());
     EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), 390 + 160);
@@ -593,7 +599,8 @@ TEST_F(MainWindowTest, FileListFollowsTheFolderReachedByKeyboard)
     // its row the tree shows.
     treeView->scrollTo(home);
     const QRect seen = treeView->visualRect(home).intersected(treeView->viewport()->rect());
-    const QString clicked = QStringLiteral("clicked %1 at (%2,%3)\n").arg(homeId).arg(seen.center().x()).arg(seen.center().y());
+    const QString clicked
+        = QStringLiteral("clicked %1 at (%2,%3)\n").arg(homeId).arg(seen.center().x()).arg(seen.center().y());
     const auto held = [&] { return (clicked + shownRows(*treeView) + listed(*list->model())).toStdString(); };
     ASSERT_FALSE(seen.isEmpty()) << held();
     QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, seen.center());
@@ -635,10 +642,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeOpenedIsSaid)
     modalCloser.stop();
     tabs()->setCurrentIndex(1);
     auto* list = child<QTreeView>(*window, "fileListWidget");
-    for (int depth = 0; depth < 30 && !rowNamed(*list->model(), QStringLiteral("report.txt")).isValid(); ++depth) {
-        ASSERT_EQ(list->model()->rowCount(), 1);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    }
+    openDownTo(*list, QStringLiteral("report.txt"));
     const QModelIndex target = rowNamed(*list->model(), QStringLiteral("report.txt"));
     ASSERT_TRUE(target.isValid());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());
