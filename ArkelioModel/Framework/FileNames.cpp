@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <stdexcept>
 #include <strings.h>
 #include <sys/stat.h>
@@ -226,10 +227,10 @@ std::string GetAbsolutePath(const std::string& path)
 {
     if (!path.empty() && path[0] == '/')
         return path;
-    char current[1040];
-    if (!::getcwd(current, sizeof current))
-        current[0] = '\0';
-    return std::string(current) + "/" + path;
+    // The working folder may lie as deep as the system allows.
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return (error ? std::string() : current.string()) + "/" + path;
 }
 
 std::string GetShellString(const std::string& path)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sys/stat.h>
 
@@ -252,6 +253,22 @@ TEST(FileNamesTable, NameHelpers)
     char buffer[16] = "name.old";
     extension_change(buffer, sizeof buffer, "new");
     EXPECT_STREQ(buffer, "name.new");
+}
+
+// A relative name is taken from a working folder deeper than a thousand
+// characters, as a home deep in a tree gives, whole.
+TEST(FileNamesTable, AbsolutePathUnderADeepWorkingFolder)
+{
+    TempUserDataFolder folder;
+    std::filesystem::path deep = std::filesystem::canonical(folder.path);
+    while (deep.string().size() <= 1100)
+        deep /= std::string(60, 'f');
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(deep);
+    const std::string absolute = Solvik::FileNames::GetAbsolutePath("report.txt");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(absolute, deep.string() + "/report.txt");
 }
 
 TEST(FileNamesTable, ComposeNewFilenameSkipsExistingNames)

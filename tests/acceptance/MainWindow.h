@@ -98,11 +98,13 @@ protected:
     }
 
     // The row of the tree whose text is `name`, opening the folders on the
-    // way with the arrow key as a person would; invalid when there is none.
+    // way with the arrow key as a person would, as deep as the tree goes (the
+    // test's home lies as deep as its temporary folder); invalid when there
+    // is none.
     static QModelIndex findRow(QTreeView* tree, const QString& name)
     {
         QModelIndex found;
-        const std::function<void(const QModelIndex&, int)> look = [&](const QModelIndex& parent, int depth) {
+        const std::function<void(const QModelIndex&)> look = [&](const QModelIndex& parent) {
             auto* model = tree->model();
             for (int row = 0; !found.isValid() && row < model->rowCount(parent); ++row) {
                 const QModelIndex index = model->index(row, 0, parent);
@@ -110,18 +112,18 @@ protected:
                     found = index;
                     return;
                 }
-                if (depth > 0 && model->hasChildren(index)) {
+                if (model->hasChildren(index)) {
                     if (!tree->isExpanded(index)) {
                         tree->scrollTo(index);
                         select(tree, index);
                         QTest::keyClick(tree, Qt::Key_Right);
                         waitFor([tree, index] { return tree->model()->rowCount(index) > 0; }, 5000);
                     }
-                    look(index, depth - 1);
+                    look(index);
                 }
             }
         };
-        look(QModelIndex(), 12);
+        look(QModelIndex());
         return found;
     }
 

@@ -1,7 +1,8 @@
 // Shared main of the Qt test programs: one QApplication, offscreen unless the
 // caller chose a platform.
+#include "OwnTestFolders.h"
+
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,9 @@ int main(int argc, char** argv)
     // without running a destructor, and what it made would stay behind.
     const bool deathTestChild = std::any_of(argv, argv + argc,
         [](const char* argument) { return std::strstr(argument, "gtest_internal_run_death_test") != nullptr; });
-    std::unique_ptr<QTemporaryDir> home, runtime;
-    if (!deathTestChild) {
-        // A home of the test's own: the engine backs up the person's home, and
-        // a test never walks or copies the tester's.
-        home = std::make_unique<QTemporaryDir>();
-        if (home->isValid())
-            qputenv("HOME", home->path().toLocal8Bit());
-        // And data and runtime folders of its own: the program's single-copy
-        // lock lives there, so a test neither waits for nor stops the person's
-        // copy.
-        qunsetenv("XDG_DATA_HOME");
-        runtime = std::make_unique<QTemporaryDir>();
-        if (runtime->isValid())
-            qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
-    }
+    std::unique_ptr<vl::test::OwnTestFolders> folders;
+    if (!deathTestChild)
+        folders = std::make_unique<vl::test::OwnTestFolders>();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

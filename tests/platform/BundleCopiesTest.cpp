@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <spawn.h>
@@ -99,14 +100,19 @@ TEST(BundleCopies, AnotherUsersCopyIsNotCounted)
     std::string path = program.string();
     std::string seconds = "30";
     char* arguments[] = { path.data(), seconds.data(), nullptr };
+    // Opened before the rights are given up: the temporary folder may be one
+    // that only its owner can enter, and nobody still runs the program.
+    const int executable = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(executable, 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // nobody
         if (::setgid(65534) == 0 && ::setuid(65534) == 0)
-            ::execv(path.c_str(), arguments);
+            ::fexecve(executable, arguments, environ);
         ::_exit(127);
     }
+    ::close(executable);
     // Counted only once the child is the program: before its exec it is
     // nobody's copy, and a count of 0 then would prove nothing.
     const Child child = waitForProgram(pid, program);
@@ -116,9 +122,7 @@ TEST(BundleCopies, AnotherUsersCopyIsNotCounted)
     fs::remove_all(folder);
     vlBackupControl_Reset();
 
-    if (child == Child::Ended)
-        GTEST_SKIP() << "the other user cannot run the program from the temporary folder";
-    ASSERT_EQ(child, Child::Program);
+    ASSERT_EQ(child, Child::Program) << "nobody could not run " << path;
     EXPECT_NE(during.find(L"count=\"0\""), std::wstring::npos);
 }
 

@@ -190,6 +190,89 @@ TEST_F(TreeViewWidgetTest, NoHeaderAndColumnsFitTheirContents)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->isVisible(); }, 2000));
 }
 
+// A folder chosen in a narrow tree, by the program, by keyboard or as the
+// current one, comes into sight across as well as down, from the left as from
+// the right, however deep it lies; a click where it is seen selects it and
+// leaves its check box as it was.
+TEST_F(TreeViewWidgetTest, ARowChosenDeepInTheTreeComesIntoSight)
+{
+    QStringList deep;
+    for (int level = 1; level <= 12; ++level)
+        deep << QStringLiteral("folder at level %1").arg(level);
+    write(deep.join('/') + QStringLiteral("/file.txt"));
+    const auto tree = makeTree();
+    TreeViewWidget view(tree, nullptr);
+    view.resize(240, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (int level = 1; level <= deep.size(); ++level) {
+        const QModelIndex folder = find(*tree, deep.mid(0, level));
+        ASSERT_TRUE(folder.isValid()) << deep.mid(0, level).join('/').toStdString();
+        if (level < deep.size())
+            view.setExpanded(folder, true);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->isVisible(); }, 2000));
+    ASSERT_GT(view.columnWidth(0), view.viewport()->width());
+
+    enum class Way { Program, Keyboard, Current };
+    struct Case {
+        const char* name;
+        int level;
+        Way way;
+        bool fromTheRight;
+        bool rightToLeft = false;
+    };
+    const Case cases[] = {
+        { "deepest by the program", 12, Way::Program, false },
+        { "deepest by keyboard", 12, Way::Keyboard, false },
+        { "deepest made current", 12, Way::Current, false },
+        { "middle by the program", 7, Way::Program, false },
+        { "top by the program, scrolled right", 1, Way::Program, true },
+        { "top by keyboard, scrolled right", 1, Way::Keyboard, true },
+        { "deepest by keyboard, right to left", 12, Way::Keyboard, false, true },
+        { "deepest by the program, right to left, scrolled right", 12, Way::Program, true, true },
+        { "top by the program, right to left", 1, Way::Program, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QModelIndex row = find(*tree, deep.mid(0, c.level));
+        view.setLayoutDirection(c.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        QScrollBar& across = *view.horizontalScrollBar();
+        view.setCurrentIndex(view.indexAbove(row));
+        across.setValue(c.fromTheRight ? across.maximum() : across.minimum());
+        switch (c.way) {
+        case Way::Program:
+            view.scrollTo(row);
+            break;
+        case Way::Keyboard:
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_Down);
+            ASSERT_EQ(view.currentIndex(), row);
+            break;
+        case Way::Current:
+            view.setCurrentIndex(row);
+            break;
+        }
+        // Its arrow, check box and name are in sight, the arrow on the
+        // left or, right to left, on the right.
+        const QRect rect = view.visualRect(row);
+        const int width = view.sizeHintForIndex(row).width();
+        const int left = c.rightToLeft ? rect.right() + 1 - width : rect.left() - view.indentation();
+        const int right = c.rightToLeft ? rect.right() + 1 + view.indentation() : rect.left() + width;
+        EXPECT_GE(left, 0) << "scrolled to " << across.value();
+        EXPECT_LE(right, view.viewport()->width()) << "scrolled to " << across.value();
+
+        const QRect seen = rect.intersected(view.viewport()->rect());
+        ASSERT_FALSE(seen.isEmpty()) << "scrolled to " << across.value();
+        const QVariant checked = row.data(Qt::CheckStateRole);
+        QSignalSpy selected(tree.data(), &OptionFolderTreeModelBackup::signal_itemSelected);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, seen.center());
+        ASSERT_GE(selected.count(), 1);
+        EXPECT_EQ(selected.last().at(0).value<TreeItem*>(), tree->treeItem(row));
+        EXPECT_EQ(row.data(Qt::CheckStateRole), checked);
+    }
+}
+
 TEST_F(TreeViewWidgetTest, ViewMayOutliveItsOwnersShareOfTheModel)
 {
     auto tree = makeTree();

@@ -1,5 +1,6 @@
 // Main of the view tests: one QApplication on an offscreen 1280 x 1024
 // screen, unless the caller chose another platform.
+#include "OwnTestFolders.h"
 #include "view/shell/MarketingWebModule.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     // graphics card here, as tests run as root on machines without either.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    const vl::test::OwnTestFolders folders;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);

@@ -27,14 +27,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -166,6 +167,53 @@ protected:
             if (list.index(row, 0).data().toString() == name)
                 return list.index(row, 0);
         return {};
+    }
+
+    // Double-clicks down the file list's one folder a level until `name`
+    // shows, as deep as the home lies: two tries a level, as a double-click
+    // right after another at the same place reads as that one's third click.
+    void openDownTo(const QTreeView& list, const QString& name)
+    {
+        const int tries = 2 * (local.count(QLatin1Char('/')) + 1);
+        for (int tried = 0; tried < tries && !rowNamed(*list.model(), name).isValid(); ++tried) {
+            ASSERT_EQ(list.model()->rowCount(), 1) << listed(*list.model()).toStdString();
+            QTest::mouseDClick(
+                list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 0)).center());
+        }
+    }
+
+    // What a list holds, one row a line, for a failure to say.
+    static QString listed(const QAbstractItemModel& list)
+    {
+        QString held = QStringLiteral("file list of %1 rows:\n").arg(list.rowCount());
+        for (int row = 0; row < list.rowCount(); ++row)
+            held += QStringLiteral("  %1\n").arg(list.index(row, 0).data().toString());
+        return held;
+    }
+
+    // The rows a tree shows, opened folders' children indented, each with where
+    // it lies in the view, for a failure to say.
+    static QString shownRows(const QTreeView& tree)
+    {
+        QString held = QStringLiteral("tree in a %1x%2 view scrolled to (%3,%4), current %5:\n")
+                           .arg(tree.viewport()->width())
+                           .arg(tree.viewport()->height())
+                           .arg(tree.horizontalScrollBar()->value())
+                           .arg(tree.verticalScrollBar()->value())
+                           .arg(tree.currentIndex().data().toString());
+        for (QModelIndex row = tree.model()->index(0, 0); row.isValid(); row = tree.indexBelow(row)) {
+            int depth = 0;
+            for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+                ++depth;
+            const QRect rect = tree.visualRect(row);
+            held += QStringLiteral("  %1%2 at (%3,%4) %5x%6\n")
+                        .arg(QString(depth * 2, QLatin1Char(' ')), row.data().toString())
+                        .arg(rect.x())
+                        .arg(rect.y())
+                        .arg(rect.width())
+                        .arg(rect.height());
+        }
+        return held;
     }
 
     static bool showsText(const QWidget& widget, const QString& wanted, bool visibleNow = true)
@@ -459,11 +507,7 @@ TEST_F(MainWindowTest, RightClickMenuFollowsSelectionEncryptionAndComputer)
         tabs()->setCurrentIndex(1);
         auto* list = child<QTreeView>(*window, "fileListWidget");
         // Down the folders until the backed-up file and folder show.
-        for (int depth = 0; depth < 30 && !rowNamed(*list->model(), QStringLiteral("report.txt")).isValid(); ++depth) {
-            ASSERT_EQ(list->model()->rowCount(), 1);
-            const QModelIndex only = list->model()->index(0, 0);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(only).center());
-        }
+        openDownTo(*list, QStringLiteral("report.txt"));
         const QModelIndex target
             = rowNamed(*list->model(), c.file ? QStringLiteral("report.txt") : QStringLiteral("Letters"));
         ASSERT_TRUE(target.isValid());
@@ -504,10 +548,7 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
     tabs()->setCurrentIndex(1);
     auto* list = child<QTreeView>(*window, "fileListWidget");
     const QString file = QStringLiteral("report.txt");
-    for (int depth = 0; depth < 30 && !rowNamed(*list->model(), file).isValid(); ++depth) {
-        ASSERT_EQ(list->model()->rowCount(), 1);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    }
+    openDownTo(*list, file);
     ASSERT_TRUE(rowNamed(*list->model(), file).isValid());
     ASSERT_FALSE(list->model()->index(0, 1).data().toString().isEmpty());
     EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), 390 + 160);
@@ -554,23 +595,30 @@ TEST_F(MainWindowTest, FileListFollowsTheFolderReachedByKeyboard)
             home = index;
         level = next;
     }
+    // Clicked where a person sees it: brought into sight, inside the part of
+    // its row the tree shows.
     treeView->scrollTo(home);
-    QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, treeView->visualRect(home).center());
-    ASSERT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+    const QRect seen = treeView->visualRect(home).intersected(treeView->viewport()->rect());
+    const QString clicked
+        = QStringLiteral("clicked %1 at (%2,%3)\n").arg(homeId).arg(seen.center().x()).arg(seen.center().y());
+    const auto held = [&] { return (clicked + shownRows(*treeView) + listed(*list->model())).toStdString(); };
+    ASSERT_FALSE(seen.isEmpty()) << held();
+    QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, seen.center());
+    ASSERT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid()) << held();
 
     treeView->setFocus();
     for (int step = 0; step < 5 && treeView->currentIndex().data().toString() != QLatin1String("Letters"); ++step)
         QTest::keyClick(treeView, Qt::Key_Down);
-    ASSERT_EQ(treeView->currentIndex().data().toString(), QStringLiteral("Letters"));
-    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("june.txt")).isValid());
-    EXPECT_FALSE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+    ASSERT_EQ(treeView->currentIndex().data().toString(), QStringLiteral("Letters")) << held();
+    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("june.txt")).isValid()) << held();
+    EXPECT_FALSE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid()) << held();
 
     // And back up to the home folder by keyboard.
     while (treeView->currentIndex() != home && treeView->currentIndex().isValid()
         && treeView->currentIndex().parent().isValid())
         QTest::keyClick(treeView, Qt::Key_Up);
-    ASSERT_EQ(treeView->currentIndex(), home);
-    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid());
+    ASSERT_EQ(treeView->currentIndex(), home) << held();
+    EXPECT_TRUE(rowNamed(*list->model(), QStringLiteral("report.txt")).isValid()) << held();
 }
 
 // "Open the file on this computer" that no program opens, or whose program
@@ -594,10 +642,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeOpenedIsSaid)
     modalCloser.stop();
     tabs()->setCurrentIndex(1);
     auto* list = child<QTreeView>(*window, "fileListWidget");
-    for (int depth = 0; depth < 30 && !rowNamed(*list->model(), QStringLiteral("report.txt")).isValid(); ++depth) {
-        ASSERT_EQ(list->model()->rowCount(), 1);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    }
+    openDownTo(*list, QStringLiteral("report.txt"));
     const QModelIndex target = rowNamed(*list->model(), QStringLiteral("report.txt"));
     ASSERT_TRUE(target.isValid());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());

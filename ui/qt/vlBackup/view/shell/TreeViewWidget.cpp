@@ -4,6 +4,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace vl::view {
 
@@ -43,6 +46,34 @@ void TreeViewWidget::keyPressEvent(QKeyEvent* event)
     const QModelIndex now = currentIndex();
     if (m_model && now.isValid() && now != before)
         m_model->slot_clicked(now);
+}
+
+void TreeViewWidget::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTreeView::scrollTo(index, hint);
+    // QTreeView shows the near edge of a column wider than the view, where a
+    // row deep in the tree is out of sight: show the row's own part instead,
+    // from its arrow across its check box and name, as much as fits.
+    if (!index.isValid() || isIndexHidden(index))
+        return;
+    const QRect row = visualRect(index);
+    if (row.isEmpty())
+        return;
+    const bool mirrored = isRightToLeft();
+    const int own = std::min(sizeHintForIndex(index).width(), row.width());
+    const int left = mirrored ? row.right() + 1 - own : row.left() - indentation();
+    const int right = mirrored ? row.right() + 1 + indentation() : row.left() + own;
+    const int room = viewport()->width();
+    // How far the view moves to the right over the rows.
+    int shift = 0;
+    if (right - left > room)
+        shift = mirrored ? right - room : left;
+    else if (left < 0)
+        shift = left;
+    else if (right > room)
+        shift = right - room;
+    if (shift != 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + (mirrored ? -shift : shift));
 }
 
 void TreeViewWidget::slot_expandItem(QModelIndex index, bool expanded) { setExpanded(index, expanded); }

@@ -25,6 +25,11 @@ public slots:
     // The model walks its tree and answers with signal_expandItem per item.
     void expandToDepth(int pDepth);
 
+    // As QTreeView's, and across: the row's own start (its arrow, check box
+    // and name) comes into view, not the left edge of a column wider than
+    // the view.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     // A row reached by keyboard is chosen as a click would choose it.
     void keyPressEvent(QKeyEvent* event) override;
