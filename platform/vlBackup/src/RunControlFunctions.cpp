@@ -4,6 +4,8 @@
 #include "vlBackupControl.h"
 
 #include "Engine.h"
+
+#include "DriveCopy.h"
 #include "OnlineAccounts.h"
 #include "RunJobs.h"
 
@@ -16,6 +18,11 @@ extern "C" {
 void vlBackupControl_SetDriveFreeSpace(long long bytes) { RunJobs::instance().freeSpaceLimit = bytes < 0 ? -1 : bytes; }
 
 void vlBackupControl_SetItemDelay(int milliseconds) { RunJobs::instance().itemDelayMs = std::max(0, milliseconds); }
+
+void vlBackupControl_SetCopyPointHook(void (*hook)(const char* point, void* user), void* user)
+{
+    drive::setPointHook(hook, user);
+}
 
 void vlBackupControl_SetDriveStall(int milliseconds) { Worker::stall(milliseconds); }
 

@@ -2,6 +2,8 @@
 
 #include "RunJobs.h"
 
+#include "DriveCopy.h"
+
 #include "GuardedFile.h"
 
 #include <QDateTime>
@@ -88,6 +90,7 @@ void RunJobs::reset()
 {
     Worker::stall(0);
     stopAll();
+    drive::setPointHook(nullptr, nullptr);
     freeSpaceLimit = -1;
     itemDelayMs = 0;
     liveIntervalMs = 1000;
