@@ -274,8 +274,10 @@ TEST_F(BackupRunTest, NewProfile_CarriesEngineSettingsAndKeepsOlderVersions)
 
 TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
 {
-    for (int i = 0; i < 40; ++i)
-        write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+    // More than the first batch of copies holds: the stop comes while the run goes on.
+    constexpr int kCount = 120;
+    for (int i = 0; i < kCount; ++i)
+        write(QStringLiteral("docs/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), 100 + i);
     useRules(fileRule({ "/docs" }));
     vlBackupControl_SetItemDelay(20);
     vlBackup_StartSync(L"sync");
@@ -288,7 +290,7 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     const auto copied = copiedFiles();
     EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], copied);
     EXPECT_GE(copied.size(), 1u);
-    EXPECT_LT(copied.size(), 40u);
+    EXPECT_LT(copied.size(), std::size_t(kCount));
     for (const QString& file : copied)
         EXPECT_EQ(QFileInfo(backup() + "/files" + source() + file).size(), QFileInfo(source() + file).size());
     EXPECT_TRUE(QDir(backup() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());
