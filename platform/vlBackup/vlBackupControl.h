@@ -59,6 +59,9 @@ VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
 // "restore-renamed" for a restore's batch. For tests that stop the engine
 // there; the hook runs before the work that follows the point.
 VLBACKUP_API void vlBackupControl_SetCopyPointHook(void (*hook)(const char* point, void* user), void* user);
+// The most files a batch of a backup's copies or a restore's files holds
+// (0, the default: the engine's own number).
+VLBACKUP_API void vlBackupControl_SetCopyBatch(int files);
 // A drive that stops answering: each event a run, restore, online run or
 // estimate sends waits this long first, and no stop cuts the wait short, so a
 // stop may have to leave the job running (0, the default: no wait).

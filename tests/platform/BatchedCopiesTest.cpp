@@ -111,6 +111,8 @@ protected:
             static Stop stop;
             stop = { point, occurrence, 0, ends[1] };
             vlBackupControl_SetCopyPointHook(&stopThere, &stop);
+            // Batches smaller than the engine's own, so that one is reported before the point.
+            vlBackupControl_SetCopyBatch(100);
             start();
             vlBackupControl_WaitForWork(600000);
             tellEvents(ends[1]);

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -138,9 +139,12 @@ std::atomic<PointHook> g_pointHook { nullptr };
 std::atomic<void*> g_pointUser { nullptr };
 
 // A batch is flushed once it holds this many copies, bytes, or time.
-constexpr std::size_t kBatchFiles = 200;
+constexpr std::size_t kBatchFiles = 2000;
+std::atomic<std::size_t> g_batchFiles { 0 };
 constexpr qint64 kBatchBytes = qint64(256) << 20;
 constexpr qint64 kBatchNanoseconds = 1000000000;
+// A copy this large is sent on its way to the disk as soon as it is written.
+constexpr qint64 kStartWritingBytes = qint64(8) << 20;
 // Folder handles kept at once: a deep home does not hold a descriptor per folder.
 constexpr std::size_t kKeptFolders = 128;
 
@@ -195,6 +199,14 @@ void reachedPoint(const char* point)
 {
     if (const PointHook hook = g_pointHook.load())
         hook(point, g_pointUser.load());
+}
+
+void setBatchFiles(std::size_t files) { g_batchFiles = files; }
+
+std::size_t batchFiles()
+{
+    const std::size_t files = g_batchFiles.load();
+    return files > 0 ? files : kBatchFiles;
 }
 
 DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool plainListMade)
@@ -382,7 +394,7 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
 bool DriveCopy::batchFull() const
 {
     return !m_batch.empty()
-        && (m_batch.size() >= kBatchFiles || m_batchBytes >= kBatchBytes
+        && (m_batch.size() >= batchFiles() || m_batchBytes >= kBatchBytes
             || nanosecondsSince(m_batchStarted) >= kBatchNanoseconds);
 }
 
@@ -436,9 +448,15 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         ::unlinkat(own->fd(), temporary.c_str(), 0);
         return result;
     }
-    // On its way to the disk now; the batch's one flush then has less to wait for.
-    (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    m_batch.push_back({ original, revisions, std::move(temporary), Fd(out.release()) });
+    // A large copy is on its way to the disk now; the batch's one flush then has less to wait for.
+    if (source.st_size >= kStartWritingBytes)
+        (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(out.release()) != 0) {
+        const int error = errno;
+        ::unlinkat(own->fd(), temporary.c_str(), 0);
+        return failure(error);
+    }
+    m_batch.push_back({ original, revisions, std::move(temporary) });
     m_batchBytes += qint64(source.st_size);
     return CopyResult::Copied;
 }
@@ -481,7 +499,6 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
         } else {
             m_touched.insert(folder);
         }
-        copy.fd = Fd();
         results.push_back(std::move(result));
     }
     m_touched.insert(kOwnFolderName);
@@ -536,6 +553,13 @@ bool DriveCopy::prepareOwnFolder()
     const vl::guarded::Folder* own = folderAt(kOwnFolderName, true);
     if (!own)
         return false;
+    // Every copier holds the folder shared while its temporaries wait for their
+    // batch; one that can hold it alone knows no other is writing there.
+    const bool alone = ::flock(own->fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    (void)::flock(own->fd(), LOCK_SH | LOCK_NB);
+    m_ownFolderReady = true;
+    if (!alone)
+        return true;
     struct stat info {
     };
     // A temporary file older than this copier and no longer held is no other copier's work under way.

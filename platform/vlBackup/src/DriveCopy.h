@@ -42,6 +42,9 @@ enum class State { Missing, Changed, Unchanged };
 using PointHook = void (*)(const char* point, void* user);
 void setPointHook(PointHook hook, void* user);
 void reachedPoint(const char* point);
+// The most copies a batch holds (0: the engine's own number). For tests.
+void setBatchFiles(std::size_t files);
+[[nodiscard]] std::size_t batchFiles();
 
 // Durability is paid once per batch: copies are written as temporaries in
 // the engine's own folder (write), then made durable together with one flush
@@ -89,8 +92,7 @@ private:
     struct Written {
         QString original;
         unsigned revisions = 0;
-        std::string temporary;
-        vl::guarded::Fd fd; // held, and so locked, until renamed
+        std::string temporary; // in the engine's own folder, which this copier holds shared
     };
 
     // The folder `relative` below the drive folder (native, "" for itself),

@@ -31,6 +31,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -646,11 +647,19 @@ public:
             ::unlinkat(folder->fd(), temporary.c_str(), 0);
             return outcome;
         }
-        // On its way to the disk now; the batch's one flush then has less to wait for.
-        (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        // A large file is on its way to the disk now; the batch's one flush then has less to wait for.
+        if (copy.st_size >= kStartWritingBytes)
+            (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        struct stat written {
+        };
+        if (::fstat(out.get(), &written) != 0 || ::close(out.release()) != 0) {
+            const int error = errno;
+            ::unlinkat(folder->fd(), temporary.c_str(), 0);
+            return unwritable(error);
+        }
         m_batchBytes += qint64(copy.st_size);
         m_pending.push_back({ folderKey, std::move(temporary), native(QFileInfo(destination).fileName()).toStdString(),
-            std::move(out) });
+            written.st_dev });
         return {};
     }
 
@@ -662,7 +671,7 @@ public:
         const qint64 elapsed
             = qint64(now.tv_sec - m_batchStarted.tv_sec) * 1000000000 + (now.tv_nsec - m_batchStarted.tv_nsec);
         return !m_pending.empty()
-            && (m_pending.size() >= kBatchFiles || m_batchBytes >= kBatchBytes || elapsed >= 1000000000);
+            && (m_pending.size() >= drive::batchFiles() || m_batchBytes >= kBatchBytes || elapsed >= 1000000000);
     }
 
     // Puts the batch in place: one outcome per file write() took, in order.
@@ -673,29 +682,19 @@ public:
             return outcomes;
         drive::reachedPoint("restore-written");
         std::map<dev_t, int> flushed; // errno of each file system's flush
-        for (Pending& pending : m_pending) {
-            struct stat info {
-            };
-            if (::fstat(pending.fd.get(), &info) != 0) {
-                pending.error = errno;
-                continue;
-            }
-            const auto [system, first] = flushed.emplace(info.st_dev, 0);
-            if (first && ::syncfs(pending.fd.get()) != 0)
-                system->second = errno;
-            pending.error = system->second;
+        for (const Pending& pending : m_pending) {
+            const auto [system, first] = flushed.emplace(pending.device, 0);
+            const vl::guarded::Folder* folder = first ? folderOf(pending.folder) : nullptr;
+            if (first && (!folder || ::syncfs(folder->fd()) != 0))
+                system->second = errno ? errno : EIO;
         }
         drive::reachedPoint("restore-durable");
         std::set<std::string> touched;
-        for (Pending& pending : m_pending) {
+        for (const Pending& pending : m_pending) {
             const vl::guarded::Folder* folder = folderOf(pending.folder);
-            // The writer's lock stays, on a duplicate, until the file has its own name.
-            const vl::guarded::Fd held(::dup(pending.fd.get()));
             Outcome outcome;
-            if (pending.error)
-                outcome = unwritable(pending.error);
-            else if (::close(pending.fd.release()) != 0)
-                outcome = unwritable(errno);
+            if (const int error = flushed[pending.device])
+                outcome = unwritable(error);
             else if (!folder
                 || ::renameat(folder->fd(), pending.temporary.c_str(), folder->fd(), pending.name.c_str()) != 0)
                 outcome = unwritable(errno);
@@ -725,18 +724,20 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBatchFiles = 200;
     static constexpr qint64 kBatchBytes = qint64(256) << 20;
     static constexpr std::size_t kKeptFolders = 64;
+    static constexpr qint64 kStartWritingBytes = qint64(8) << 20;
 
     struct Pending {
-        std::string folder;
+        std::string folder; // held shared while the file waits for its batch
         std::string temporary;
         std::string name;
-        vl::guarded::Fd fd; // held, and so locked, until renamed
-        int error = 0;
+        dev_t device = 0;
     };
 
+    // A restore holds each folder it writes into shared; one that can hold it
+    // alone knows no other restore is writing there, and clears what one cut
+    // short left.
     const vl::guarded::Folder* folderOf(const std::string& path)
     {
         const auto found = m_folders.find(path);
@@ -745,7 +746,9 @@ private:
         vl::guarded::Folder folder = vl::guarded::Folder::open(path);
         if (!folder.isOpen())
             return nullptr;
-        if (m_cleared.insert(path).second)
+        const bool alone = ::flock(folder.fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        (void)::flock(folder.fd(), LOCK_SH | LOCK_NB);
+        if (alone && m_cleared.insert(path).second)
             folder.clearTemporaries(m_started);
         return &m_folders.emplace(path, std::move(folder)).first->second;
     }

@@ -91,6 +91,7 @@ void RunJobs::reset()
     Worker::stall(0);
     stopAll();
     drive::setPointHook(nullptr, nullptr);
+    drive::setBatchFiles(0);
     freeSpaceLimit = -1;
     itemDelayMs = 0;
     liveIntervalMs = 1000;
