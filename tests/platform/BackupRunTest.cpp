@@ -275,7 +275,7 @@ TEST_F(BackupRunTest, NewProfile_CarriesEngineSettingsAndKeepsOlderVersions)
 TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
 {
     // More than the first batch of copies holds: the stop comes while the run goes on.
-    constexpr int kCount = 120;
+    constexpr int kCount = 200;
     for (int i = 0; i < kCount; ++i)
         write(QStringLiteral("docs/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), 100 + i);
     useRules(fileRule({ "/docs" }));
@@ -433,7 +433,7 @@ TEST_F(BackupRunTest, Live_ADriveSwappedDuringAPassTakesNoneOfItsCopies)
     useRules(fileRule({ "/docs" }));
     vlBackupControl_SetLiveInterval(600000);
     runToEnd(L"live");
-    constexpr int kCount = 40;
+    constexpr int kCount = 80;
     for (int i = 0; i < kCount; ++i)
         write(QStringLiteral("docs/s%1.txt").arg(i), 10 + i);
     vlBackupControl_SetItemDelay(50);
