@@ -1,8 +1,11 @@
 // A backup run through the stand-in engine (walk, copy, events) of 20,000
 // small files and of one large file (VL_BENCH_BIG_MIB, default 2048), as the
 // application follows it: the bridge's own 20 ms poll feeding the run model,
-// until the run ends, against `cp -r` of the same data on the same disk (the
-// copy's floor), with a sync before each. Each iteration runs both in turns
+// until the run ends. The small files against `cp -r` of the same data on the
+// same disk followed by `sync` (a run's copies are durable when it ends), the
+// large file against `cp -r` alone, with a sync before each. A restore of
+// 10,000 small files from the drive, polled every 20 ms, against `cp -a` of
+// them followed by `sync`. Each iteration runs both in turns
 // (the order swaps), so that a loaded machine weighs on both alike; the run's
 // time is the iteration time, the medians and their ratio are counters.
 #include "engine/BackupActionController.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -103,10 +107,59 @@ void runAgainstCp(benchmark::State& state, const Data& data)
     paired.report(state);
 }
 
+void runAgainstCpThenSync(benchmark::State& state, const Data& data)
+{
+    vl::bench::Paired paired("cp_r_sync");
+    for (auto _ : state) {
+        state.SetIterationTime(paired.measureTimed([&] { return runThroughEngine(data); },
+            [&] { return vl::bench::copyWithCpThenSync({ "-r" }, data.source(), data.root.path() + "/cp"); }));
+    }
+    paired.report(state);
+}
+
+// Backs the data up once (off the clock), the engine left with the profile open.
+void backUpForRestore(const Data& data)
+{
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(wide(data.root.path() + "/engine").c_str());
+    vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(data.root.path() + "/drive").c_str());
+    vlBackup_CreateProfile(L"Bench", L"pw", L"");
+    vlBackup_SetCurrentProfile(L"Bench", L"pw");
+    const QString xml = "<profile><options><syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
+        + data.source() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
+    vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+    vlBackup_StartSync(L"sync");
+    vlBackupControl_WaitForWork(600000);
+    while (std::wstring(vlBackup_GetEvents(250)).find(L"<event ") != std::wstring::npos) { }
+}
+
+// One restore of everything into a fresh folder, polled every 20 ms until its end; its seconds.
+double restoreThroughEngine(const Data& data)
+{
+    const QString out = data.root.path() + "/restored";
+    QDir(out).removeRecursively();
+    ::sync();
+    QElapsedTimer clock;
+    clock.start();
+    vlBackup_StartRestore(wide("device:" + data.source()).c_str(), wide(out).c_str());
+    while (std::wstring(vlBackup_GetEvents(250)).find(L"copy_end") == std::wstring::npos
+        && clock.elapsed() < 600000)
+        QThread::msleep(20);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
 Data& smallData()
 {
     static Data data;
     static const bool made = (makeSmallFiles(data.source(), 20000), true);
+    (void)made;
+    return data;
+}
+
+Data& restoreData()
+{
+    static Data data;
+    static const bool made = (makeSmallFiles(data.source(), 10000), backUpForRestore(data), true);
     (void)made;
     return data;
 }
@@ -123,10 +176,21 @@ Data& bigData()
     return data;
 }
 
-void BM_Run_vs_Cp_20000SmallFiles(benchmark::State& state) { runAgainstCp(state, smallData()); }
+void BM_Run_vs_CpSync_20000SmallFiles(benchmark::State& state) { runAgainstCpThenSync(state, smallData()); }
 void BM_Run_vs_Cp_OneBigFile(benchmark::State& state) { runAgainstCp(state, bigData()); }
+void BM_Restore_vs_CpASync_10000SmallFiles(benchmark::State& state)
+{
+    const Data& data = restoreData();
+    vl::bench::Paired paired("cp_a_sync");
+    for (auto _ : state) {
+        state.SetIterationTime(paired.measureTimed([&] { return restoreThroughEngine(data); },
+            [&] { return vl::bench::copyWithCpThenSync({ "-a" }, data.source(), data.root.path() + "/cp"); }));
+    }
+    paired.report(state);
+}
 
-BENCHMARK(BM_Run_vs_Cp_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Run_vs_CpSync_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Restore_vs_CpASync_10000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Run_vs_Cp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace

@@ -22,6 +22,16 @@ Fd::~Fd()
         ::close(m_fd);
 }
 
+Fd& Fd::operator=(Fd&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
 int Fd::release()
 {
     const int fd = m_fd;
@@ -131,6 +141,38 @@ int createTemporary(const std::filesystem::path& file, std::filesystem::path& te
     return fd;
 }
 
+namespace {
+
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// Six letters or digits the ten random ones of a temporary name give (FNV-1a),
+// the same for every engine and every computer.
+std::string temporaryCheck(const std::string& random)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : std::string("vlBackup temporary ") + random) {
+        hash ^= std::uint8_t(c);
+        hash *= 1099511628211ull;
+    }
+    std::string check(6, 'a');
+    for (char& c : check) {
+        c = kNameLetters[hash % (sizeof kNameLetters - 1)];
+        hash /= sizeof kNameLetters - 1;
+    }
+    return check;
+}
+
+} // namespace
+
+std::string newTemporaryName()
+{
+    static thread_local std::mt19937_64 generator { std::random_device {}() };
+    std::string random(10, 'a');
+    for (char& c : random)
+        c = kNameLetters[generator() % (sizeof kNameLetters - 1)];
+    return ".vltmp-" + random + '-' + temporaryCheck(random);
+}
+
 bool hasTemporaryName(const std::string& name)
 {
     static const std::string prefix = ".vltmp-";
@@ -139,14 +181,26 @@ bool hasTemporaryName(const std::string& name)
             [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
 }
 
+bool hasEngineTemporaryName(const std::string& name)
+{
+    const std::size_t base = std::strlen(".vltmp-") + 10;
+    return name.size() == base + 1 + 6 && hasTemporaryName(name.substr(0, base)) && name[base] == '-'
+        && name.compare(base + 1, 6, temporaryCheck(name.substr(base - 10, 10))) == 0;
+}
+
+bool isHeldByWriter(int folder, const std::string& name)
+{
+    Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    return fd.get() >= 0 && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool isBeingWritten(const std::filesystem::path& path)
 {
-    if (!hasTemporaryName(path.filename().native()))
-        return false;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return false;
-    return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const std::string name = path.filename().native();
+    if (hasEngineTemporaryName(name))
+        return true;
+    // An earlier engine's name tells nothing by itself: only its writer's lock does.
+    return hasTemporaryName(name) && isHeldByWriter(AT_FDCWD, path.native());
 }
 
 WriteResult write(const std::filesystem::path& file, const std::string& bytes, mode_t mode)

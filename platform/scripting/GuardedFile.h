@@ -25,6 +25,10 @@ public:
     ~Fd();
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept
+        : m_fd(other.release())
+    { }
+    Fd& operator=(Fd&& other) noexcept;
     [[nodiscard]] int get() const { return m_fd; }
     // Hands the descriptor over; this no longer closes it.
     int release();
@@ -74,16 +78,29 @@ struct WriteResult {
 
 // A fresh temporary file beside `file`, opened for writing (O_EXCL, no link
 // followed), for writers that stream; its path in `temporary`. -1 on failure
-// with errno set. The file is held under an exclusive lock for as long as the
-// descriptor (or a duplicate of it) stays open: keep it open until the rename.
+// with errno set. Its name tells it is an engine's (hasEngineTemporaryName),
+// whether or not the disk keeps locks; where it does, the file is also held
+// under an exclusive lock for as long as the descriptor (or a duplicate of
+// it) stays open.
 int createTemporary(const std::filesystem::path& file, std::filesystem::path& temporary, mode_t mode = 0644);
 
-// Whether `name` has the form of createTemporary's names (".vltmp-" and ten
-// letters or digits). A person may name a file so as well.
+// A fresh name of the form hasEngineTemporaryName takes.
+[[nodiscard]] std::string newTemporaryName();
+// Whether `name` has the form of an earlier engine's temporary names
+// (".vltmp-" and ten letters or digits). A person may name a file so as well.
 [[nodiscard]] bool hasTemporaryName(const std::string& name);
-// Whether `path` is a temporary file an engine is writing right now: a name
-// of that form, held under its writer's lock. A person's file of that name is not.
+// Whether `name` is one createTemporary makes: ".vltmp-", ten letters or
+// digits, "-" and six more that the first ten give. No person's file is
+// named so by chance.
+[[nodiscard]] bool hasEngineTemporaryName(const std::string& name);
+// Whether `path` is an engine's temporary file, being written or left by a
+// writer cut short: a name createTemporary makes, or an earlier engine's
+// name held under its writer's lock. A person's file of an earlier engine's
+// name, not held, is not.
 [[nodiscard]] bool isBeingWritten(const std::filesystem::path& path);
+// Whether the file `name` of the open folder `folder` is held under its
+// writer's lock right now. False where the disk keeps no locks.
+[[nodiscard]] bool isHeldByWriter(int folder, const std::string& name);
 
 // True when something stands at the path (a dangling link counts).
 [[nodiscard]] bool isPresent(const std::filesystem::path& path);

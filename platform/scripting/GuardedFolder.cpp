@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -30,16 +29,6 @@ bool writeAll(int fd, const char* data, std::size_t size)
         size -= std::size_t(written);
     }
     return true;
-}
-
-std::string randomSuffix()
-{
-    static thread_local std::mt19937_64 generator { std::random_device {}() };
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(10, 'a');
-    for (char& c : suffix)
-        c = kLetters[generator() % (sizeof kLetters - 1)];
-    return suffix;
 }
 
 // "/a/b/" and "/a/b" are one folder.
@@ -157,17 +146,42 @@ ReadResult Folder::read(const std::string& name, std::uint64_t maxBytes) const
 int Folder::createTemporary(std::string& temporary, mode_t mode) const
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = ".vltmp-" + randomSuffix();
+        temporary = newTemporaryName();
         const int fd = ::openat(m_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        // The lock tells whoever walks the folder (this engine's backup, another
-        // engine's) that this is no person's file; a disk without locks has none.
+        // The name already tells it is no person's file; the lock tells too that
+        // it is under way, where the disk keeps locks.
         if (fd >= 0)
-            ::flock(fd, LOCK_EX | LOCK_NB);
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+void Folder::clearTemporaries(const struct timespec& before) const
+{
+    Fd listed(m_fd < 0 ? -1 : ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+    DIR* entries = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
+    if (!entries)
+        return;
+    listed.release();
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (hasEngineTemporaryName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const std::string& name : names) {
+        struct stat info {
+        };
+        if (::fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const bool older = info.st_ctim.tv_sec < before.tv_sec
+            || (info.st_ctim.tv_sec == before.tv_sec && info.st_ctim.tv_nsec < before.tv_nsec);
+        if (older && !isHeldByWriter(m_fd, name))
+            ::unlinkat(m_fd, name.c_str(), 0);
+    }
 }
 
 WriteResult Folder::write(const std::string& name, const std::string& bytes, mode_t mode) const

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <sys/types.h>
+#include <time.h>
 
 namespace vl::guarded {
 
@@ -59,6 +60,10 @@ public:
     // A fresh temporary file in this folder, opened for writing; its name in
     // `temporary`. -1 on failure with errno set.
     int createTemporary(std::string& temporary, mode_t mode = 0644) const;
+    // Removes the temporary files an engine cut short left here: files of
+    // the engine's name form (hasEngineTemporaryName) made before `before`
+    // and not held by a writer. Nothing of another name is touched.
+    void clearTemporaries(const struct timespec& before) const;
     // Renames `from` over `to`, both in this folder, and flushes the folder.
     [[nodiscard]] bool renameInto(const std::string& from, const std::string& to) const;
     // Flushes the folder's entries to the disk.

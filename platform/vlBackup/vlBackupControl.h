@@ -54,6 +54,18 @@ VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
 // waits there until it is stopped, so that a test knows where a stop finds
 // it (0, the default: never).
 VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
+// Calls `hook` (null: none) on the engine's own thread at each named point
+// of a copy's way to the disk: "batch-written" (a backup's batch of copies
+// written as temporaries, not yet durable), "batch-durable" (made durable,
+// not yet renamed into place), "batch-renamed" (in place and their folders
+// flushed, not yet reported), "version-set-aside" (a replaced copy moved to
+// its versions, which are not trimmed yet), and "restore-written", "restore-durable",
+// "restore-renamed" for a restore's batch. For tests that stop the engine
+// there; the hook runs before the work that follows the point.
+VLBACKUP_API void vlBackupControl_SetCopyPointHook(void (*hook)(const char* point, void* user), void* user);
+// The most files a batch of a backup's copies or a restore's files holds
+// (0, the default: the engine's own number).
+VLBACKUP_API void vlBackupControl_SetCopyBatch(int files);
 // A drive that stops answering: each event a run, restore, online run or
 // estimate sends waits this long first, and no stop cuts the wait short, so a
 // stop may have to leave the job running (0, the default: no wait).

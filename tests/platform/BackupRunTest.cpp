@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -289,8 +290,10 @@ TEST_F(BackupRunTest, NewProfile_CarriesEngineSettingsAndKeepsOlderVersions)
 
 TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
 {
-    for (int i = 0; i < 40; ++i)
-        write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
+    // More than the first batch of copies holds: the stop comes while the run goes on.
+    constexpr int kCount = 200;
+    for (int i = 0; i < kCount; ++i)
+        write(QStringLiteral("docs/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), 100 + i);
     useRules(fileRule({ "/docs" }));
     // Held after its first file: the stop finds it copying, whatever the load.
     vlBackupControl_HoldAfterItems(1);
@@ -439,6 +442,105 @@ TEST_F(BackupRunTest, Live_WatchingLetsABackupPassAndARestoreThrough)
     EXPECT_EQ(element(eventsUntil(L"copy_end").back(), L"status"), L"COMPLETE");
     vlBackup_StopSync(L"sync");
     EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
+// A drive swapped during a live pass (the drive folder pulled, another one
+// at its place) takes none of the rest of that pass's copies: each is said as
+// failed with what happened, and what was copied before stays on the drive
+// that was pulled.
+TEST_F(BackupRunTest, Live_ADriveSwappedDuringAPassTakesNoneOfItsCopies)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetLiveInterval(600000);
+    runToEnd(L"live");
+    constexpr int kCount = 80;
+    for (int i = 0; i < kCount; ++i)
+        write(QStringLiteral("docs/s%1.txt").arg(i), 10 + i);
+    vlBackupControl_SetItemDelay(50);
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), L"<result><status>SUCCESS</status></result>");
+    std::vector<std::wstring> events = eventsUntil(L"sync_item", L"BACKEDUP");
+
+    QTemporaryDir pulled;
+    ASSERT_TRUE(pulled.isValid());
+    const QString moved = pulled.path() + QStringLiteral("/profiles");
+    ASSERT_EQ(std::rename(QFile::encodeName(drive() + QStringLiteral("/profiles")).constData(),
+                  QFile::encodeName(moved).constData()),
+        0);
+    QDir().mkpath(backup() + QStringLiteral("/files"));
+    {
+        QFile theirs(backup() + QStringLiteral("/files/theirs.txt"));
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("another profile's copy");
+    }
+    for (const auto& event : eventsUntil(L"sync_end"))
+        events.push_back(event);
+    vlBackup_StopSync(L"sync");
+    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+
+    std::set<QString> there;
+    QDirIterator it(backup(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        there.insert(it.next().mid(backup().size()));
+    EXPECT_EQ(there, std::set<QString>({ QStringLiteral("/files/theirs.txt") }));
+    auto items = itemsOf(events);
+    EXPECT_FALSE(items[L"BACKEDUP"].empty());
+    EXPECT_FALSE(items[L"ERROR"].empty());
+    EXPECT_EQ(items[L"BACKEDUP"].size() + items[L"ERROR"].size(), std::size_t(kCount));
+    for (const QString& file : items[L"BACKEDUP"])
+        EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/Home/files") + source() + file)) << file.toStdString();
+    for (const QString& file : items[L"ERROR"])
+        EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/Home/files") + source() + file)) << file.toStdString();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::wstring& event) {
+        return typeOf(event) == L"sys_event" && event.find(L"Another drive folder now stands") != std::wstring::npos;
+    }));
+    EXPECT_EQ(QDir(moved + QStringLiteral("/Home/partial")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Older versions are trimmed in the folder a version was just put in: a link
+// put in that folder's place meanwhile leads no removal anywhere else.
+TEST_F(BackupRunTest, TrimmingVersionsRemovesNothingThroughALinkPutInTheirPlace)
+{
+    const QDateTime start = QDateTime::currentDateTime().addDays(-3);
+    write(QStringLiteral("docs/a.txt"), 10, start);
+    useRules(fileRule({ "/docs" }), 1);
+    runToEnd();
+    write(QStringLiteral("docs/a.txt"), 11, start.addSecs(60));
+    runToEnd();
+
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QStringList stamps { QStringLiteral("20000101T000000"), QStringLiteral("20000102T000000"),
+        QStringLiteral("20000103T000000") };
+    for (const QString& stamp : stamps) {
+        QFile file(outside.path() + QLatin1Char('/') + stamp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not the engine's");
+    }
+    struct Swap {
+        QString versions;
+        QString aside;
+        QString outside;
+        bool done = false;
+    };
+    static Swap swap;
+    swap = { backup() + QStringLiteral("/versions") + source() + QStringLiteral("/docs/a.txt"),
+        backup() + QStringLiteral("/versions-aside"), outside.path(), false };
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void*) {
+            if (std::string(point) != "version-set-aside" || std::exchange(swap.done, true))
+                return;
+            std::rename(QFile::encodeName(swap.versions).constData(), QFile::encodeName(swap.aside).constData());
+            QFile::link(swap.outside, swap.versions);
+        },
+        nullptr);
+    write(QStringLiteral("docs/a.txt"), 12, start.addSecs(120));
+    runToEnd();
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    EXPECT_TRUE(swap.done);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), stamps);
+    // The folder the version went to kept only the newest.
+    EXPECT_EQ(QDir(swap.aside).entryList(QDir::Files).size(), 1);
 }
 
 // After its first pass, what live backup copies is counted in the profile's

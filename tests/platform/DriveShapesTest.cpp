@@ -20,11 +20,13 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -361,6 +363,65 @@ TEST_F(DriveShapesTest, EncryptedCopyAnEarlierEngineCutShortIsSaidDamaged)
     EXPECT_TRUE(mentions(events, L"damaged"));
     EXPECT_EQ(QDir(out.path() + QStringLiteral("/docs")).entryList(QDir::Files | QDir::Hidden),
         QStringList({ QStringLiteral("a.txt") }));
+}
+
+// An engine's temporary file says whose it is by its name, whether or not
+// the disk keeps locks: one held by its writer, one whose writer lost its
+// lock (a disk without locks), and one a restore cut short left behind are
+// never backed up. The next restore into that folder clears what a writer
+// left, never one still being written, and never a person's file named like
+// one (an earlier engine's form, or the engine's form with a wrong check).
+TEST_F(DriveShapesTest, AnEnginesTemporaryIsKnownByItsNameAndTheNextRestoreThereClearsWhatWasLeft)
+{
+    write(docs() + QStringLiteral("/a.txt"), "a");
+    const QStringList persons { QStringLiteral(".vltmp-abcdefghij"), QStringLiteral(".vltmp-abcdefghij-abcdef") };
+    for (const QString& name : persons)
+        write(docs() + QLatin1Char('/') + name, "the person's own");
+    openProfile(L"", 0);
+    EXPECT_EQ(named(backUp(), L"sync_item", L"BACKEDUP"),
+        std::set<QString>({ docs() + QStringLiteral("/a.txt"), docs() + QLatin1Char('/') + persons[0],
+            docs() + QLatin1Char('/') + persons[1] }));
+
+    enum class Writer { Holds, LostItsLock, Gone };
+    struct Case {
+        const char* name;
+        Writer writer;
+    };
+    const Case cases[] = { { "held by its writer", Writer::Holds },
+        { "its writer without a lock, as on a disk without locks", Writer::LostItsLock },
+        { "left by a restore cut short", Writer::Gone } };
+    std::vector<std::unique_ptr<vl::guarded::Fd>> writers;
+    std::map<Writer, QString> temporaries;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path temporary;
+        const std::filesystem::path letter(QFile::encodeName(docs() + QStringLiteral("/letter.txt")).toStdString());
+        auto writing = std::make_unique<vl::guarded::Fd>(vl::guarded::createTemporary(letter, temporary, 0644));
+        ASSERT_GE(writing->get(), 0);
+        ASSERT_EQ(::write(writing->get(), "half", 4), 4);
+        temporaries[c.writer] = QFile::decodeName(temporary.c_str());
+        if (c.writer == Writer::LostItsLock)
+            ASSERT_EQ(::flock(writing->get(), LOCK_UN), 0);
+        if (c.writer == Writer::Gone)
+            writing.reset();
+        else
+            writers.push_back(std::move(writing));
+        const auto events = backUp();
+        EXPECT_TRUE(named(events, L"sync_item", L"BACKEDUP").empty());
+        EXPECT_FALSE(mentions(events, L"letter"));
+        EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ persons[0], persons[1], QStringLiteral("a.txt") }));
+    }
+
+    // Restored into the folder they are in.
+    write(docs() + QStringLiteral("/a.txt"), "a, changed");
+    const auto events = restore(QStringLiteral("device:") + docs() + QStringLiteral("/a.txt"), docs());
+    EXPECT_TRUE(holds(events, L"copy_end", L"COMPLETE"));
+    EXPECT_EQ(read(docs() + QStringLiteral("/a.txt")), QByteArray("a"));
+    EXPECT_TRUE(QFileInfo::exists(temporaries[Writer::Holds]));
+    EXPECT_FALSE(QFileInfo::exists(temporaries[Writer::Gone]));
+    for (const QString& name : persons)
+        EXPECT_EQ(read(docs() + QLatin1Char('/') + name), QByteArray("the person's own")) << name.toStdString();
 }
 
 // The figures of what the drive holds count every folder of copies they can

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -176,52 +177,114 @@ public:
             m_budget = std::min(m_budget, plan.freeSpaceLimit);
     }
 
-    // False when stopped.
+    // False when stopped. A copy is reported once it is durable on the drive,
+    // with its batch; what fails is said in its place among them.
     bool copyAll(const std::vector<Pending>& pending)
     {
+        bool going = true;
         for (const Pending& file : pending) {
-            if (m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems)
+            if (m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems) {
+                // What was written is reported first, so that a test sees where the stop finds the run.
+                reportBatch();
                 m_worker.holdUntilStopped();
-            if (m_plan.itemDelayMs > 0 && !m_worker.pause(m_plan.itemDelayMs))
-                return false;
-            if (m_worker.stopFlag().load())
-                return false;
+            }
+            if ((m_plan.itemDelayMs > 0 && !m_worker.pause(m_plan.itemDelayMs)) || m_worker.stopFlag().load()) {
+                going = false;
+                break;
+            }
             if (file.size > m_budget) {
                 failed(file, L"ERROR_DISK_FULL", {});
                 continue;
             }
-            switch (m_copies.copy(file.path, m_plan.revisions, m_worker.stopFlag())) {
-            case drive::CopyResult::Copied:
-                m_budget -= file.size;
-                ++m_copied;
-                m_failures.copied(file.path);
-                m_worker.post({ itemEvent(file.path, file.update ? L"UPDATED" : L"BACKEDUP") });
+            const drive::CopyResult result = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag());
+            if (result == drive::CopyResult::Stopped) {
+                going = false;
                 break;
-            case drive::CopyResult::DiskFull: failed(file, L"ERROR_DISK_FULL", {}); break;
-            case drive::CopyResult::Failed:
-                failed(file, L"ERROR", whyNotCopied(file.path, m_copies, m_plan.driveFolder));
-                break;
-            case drive::CopyResult::Stopped: return false;
             }
+            if (result == drive::CopyResult::Copied) {
+                m_budget -= file.size;
+                m_said.push_back({ file, {}, true });
+            } else {
+                failed(file, result);
+            }
+            if (m_copies.batchFull())
+                reportBatch();
         }
-        return true;
+        // What was written before a stop is whole: it is put in place and reported too.
+        reportBatch();
+        return going;
     }
 
-    [[nodiscard]] const drive::DriveCopy& copies() const { return m_copies; }
+    [[nodiscard]] drive::DriveCopy& copies() { return m_copies; }
     [[nodiscard]] int copied() const { return m_copied; }
 
 private:
+    // Puts the batch in place on the drive, then says what became of each file.
+    void reportBatch()
+    {
+        const std::vector<drive::DriveCopy::Committed> results = m_copies.commit();
+        auto result = results.begin();
+        std::vector<std::wstring> events;
+        for (Said& said : m_said) {
+            if (!said.waits) {
+                std::move(said.events.begin(), said.events.end(), std::back_inserter(events));
+                continue;
+            }
+            const drive::DriveCopy::Committed* done = result != results.end() ? &*result++ : nullptr;
+            const drive::CopyResult outcome = done ? done->result : drive::CopyResult::Failed;
+            const QString why = done ? done->why : QString();
+            if (outcome == drive::CopyResult::Copied) {
+                ++m_copied;
+                m_failures.copied(said.file.path);
+                events.push_back(itemEvent(said.file.path, said.file.update ? L"UPDATED" : L"BACKEDUP"));
+                continue;
+            }
+            m_budget += said.file.size;
+            for (std::wstring& event : failureEvents(said.file, outcome, why))
+                events.push_back(std::move(event));
+        }
+        m_said.clear();
+        if (!events.empty())
+            m_worker.post(std::move(events));
+    }
+
+    std::vector<std::wstring> failureEvents(const Pending& file, drive::CopyResult result, const QString& reason)
+    {
+        if (result == drive::CopyResult::DiskFull)
+            return said(file, L"ERROR_DISK_FULL", {});
+        return said(file, L"ERROR", reason.isEmpty() ? whyNotCopied(file.path, m_copies, m_plan.driveFolder) : reason);
+    }
+
+    void failed(const Pending& file, drive::CopyResult result)
+    {
+        m_said.push_back({ file, failureEvents(file, result, {}), false });
+    }
+
     // A full drive is what its status says; any other failure comes with its reason.
     void failed(const Pending& file, const wchar_t* status, const QString& why)
     {
-        if (!m_failures.news(file, QString::fromWCharArray(status) + why))
-            return;
+        m_said.push_back({ file, said(file, status, why), false });
+    }
+
+    std::vector<std::wstring> said(const Pending& file, const wchar_t* status, const QString& why)
+    {
         std::vector<std::wstring> events;
+        if (!m_failures.news(file, QString::fromWCharArray(status) + why))
+            return events;
         if (!why.isEmpty())
             events.push_back(reasonEvent(why));
         events.push_back(itemEvent(file.path, status));
-        m_worker.post(std::move(events));
+        return events;
     }
+
+    // The files of the batch in the order they came, each with its events
+    // when they are known already (a failure), none while its copy waits.
+    struct Said {
+        Pending file;
+        std::vector<std::wstring> events;
+        bool waits = false; // for its copy's batch
+    };
+    std::vector<Said> m_said;
 
     const Plan& m_plan;
     Worker& m_worker;
@@ -410,7 +473,8 @@ void backup(const Plan& plan, Worker& worker)
         begin.push_back(itemEvent(path, L"ERROR"));
     }
     worker.post(std::move(begin));
-    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending);
+    // A pass whose drive went or was swapped is not complete: what stands there now is not counted.
+    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending) && !copier.copies().driveLost();
     std::vector<std::wstring> last{ endEvent(complete) };
     if (complete) {
         for (std::wstring& event : heldOnDrive(plan, worker))
@@ -441,7 +505,7 @@ void backup(const Plan& plan, Worker& worker)
         if (!live.copyAll(changedFiles(plan, live.copies(), worker.stopFlag())))
             return;
         // What live backup adds is in the figures too.
-        if (live.copied() > 0) {
+        if (live.copied() > 0 && !live.copies().driveLost()) {
             if (std::vector<std::wstring> figures = heldOnDrive(plan, worker); !figures.empty())
                 worker.post(std::move(figures));
         }

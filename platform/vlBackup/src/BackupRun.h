@@ -3,7 +3,8 @@
 // A backup run ("sync") or live run ("live") on a worker thread: finds the
 // selected files that are new or changed since their copy on the drive,
 // copies them and reports "presync_info", "presync_end", "sync_begin", one
-// "sync_item" per copied (or failed) file, and per chosen folder or file that
+// "sync_item" per copied (or failed) file (a copy's once it is durable on the
+// drive, with its batch), and per chosen folder or file that
 // is not on this computer or could not be read (status "ERROR", with a
 // "sys_event" that says why), and "sync_end" ("COMPLETE" or "INTERRUPTED").
 // After a complete pass `completed` gets the figures of what the drive then

@@ -10,12 +10,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +134,82 @@ bool emptyFolder(int dir)
 
 } // namespace
 
+namespace {
+
+std::atomic<PointHook> g_pointHook { nullptr };
+std::atomic<void*> g_pointUser { nullptr };
+
+// A batch is flushed once it holds this many copies, bytes, or time.
+constexpr std::size_t kBatchFiles = 2000;
+std::atomic<std::size_t> g_batchFiles { 0 };
+constexpr qint64 kBatchBytes = qint64(256) << 20;
+constexpr qint64 kBatchNanoseconds = 1000000000;
+// A copy this large is sent on its way to the disk as soon as it is written.
+constexpr qint64 kStartWritingBytes = qint64(8) << 20;
+// Folder handles kept at once: a deep home does not hold a descriptor per folder.
+constexpr std::size_t kKeptFolders = 128;
+
+qint64 nanosecondsSince(const struct timespec& start)
+{
+    struct timespec now {
+    };
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec - start.tv_sec) * 1000000000 + (now.tv_nsec - start.tv_nsec);
+}
+
+// "files/a/b" of the copy "b" of "/a/b", "versions/a/b" of its versions.
+std::string copiesFolderOf(const QString& original)
+{
+    return "files" + native(original.left(original.lastIndexOf(QLatin1Char('/')))).toStdString();
+}
+std::string nameOf(const QString& original)
+{
+    return native(original.mid(original.lastIndexOf(QLatin1Char('/')) + 1)).toStdString();
+}
+std::string versionsFolderOf(const QString& original) { return "versions" + native(original).toStdString(); }
+
+// The names of the regular files of an open folder, in order.
+std::vector<std::string> filesOf(const vl::guarded::Folder& folder)
+{
+    std::vector<std::string> names;
+    Fd listed(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
+    DIR* stream = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
+    if (!stream)
+        return names;
+    listed.release();
+    for (const std::string& name : entriesOf(stream)) {
+        struct stat info {
+        };
+        if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(stream);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+void setPointHook(PointHook hook, void* user)
+{
+    g_pointUser = user;
+    g_pointHook = hook;
+}
+
+void reachedPoint(const char* point)
+{
+    if (const PointHook hook = g_pointHook.load())
+        hook(point, g_pointUser.load());
+}
+
+void setBatchFiles(std::size_t files) { g_batchFiles = files; }
+
+std::size_t batchFiles()
+{
+    const std::size_t files = g_batchFiles.load();
+    return files > 0 ? files : kBatchFiles;
+}
+
 DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool plainListMade)
     : m_folder(std::move(folder))
     , m_root(ownRoot(m_folder))
@@ -139,6 +218,8 @@ DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool pla
 {
     ::clock_gettime(CLOCK_REALTIME, &m_started);
 }
+
+DriveCopy::~DriveCopy() { dropBatch(); }
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
 
@@ -155,53 +236,106 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     return copy.st_size == copySize && copyMs == modifiedMs ? State::Unchanged : State::Changed;
 }
 
-vl::guarded::Folder DriveCopy::ensureFolder(const QString& folder) const
+const vl::guarded::Folder* DriveCopy::folderAt(const std::string& relative, bool create)
 {
-    return vl::guarded::Folder::reach(native(m_root).toStdString(), native(folder).toStdString(), true);
+    const auto found = m_folders.find(relative);
+    if (found != m_folders.end())
+        return &found->second;
+    if (relative.empty()) {
+        // Reached from the root once: whatever stands at that path later is not this drive folder.
+        if (m_reached) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        m_reached = true;
+        vl::guarded::Folder top
+            = vl::guarded::Folder::reach(native(m_root).toStdString(), native(m_folder).toStdString(), true);
+        struct stat info {
+        };
+        if (!top.isOpen() || ::fstat(top.fd(), &info) != 0)
+            return nullptr;
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+        return &m_folders.emplace(std::string(), std::move(top)).first->second;
+    }
+    const std::size_t slash = relative.rfind('/');
+    const vl::guarded::Folder* parent = folderAt(slash == std::string::npos ? std::string() : relative.substr(0, slash), create);
+    if (!parent)
+        return nullptr;
+    vl::guarded::Folder folder = parent->below(relative.substr(slash == std::string::npos ? 0 : slash + 1), create);
+    if (!folder.isOpen())
+        return nullptr;
+    return &m_folders.emplace(relative, std::move(folder)).first->second;
 }
 
-bool DriveCopy::setAside(const QString& copy, const QString& original, unsigned revisions)
+void DriveCopy::forgetFolders()
 {
+    // The drive folder and the engine's own stay for the pass.
+    for (auto it = m_folders.begin(); it != m_folders.end();)
+        it = it->first.empty() || it->first == kOwnFolderName ? std::next(it) : m_folders.erase(it);
+}
+
+QString DriveCopy::driveChanged() const
+{
+    const vl::guarded::Folder now
+        = vl::guarded::Folder::reach(native(m_root).toStdString(), native(m_folder).toStdString());
     struct stat info {
     };
-    if (::lstat(native(copy).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!now.isOpen() || ::fstat(now.fd(), &info) != 0)
+        return QStringLiteral("The drive folder %1 is no longer there").arg(m_folder);
+    if (info.st_dev != m_device || info.st_ino != m_inode)
+        return QStringLiteral("Another drive folder now stands at %1, not the one this backup began to write to: "
+                              "nothing more of this pass is written there")
+            .arg(m_folder);
+    return {};
+}
+
+bool DriveCopy::setAside(const std::string& copies, const std::string& name, const QString& original, unsigned revisions)
+{
+    const vl::guarded::Folder* from = folderAt(copies, false);
+    struct stat info {
+    };
+    if (!from || ::fstatat(from->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
         return false;
-    const QString folder = m_folder + QStringLiteral("/versions") + original;
-    const vl::guarded::Folder versions = ensureFolder(folder);
-    const vl::guarded::Folder copies = ensureFolder(copy.left(copy.lastIndexOf(QLatin1Char('/'))));
-    if (!versions.isOpen() || !copies.isOpen())
+    const std::string versionsKey = versionsFolderOf(original);
+    const vl::guarded::Folder* versions = folderAt(versionsKey, true);
+    if (!versions)
         return false;
     const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
-    const QByteArray name = native(copy.mid(copy.lastIndexOf(QLatin1Char('/')) + 1));
-    if (::renameat(copies.fd(), name.constData(), versions.fd(), native(stamp).constData()) != 0)
+    if (::renameat(from->fd(), name.c_str(), versions->fd(), native(stamp).constData()) != 0)
         return false;
-    (void)versions.sync();
-    (void)copies.sync();
-    QStringList stamps = selection::fileNames(folder);
-    while (revisions > 0 && stamps.size() > int(revisions))
-        ::unlink(native(folder + QLatin1Char('/') + stamps.takeFirst()).constData());
+    m_touched.insert(copies);
+    m_touched.insert(versionsKey);
+    reachedPoint("version-set-aside");
+    // Trimmed in the folder the version went to, whatever stands at its path now.
+    std::vector<std::string> stamps = filesOf(*versions);
+    for (std::size_t i = 0; revisions > 0 && i + revisions < stamps.size(); ++i)
+        ::unlinkat(versions->fd(), stamps[i].c_str(), 0);
     return true;
 }
 
-bool DriveCopy::setAsideFolder(const QString& folder, const QString& original, unsigned revisions)
+bool DriveCopy::setAsideFolder(const std::string& folder, const QString& original, unsigned revisions)
 {
-    DIR* stream = ::opendir(native(folder).constData());
+    const vl::guarded::Folder* at = folderAt(folder, false);
+    Fd listed(at ? ::fcntl(at->fd(), F_DUPFD_CLOEXEC, 0) : -1);
+    DIR* stream = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
     if (!stream)
         return false;
+    listed.release();
     const std::vector<std::string> names = entriesOf(stream);
     ::closedir(stream);
     bool kept = true;
     for (const std::string& name : names) {
-        const QString text = QLatin1Char('/') + selection::fromNative(name);
+        const QString text = original + QLatin1Char('/') + selection::fromNative(name);
         struct stat info {
         };
-        if (::lstat(native(folder + text).constData(), &info) != 0)
+        if (::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         // Anything else (a link) is no copy the engine wrote, and goes with the folder.
         if (S_ISDIR(info.st_mode))
-            kept = setAsideFolder(folder + text, original + text, revisions) && kept;
+            kept = setAsideFolder(folder + '/' + name, text, revisions) && kept;
         else if (S_ISREG(info.st_mode))
-            kept = setAside(folder + text, original + text, revisions) && kept;
+            kept = setAside(folder, name, text, revisions) && kept;
     }
     return kept;
 }
@@ -210,16 +344,21 @@ bool DriveCopy::clearWay(const QString& original, unsigned revisions)
 {
     // A file that became a folder: its copy stands where a folder of this one belongs.
     const QStringList parts = original.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    std::string key = "files";
     QString at;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const vl::guarded::Folder* folder = folderAt(key, false);
+        const std::string part = native(parts[i]).toStdString();
         at += QLatin1Char('/') + parts[i];
         struct stat info {
         };
-        if (::lstat(native(copyPath(at)).constData(), &info) != 0)
+        if (!folder || ::fstatat(folder->fd(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             break;
-        if (S_ISDIR(info.st_mode))
+        if (S_ISDIR(info.st_mode)) {
+            key += '/' + part;
             continue;
-        if (!S_ISREG(info.st_mode) || !setAside(copyPath(at), at, revisions))
+        }
+        if (!S_ISREG(info.st_mode) || !setAside(key, part, at, revisions))
             return false;
         m_checkedFolders.clear();
         break;
@@ -229,37 +368,55 @@ bool DriveCopy::clearWay(const QString& original, unsigned revisions)
 
 bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
 {
-    const QString copy = copyPath(original);
+    const std::string folder = copiesFolderOf(original);
+    const std::string name = nameOf(original);
+    const vl::guarded::Folder* at = folderAt(folder, false);
     struct stat info {
     };
-    if (::lstat(native(copy).constData(), &info) != 0)
+    if (!at || ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
     // A folder that became a file: the copies it held are kept as versions, whatever
     // the profile keeps of replaced copies, for they are replaced by no newer copy.
     if (S_ISDIR(info.st_mode)) {
-        if (!setAsideFolder(copy, original, 0) || !removeFolder(copy))
+        const std::string gone = folder + '/' + name;
+        if (!setAsideFolder(gone, original, 0) || !vl::guarded::removeTree(*at, name))
             return false;
+        for (auto it = m_folders.begin(); it != m_folders.end();)
+            it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
+        m_touched.insert(folder);
         m_checkedFolders.clear();
         return true;
     }
     if (revisions > 0 && S_ISREG(info.st_mode))
-        setAside(copy, original, revisions);
+        setAside(folder, name, original, revisions);
     return true;
 }
 
-CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const std::atomic_bool& stop)
+bool DriveCopy::batchFull() const
 {
+    return !m_batch.empty()
+        && (m_batch.size() >= batchFiles() || m_batchBytes >= kBatchBytes
+            || nanosecondsSince(m_batchStarted) >= kBatchNanoseconds);
+}
+
+CopyResult DriveCopy::write(const QString& original, unsigned revisions, const std::atomic_bool& stop)
+{
+    if (m_batch.empty()) {
+        ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
+        m_batchBytes = 0;
+    }
+    if (m_folders.size() >= kKeptFolders)
+        forgetFolders();
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-    const QByteArray name = native(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1));
     if (!m_ownFolderReady && !prepareOwnFolder())
         return failure(errno);
     // A folder already found whole has no file in its way.
     if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
         return CopyResult::Failed;
-    const vl::guarded::Folder at = ensureFolder(folder);
-    const vl::guarded::Folder own = ensureFolder(ownFolder(m_folder));
-    if (!at.isOpen() || !own.isOpen())
+    // Made now, so that what stands in the way is said with this file.
+    const vl::guarded::Folder* own = folderAt(kOwnFolderName, true);
+    if (!own || !folderAt(copiesFolderOf(original), true))
         return CopyResult::Failed;
     m_checkedFolders.insert(folder);
     if (!m_plainRecorded) {
@@ -277,7 +434,7 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     // In the engine's own folder, under a short name: never among the copies, and
     // a name of 250 bytes has its copy. Held open, and so locked, until renamed.
     std::string temporary;
-    const Fd out(own.createTemporary(temporary, 0644));
+    Fd out(own->createTemporary(temporary, 0644));
     if (out.get() < 0)
         return failure(errno);
     CopyResult result
@@ -288,31 +445,120 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     if (result == CopyResult::Copied
         && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
         result = CopyResult::Failed;
-    // On the disk before its name is: a drive pulled after the rename keeps a whole copy.
-    if (result == CopyResult::Copied && ::fsync(out.get()) != 0)
-        result = failure(errno);
     if (result != CopyResult::Copied) {
-        ::unlinkat(own.fd(), temporary.c_str(), 0);
+        ::unlinkat(own->fd(), temporary.c_str(), 0);
         return result;
     }
-    if (!keepVersion(original, revisions)
-        || ::renameat(own.fd(), temporary.c_str(), at.fd(), name.constData()) != 0 || !at.sync()) {
-        ::unlinkat(own.fd(), temporary.c_str(), 0);
-        return CopyResult::Failed;
+    // A large copy is on its way to the disk now; the batch's one flush then has less to wait for.
+    if (source.st_size >= kStartWritingBytes)
+        (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(out.release()) != 0) {
+        const int error = errno;
+        ::unlinkat(own->fd(), temporary.c_str(), 0);
+        return failure(error);
     }
+    m_batch.push_back({ original, revisions, std::move(temporary) });
+    m_batchBytes += qint64(source.st_size);
     return CopyResult::Copied;
+}
+
+std::vector<DriveCopy::Committed> DriveCopy::commit()
+{
+    std::vector<Committed> results;
+    if (m_batch.empty())
+        return results;
+    reachedPoint("batch-written");
+    const vl::guarded::Folder* own = folderAt(kOwnFolderName, false);
+    // One flush of the drive's file system makes every copy of the batch durable.
+    CopyResult failed = CopyResult::Copied;
+    QString why;
+    if (!own || ::syncfs(own->fd()) != 0) {
+        const int error = errno;
+        failed = failure(error);
+        if (failed != CopyResult::DiskFull)
+            why = QStringLiteral("The copies could not be made durable on the drive at %1 (%2)")
+                      .arg(m_folder, QString::fromLocal8Bit(std::strerror(error)));
+    } else if (why = driveChanged(); !why.isEmpty()) {
+        failed = CopyResult::Failed;
+        m_driveLost = true;
+    }
+    if (failed != CopyResult::Copied) {
+        for (const Written& copy : m_batch)
+            results.push_back({ copy.original, failed, why });
+        dropBatch();
+        return results;
+    }
+    reachedPoint("batch-durable");
+    for (Written& copy : m_batch) {
+        const std::string folder = copiesFolderOf(copy.original);
+        const vl::guarded::Folder* at = nullptr;
+        Committed result { copy.original, CopyResult::Copied, {} };
+        if (!keepVersion(copy.original, copy.revisions) || !(at = folderAt(folder, true))
+            || ::renameat(own->fd(), copy.temporary.c_str(), at->fd(), nameOf(copy.original).c_str()) != 0) {
+            result.result = CopyResult::Failed;
+            ::unlinkat(own->fd(), copy.temporary.c_str(), 0);
+        } else {
+            m_touched.insert(folder);
+        }
+        results.push_back(std::move(result));
+    }
+    m_touched.insert(kOwnFolderName);
+    // Each folder the batch changed is flushed once: then the new names are on the disk.
+    std::set<std::string> unflushed;
+    for (const std::string& folder : m_touched) {
+        const vl::guarded::Folder* at = folderAt(folder, false);
+        if (!at || !at->sync())
+            unflushed.insert(folder);
+    }
+    m_touched.clear();
+    m_batch.clear();
+    for (Committed& result : results) {
+        if (result.result == CopyResult::Copied
+            && (unflushed.count(copiesFolderOf(result.original)) || unflushed.count(kOwnFolderName))) {
+            result.result = CopyResult::Failed;
+            result.why = QStringLiteral("The folder of the copy of %1 on the drive could not be flushed to it")
+                             .arg(result.original);
+        }
+    }
+    reachedPoint("batch-renamed");
+    return results;
+}
+
+void DriveCopy::dropBatch()
+{
+    const auto own = m_folders.find(kOwnFolderName);
+    for (const Written& copy : m_batch) {
+        if (own != m_folders.end())
+            ::unlinkat(own->second.fd(), copy.temporary.c_str(), 0);
+    }
+    m_batch.clear();
+}
+
+CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const std::atomic_bool& stop)
+{
+    const CopyResult written = write(original, revisions, stop);
+    if (written != CopyResult::Copied)
+        return written;
+    const std::vector<Committed> results = commit();
+    return results.empty() ? CopyResult::Failed : results.back().result;
 }
 
 bool DriveCopy::prepareOwnFolder()
 {
-    const vl::guarded::Folder own = ensureFolder(ownFolder(m_folder));
-    if (!own.isOpen())
+    const vl::guarded::Folder* own = folderAt(kOwnFolderName, true);
+    if (!own)
         return false;
-    const QByteArray ownPath = native(ownFolder(m_folder));
+    // Every copier holds the folder shared while its temporaries wait for their
+    // batch; one that can hold it alone knows no other is writing there.
+    const bool alone = ::flock(own->fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    (void)::flock(own->fd(), LOCK_SH | LOCK_NB);
+    m_ownFolderReady = true;
+    if (!alone)
+        return true;
     struct stat info {
     };
     // A temporary file older than this copier and no longer held is no other copier's work under way.
-    Fd dir(::fcntl(own.fd(), F_DUPFD_CLOEXEC, 0));
+    Fd dir(::fcntl(own->fd(), F_DUPFD_CLOEXEC, 0));
     DIR* stream = dir.get() >= 0 ? ::fdopendir(dir.get()) : nullptr;
     if (!stream)
         return false;
@@ -323,7 +569,7 @@ bool DriveCopy::prepareOwnFolder()
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
             && (info.st_ctim.tv_sec < m_started.tv_sec
                 || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec))
-            && !vl::guarded::isBeingWritten(std::filesystem::path(ownPath.toStdString()) / name))
+            && !vl::guarded::isHeldByWriter(fd, name))
             ::unlinkat(fd, name.c_str(), 0);
     }
     ::closedir(stream);

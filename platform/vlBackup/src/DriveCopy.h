@@ -24,13 +24,36 @@
 
 #include <atomic>
 #include <ctime>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace vl::engine::drive {
 
 enum class CopyResult { Copied, Stopped, DiskFull, Failed };
 enum class State { Missing, Changed, Unchanged };
 
+// Named points on a copy's way to the disk (a batch written, made durable,
+// renamed into place; the same for a restore), where a test may stop the
+// engine. Nothing is called unless a test set a hook.
+using PointHook = void (*)(const char* point, void* user);
+void setPointHook(PointHook hook, void* user);
+void reachedPoint(const char* point);
+// The most copies a batch holds (0: the engine's own number). For tests.
+void setBatchFiles(std::size_t files);
+[[nodiscard]] std::size_t batchFiles();
+
+// Durability is paid once per batch: copies are written as temporaries in
+// the engine's own folder (write), then made durable together with one flush
+// of the drive's file system, renamed into place and their folders flushed
+// once (commit). Only then is a copy whole on the drive under its name: a
+// machine stopped or a drive pulled at any moment leaves every copy there
+// whole, the new one or the one it replaces. Every folder is reached once
+// from the drive folder's handle, taken when the copier is made and kept:
+// a drive swapped meanwhile fails the copies, never takes them.
 class DriveCopy
 {
 public:
@@ -38,35 +61,78 @@ public:
     // the copies in the folder before its first encrypted one are recorded as
     // plain (a profile that got its key after its first backups).
     explicit DriveCopy(QString folder, crypto::Key key = {}, bool plainCopies = false, bool plainListMade = false);
+    ~DriveCopy();
+    DriveCopy(const DriveCopy&) = delete;
+    DriveCopy& operator=(const DriveCopy&) = delete;
 
     [[nodiscard]] QString copyPath(const QString& original) const;
     [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs) const;
-    // Copies `original` over its copy; with revisions > 0 the replaced copy
-    // becomes a version and only the newest `revisions` versions stay.
+    // Writes the copy of `original` as a temporary of the batch; Copied means
+    // written, not yet on the drive: it is there once commit() says so.
+    CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop);
+    // True when the batch is worth its flush: enough files, bytes or time.
+    [[nodiscard]] bool batchFull() const;
+    [[nodiscard]] bool batchEmpty() const { return m_batch.empty(); }
+
+    struct Committed {
+        QString original;
+        CopyResult result = CopyResult::Copied;
+        QString why; // a failure's reason, where the drive's state alone does not tell it
+    };
+    // Makes the batch durable and puts each copy in place, replacing its copy
+    // (with revisions > 0 the replaced copy becomes a version and only the
+    // newest `revisions` versions stay). One answer per copy written, in order.
+    std::vector<Committed> commit();
+    // True once a commit found the drive folder gone or another in its place.
+    [[nodiscard]] bool driveLost() const { return m_driveLost; }
+    // write() and commit() of one copy.
     CopyResult copy(const QString& original, unsigned revisions, const std::atomic_bool& stop);
 
 private:
-    // The folder below the drive folder, made where missing, reached without
-    // following a link from the engine's own root; not open when a link or a
-    // file stands on the way.
-    [[nodiscard]] vl::guarded::Folder ensureFolder(const QString& folder) const;
+    struct Written {
+        QString original;
+        unsigned revisions = 0;
+        std::string temporary; // in the engine's own folder, which this copier holds shared
+    };
+
+    // The folder `relative` below the drive folder (native, "" for itself),
+    // reached from the kept handle of the drive folder; made where missing
+    // with `create`. Null when a link or a file stands on the way.
+    const vl::guarded::Folder* folderAt(const std::string& relative, bool create);
     bool prepareOwnFolder();
-    // Moves the copy of `original` at `copy` to its versions; with revisions > 0
-    // only the newest `revisions` stay.
-    bool setAside(const QString& copy, const QString& original, unsigned revisions);
-    bool setAsideFolder(const QString& folder, const QString& original, unsigned revisions);
+    // Moves the copy `name` of the folder `copies` (of `original`) to its
+    // versions; with revisions > 0 only the newest `revisions` stay.
+    bool setAside(const std::string& copies, const std::string& name, const QString& original, unsigned revisions);
+    bool setAsideFolder(const std::string& folder, const QString& original, unsigned revisions);
     // Sets aside the copy of a file standing where a folder of this copy belongs.
     bool clearWay(const QString& original, unsigned revisions);
     // Sets aside what the new copy replaces: the copy (with revisions > 0), or a folder of copies.
     bool keepVersion(const QString& original, unsigned revisions);
+    // Why the drive folder can no longer be written to: gone, or another one
+    // now stands at its place. Empty while it is the one the copier began with.
+    [[nodiscard]] QString driveChanged() const;
+    void dropBatch();
+    void forgetFolders();
 
     QString m_folder;
     // Where the engine's own folders begin: the drive folder above
     // "profiles/<name>", or a folder the copies were moved to.
     QString m_root;
     crypto::Key m_key;
+    // The drive folder's handle, and the folders reached from it.
+    std::map<std::string, vl::guarded::Folder> m_folders;
+    bool m_reached = false;
+    bool m_driveLost = false;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     // Folders of copies found with no file in their way.
     QSet<QString> m_checkedFolders;
+    // Folders whose entries changed since the last flush.
+    std::set<std::string> m_touched;
+    std::vector<Written> m_batch;
+    qint64 m_batchBytes = 0;
+    struct timespec m_batchStarted {
+    };
     bool m_ownFolderReady = false;
     bool m_plainRecorded = true;
     struct timespec m_started {

@@ -22,12 +22,15 @@
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -609,62 +612,206 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
     return { Copied::Unwritable, error };
 }
 
-// The copy is written beside the target, under a short name of its own so
-// that a name of any length fits, and renamed over it only once complete
-// (and, for an encrypted copy, authenticated), with the date and permission
-// bits of the copy on the drive, which are the backed-up file's: a failed
-// copy leaves whatever was there as it was, and a live backup finds the
-// restored file unchanged. The rename replaces a link at the target instead
-// of writing through it. Only a regular file is ever opened: a pipe or a
-// device in the copy's place would hold the restore (and Stop) up. A restore
-// takes no link for a copy; only a single file the caller names
-// (`followLinks`) is taken where its link leads.
+// Restored files on their way to their places. Each is written beside its
+// place under a temporary name of the engine's own form (short, so that a
+// name of any length fits), with the date and permission bits of the copy on
+// the drive, which are the backed-up file's, so that a live backup finds the
+// restored file unchanged. The batch is made durable with one flush of each
+// file system it wrote to, then each file is renamed over its place (only
+// once complete and, for an encrypted copy, authenticated: a failed copy
+// leaves whatever was there as it was; the rename replaces a link at the
+// place instead of writing through it), and each folder is flushed once.
+// A folder is opened once for the copies into it; the first time a restore
+// writes into one, the temporaries a restore cut short left there (the
+// engine's names, held by no writer) go, and nothing of another name. Only a
+// regular file is ever opened: a pipe or a device in the copy's place would
+// hold the restore (and Stop) up. A restore takes no link for a copy; only a
+// single file the caller names (`followLinks`) is taken where its link leads.
+class RestoreBatch
+{
+public:
+    RestoreBatch() { ::clock_gettime(CLOCK_REALTIME, &m_started); }
+    ~RestoreBatch()
+    {
+        for (const Pending& pending : m_pending) {
+            if (const vl::guarded::Folder* folder = folderOf(pending.folder))
+                ::unlinkat(folder->fd(), pending.temporary.c_str(), 0);
+        }
+    }
+    RestoreBatch(const RestoreBatch&) = delete;
+    RestoreBatch& operator=(const RestoreBatch&) = delete;
+
+    // Done: written, and in place once commit() says so.
+    Outcome write(const QString& source, const QString& destination, const std::atomic_bool* stop,
+        const Sealing& sealing, bool followLinks)
+    {
+        if (m_pending.empty()) {
+            ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
+            m_batchBytes = 0;
+        }
+        const QByteArray from = native(source);
+        struct stat copy {
+        };
+        if ((followLinks ? ::stat(from.constData(), &copy) : ::lstat(from.constData(), &copy)) != 0)
+            return { Copied::Unreadable, errno };
+        if (!S_ISREG(copy.st_mode))
+            return { Copied::NotAFile };
+        const vl::guarded::Fd in(
+            ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW)));
+        if (in.get() < 0)
+            return { errno == ELOOP ? Copied::NotAFile : Copied::Unreadable, errno };
+        if (::fstat(in.get(), &copy) != 0)
+            return { Copied::Unreadable, errno };
+        if (!S_ISREG(copy.st_mode))
+            return { Copied::NotAFile };
+        const QString folderPath = QFileInfo(destination).path();
+        const std::string folderKey = native(folderPath).toStdString();
+        if (!m_folders.count(folderKey) && !makePath(folderPath))
+            return unwritable(errno);
+        const vl::guarded::Folder* folder = folderOf(folderKey);
+        if (!folder)
+            return unwritable(errno);
+        std::string temporary;
+        vl::guarded::Fd out(folder->createTemporary(temporary, 0600));
+        if (out.get() < 0)
+            return unwritable(errno);
+        Outcome outcome = readBack(in.get(), out.get(), copy, sealing, stop);
+        // Only permission bits come back: set-user-id, set-group-id and sticky
+        // bits of a copy written elsewhere are not the person's to be given.
+        const struct timespec times[2] = { copy.st_atim, copy.st_mtim };
+        if (outcome.copied == Copied::Done
+            && (::fchmod(out.get(), copy.st_mode & 0777) != 0 || ::futimens(out.get(), times) != 0))
+            outcome = unwritable(errno);
+        if (outcome.copied != Copied::Done) {
+            ::unlinkat(folder->fd(), temporary.c_str(), 0);
+            return outcome;
+        }
+        // A large file is on its way to the disk now; the batch's one flush then has less to wait for.
+        if (copy.st_size >= kStartWritingBytes)
+            (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        struct stat written {
+        };
+        if (::fstat(out.get(), &written) != 0 || ::close(out.release()) != 0) {
+            const int error = errno;
+            ::unlinkat(folder->fd(), temporary.c_str(), 0);
+            return unwritable(error);
+        }
+        m_batchBytes += qint64(copy.st_size);
+        m_pending.push_back({ folderKey, std::move(temporary), native(QFileInfo(destination).fileName()).toStdString(),
+            written.st_dev });
+        return {};
+    }
+
+    [[nodiscard]] bool full() const
+    {
+        struct timespec now {
+        };
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const qint64 elapsed
+            = qint64(now.tv_sec - m_batchStarted.tv_sec) * 1000000000 + (now.tv_nsec - m_batchStarted.tv_nsec);
+        return !m_pending.empty()
+            && (m_pending.size() >= drive::batchFiles() || m_batchBytes >= kBatchBytes || elapsed >= 1000000000);
+    }
+
+    // Puts the batch in place: one outcome per file write() took, in order.
+    std::vector<Outcome> commit()
+    {
+        std::vector<Outcome> outcomes;
+        if (m_pending.empty())
+            return outcomes;
+        drive::reachedPoint("restore-written");
+        std::map<dev_t, int> flushed; // errno of each file system's flush
+        for (const Pending& pending : m_pending) {
+            const auto [system, first] = flushed.emplace(pending.device, 0);
+            const vl::guarded::Folder* folder = first ? folderOf(pending.folder) : nullptr;
+            if (first && (!folder || ::syncfs(folder->fd()) != 0))
+                system->second = errno ? errno : EIO;
+        }
+        drive::reachedPoint("restore-durable");
+        std::set<std::string> touched;
+        for (const Pending& pending : m_pending) {
+            const vl::guarded::Folder* folder = folderOf(pending.folder);
+            Outcome outcome;
+            if (const int error = flushed[pending.device])
+                outcome = unwritable(error);
+            else if (!folder
+                || ::renameat(folder->fd(), pending.temporary.c_str(), folder->fd(), pending.name.c_str()) != 0)
+                outcome = unwritable(errno);
+            else
+                touched.insert(pending.folder);
+            if (outcome.copied != Copied::Done && folder)
+                ::unlinkat(folder->fd(), pending.temporary.c_str(), 0);
+            outcomes.push_back(outcome);
+        }
+        // The renames reach the disk with their folders, each flushed once.
+        std::map<std::string, int> unflushed;
+        for (const std::string& key : touched) {
+            const vl::guarded::Folder* folder = folderOf(key);
+            if (!folder || !folder->sync())
+                unflushed.emplace(key, errno);
+        }
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const auto failed = unflushed.find(m_pending[i].folder);
+            if (outcomes[i].copied == Copied::Done && failed != unflushed.end())
+                outcomes[i] = unwritable(failed->second);
+        }
+        m_pending.clear();
+        if (m_folders.size() > kKeptFolders)
+            m_folders.clear();
+        drive::reachedPoint("restore-renamed");
+        return outcomes;
+    }
+
+private:
+    static constexpr qint64 kBatchBytes = qint64(256) << 20;
+    static constexpr std::size_t kKeptFolders = 64;
+    static constexpr qint64 kStartWritingBytes = qint64(8) << 20;
+
+    struct Pending {
+        std::string folder; // held shared while the file waits for its batch
+        std::string temporary;
+        std::string name;
+        dev_t device = 0;
+    };
+
+    // A restore holds each folder it writes into shared; one that can hold it
+    // alone knows no other restore is writing there, and clears what one cut
+    // short left.
+    const vl::guarded::Folder* folderOf(const std::string& path)
+    {
+        const auto found = m_folders.find(path);
+        if (found != m_folders.end())
+            return &found->second;
+        vl::guarded::Folder folder = vl::guarded::Folder::open(path);
+        if (!folder.isOpen())
+            return nullptr;
+        const bool alone = ::flock(folder.fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        (void)::flock(folder.fd(), LOCK_SH | LOCK_NB);
+        if (alone && m_cleared.insert(path).second)
+            folder.clearTemporaries(m_started);
+        return &m_folders.emplace(path, std::move(folder)).first->second;
+    }
+
+    struct timespec m_started {
+    };
+    struct timespec m_batchStarted {
+    };
+    qint64 m_batchBytes = 0;
+    std::map<std::string, vl::guarded::Folder> m_folders;
+    std::set<std::string> m_cleared;
+    std::vector<Pending> m_pending;
+};
+
+// One file restored on its own, durable before the answer.
 Outcome copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
     const Sealing& sealing = {}, bool followLinks = false)
 {
-    const QByteArray from = native(source);
-    struct stat copy {
-    };
-    if ((followLinks ? ::stat(from.constData(), &copy) : ::lstat(from.constData(), &copy)) != 0)
-        return { Copied::Unreadable, errno };
-    if (!S_ISREG(copy.st_mode))
-        return { Copied::NotAFile };
-    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
-    if (in < 0)
-        return { errno == ELOOP ? Copied::NotAFile : Copied::Unreadable, errno };
-    const auto closeIn = qScopeGuard([in] { ::close(in); });
-    if (::fstat(in, &copy) != 0)
-        return { Copied::Unreadable, errno };
-    if (!S_ISREG(copy.st_mode))
-        return { Copied::NotAFile };
-    if (!makePath(QFileInfo(destination).path()))
-        return unwritable(errno);
-    std::filesystem::path partial;
-    const int out = vl::guarded::createTemporary(native(destination).toStdString(), partial, 0600);
-    if (out < 0)
-        return unwritable(errno);
-    Outcome outcome = readBack(in, out, copy, sealing, stop);
-    // Only permission bits come back: set-user-id, set-group-id and sticky
-    // bits of a copy written elsewhere are not the person's to be given.
-    const struct timespec times[2] = { copy.st_atim, copy.st_mtim };
-    if (outcome.copied == Copied::Done && (::fchmod(out, copy.st_mode & 0777) != 0 || ::futimens(out, times) != 0))
-        outcome = unwritable(errno);
-    if (outcome.copied == Copied::Done && ::fsync(out) != 0)
-        outcome = unwritable(errno);
-    // The writer's lock stays, on a duplicate, until the file has its own name:
-    // a backup walking the folder meanwhile leaves it out.
-    const vl::guarded::Fd held(::dup(out));
-    if (::close(out) != 0 && outcome.copied == Copied::Done)
-        outcome = unwritable(errno);
-    if (outcome.copied == Copied::Done && ::rename(partial.c_str(), native(destination).constData()) != 0)
-        outcome = unwritable(errno);
-    // The rename reaches the disk with its folder.
-    if (outcome.copied == Copied::Done
-        && !vl::guarded::Folder::open(native(QFileInfo(destination).path()).toStdString()).sync())
-        outcome = unwritable(errno);
-    if (outcome.copied != Copied::Done)
-        ::unlink(partial.c_str());
-    return outcome;
+    RestoreBatch batch;
+    const Outcome written = batch.write(source, destination, stop, sealing, followLinks);
+    if (written.copied != Copied::Done)
+        return written;
+    const std::vector<Outcome> outcomes = batch.commit();
+    return outcomes.empty() ? Outcome { Copied::Unwritable, EIO } : outcomes.front();
 }
 
 QString errorText(int error) { return QString::fromStdString(std::generic_category().message(error)); }
@@ -906,34 +1053,62 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         plain = drive::PlainCopies::of(places.deviceFolder, *places.key, places.plainListMade);
     bool recordNamed = false;
     bool stopped = false;
+    // A restored file is reported once it is durable in its place, with its batch.
+    struct Said {
+        const Copy* copy;
+        Outcome outcome;
+        bool waits; // for its batch
+    };
+    std::vector<Said> said;
+    RestoreBatch batch;
+    const auto report = [&] {
+        const std::vector<Outcome> done = batch.commit();
+        auto next = done.begin();
+        std::vector<std::wstring> events;
+        for (Said& item : said) {
+            if (item.waits)
+                item.outcome = next != done.end() ? *next++ : Outcome { Copied::Unwritable, EIO };
+            const Outcome& outcome = item.outcome;
+            const Copy& copy = *item.copy;
+            // A file not restored is named with its reason, and the restore goes on with the rest.
+            if (outcome.copied == Copied::Damaged && plain && !plain->problem().isEmpty() && !recordNamed) {
+                events.push_back(sysEvent(QStringLiteral("The record of the copies written plain before the profile "
+                                                         "had its password cannot be used (%1): no copy from before "
+                                                         "the password is restored")
+                                              .arg(plain->problem())));
+                recordNamed = true;
+            }
+            if (const QString why = notRestored(outcome, copy.uri, copy.destination); !why.isEmpty())
+                events.push_back(sysEvent(why));
+            events.push_back(fsEvent(copy.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
+                copy.destination, causeOf(outcome.copied)));
+        }
+        said.clear();
+        if (!events.empty())
+            post(std::move(events));
+    };
     for (const Copy& copy : copies) {
-        if (holdAfterItems > 0 && &copy - copies.data() == holdAfterItems)
+        if (holdAfterItems > 0 && &copy - copies.data() == holdAfterItems) {
+            // What was written is reported first, so that a test sees where the stop finds the restore.
+            report();
             worker.holdUntilStopped();
+        }
         if ((itemDelayMs > 0 && !worker.pause(itemDelayMs)) || worker.stopFlag().load()) {
             stopped = true;
             break;
         }
-        const Outcome outcome = copyFile(copy.source, copy.destination, &worker.stopFlag(),
-            { places.key, copy.uri, plain ? &*plain : nullptr, true });
+        const Outcome outcome = batch.write(copy.source, copy.destination, &worker.stopFlag(),
+            { places.key, copy.uri, plain ? &*plain : nullptr, true }, false);
         if (outcome.copied == Copied::Stopped || (outcome.copied != Copied::Done && worker.stopFlag().load())) {
             stopped = true;
             break;
         }
-        // A file not restored is named with its reason, and the restore goes on with the rest.
-        std::vector<std::wstring> events;
-        if (outcome.copied == Copied::Damaged && plain && !plain->problem().isEmpty() && !recordNamed) {
-            events.push_back(sysEvent(QStringLiteral("The record of the copies written plain before the profile had "
-                                                     "its password cannot be used (%1): no copy from before the "
-                                                     "password is restored")
-                                          .arg(plain->problem())));
-            recordNamed = true;
-        }
-        if (const QString why = notRestored(outcome, copy.uri, copy.destination); !why.isEmpty())
-            events.push_back(sysEvent(why));
-        events.push_back(fsEvent(copy.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
-            copy.destination, causeOf(outcome.copied)));
-        post(std::move(events));
+        said.push_back({ &copy, outcome, outcome.copied == Copied::Done });
+        if (batch.full())
+            report();
     }
+    // What was written before a stop is whole: it is put in place and reported too.
+    report();
     stopped = stopped || worker.stopFlag().load();
     // The run's end words: a file that failed was reported on its own line.
     const wchar_t* status = stopped ? L"INTERRUPTED" : L"COMPLETE";

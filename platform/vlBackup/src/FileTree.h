@@ -26,9 +26,12 @@
 // temporary files among them: the drive cannot tell one of those from a
 // person's file of that name, and a half copy under a strange name is a
 // lesser harm than a file lost (an encrypted one fails its check and is said
-// damaged). A restored file is written under a temporary name beside its
-// place, held under its writer's lock until it is renamed
-// (vl::guarded::isBeingWritten), so that no backup takes it meanwhile.
+// damaged). A restored file is written under a temporary name of the
+// engine's form beside its place (vl::guarded::isBeingWritten), so that no
+// backup takes it meanwhile, whether or not the disk keeps locks; restored
+// files are made durable a batch at a time, renamed into place, and only then
+// reported. A restore into a folder first clears the temporaries a restore
+// cut short left there.
 
 #include "FileCrypto.h"
 
@@ -87,7 +90,8 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 // `destination`, or to their original places when it is empty, on a worker:
 // "copy_begin", "copy_info", one "fs_event" per file (its original as "uri",
 // where it was written as "destination") and "copy_end" ("COMPLETE", or
-// "INTERRUPTED" when the worker was stopped). A restored file has the date
+// "INTERRUPTED" when the worker was stopped); a file's "fs_event" comes once
+// it is durable in its place. A restored file has the date
 // and permission bits (never set-user-id, set-group-id or sticky) of its
 // copy. A file not restored (a copy that does not authenticate, something
 // that is not a file in a copy's place, an encrypted copy for a profile open

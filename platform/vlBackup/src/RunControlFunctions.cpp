@@ -4,6 +4,8 @@
 #include "vlBackupControl.h"
 
 #include "Engine.h"
+
+#include "DriveCopy.h"
 #include "OnlineAccounts.h"
 #include "RunJobs.h"
 
@@ -18,6 +20,13 @@ void vlBackupControl_SetDriveFreeSpace(long long bytes) { RunJobs::instance().fr
 void vlBackupControl_SetItemDelay(int milliseconds) { RunJobs::instance().itemDelayMs = std::max(0, milliseconds); }
 
 void vlBackupControl_HoldAfterItems(int items) { RunJobs::instance().holdAfterItems = std::max(0, items); }
+
+void vlBackupControl_SetCopyPointHook(void (*hook)(const char* point, void* user), void* user)
+{
+    drive::setPointHook(hook, user);
+}
+
+void vlBackupControl_SetCopyBatch(int files) { drive::setBatchFiles(std::size_t(std::max(0, files))); }
 
 void vlBackupControl_SetDriveStall(int milliseconds) { Worker::stall(milliseconds); }
 

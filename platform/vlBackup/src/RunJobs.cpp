@@ -2,6 +2,8 @@
 
 #include "RunJobs.h"
 
+#include "DriveCopy.h"
+
 #include "GuardedFile.h"
 
 #include <QDateTime>
@@ -88,6 +90,8 @@ void RunJobs::reset()
 {
     Worker::stall(0);
     stopAll();
+    drive::setPointHook(nullptr, nullptr);
+    drive::setBatchFiles(0);
     freeSpaceLimit = -1;
     itemDelayMs = 0;
     holdAfterItems = 0;
