@@ -3,6 +3,8 @@
 
 #include "StandInEngine.h"
 
+#include "Selection.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -379,6 +381,26 @@ TEST_F(BackupRunTest, FullDrive_GivesDiskFullItemsForWhatDoesNotFit)
     EXPECT_EQ(items[L"ERROR_DISK_FULL"].size(), 1u);
     EXPECT_EQ(copiedFiles(), items[L"BACKEDUP"]);
     EXPECT_EQ(element(events.back(), L"status"), L"COMPLETE");
+}
+
+// A stored choice of files beyond what the engine reads is said as what it
+// is, never taken for a choice of nothing: a backup that copies nothing
+// without a word leaves the person thinking their files are safe.
+TEST_F(BackupRunTest, Run_AChoiceOfFilesBeyondWhatIsReadIsSaid)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    QString rules;
+    for (int i = 0; i <= vl::engine::selection::kMostRules; ++i)
+        rules += fileRule({ "/docs" });
+    useRules(rules);
+    const auto events = runToEnd();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(element(events.back(), L"status"), L"INTERRUPTED");
+    const bool said = std::any_of(events.begin(), events.end(), [](const std::wstring& event) {
+        return event.find(L"sys_event") != std::wstring::npos && event.find(L"more rules") != std::wstring::npos;
+    });
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(copiedFiles().empty());
 }
 
 TEST_F(BackupRunTest, Start_RefusedWhileARunIsGoingOrWithoutAProfile)

@@ -21,6 +21,8 @@
 #include <QDomDocument>
 #include <QFile>
 
+#include <optional>
+
 using namespace vl::engine;
 using vl::scripting::wide;
 using vl::scripting::xmlEscape;
@@ -86,14 +88,22 @@ std::wstring setupProblem(const Engine& engine, const selection::Walk& walk)
     return {};
 }
 
-std::vector<selection::Rule> rulesAt(const QString& profileXml, bool online)
+// Null when the profile's choice of files is beyond what is read: a run
+// then says so rather than take it for a choice of nothing.
+std::optional<std::vector<selection::Rule>> rulesAt(const QString& profileXml, bool online)
 {
+    std::optional<std::vector<selection::Rule>> all = selection::readRules(run::rulesOf(profileXml));
+    if (!all)
+        return std::nullopt;
     std::vector<selection::Rule> rules;
-    for (auto& rule : selection::parseRules(run::rulesOf(profileXml)))
+    for (auto& rule : *all)
         if (rule.online == online)
             rules.push_back(std::move(rule));
     return rules;
 }
+
+const wchar_t kRulesUnread[] = L"The profile's choice of files holds more rules, or is larger or nested deeper, than "
+                               L"a profile may: it is not read.";
 
 // Stores the figures of the profile's last backup; the summary event for the
 // application when that profile is still open.
@@ -127,7 +137,8 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.plainCopies = engine.profiles().hasPlainCopies(engine.profiles().current);
     desktop::prepareOnDrive(engine, profile);
     plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
-    plan.rules = rulesAt(profileXml, false);
+    const auto rules = rulesAt(profileXml, false);
+    plan.rules = rules.value_or(std::vector<selection::Rule>());
     plan.revisions = run::revisionsOf(profileXml);
     plan.freeSpaceLimit = jobs.freeSpaceLimit;
     plan.itemDelayMs = jobs.itemDelayMs;
@@ -153,6 +164,8 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
     // A run that could copy nothing tells the event log why and ends unfinished.
     std::wstring problem = setupProblem(engine, plan.walk);
+    if (problem.empty() && !rules)
+        problem = kRulesUnread;
     // Another person's drive at the same place: their copies are not mixed with this profile's.
     if (problem.empty() && engine.profiles().driveHoldsAnother(engine.profiles().current))
         problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
@@ -203,7 +216,10 @@ std::wstring startOnlineRun(Engine& engine)
     online::Plan plan;
     plan.accountFolder = accounts.folder(account->email);
     plan.walk = walkOf(engine, { qt(engine.dataFolder()) });
-    plan.rules = rulesAt(qt(engine.profiles().profileXml(engine.profiles().current)), true);
+    const auto rules = rulesAt(qt(engine.profiles().profileXml(engine.profiles().current)), true);
+    if (!rules)
+        return engine.fail(L"65757", L"MEDIUM", kRulesUnread);
+    plan.rules = *rules;
     plan.quota = account->quota;
     plan.expired = account->expired;
     plan.itemDelayMs = jobs.itemDelayMs;
