@@ -660,19 +660,30 @@ TEST_F(DriveProfilesTest, OnANewComputerMissingFoldersAreNamedAndTheFiguresCount
 
         vlBackupControl_Reset();
         startOn(newData.path(), c.ownFolders ? oldHome.path() : newHome.path());
-        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        const auto opened = open(kPassword);
+        ASSERT_TRUE(holds(opened, L"profile_loaded"));
         ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
         const auto events = eventsUntil(L"profile_last_backup_summary");
+        const std::wstring profile = vlBackup_ReadProfile(L"Home");
+        // A miss says what the login and the run told, and the settings the profile has.
+        std::wstring told;
+        for (const auto* batch : { &opened, &events })
+            for (const auto& event : *batch)
+                told += event + L'\n';
+        const std::string seen = "events:\n" + QString::fromStdWString(told).toStdString()
+            + "the profile: " + QString::fromStdWString(profile).toStdString();
         for (const QString& folder : missing) {
             SCOPED_TRACE(folder.toStdString());
             EXPECT_TRUE(
-                holds(events, L"sys_event", wide(folder) + L", chosen for this backup, is not on this computer"));
+                holds(events, L"sys_event", wide(folder) + L", chosen for this backup, is not on this computer"))
+                << seen;
             // A failed row: the run ends "finished with errors".
-            EXPECT_TRUE(holds(events, L"sync_item", L"<uri>" + wide(folder) + L"</uri><status>ERROR</status>"));
+            EXPECT_TRUE(holds(events, L"sync_item", L"<uri>" + wide(folder) + L"</uri><status>ERROR</status>"))
+                << seen;
         }
         EXPECT_TRUE(
-            holds(events, L"profile_last_backup_summary", L"<fileCount>2</fileCount><dataSize>1008</dataSize>"));
-        const std::wstring profile = vlBackup_ReadProfile(L"Home");
+            holds(events, L"profile_last_backup_summary", L"<fileCount>2</fileCount><dataSize>1008</dataSize>"))
+            << seen;
         EXPECT_NE(profile.find(L"fileCount=\"2\""), std::wstring::npos);
         EXPECT_NE(profile.find(L"dataSize=\"1008\""), std::wstring::npos);
 
