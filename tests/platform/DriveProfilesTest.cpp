@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashSeed>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -618,6 +619,42 @@ TEST_F(DriveProfilesTest, DataFolderFilesThatAreNotRegularFilesNeverHoldTheEngin
     vlBackupControl_SetDataFolder(dataFolder().c_str());
     vlBackup_Start(wide(drive()).c_str(), L"VelmoraBackup", L"1", L"1.0");
     EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+}
+
+// A profile's settings read as they were written in any process. The XML
+// reader keeps an element's attributes in a hash seeded anew in each
+// process, so writing a read profile out may order them otherwise: that
+// order is no damage, and the profile never opens with new settings for it.
+TEST_F(DriveProfilesTest, SettingsReadAsWrittenWhateverTheProcessHashesWith)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    // Many attributes on one element: the more, the likelier an order that
+    // one more writing changes.
+    const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                       "<engine isSetupDone=\"true\" doLiveSync=\"true\" doSyncInStart=\"true\" "
+                                       "nbRevisionToKeep=\"7\" freeSpaceAlert=\"12\" scanHidden=\"false\" "
+                                       "keepDeleted=\"true\" pauseOnBattery=\"true\" maxFileSize=\"0\" "
+                                       "language=\"EN\" startMinimized=\"false\" autoStart=\"true\" "
+                                       "mailBackup=\"false\" favoritesBackup=\"true\" reminderDays=\"14\" "
+                                       "showTips=\"false\" bandwidth=\"0\" checkFreeSpace=\"true\" "
+                                       "excludeTemporary=\"true\" backupOnPlug=\"false\"/>"
+                                       "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1"
+                                       "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                            .arg(home());
+    ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    // Each round reads both records again under a hash seeded anew, as the next process would.
+    for (int round = 0; round < 1000; ++round) {
+        QHashSeed::resetRandomGlobalSeed();
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        const std::wstring profile = vlBackup_ReadProfile(L"Home");
+        const bool kept = profile.find(L"nbRevisionToKeep=\"7\"") != std::wstring::npos
+            && profile.find(L"doLiveSync=\"true\"") != std::wstring::npos;
+        ASSERT_TRUE(kept) << "round " << round << ": " << QString::fromStdWString(profile).toStdString();
+    }
 }
 
 // A drive carried to a new computer whose home lacks the profile's folders:
