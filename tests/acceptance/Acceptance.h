@@ -471,6 +471,8 @@ protected:
         QProcess child;
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VL_ACCEPTANCE_FOLDER"), folder);
+        // The program's window log in the child's output: a failure there says which window came and went.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vl.windows.info=true"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),

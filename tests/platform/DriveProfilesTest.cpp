@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashSeed>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -620,6 +621,42 @@ TEST_F(DriveProfilesTest, DataFolderFilesThatAreNotRegularFilesNeverHoldTheEngin
     EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
 }
 
+// A profile's settings read as they were written in any process. The XML
+// reader keeps an element's attributes in a hash seeded anew in each
+// process, so writing a read profile out may order them otherwise: that
+// order is no damage, and the profile never opens with new settings for it.
+TEST_F(DriveProfilesTest, SettingsReadAsWrittenWhateverTheProcessHashesWith)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    // Many attributes on one element: the more, the likelier an order that
+    // one more writing changes.
+    const QString xml = QStringLiteral("<profile><profileinfo><login name=\"Home\"/></profileinfo><options>"
+                                       "<engine isSetupDone=\"true\" doLiveSync=\"true\" doSyncInStart=\"true\" "
+                                       "nbRevisionToKeep=\"7\" freeSpaceAlert=\"12\" scanHidden=\"false\" "
+                                       "keepDeleted=\"true\" pauseOnBattery=\"true\" maxFileSize=\"0\" "
+                                       "language=\"EN\" startMinimized=\"false\" autoStart=\"true\" "
+                                       "mailBackup=\"false\" favoritesBackup=\"true\" reminderDays=\"14\" "
+                                       "showTips=\"false\" bandwidth=\"0\" checkFreeSpace=\"true\" "
+                                       "excludeTemporary=\"true\" backupOnPlug=\"false\"/>"
+                                       "<syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1"
+                                       "</target></targets><filters/></syncRule></syncRules></options></profile>")
+                            .arg(home());
+    ASSERT_STREQ(vlBackup_UpdateCurrentProfile(wide(xml).c_str()), kSuccessAnswer);
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+
+    // Each round reads both records again under a hash seeded anew, as the next process would.
+    for (int round = 0; round < 1000; ++round) {
+        QHashSeed::resetRandomGlobalSeed();
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        const std::wstring profile = vlBackup_ReadProfile(L"Home");
+        const bool kept = profile.find(L"nbRevisionToKeep=\"7\"") != std::wstring::npos
+            && profile.find(L"doLiveSync=\"true\"") != std::wstring::npos;
+        ASSERT_TRUE(kept) << "round " << round << ": " << QString::fromStdWString(profile).toStdString();
+    }
+}
+
 // A drive carried to a new computer whose home lacks the profile's folders:
 // the backup names each chosen folder that is not there, does not end as a
 // plain success, and the last-backup figures still count what the drive
@@ -660,19 +697,30 @@ TEST_F(DriveProfilesTest, OnANewComputerMissingFoldersAreNamedAndTheFiguresCount
 
         vlBackupControl_Reset();
         startOn(newData.path(), c.ownFolders ? oldHome.path() : newHome.path());
-        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        const auto opened = open(kPassword);
+        ASSERT_TRUE(holds(opened, L"profile_loaded"));
         ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
         const auto events = eventsUntil(L"profile_last_backup_summary");
+        const std::wstring profile = vlBackup_ReadProfile(L"Home");
+        // A miss says what the login and the run told, and the settings the profile has.
+        std::wstring told;
+        for (const auto* batch : { &opened, &events })
+            for (const auto& event : *batch)
+                told += event + L'\n';
+        const std::string seen = "events:\n" + QString::fromStdWString(told).toStdString()
+            + "the profile: " + QString::fromStdWString(profile).toStdString();
         for (const QString& folder : missing) {
             SCOPED_TRACE(folder.toStdString());
             EXPECT_TRUE(
-                holds(events, L"sys_event", wide(folder) + L", chosen for this backup, is not on this computer"));
+                holds(events, L"sys_event", wide(folder) + L", chosen for this backup, is not on this computer"))
+                << seen;
             // A failed row: the run ends "finished with errors".
-            EXPECT_TRUE(holds(events, L"sync_item", L"<uri>" + wide(folder) + L"</uri><status>ERROR</status>"));
+            EXPECT_TRUE(holds(events, L"sync_item", L"<uri>" + wide(folder) + L"</uri><status>ERROR</status>"))
+                << seen;
         }
         EXPECT_TRUE(
-            holds(events, L"profile_last_backup_summary", L"<fileCount>2</fileCount><dataSize>1008</dataSize>"));
-        const std::wstring profile = vlBackup_ReadProfile(L"Home");
+            holds(events, L"profile_last_backup_summary", L"<fileCount>2</fileCount><dataSize>1008</dataSize>"))
+            << seen;
         EXPECT_NE(profile.find(L"fileCount=\"2\""), std::wstring::npos);
         EXPECT_NE(profile.find(L"dataSize=\"1008\""), std::wstring::npos);
 

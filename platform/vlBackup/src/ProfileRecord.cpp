@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDomDocument>
+#include <QList>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -13,7 +14,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace vl::engine::record {
 
@@ -199,6 +202,44 @@ bool carriable(const QString& text)
     return true;
 }
 
+namespace {
+
+// Each part of a node's text, told from its neighbours by its length.
+void appendPart(QString& text, const QString& part)
+{
+    text += QString::number(part.size()) + QLatin1Char(':') + part;
+}
+
+// The node and all below it as one text in which an element's attributes
+// come in the order of their names. The document keeps them in a hash seeded
+// anew in each process, so its own writing may order them otherwise from one
+// reading to the next: their order says nothing about the profile.
+QString canonical(const QDomNode& node)
+{
+    QString text;
+    appendPart(text, QString::number(int(node.nodeType())));
+    appendPart(text, node.nodeName());
+    appendPart(text, node.nodeValue());
+    if (node.isElement()) {
+        const QDomNamedNodeMap attributes = node.attributes();
+        QList<std::pair<QString, QString>> sorted;
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr attribute = attributes.item(i).toAttr();
+            sorted.append({ attribute.name(), attribute.value() });
+        }
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& [name, value] : std::as_const(sorted)) {
+            appendPart(text, name);
+            appendPart(text, value);
+        }
+    }
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
+        appendPart(text, canonical(child));
+    return text;
+}
+
+} // namespace
+
 bool readsBack(const QString& stored)
 {
     if (!carriable(stored))
@@ -207,7 +248,14 @@ bool readsBack(const QString& stored)
     if (!again.setContent(stored))
         return false;
     const QDomElement profile = profileElement(again);
-    return !profile.isNull() && serialized(profile) == stored;
+    if (profile.isNull())
+        return false;
+    // Written out and read once more, it is the same profile.
+    QDomDocument third;
+    if (!third.setContent(serialized(profile)))
+        return false;
+    const QDomElement reread = profileElement(third);
+    return !reread.isNull() && canonical(reread) == canonical(profile);
 }
 
 Read read(const std::filesystem::path& folder) { return read(guarded::Folder::open(folder)); }

@@ -132,7 +132,12 @@ void MainControllerBackup::start(bool afterSetup)
     else
         hostId = profile->getHostId();
     const bool asked = forced || options->isLiveBackup() || options->isAutoStartBackup();
-    if (asked && ModelLazyFactory::getHostInfoModel()->isHost(hostId) && !afterSetup && !visitPc)
+    const bool host = ModelLazyFactory::getHostInfoModel()->isHost(hostId);
+    // Said either way: a run panel that never comes is told apart from one that went.
+    qCInfo(lcWindows, "automatic backup at the start: %s (asked %d, live %d, this computer's %d, after setup %d)",
+        asked && host && !afterSetup && !visitPc ? "started" : "not started", int(asked), int(options->isLiveBackup()),
+        int(host), int(afterSetup));
+    if (asked && host && !afterSetup && !visitPc)
         slot_actionSync();
 }
 

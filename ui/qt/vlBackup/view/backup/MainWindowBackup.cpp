@@ -615,8 +615,11 @@ void MainWindowBackup::slot_showActiveWindow()
 
 void MainWindowBackup::slot_hideChildrenWindows()
 {
-    if (m_syncLogDialog)
+    if (m_syncLogDialog) {
         m_syncLogDialog->hide();
+        qCInfo(vl::controller::lcWindows, "window hidden with its main window: %s",
+            m_syncLogDialog->metaObject()->className());
+    }
     // A popup still in its exec() ends with the rejected result.
     endOptionsPopups();
 }
