@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -30,6 +31,10 @@ protected:
         const QString root = folder.filePath(login);
         for (const char* sub : { "home", "runtime", "data" })
             QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+        // A runtime folder others may enter is refused, and a folder of
+        // Qt's own would be made in the temporary folder instead.
+        QFile::setPermissions(root + QStringLiteral("/runtime"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
