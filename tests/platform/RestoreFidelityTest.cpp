@@ -364,11 +364,12 @@ TEST_F(RestoreFidelityTest, EncryptedCopyIsNeverRestoredByAProfileOpenWithoutIts
 }
 
 // Encrypted copies of files around the sizes where the copy is read and
-// written in pieces come back byte for byte.
+// written in pieces, and of one sent on to the disk in parts while it is
+// written, come back byte for byte.
 TEST_F(RestoreFidelityTest, EncryptedCopiesOfEverySizeComeBackByteForByte)
 {
     constexpr int kChunk = 1 << 20;
-    const int sizes[] = { 0, 1, 4095, kChunk - 1, kChunk, kChunk + 1, kChunk + 36, 2 * kChunk + 17 };
+    const int sizes[] = { 0, 1, 4095, kChunk - 1, kChunk, kChunk + 1, kChunk + 36, 2 * kChunk + 17, 17 * kChunk + 3 };
     for (const int size : sizes) {
         QByteArray content(size, Qt::Uninitialized);
         for (int i = 0; i < size; ++i)

@@ -116,6 +116,8 @@ bool readAt(int fd, unsigned char* data, size_t size, off_t offset)
     return true;
 }
 
+// Bytes of a copy written before they are sent on to the disk.
+constexpr off_t kWriteBehindBytes = off_t(8) << 20;
 // Room for a chunk with a copy's header and tag.
 constexpr size_t kBufferBytes = kChunk + size_t(kOverhead);
 
@@ -209,6 +211,10 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
     size_t pending = kHeaderBytes;
     // A short read comes at the end of the file: the rest goes in the same buffer.
     bool filled = true;
+    // A large copy goes on its way to the disk while the rest is encrypted:
+    // the batch's flush then finds little left to write.
+    off_t written = 0;
+    off_t sent = 0;
     for (;;) {
         if (stop.load())
             return Outcome::Stopped;
@@ -216,7 +222,12 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
         if (room == 0 || (filled && room < kChunk)) {
             if (const int error = writeAll(out, sealed, pending))
                 return writeFailure(error);
+            written += off_t(pending);
             pending = 0;
+            if (written - sent >= kWriteBehindBytes) {
+                (void)::sync_file_range(out, sent, written - sent, SYNC_FILE_RANGE_WRITE);
+                sent = written;
+            }
         }
         const size_t wanted = std::min(kChunk, kBufferBytes - kTagBytes - pending);
         const ssize_t read = ::read(in, sealed + pending, wanted);
