@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,6 +199,36 @@ TEST_F(LoginWindowTest, WrongPasswordShowsTheChoosersErrorAndTakesTheOverlayDown
     EXPECT_EQ(error->text(), QStringLiteral("Wrong password, please try again."));
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_TRUE(vl::model::ModelLazyFactory::getLoginProfileModel()->getTypedPassword().isEmpty());
+    for (const auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// With only a profile whose record is cut short, "Log in" opens nothing and
+// the notice of that profile says so, with what the person can do instead.
+TEST_F(LoginWindowTest, LoginWithOnlyAProfileThatCannotBeOpenedSaysWhy)
+{
+    useBackupLine();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    QFile account(folder.filePath(QStringLiteral("engine/profiles/Home/account.xml")));
+    ASSERT_TRUE(account.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(account.resize(account.size() / 2));
+    account.close();
+    actionController()->setupEngine();
+    LoginWindow window(nullptr);
+    window.startLogin();
+    window.show();
+    auto* notice = child<QLabel>(window, "unopenedProfiles");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("it is cut short"))) << notice->text().toStdString();
+    const QString none = QStringLiteral("No profile was opened: there is no profile here that can be opened.");
+    EXPECT_FALSE(notice->text().contains(none));
+
+    child<QPushButton>(window, "okButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return notice->text().contains(none); })) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().endsWith(QStringLiteral("make a new profile with the \"New\" button.")))
+        << notice->text().toStdString();
     for (const auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
         EXPECT_FALSE(overlay->isVisible());
     EXPECT_TRUE(window.isVisible());

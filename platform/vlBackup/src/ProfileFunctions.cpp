@@ -10,6 +10,7 @@
 #include "RunJobs.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
 
 #include <pwd.h>
@@ -95,6 +96,37 @@ std::wstring noSuchProfile(const std::wstring& name)
     return Engine::instance().fail(L"65738", L"MEDIUM", L"Profile not found: " + name);
 }
 
+// The profile's XML as the login window reads it. Settings that are damaged
+// keep no figures: those of its copies on the drive are given, and none when
+// the drive is not there to count (then they are not known, not zero).
+std::wstring readableXml(const std::wstring& name)
+{
+    Engine& engine = Engine::instance();
+    ProfileStore& store = engine.profiles();
+    const std::wstring xml = store.profileXml(name);
+    if (!store.isDamaged(name))
+        return xml;
+    QDomDocument document;
+    if (!document.setContent(QString::fromStdWString(xml)))
+        return xml;
+    QDomElement stats = document.documentElement()
+                            .firstChildElement(QStringLiteral("profileinfo"))
+                            .firstChildElement(QStringLiteral("stats"));
+    const QString copies = desktop::backupFolder(engine, QString::fromStdWString(name));
+    const std::atomic_bool noStop{ false };
+    const ProfileStore::Profile* profile = store.find(name);
+    const auto held = QFileInfo(copies).isDir() ? run::heldOnDrive(copies, profile && profile->hasPassword, noStop)
+                                                : std::nullopt;
+    if (held) {
+        stats.setAttribute(QStringLiteral("fileCount"), QString::number(held->files));
+        stats.setAttribute(QStringLiteral("dataSize"), QString::number(held->bytes));
+    } else {
+        stats.removeAttribute(QStringLiteral("fileCount"));
+        stats.removeAttribute(QStringLiteral("dataSize"));
+    }
+    return record::serialized(document.documentElement()).toStdWString();
+}
+
 // Deletes the profile's backed-up data, then the profile; what went wrong,
 // empty when all is gone. A profile whose data is not all gone stays.
 std::wstring deleteProfile(Engine& engine, const std::wstring& name)
@@ -140,7 +172,7 @@ const wchar_t* vlBackup_ReadProfile(const wchar_t* profileName)
 {
     return Engine::instance().call("vlBackup_ReadProfile", { text(profileName) }, [&](Emitter&) {
         const std::wstring name = wide(profileName);
-        return findProfile(name) ? Engine::instance().profiles().profileXml(name) : noSuchProfile(name);
+        return findProfile(name) ? readableXml(name) : noSuchProfile(name);
     });
 }
 

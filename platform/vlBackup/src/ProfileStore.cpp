@@ -297,8 +297,8 @@ void ProfileStore::readSide(const std::filesystem::path& root, bool computer, st
             : wide(QUrl::fromPercentEncoding(QByteArray::fromStdString(own)));
         const bool canonical = folderName(name) == own;
         if (!side.good() && !canonical) {
-            note({}, L"A profile record in " + wide(folder) + L" could not be read (" + side.read.problem
-                    + L"): it is left as it is");
+            note({}, L"A profile record in " + wide(folder) + L" could not be read because " + side.read.problem
+                    + L": it is left as it is");
             continue;
         }
         Found& records = found[name];
@@ -329,8 +329,10 @@ std::optional<ProfileStore::Profile> ProfileStore::choose(const std::wstring& na
             if (!side)
                 continue;
             const std::wstring why = L"The record of the profile \"" + name + L"\" in " + wide(side->folder)
-                + L" could not be read (" + side->read.problem
-                + L"): the profile cannot be opened, and the record is left as it is";
+                + L" could not be read because " + side->read.problem
+                + L": the profile cannot be opened, and the record is left as it is. Its backups stay where they "
+                  L"are: you can put a good copy of the record back in that folder, or make a new profile with "
+                  L"another name.";
             note({}, why);
             m_unopenable.emplace(name, why);
         }
