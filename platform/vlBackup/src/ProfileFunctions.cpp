@@ -296,7 +296,9 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
                 return noCurrentProfile();
             const bool hadKey = bool(store.fileKey(store.current));
             if (!store.changePassword(store.current, wide(newPassword), wide(newHint)))
-                return Engine::instance().fail(L"65740", L"MEDIUM", L"Password not changed");
+                return Engine::instance().fail(L"65740", L"MEDIUM",
+                    store.lastFailure().empty() ? std::wstring(L"Password not changed")
+                                                : L"The password was not changed: " + store.lastFailure());
             // The copies made before the first key are recorded, and sealed, the
             // moment the key exists: none can be slipped in before the next backup.
             // The password stays changed either way; the next backup tries again.
@@ -329,7 +331,9 @@ const wchar_t* vlBackup_UpdateCurrentProfile(const wchar_t* profileXml)
         if (store.current.empty())
             return noCurrentProfile();
         if (!store.update(store.current, wide(profileXml)))
-            return Engine::instance().fail(L"65741", L"MEDIUM", L"Profile not stored");
+            return Engine::instance().fail(L"65741", L"MEDIUM",
+                store.lastFailure().empty() ? std::wstring(L"Profile not stored")
+                                            : L"The settings of the profile were not stored: " + store.lastFailure());
         return std::wstring(kSuccess);
     });
 }

@@ -488,9 +488,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
         return CreateResult::Failed;
     errno = 0;
     if (!write(profile)) {
-        const int error = errno;
-        m_lastFailure = L"its record could not be written in " + wide(profileFolder(name))
-            + (error ? L" (" + wide(QString::fromLocal8Bit(std::strerror(error))) + L")" : std::wstring());
+        m_lastFailure = writeFailure(profileFolder(name), errno);
         return CreateResult::Failed;
     }
     m_profiles[name] = std::move(profile);
@@ -547,6 +545,7 @@ bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& p
 
 bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint)
 {
+    m_lastFailure.clear();
     if (!m_profiles.count(name) || !record::carriable(qt(hint)))
         return false;
     // The same data key, sealed under the new password: earlier copies stay readable.
@@ -671,6 +670,7 @@ void ProfileStore::forgetKey()
 
 bool ProfileStore::update(const std::wstring& name, const std::wstring& profileXml)
 {
+    m_lastFailure.clear();
     if (!m_profiles.count(name))
         return false;
     // Nested deeper than a record reads, it would be stored only to read as
@@ -947,14 +947,40 @@ guarded::Folder ProfileStore::sideFolder(const std::filesystem::path& folder, bo
 bool ProfileStore::save(const std::wstring& name, const std::function<bool(Profile&)>& change)
 {
     const Lock lock(*this);
+    m_lastFailure.clear();
     auto it = m_profiles.find(name);
     if (it == m_profiles.end())
         return false;
     Profile changed = it->second;
-    if (!reread(changed) || !change(changed) || !write(changed))
+    if (!reread(changed) || !change(changed))
         return false;
+    errno = 0;
+    if (!write(changed)) {
+        m_lastFailure = writeFailure(changed.folder.empty() ? profileFolder(name) : changed.folder, errno);
+        return false;
+    }
     m_profiles[name] = std::move(changed);
     return true;
+}
+
+std::wstring ProfileStore::writeFailure(const std::filesystem::path& folder, int error) const
+{
+    // The engine reaches its own folders without following a link: one in
+    // the way is the cause, and the person can take it away.
+    std::filesystem::path step = m_dataFolder;
+    const std::filesystem::path relative = folder.lexically_normal().lexically_relative(m_dataFolder.lexically_normal());
+    if (!m_dataFolder.empty() && !relative.empty() && *relative.begin() != "..") {
+        for (const auto& part : relative) {
+            step /= part;
+            std::error_code ignored;
+            if (std::filesystem::is_symlink(step, ignored))
+                return L"the folder " + wide(step) + L" on this computer is a link, and the engine writes the "
+                       L"record of a profile only in a folder of its own. Remove the link, or put the folder it "
+                       L"leads to in its place, and try again.";
+        }
+    }
+    return L"its record could not be written in " + wide(folder)
+        + (error ? L" (" + wide(QString::fromLocal8Bit(std::strerror(error))) + L")" : std::wstring());
 }
 
 // Another computer, another engine on this data folder, or another drive at
