@@ -323,6 +323,41 @@ TEST_F(DriveProfilesTest, ProfileWhoseRecordDoesNotReadIsListedAndSaysWhy)
     }
 }
 
+// On a new computer, a drive whose profiles folder is a link to one
+// elsewhere: the engine reads and writes no profile through it, and all its
+// answers say the same thing: the drive is set up, its list names the
+// profile, opening it says the link is why it cannot be opened, and a new
+// profile does not take its name. Nothing is written through the link.
+TEST_F(DriveProfilesTest, DriveWhoseProfilesFolderIsALinkSaysItsProfileCannotBeOpened)
+{
+    profileWithALetter();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString place = drive() + QStringLiteral("/profiles");
+    const QString outside = elsewhere.path() + QStringLiteral("/profiles");
+    ASSERT_TRUE(QDir().rename(place, outside));
+    ASSERT_TRUE(QFile::link(outside, place));
+    const QByteArray account = read(outside + QStringLiteral("/Home/account.xml"));
+    QTemporaryDir newData;
+    ASSERT_TRUE(newData.isValid());
+    startOn(newData.path(), home());
+
+    EXPECT_EQ(m_configFound, L"true");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+    for (const std::wstring answer : { std::wstring(vlBackup_ReadProfile(L"Home")),
+             std::wstring(vlBackup_SetCurrentProfile(L"Home", kPassword)) }) {
+        EXPECT_EQ(answer.rfind(L"<error ", 0), 0u) << answer;
+        EXPECT_NE(answer.find(L"the folder " + wide(place) + L" on the drive is a link"), std::wstring::npos)
+            << answer;
+        vlBackup_ClearLastError();
+    }
+    EXPECT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"EXISTING");
+    backupEvents();
+    EXPECT_EQ(read(outside + QStringLiteral("/Home/account.xml")), account);
+    EXPECT_TRUE(QFileInfo(place).isSymLink());
+    ASSERT_TRUE(QFile::remove(place));
+}
+
 // On a new computer the profile's only settings file, on its drive, is
 // damaged: the profile opens with new settings, said as such, and its
 // last-backup figures still say what the drive holds for it.

@@ -230,11 +230,14 @@ TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
         const auto before = snapshot();
         if (c.onDrive && QLatin1String(c.folder) == QLatin1String("profiles")) {
             // The records it leads to are not the drive's: a computer that
-            // never saw the profile lists none from there.
+            // never saw the profile opens none from there, and says so.
             QTemporaryDir newData;
             ASSERT_TRUE(newData.isValid());
             startOn(newData.path(), home(), drive());
-            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+            const std::wstring answer = vlBackup_SetCurrentProfile(L"Home", L"");
+            EXPECT_NE(answer.find(L"cannot be opened"), std::wstring::npos) << answer;
+            vlBackup_ClearLastError();
         }
 
         restart();

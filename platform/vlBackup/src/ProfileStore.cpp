@@ -275,6 +275,24 @@ void ProfileStore::refresh()
             applyOpened(*profile);
             m_profiles[name] = std::move(*profile);
         }
+    // The profiles such a link shows are said as ones that cannot be opened:
+    // the drive counts as set up, the list names them and a new profile does
+    // not take their names, all for the same reason.
+    if (!driveRoot.empty() && !samePlace(driveProfiles, m_root) && std::filesystem::is_symlink(driveProfiles, error))
+        for (const auto& entry : std::filesystem::directory_iterator(driveProfiles, error)) {
+            if (!entry.is_directory(error) || entry.is_symlink(error) || !record::holdsAccount(entry.path()))
+                continue;
+            const std::wstring name
+                = wide(QUrl::fromPercentEncoding(QByteArray::fromStdString(entry.path().filename().string())));
+            if (m_profiles.count(name) || m_unopenable.count(name))
+                continue;
+            const std::wstring why = L"The profile \"" + name + L"\" cannot be opened: the folder "
+                + wide(driveProfiles) + L" on the drive is a link to a folder elsewhere, and the engine neither "
+                  L"reads nor writes a profile through a link. Put the folder it leads to in its place, and the "
+                  L"profile opens.";
+            note({}, why);
+            m_unopenable.emplace(name, why);
+        }
 }
 
 void ProfileStore::readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found)
