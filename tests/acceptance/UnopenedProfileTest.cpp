@@ -70,7 +70,7 @@ TEST_F(UnopenedProfile, AccountFileCutInHalfIsSaid)
     ASSERT_TRUE(writeFile(accountFile(),
         "<account name=\"Home\" id=\"5f1c0e9a7b3d2c4e6f8a0b1c2d3e4f50\" revision=\"4\" secretsRevision=\"0\" "
         "hint=\"\" salt=\"9a8b7c6d"));
-    startAndRead("it does not read");
+    startAndRead("it is cut short");
 }
 
 } // namespace

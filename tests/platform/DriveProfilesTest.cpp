@@ -250,7 +250,8 @@ TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp)
 }
 
 // On a new computer, a drive whose only profile's record does not read (a
-// pipe, a link or half a file at its account file) is alike in every case: it
+// pipe, a link, half a file, a file of another kind or an empty one at its
+// account file) is alike in every case: it
 // counts as set up, its list names the profile, reading or opening it says
 // why it cannot be opened, and a new profile of that name is refused; the
 // record stays as it was.
@@ -281,7 +282,14 @@ TEST_F(DriveProfilesTest, ProfileWhoseRecordDoesNotReadIsListedAndSaysWhy)
                 ASSERT_GT(whole.size(), 100);
                 write(path, whole.left(whole.size() / 2));
             },
-            L"it does not read" },
+            L"it is cut short" },
+        { "a file of another kind",
+            [](const QString& path) { write(path, "<html><body>Holiday photos</body></html>"); },
+            L"it is not a profile record" },
+        { "bytes that are no text",
+            [](const QString& path) { write(path, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); },
+            L"it is not a profile record" },
+        { "an empty file", [](const QString& path) { write(path, QByteArray()); }, L"it is empty" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +310,8 @@ TEST_F(DriveProfilesTest, ProfileWhoseRecordDoesNotReadIsListedAndSaysWhy)
             EXPECT_NE(answer.find(L"the profile cannot be opened"), std::wstring::npos) << answer;
             EXPECT_NE(answer.find(c.why), std::wstring::npos) << answer;
             EXPECT_NE(answer.find(wide(drive())), std::wstring::npos) << answer;
+            // What the person can still do, in a whole sentence.
+            EXPECT_NE(answer.find(L"make a new profile with another name."), std::wstring::npos) << answer;
             vlBackup_ClearLastError();
         }
         EXPECT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"EXISTING");
@@ -311,6 +321,41 @@ TEST_F(DriveProfilesTest, ProfileWhoseRecordDoesNotReadIsListedAndSaysWhy)
         EXPECT_EQ(after.size(), before.size());
         EXPECT_FALSE(QFileInfo::exists(account + QStringLiteral(".damaged")));
     }
+}
+
+// On a new computer, a drive whose profiles folder is a link to one
+// elsewhere: the engine reads and writes no profile through it, and all its
+// answers say the same thing: the drive is set up, its list names the
+// profile, opening it says the link is why it cannot be opened, and a new
+// profile does not take its name. Nothing is written through the link.
+TEST_F(DriveProfilesTest, DriveWhoseProfilesFolderIsALinkSaysItsProfileCannotBeOpened)
+{
+    profileWithALetter();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString place = drive() + QStringLiteral("/profiles");
+    const QString outside = elsewhere.path() + QStringLiteral("/profiles");
+    ASSERT_TRUE(QDir().rename(place, outside));
+    ASSERT_TRUE(QFile::link(outside, place));
+    const QByteArray account = read(outside + QStringLiteral("/Home/account.xml"));
+    QTemporaryDir newData;
+    ASSERT_TRUE(newData.isValid());
+    startOn(newData.path(), home());
+
+    EXPECT_EQ(m_configFound, L"true");
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+    for (const std::wstring answer : { std::wstring(vlBackup_ReadProfile(L"Home")),
+             std::wstring(vlBackup_SetCurrentProfile(L"Home", kPassword)) }) {
+        EXPECT_EQ(answer.rfind(L"<error ", 0), 0u) << answer;
+        EXPECT_NE(answer.find(L"the folder " + wide(place) + L" on the drive is a link"), std::wstring::npos)
+            << answer;
+        vlBackup_ClearLastError();
+    }
+    EXPECT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"EXISTING");
+    backupEvents();
+    EXPECT_EQ(read(outside + QStringLiteral("/Home/account.xml")), account);
+    EXPECT_TRUE(QFileInfo(place).isSymLink());
+    ASSERT_TRUE(QFile::remove(place));
 }
 
 // On a new computer the profile's only settings file, on its drive, is
@@ -323,10 +368,14 @@ TEST_F(DriveProfilesTest, DamagedSettingsOnANewComputerKeepTheFiguresOfTheDrive)
     QTemporaryDir newData;
     ASSERT_TRUE(newData.isValid());
     startOn(newData.path(), home());
+    const std::wstring size = L"dataSize=\"" + std::to_wstring(sizeof(kLetter) - 1) + L"\"";
+    // Before it is opened the login window shows what the drive holds, not nothing.
+    const std::wstring before = vlBackup_ReadProfile(L"Home");
+    EXPECT_NE(before.find(L"fileCount=\"1\""), std::wstring::npos) << before;
+    EXPECT_NE(before.find(size), std::wstring::npos) << before;
 
     const auto events = open(kPassword);
     EXPECT_TRUE(holds(events, L"sys_event", L"the profile opens with new settings"));
-    const std::wstring size = L"dataSize=\"" + std::to_wstring(sizeof(kLetter) - 1) + L"\"";
     EXPECT_TRUE(holds(events, L"profile_loaded", L"fileCount=\"1\""));
     EXPECT_TRUE(holds(events, L"profile_loaded", size));
     const std::wstring stored = vlBackup_ReadProfile(L"Home");

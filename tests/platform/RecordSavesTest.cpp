@@ -230,11 +230,14 @@ TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
         const auto before = snapshot();
         if (c.onDrive && QLatin1String(c.folder) == QLatin1String("profiles")) {
             // The records it leads to are not the drive's: a computer that
-            // never saw the profile lists none from there.
+            // never saw the profile opens none from there, and says so.
             QTemporaryDir newData;
             ASSERT_TRUE(newData.isValid());
             startOn(newData.path(), home(), drive());
-            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
+            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+            const std::wstring answer = vlBackup_SetCurrentProfile(L"Home", L"");
+            EXPECT_NE(answer.find(L"cannot be opened"), std::wstring::npos) << answer;
+            vlBackup_ClearLastError();
         }
 
         restart();
@@ -255,6 +258,48 @@ TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
         // The link itself may go with the profile; what it led to never does.
         if (QFileInfo(place).isSymLink())
             ASSERT_TRUE(QFile::remove(place));
+    }
+}
+
+// This computer's profiles folder, or the profile's own folder in it, is a
+// link: the profile opens from the records it leads to, but the engine writes
+// none through it, and every refused save (the settings, the password) says
+// that the link is why, naming it, in a whole sentence.
+TEST_F(RecordSavesTest, LinkedFolderOnThisComputerIsTheSaidReasonOfEveryRefusedSave)
+{
+    for (const char* folder : { "profiles", "profiles/Home" }) {
+        SCOPED_TRACE(folder);
+        restart();
+        vlBackup_DeleteProfile(L"Home");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        const QString place = computer() + QLatin1Char('/') + QLatin1String(folder);
+        const QString outside = elsewhere.path() + QStringLiteral("/moved");
+        ASSERT_TRUE(QDir().rename(place, outside));
+        ASSERT_TRUE(QFile::link(outside, place));
+
+        restart();
+        vlBackup_ListProfiles();
+        ASSERT_TRUE(holds(open(L""), L"profile_loaded"));
+        const std::wstring xml = vlBackup_ReadProfile(L"Home");
+        const std::wstring link = wide(place);
+        const std::wstring reason = L"the folder " + link
+            + L" on this computer is a link, and the engine writes the record of a profile only in a folder of its "
+              L"own.";
+        const std::wstring settings = vlBackup_UpdateCurrentProfile(xml.c_str());
+        EXPECT_EQ(settings.rfind(L"<error ", 0), 0u) << settings;
+        EXPECT_NE(settings.find(L"The settings of the profile were not stored: " + reason), std::wstring::npos)
+            << settings;
+        vlBackup_ClearLastError();
+        const std::wstring password = vlBackup_ChangeCurrentProfilePassword(kNewPassword, L"");
+        EXPECT_EQ(password.rfind(L"<error ", 0), 0u) << password;
+        EXPECT_NE(password.find(L"The password was not changed: " + reason), std::wstring::npos) << password;
+        vlBackup_ClearLastError();
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+        ASSERT_TRUE(QFile::remove(place));
+        ASSERT_TRUE(QDir().rename(outside, place));
     }
 }
 

@@ -13,9 +13,13 @@
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/sync/PinCodeDialog.h"
 #include "vlBackup.h"
+#include "vlBackupControl.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +205,73 @@ TEST_F(LoginWindowTest, WrongPasswordShowsTheChoosersErrorAndTakesTheOverlayDown
     for (const auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
         EXPECT_FALSE(overlay->isVisible());
     EXPECT_TRUE(window.isVisible());
+}
+
+// With only a profile whose record is cut short, "Log in" opens nothing and
+// the notice of that profile says so, with what the person can do instead.
+TEST_F(LoginWindowTest, LoginWithOnlyAProfileThatCannotBeOpenedSaysWhy)
+{
+    useBackupLine();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    QFile account(folder.filePath(QStringLiteral("engine/profiles/Home/account.xml")));
+    ASSERT_TRUE(account.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(account.resize(account.size() / 2));
+    account.close();
+    actionController()->setupEngine();
+    LoginWindow window(nullptr);
+    window.startLogin();
+    window.show();
+    auto* notice = child<QLabel>(window, "unopenedProfiles");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("it is cut short"))) << notice->text().toStdString();
+    const QString none = QStringLiteral("No profile was opened: there is no profile here that can be opened.");
+    EXPECT_FALSE(notice->text().contains(none));
+
+    child<QPushButton>(window, "okButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return notice->text().contains(none); })) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().endsWith(QStringLiteral("make a new profile with the \"New\" button.")))
+        << notice->text().toStdString();
+    for (const auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// A drive whose profiles folder is a link to one elsewhere, on a computer
+// that never saw its profile: the login window says the profile there cannot
+// be opened and that the link is why, instead of showing no profile at all.
+TEST_F(LoginWindowTest, DriveWhoseProfilesFolderIsALinkIsSaid)
+{
+    useBackupLine();
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const std::wstring root = wide(drive.path());
+    const auto startOnTheDrive = [&root] {
+        vlAPP_Setup(root.c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        vlBackup_Start(root.c_str(), L"VelmoraBackup", L"1", L"1.0");
+    };
+    startOnTheDrive();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    const QString place = drive.filePath(QStringLiteral("profiles"));
+    ASSERT_TRUE(QFileInfo(place + QStringLiteral("/Home/account.xml")).isFile());
+    const QString outside = folder.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().rename(place, outside));
+    ASSERT_TRUE(QFile::link(outside, place));
+    // Another computer.
+    vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("other"))).c_str());
+    startOnTheDrive();
+    actionController()->setupEngine();
+
+    LoginWindow window(nullptr);
+    window.startLogin();
+    window.show();
+    auto* notice = child<QLabel>(window, "unopenedProfiles");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("The profile \"Home\" cannot be opened: the folder ") + place
+        + QStringLiteral(" on the drive is a link")))
+        << notice->text().toStdString();
+    ASSERT_TRUE(QFile::remove(place));
 }
 
 TEST_F(LoginWindowTest, ChooserOpenedAgainAsksForTheProfileOnce)

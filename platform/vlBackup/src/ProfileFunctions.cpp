@@ -10,6 +10,7 @@
 #include "RunJobs.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
 
 #include <pwd.h>
@@ -95,6 +96,37 @@ std::wstring noSuchProfile(const std::wstring& name)
     return Engine::instance().fail(L"65738", L"MEDIUM", L"Profile not found: " + name);
 }
 
+// The profile's XML as the login window reads it. Settings that are damaged
+// keep no figures: those of its copies on the drive are given, and none when
+// the drive is not there to count (then they are not known, not zero).
+std::wstring readableXml(const std::wstring& name)
+{
+    Engine& engine = Engine::instance();
+    ProfileStore& store = engine.profiles();
+    const std::wstring xml = store.profileXml(name);
+    if (!store.isDamaged(name))
+        return xml;
+    QDomDocument document;
+    if (!document.setContent(QString::fromStdWString(xml)))
+        return xml;
+    QDomElement stats = document.documentElement()
+                            .firstChildElement(QStringLiteral("profileinfo"))
+                            .firstChildElement(QStringLiteral("stats"));
+    const QString copies = desktop::backupFolder(engine, QString::fromStdWString(name));
+    const std::atomic_bool noStop{ false };
+    const ProfileStore::Profile* profile = store.find(name);
+    const auto held = QFileInfo(copies).isDir() ? run::heldOnDrive(copies, profile && profile->hasPassword, noStop)
+                                                : std::nullopt;
+    if (held) {
+        stats.setAttribute(QStringLiteral("fileCount"), QString::number(held->files));
+        stats.setAttribute(QStringLiteral("dataSize"), QString::number(held->bytes));
+    } else {
+        stats.removeAttribute(QStringLiteral("fileCount"));
+        stats.removeAttribute(QStringLiteral("dataSize"));
+    }
+    return record::serialized(document.documentElement()).toStdWString();
+}
+
 // Deletes the profile's backed-up data, then the profile; what went wrong,
 // empty when all is gone. A profile whose data is not all gone stays.
 std::wstring deleteProfile(Engine& engine, const std::wstring& name)
@@ -140,7 +172,7 @@ const wchar_t* vlBackup_ReadProfile(const wchar_t* profileName)
 {
     return Engine::instance().call("vlBackup_ReadProfile", { text(profileName) }, [&](Emitter&) {
         const std::wstring name = wide(profileName);
-        return findProfile(name) ? Engine::instance().profiles().profileXml(name) : noSuchProfile(name);
+        return findProfile(name) ? readableXml(name) : noSuchProfile(name);
     });
 }
 
@@ -264,7 +296,9 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
                 return noCurrentProfile();
             const bool hadKey = bool(store.fileKey(store.current));
             if (!store.changePassword(store.current, wide(newPassword), wide(newHint)))
-                return Engine::instance().fail(L"65740", L"MEDIUM", L"Password not changed");
+                return Engine::instance().fail(L"65740", L"MEDIUM",
+                    store.lastFailure().empty() ? std::wstring(L"Password not changed")
+                                                : L"The password was not changed: " + store.lastFailure());
             // The copies made before the first key are recorded, and sealed, the
             // moment the key exists: none can be slipped in before the next backup.
             // The password stays changed either way; the next backup tries again.
@@ -297,7 +331,9 @@ const wchar_t* vlBackup_UpdateCurrentProfile(const wchar_t* profileXml)
         if (store.current.empty())
             return noCurrentProfile();
         if (!store.update(store.current, wide(profileXml)))
-            return Engine::instance().fail(L"65741", L"MEDIUM", L"Profile not stored");
+            return Engine::instance().fail(L"65741", L"MEDIUM",
+                store.lastFailure().empty() ? std::wstring(L"Profile not stored")
+                                            : L"The settings of the profile were not stored: " + store.lastFailure());
         return std::wstring(kSuccess);
     });
 }

@@ -107,15 +107,29 @@ bool shallow(const QString& text) { return withinDepth(text); }
 
 namespace {
 
+// True when the text reads well up to where it stops: the end of a file
+// that was cut off, not a file of some other kind.
+bool cutShort(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
+}
+
 // The account, or why it is damaged.
 std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKnown)
 {
     QDomDocument document;
+    if (bytes.trimmed().isEmpty())
+        return L"it is empty";
     if (!shallow(bytes) || !document.setContent(bytes))
-        return L"it does not read";
+        return cutShort(bytes) ? L"it is cut short" : L"it is not a profile record";
     const QDomElement account = document.documentElement();
     const QString name = account.attribute(QStringLiteral("name"));
-    if (account.tagName() != QLatin1String("account") || name.isEmpty() || !carriable(name))
+    if (account.tagName() != QLatin1String("account"))
+        return L"it is not a profile record";
+    if (name.isEmpty() || !carriable(name))
         return L"it names no profile";
     out.name = name.toStdWString();
     if (!carriable(account.attribute(QStringLiteral("hint"))))

@@ -275,6 +275,24 @@ void ProfileStore::refresh()
             applyOpened(*profile);
             m_profiles[name] = std::move(*profile);
         }
+    // The profiles such a link shows are said as ones that cannot be opened:
+    // the drive counts as set up, the list names them and a new profile does
+    // not take their names, all for the same reason.
+    if (!driveRoot.empty() && !samePlace(driveProfiles, m_root) && std::filesystem::is_symlink(driveProfiles, error))
+        for (const auto& entry : std::filesystem::directory_iterator(driveProfiles, error)) {
+            if (!entry.is_directory(error) || entry.is_symlink(error) || !record::holdsAccount(entry.path()))
+                continue;
+            const std::wstring name
+                = wide(QUrl::fromPercentEncoding(QByteArray::fromStdString(entry.path().filename().string())));
+            if (m_profiles.count(name) || m_unopenable.count(name))
+                continue;
+            const std::wstring why = L"The profile \"" + name + L"\" cannot be opened: the folder "
+                + wide(driveProfiles) + L" on the drive is a link to a folder elsewhere, and the engine neither "
+                  L"reads nor writes a profile through a link. Put the folder it leads to in its place, and the "
+                  L"profile opens.";
+            note({}, why);
+            m_unopenable.emplace(name, why);
+        }
 }
 
 void ProfileStore::readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found)
@@ -297,8 +315,8 @@ void ProfileStore::readSide(const std::filesystem::path& root, bool computer, st
             : wide(QUrl::fromPercentEncoding(QByteArray::fromStdString(own)));
         const bool canonical = folderName(name) == own;
         if (!side.good() && !canonical) {
-            note({}, L"A profile record in " + wide(folder) + L" could not be read (" + side.read.problem
-                    + L"): it is left as it is");
+            note({}, L"A profile record in " + wide(folder) + L" could not be read because " + side.read.problem
+                    + L": it is left as it is");
             continue;
         }
         Found& records = found[name];
@@ -329,8 +347,10 @@ std::optional<ProfileStore::Profile> ProfileStore::choose(const std::wstring& na
             if (!side)
                 continue;
             const std::wstring why = L"The record of the profile \"" + name + L"\" in " + wide(side->folder)
-                + L" could not be read (" + side->read.problem
-                + L"): the profile cannot be opened, and the record is left as it is";
+                + L" could not be read because " + side->read.problem
+                + L": the profile cannot be opened, and the record is left as it is. Its backups stay where they "
+                  L"are: you can put a good copy of the record back in that folder, or make a new profile with "
+                  L"another name.";
             note({}, why);
             m_unopenable.emplace(name, why);
         }
@@ -486,9 +506,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
         return CreateResult::Failed;
     errno = 0;
     if (!write(profile)) {
-        const int error = errno;
-        m_lastFailure = L"its record could not be written in " + wide(profileFolder(name))
-            + (error ? L" (" + wide(QString::fromLocal8Bit(std::strerror(error))) + L")" : std::wstring());
+        m_lastFailure = writeFailure(profileFolder(name), errno);
         return CreateResult::Failed;
     }
     m_profiles[name] = std::move(profile);
@@ -545,6 +563,7 @@ bool ProfileStore::checkPassword(const std::wstring& name, const std::wstring& p
 
 bool ProfileStore::changePassword(const std::wstring& name, const std::wstring& password, const std::wstring& hint)
 {
+    m_lastFailure.clear();
     if (!m_profiles.count(name) || !record::carriable(qt(hint)))
         return false;
     // The same data key, sealed under the new password: earlier copies stay readable.
@@ -669,6 +688,7 @@ void ProfileStore::forgetKey()
 
 bool ProfileStore::update(const std::wstring& name, const std::wstring& profileXml)
 {
+    m_lastFailure.clear();
     if (!m_profiles.count(name))
         return false;
     // Nested deeper than a record reads, it would be stored only to read as
@@ -945,14 +965,40 @@ guarded::Folder ProfileStore::sideFolder(const std::filesystem::path& folder, bo
 bool ProfileStore::save(const std::wstring& name, const std::function<bool(Profile&)>& change)
 {
     const Lock lock(*this);
+    m_lastFailure.clear();
     auto it = m_profiles.find(name);
     if (it == m_profiles.end())
         return false;
     Profile changed = it->second;
-    if (!reread(changed) || !change(changed) || !write(changed))
+    if (!reread(changed) || !change(changed))
         return false;
+    errno = 0;
+    if (!write(changed)) {
+        m_lastFailure = writeFailure(changed.folder.empty() ? profileFolder(name) : changed.folder, errno);
+        return false;
+    }
     m_profiles[name] = std::move(changed);
     return true;
+}
+
+std::wstring ProfileStore::writeFailure(const std::filesystem::path& folder, int error) const
+{
+    // The engine reaches its own folders without following a link: one in
+    // the way is the cause, and the person can take it away.
+    std::filesystem::path step = m_dataFolder;
+    const std::filesystem::path relative = folder.lexically_normal().lexically_relative(m_dataFolder.lexically_normal());
+    if (!m_dataFolder.empty() && !relative.empty() && *relative.begin() != "..") {
+        for (const auto& part : relative) {
+            step /= part;
+            std::error_code ignored;
+            if (std::filesystem::is_symlink(step, ignored))
+                return L"the folder " + wide(step) + L" on this computer is a link, and the engine writes the "
+                       L"record of a profile only in a folder of its own. Remove the link, or put the folder it "
+                       L"leads to in its place, and try again.";
+        }
+    }
+    return L"its record could not be written in " + wide(folder)
+        + (error ? L" (" + wide(QString::fromLocal8Bit(std::strerror(error))) + L")" : std::wstring());
 }
 
 // Another computer, another engine on this data folder, or another drive at

@@ -118,7 +118,8 @@ public:
     // `localRoot`, when given, is the folder the new profile's local rule covers.
     CreateResult create(const std::wstring& name, const std::wstring& password, const std::wstring& hint,
         const std::wstring& hostId, const std::wstring& localRoot = {});
-    // Why the last create() answered Failed, in English.
+    // Why the last create() answered Failed, or the last save of a profile
+    // (its settings, its password) was refused, in English; empty when unknown.
     [[nodiscard]] const std::wstring& lastFailure() const { return m_lastFailure; }
     // Forgets the profile and removes its folder and its record on the drive;
     // false when the folder is not entirely gone (the profile is then kept).
@@ -194,6 +195,8 @@ private:
     // folder, the drive folder, or the folder the copies were moved to)
     // without following a link below it; with `create`, made where missing.
     guarded::Folder sideFolder(const std::filesystem::path& folder, bool create) const;
+    // Why the profile's record could not be written in `folder` on this computer.
+    [[nodiscard]] std::wstring writeFailure(const std::filesystem::path& folder, int error) const;
     // Reads the profile's two records again, merges them as a list does and
     // applies `change` to the result (false: nothing is written), then writes
     // it; the session's view is replaced by what was written. A record of

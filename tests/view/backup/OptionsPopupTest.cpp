@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -285,6 +286,33 @@ TEST_F(OptionsPopupTest, AFailedSaveIsShownAndNoBackupFollows)
     EXPECT_EQ(outcome, OptionsPopupLauncher::SAVE_FAILED);
     EXPECT_TRUE(errorShown);
     EXPECT_EQ(calls("vlBackup_StartSync") + calls("vlBackup_StartLiveSync"), 0u);
+}
+
+// This computer's folder of the profile is a link: the engine refuses the
+// save, and the message says that the link is why, not only that it failed.
+TEST_F(OptionsPopupTest, ASaveRefusedByALinkedProfileFolderSaysWhy)
+{
+    const QString place = folder.filePath(QStringLiteral("engine/profiles/Home"));
+    const QString outside = folder.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(place, outside));
+    ASSERT_TRUE(QFile::link(outside, place));
+    QString shown;
+    const auto outcome = run(vl::model::LOCAL, [&shown](QWidget& popup) {
+        press(popup, "videoCheckBox");
+        QTimer::singleShot(0, [&shown] {
+            for (auto* box : topLevels<vl::view::MessageDialog>())
+                if (box->isVisible()) {
+                    shown = box->findChild<QLabel*>(QStringLiteral("info"))->text();
+                    box->accept();
+                }
+        });
+        press(popup, "okButton");
+    });
+    EXPECT_EQ(outcome, OptionsPopupLauncher::SAVE_FAILED);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The settings of the profile were not stored: the folder ") + place
+                    + QStringLiteral(" on this computer is a link")))
+        << shown.toStdString();
+    ASSERT_TRUE(QFile::remove(place));
 }
 
 TEST_F(OptionsPopupTest, SizeEstimatesAreAskedOnlyWhileOpen)

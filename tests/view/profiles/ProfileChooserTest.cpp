@@ -474,6 +474,31 @@ TEST_F(PasswordChangeTest, RefusedRequestIsReportedAndHeaderCloseGivesZero)
     EXPECT_TRUE(profile->getProfilePassword1().isEmpty());
 }
 
+// This computer's folder of the profile is a link: the engine opens the
+// profile but refuses to write the new password, and the dialog says that
+// the link is why instead of "An error has occurred".
+TEST_F(PasswordChangeTest, ChangeRefusedByALinkedProfileFolderSaysWhy)
+{
+    const QString place = folder.filePath(QStringLiteral("engine/profiles/Home"));
+    const QString outside = folder.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(place, outside));
+    ASSERT_TRUE(QFile::link(outside, place));
+    actionController()->setupEngine();
+    vl::view::ChangePasswordWidget dialog(loginModel(), nullptr);
+    QTest::keyClicks(child<QLineEdit>(dialog, "oldPasswordEdit"), QStringLiteral("secret1"));
+    QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordEdit"), QStringLiteral("better22"));
+    QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordConfirmEdit"), QStringLiteral("better22"));
+    dialog.show();
+    child<QPushButton>(dialog, "okButton")->click();
+    auto* error = child<QLabel>(dialog, "errorLabel");
+    ASSERT_TRUE(waitUntil([&] { return !error->isHidden(); }));
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("The password was not changed: the folder ") + place
+                    + QStringLiteral(" on this computer is a link")))
+        << error->text().toStdString();
+    EXPECT_TRUE(child<QPushButton>(dialog, "okButton")->isEnabled());
+    ASSERT_TRUE(QFile::remove(place));
+}
+
 // The dialog gave up waiting and was cancelled: the engine's late answer must
 // leave the password as it was, not change it (to an empty one, or at all).
 TEST_F(PasswordChangeTest, LateAnswerAfterTheDialogGaveUpChangesNothing)

@@ -177,6 +177,10 @@ public:
     // Why the engine lists the profile `name` but cannot open it; empty when
     // it opens or is not listed.
     [[nodiscard]] QString whyProfileCannotOpen(const QString& name);
+    // The engine's reason for the last refused save of the profile (its
+    // settings or its password); empty after a save that went through or
+    // when the engine gave none.
+    [[nodiscard]] const QString& lastSaveFailure() const { return m_saveFailure; }
 
     virtual QList<ProfileTupple> listProfilesForCurrentComputer();
     // At least one profile exists for this computer.
@@ -239,6 +243,7 @@ private:
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldLocalLines;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldOnlineLines;
     QList<QPair<QString, QString>> m_unopened;
+    QString m_saveFailure;
 };
 
 } // namespace vl::core

@@ -143,9 +143,16 @@ void BackupActionController::loadProfileResultForChangeProfilePassword(bool wron
         emit signal_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
         return;
     }
+    m_saveFailure.clear();
     const QString answer
         = fromEngine(vlBackup_ChangeCurrentProfilePassword(EngineString(newPassword), EngineString(newHint)));
-    if (RequestResult::fromXml(answer).isError() || !readProfile(profile->getProfileName(), *profile, false)) {
+    if (const RequestResult result = RequestResult::fromXml(answer); result.isError()) {
+        m_saveFailure = result.getMessage();
+        vlBackup_ClearLastError();
+        emit signal_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
+        return;
+    }
+    if (!readProfile(profile->getProfileName(), *profile, false)) {
         emit signal_pwdChangeResult(QStringLiteral("CHANGE_PWD_ERROR"));
         return;
     }
@@ -166,7 +173,9 @@ bool BackupActionController::saveProfile(QSharedPointer<vl::model::ProfileModel>
     if (!backupProfile)
         return false;
     const QString answer = fromEngine(vlBackup_UpdateCurrentProfile(EngineString(backupProfile->toString())));
-    if (RequestResult::fromXml(answer).isError()) {
+    const RequestResult result = RequestResult::fromXml(answer);
+    m_saveFailure = result.isError() ? result.getMessage() : QString();
+    if (result.isError()) {
         vlBackup_ClearLastError();
         return false;
     }

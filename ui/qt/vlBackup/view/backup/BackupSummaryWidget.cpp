@@ -87,8 +87,10 @@ void BackupSummaryWidget::showFigures(const vl::model::ProfileModel& model)
         m_ui->lastBackupValue->setText(dateText);
         m_ui->lastBackupValue->setToolTip(QString());
     }
-    m_ui->numberOfFilesValue->setText(model.getNumberOfFile());
-    m_ui->sizeValue->setText(model.getSize());
+    // No figures at all (settings that are damaged, a drive that is away): not known, not nothing.
+    const QString unknown = translate("QT_BACKUP_BCKP_PROFILE_FIGURE_NOT_KNOWN", "Not known");
+    m_ui->numberOfFilesValue->setText(model.getNumberOfFile().isEmpty() ? unknown : model.getNumberOfFile());
+    m_ui->sizeValue->setText(model.getSize().isEmpty() ? unknown : model.getSize());
 }
 
 } // namespace vl::view

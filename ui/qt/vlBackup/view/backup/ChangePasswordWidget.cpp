@@ -3,6 +3,7 @@
 #include "core/BackupProfileValidator.h"
 #include "engine/ActionControllerLazyFactory.h"
 #include "engine/AppActionController.h"
+#include "engine/BackupActionController.h"
 #include "engine/IActionController.h"
 #include "model/BackupProfileModel.h"
 #include "model/LoginProfileModel.h"
@@ -11,6 +12,8 @@
 #include "ui_ChangePasswordWidget.h"
 
 #include <QCloseEvent>
+
+#include <algorithm>
 
 namespace vl::view {
 
@@ -109,6 +112,13 @@ void ChangePasswordWidget::showError(const QString& text)
 {
     m_ui->errorLabel->setText(text);
     m_ui->errorLabel->show();
+    // A longer reason (the engine's own) gets the lines it needs: the window grows by them.
+    QLabel& label = *m_ui->errorLabel;
+    const int needed = label.heightForWidth(std::max(label.width(), label.minimumWidth()));
+    if (const int extra = needed - label.maximumHeight(); extra > 0) {
+        label.setFixedHeight(needed);
+        resize(width(), height() + extra);
+    }
 }
 
 void ChangePasswordWidget::slot_clickOkButton()
@@ -142,8 +152,12 @@ void ChangePasswordWidget::slot_pwdChangeResult(const QString& result)
         done(1);
         return;
     }
-    showError(translate(result == QLatin1String("WRONG_PWD") ? "QT_SYNC_IHM_PASSWORD_CHANGE_ERROR"
-                                                             : "QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
+    // The engine's reason, when it gave one, says what the person can mend.
+    const auto* backup = qobject_cast<vl::core::BackupActionController*>(m_actionController.data());
+    const QString why = backup && result != QLatin1String("WRONG_PWD") ? backup->lastSaveFailure() : QString();
+    showError(!why.isEmpty() ? why
+                             : translate(result == QLatin1String("WRONG_PWD") ? "QT_SYNC_IHM_PASSWORD_CHANGE_ERROR"
+                                                                              : "QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
     activateOkButton(m_valid);
 }
 

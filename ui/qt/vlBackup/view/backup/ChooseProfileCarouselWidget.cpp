@@ -104,9 +104,16 @@ void ChooseProfileCarouselWidget::localizeUnopenedProfiles()
         return;
     }
     // The program's own lead; the engine's words say which record and why.
-    m_ui->unopenedProfiles->setText(
-        translate("QT_BACKUP_BCKP_PROFILE_CANNOT_BE_OPENED", "This drive holds a profile that cannot be opened:")
-        + QLatin1Char('\n') + m_unopenedReasons.join(QLatin1Char('\n')));
+    QString text
+        = translate("QT_BACKUP_BCKP_PROFILE_CANNOT_BE_OPENED", "This drive holds a profile that cannot be opened:")
+        + QLatin1Char('\n') + m_unopenedReasons.join(QLatin1Char('\n'));
+    if (m_loginRefused && m_profileList.isEmpty())
+        text += QStringLiteral("\n\n")
+            + translate("QT_BACKUP_BCKP_PROFILE_NONE_TO_LOG_IN",
+                "No profile was opened: there is no profile here that can be opened. To back up, make a new profile "
+                "with the \"%1\" button.")
+                  .arg(m_ui->newLabel->text());
+    m_ui->unopenedProfiles->setText(text);
 }
 
 ChooseProfileCarouselWidget::~ChooseProfileCarouselWidget()
@@ -241,9 +248,14 @@ void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
 
 void ChooseProfileCarouselWidget::slot_profileOpenError()
 {
-    // With nothing selected there was no password to refuse.
+    // With nothing selected there was no password to refuse: when only
+    // profiles that cannot be opened are here, the notice says so.
     if (m_loginProfileModel->getProfile())
         m_password->showMessageProfileError();
+    else if (!m_unopenedReasons.isEmpty() && m_profileList.isEmpty()) {
+        m_loginRefused = true;
+        localizeUnopenedProfiles();
+    }
 }
 
 void ChooseProfileCarouselWidget::slot_changePassword()

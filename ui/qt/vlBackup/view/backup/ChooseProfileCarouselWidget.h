@@ -67,6 +67,8 @@ private:
     QSharedPointer<PleaseWaitDialog> m_pleaseWait;
     QTimer m_deletionTimeout;
     QStringList m_unopenedReasons;
+    // "Log in" was pressed with no profile that opens: the notice says why nothing opened.
+    bool m_loginRefused = false;
 };
 
 } // namespace vl::view

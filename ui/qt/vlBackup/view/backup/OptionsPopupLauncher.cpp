@@ -94,7 +94,11 @@ OptionsPopupLauncher::Outcome OptionsPopupLauncher::apply(vl::model::SyncRuleLoc
         MessageDialog error(m_window);
         error.setOKCancelButton(VlWindow::OK_BUTTON);
         error.setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
-        error.setInfo(QStringLiteral("QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
+        // The engine's reason, when it gave one, says what the person can mend.
+        if (const QString why = m_actionController->lastSaveFailure(); !why.isEmpty())
+            error.setInfoText(why);
+        else
+            error.setInfo(QStringLiteral("QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
         error.exec();
         return SAVE_FAILED;
     }
