@@ -76,6 +76,23 @@ bool derive(const QString& pin, const QByteArray& salt, int iterations, unsigned
     return ok == 1;
 }
 
+// Writes all of `data`, through interruptions; false with `error` set when a write fails.
+bool writeWhole(int fd, const unsigned char* data, qint64 size, int& error)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            error = errno;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 Outcome writeFailure(int error)
 {
     return error == ENOSPC || error == EDQUOT ? Outcome::DiskFull : Outcome::Failed;
@@ -176,18 +193,7 @@ public:
 
     bool write(const unsigned char* data, qint64 size)
     {
-        while (size > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(size));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0) {
-                m_error = errno;
-                return false;
-            }
-            data += written;
-            size -= written;
-        }
-        return true;
+        return writeWhole(m_fd, data, size, m_error);
     }
 
     bool commit(const struct timespec& modified)
@@ -281,18 +287,7 @@ private:
 
     bool writeAll(const unsigned char* data, qint64 size)
     {
-        while (size > 0) {
-            const ssize_t written = ::write(m_fd, data, size_t(size));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0) {
-                m_error = errno;
-                return false;
-            }
-            data += written;
-            size -= written;
-        }
-        return true;
+        return writeWhole(m_fd, data, size, m_error);
     }
 
     int m_fd = -1;
