@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -54,32 +55,12 @@ QByteArray targetPath(QXmlStreamReader& reader)
         else if (token == QXmlStreamReader::StartElement)
             reader.skipCurrentElement();
     }
-    const QString text = uri.value_or(own);
-    if (text.trimmed().isEmpty())
-        return {};
-    if (!text.startsWith(QLatin1String("%2F")))
-        return text.toUtf8();
-    QByteArray bytes;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text.at(at) != QLatin1Char('%')) {
-            // A run of characters at once: a pair of surrogates stays one character.
-            const qsizetype end = text.indexOf(QLatin1Char('%'), at);
-            const qsizetype length = end < 0 ? text.size() - at : end - at;
-            bytes += text.mid(at, length).toUtf8();
-            at += length - 1;
-            continue;
-        }
-        const QByteArray hex = text.mid(at + 1, 2).toLatin1();
-        const bool isHex = hex.size() == 2 && std::all_of(hex.cbegin(), hex.cend(), [](char c) {
-            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        });
-        // Malformed, or naming a NUL: no path.
-        if (!isHex || hex == "00")
-            return {};
-        bytes += QByteArray::fromHex(hex);
-        at += 2;
-    }
-    return bytes;
+    return folderPath(uri.value_or(own));
+}
+
+bool isUnder(const QByteArray& path, const QByteArray& folder)
+{
+    return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
 }
 
 } // namespace
@@ -216,11 +197,92 @@ void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const Folde
     }
 }
 
+QByteArray folderPath(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    if (!text.startsWith(QLatin1String("%2F")))
+        return text.toUtf8();
+    QByteArray bytes;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text.at(at) != QLatin1Char('%')) {
+            // A run of characters at once: a pair of surrogates stays one character.
+            const qsizetype end = text.indexOf(QLatin1Char('%'), at);
+            const qsizetype length = end < 0 ? text.size() - at : end - at;
+            bytes += text.mid(at, length).toUtf8();
+            at += length - 1;
+            continue;
+        }
+        const QByteArray hex = text.mid(at + 1, 2).toLatin1();
+        const bool isHex = hex.size() == 2 && std::all_of(hex.cbegin(), hex.cend(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        // Malformed, or naming a NUL: no path.
+        if (!isHex || hex == "00")
+            return {};
+        bytes += QByteArray::fromHex(hex);
+        at += 2;
+    }
+    return bytes;
+}
+
+QByteArray canonicalPath(const QByteArray& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* real = ::realpath(path.constData(), nullptr);
+    const QByteArray canonical(real ? real : "");
+    std::free(real);
+    return canonical;
+}
+
+void walkChosen(const QByteArray& home, const std::vector<QByteArray>& folders, const FolderWalk& walk,
+    const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable)
+{
+    const QByteArray from = canonicalPath(home);
+    if (from.isEmpty())
+        return;
+    std::vector<QByteArray> roots;
+    for (const QByteArray& folder : folders) {
+        const QByteArray real = canonicalPath(folder);
+        if (!real.isEmpty() && isUnder(real, from))
+            roots.push_back(real);
+    }
+    if (folders.empty())
+        roots.push_back(from);
+    // A folder inside another chosen one is taken with it, not twice.
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    const std::vector<QByteArray> chosen = roots;
+    roots.erase(std::remove_if(roots.begin(), roots.end(),
+                    [&chosen](const QByteArray& root) {
+                        return std::any_of(chosen.cbegin(), chosen.cend(),
+                            [&root](const QByteArray& other) { return other != root && isUnder(root, other); });
+                    }),
+        roots.end());
+    for (const QByteArray& root : std::as_const(roots)) {
+        // Below the home, as the person knows it: empty for the home itself.
+        const QByteArray prefix = root.mid(from.size() + (from.endsWith('/') ? 0 : 1));
+        if (('/' + prefix).contains("/."))
+            continue;
+        const auto below = [&prefix](const QByteArray& relative) {
+            return prefix.isEmpty() ? relative : relative.isEmpty() ? prefix : prefix + '/' + relative;
+        };
+        walk.walk(
+            root, [&](const QByteArray& relative, const struct stat& info) { file(below(relative), info); },
+            [&](const QByteArray& relative) {
+                if (unreadable)
+                    unreadable(below(relative));
+            });
+    }
+}
+
 std::vector<QByteArray> filesBelow(const QByteArray& folder)
 {
     std::vector<QByteArray> files;
-    FolderWalk(FileFilter(), {}, [] { return false; })
-        .walk(folder, [&files](const QByteArray& relative, const struct stat&) { files.push_back(relative); });
+    FolderWalk(FileFilter(), {}, [] {
+        return false;
+    }).walk(folder, [&files](const QByteArray& relative, const struct stat&) { files.push_back(relative); });
     std::sort(files.begin(), files.end());
     return files;
 }

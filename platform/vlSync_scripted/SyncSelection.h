@@ -75,6 +75,23 @@ private:
     const std::function<bool()> m_stopped;
 };
 
+// The path without links, "." or "..", as its bytes; empty when it is not there.
+QByteArray canonicalPath(const QByteArray& path);
+
+// A folder's path as the program names it in a rule's target or a folder
+// call: as it is, or, for a name that is not UTF-8, in the escaped form the
+// engines' ids take ("%2F", then each byte XML cannot carry as "%HH"). Empty
+// when malformed.
+QByteArray folderPath(const QString& id);
+
+// The files a synchronisation takes of the home, which the estimate sizes
+// and the run copies: those `walk` keeps below each chosen folder inside the
+// home (one inside another chosen folder once, a hidden one not at all), or
+// below the whole home when no folder is chosen. Paths are reported below
+// the home's canonical path; nothing when the home is not there.
+void walkChosen(const QByteArray& home, const std::vector<QByteArray>& folders, const FolderWalk& walk,
+    const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable = {});
+
 // Every regular file below `folder` that a walk takes, sorted by its bytes.
 std::vector<QByteArray> filesBelow(const QByteArray& folder);
 

@@ -42,6 +42,8 @@ const QString kDataFolder = QStringLiteral("VelmoraData");
 // spreadsheets, presentations, pictures, music and videos.
 constexpr std::uint32_t kFreshFileTypes = 0x3F;
 const QString kFileTypesKey = QStringLiteral("fileTypes");
+// The chosen folders' paths, each percent-encoded (any bytes), comma-separated.
+const QString kFoldersKey = QStringLiteral("folders");
 const QString kProfileFile = QStringLiteral("profile.ini");
 
 using vl::scripting::xmlEscape;
@@ -361,6 +363,7 @@ SyncWorld::Answer SyncWorld::start(const std::wstring& installPath)
     m_current.clear();
     m_open = false;
     m_pendingFileTypes.reset();
+    m_pendingFolders.reset();
     return {};
 }
 
@@ -417,6 +420,7 @@ SyncWorld::Answer SyncWorld::setCurrentProfile(const std::wstring& name)
     m_key.reset();
     m_restoreFolders.clear();
     m_pendingFileTypes.reset();
+    m_pendingFolders.reset();
     if (m_drive.empty() || !isSafeName(fromWide(name)) || !guarded::isPresent(profileFile(name))
         || !isRealProfileFolder(m_drive, name))
         return { error(2, "There is no such profile."), 0, 0 };
@@ -617,10 +621,59 @@ SyncWorld::Answer SyncWorld::setFileTypes(std::uint32_t mask, bool add)
     return {};
 }
 
+namespace {
+
+// A folder as the program names it, without a trailing slash.
+QByteArray folderOf(const std::wstring& id)
+{
+    QByteArray path = folderPath(fromWide(id));
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+std::vector<QByteArray> SyncWorld::storedFolders(const QString& home) const
+{
+    const ProfileFile profile = m_current.empty() ? ProfileFile() : ProfileFile::read(profileFile(m_current));
+    std::vector<QByteArray> folders;
+    if (!profile.contains(kFoldersKey)) {
+        if (!home.isEmpty())
+            folders.push_back(QFile::encodeName(QDir(home).filePath(QStringLiteral("Documents"))));
+        return folders;
+    }
+    for (const QString& part : profile.text(kFoldersKey).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        folders.push_back(QByteArray::fromPercentEncoding(part.toLatin1()));
+    return folders;
+}
+
+SyncWorld::Answer SyncWorld::addFolder(const std::wstring& folder)
+{
+    std::lock_guard lock(m_mutex);
+    const QByteArray path = folderOf(folder);
+    if (path.isEmpty() || !path.startsWith('/'))
+        return { error(3, "This is not a folder's path."), 0, 0 };
+    std::vector<QByteArray> folders = m_pendingFolders.value_or(storedFolders(personsHome()));
+    if (std::find(folders.cbegin(), folders.cend(), path) == folders.cend())
+        folders.push_back(path);
+    m_pendingFolders = std::move(folders);
+    return {};
+}
+
+SyncWorld::Answer SyncWorld::removeFolder(const std::wstring& folder)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<QByteArray> folders = m_pendingFolders.value_or(storedFolders(personsHome()));
+    folders.erase(std::remove(folders.begin(), folders.end(), folderOf(folder)), folders.end());
+    m_pendingFolders = std::move(folders);
+    return {};
+}
+
 SyncWorld::Answer SyncWorld::saveOptions()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_pendingFileTypes || m_current.empty())
+    if ((!m_pendingFileTypes && !m_pendingFolders) || m_current.empty())
         return {};
     if (!isRealProfileFolder(m_drive, m_current))
         return { error(2, "There is no such profile."), 0, 0 };
@@ -629,10 +682,18 @@ SyncWorld::Answer SyncWorld::saveOptions()
     // A damaged profile is kept as it is for someone to look at.
     if (!profile.isReadable())
         return { damaged(profile.failure()), 0, 0 };
-    profile.set(kFileTypesKey, qint64(*m_pendingFileTypes));
+    if (m_pendingFileTypes)
+        profile.set(kFileTypesKey, qint64(*m_pendingFileTypes));
+    if (m_pendingFolders) {
+        QStringList parts;
+        for (const QByteArray& path : std::as_const(*m_pendingFolders))
+            parts << QString::fromLatin1(path.toPercentEncoding());
+        profile.set(kFoldersKey, parts.join(QLatin1Char(',')));
+    }
     if (!profile.save(file).empty())
         return { error(5, "The drive cannot be written."), 0, 0 };
     m_pendingFileTypes.reset();
+    m_pendingFolders.reset();
     return {};
 }
 
@@ -640,6 +701,7 @@ SyncWorld::Answer SyncWorld::cancelOptions()
 {
     std::lock_guard lock(m_mutex);
     m_pendingFileTypes.reset();
+    m_pendingFolders.reset();
     return {};
 }
 
@@ -657,8 +719,9 @@ SyncWorld::Answer SyncWorld::startSync()
     m_stop = false;
     m_running = true;
     // What the profile chose, as saved: the types the options page estimated.
-    m_run = std::thread(&SyncWorld::run, this, personsHome().toStdWString(), m_drive, m_current, m_key,
-        storedFileTypes());
+    const QString home = personsHome();
+    m_run = std::thread(
+        &SyncWorld::run, this, home.toStdWString(), storedFolders(home), m_drive, m_current, m_key, storedFileTypes());
     return {};
 }
 
@@ -727,6 +790,7 @@ void SyncWorld::shutDown()
     m_key.reset();
     m_restoreFolders.clear();
     m_pendingFileTypes.reset();
+    m_pendingFolders.reset();
     endEstimate(2);
 }
 
@@ -736,12 +800,12 @@ void SyncWorld::joinRun()
         m_run.join();
 }
 
-void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile, crypto::Key key, std::uint32_t types)
+void SyncWorld::run(std::wstring home, std::vector<QByteArray> folders, std::wstring drive, std::wstring profile,
+    crypto::Key key, std::uint32_t types)
 {
     // Names are walked as the disk holds them, reported as the person knows the home.
     const QByteArray shown = QFile::encodeName(fromWide(home));
-    const QString real = home.empty() ? QString() : QFileInfo(fromWide(home)).canonicalFilePath();
-    const QByteArray from = QFile::encodeName(real);
+    const QByteArray from = canonicalPath(shown);
     const QByteArray driveRoot = QFile::encodeName(QDir::cleanPath(fromWide(drive)));
     // The drive may sit inside the home: its copies are not synchronised again.
     const QByteArray skipped = QFile::encodeName(QFileInfo(fromWide(drive)).canonicalFilePath());
@@ -753,11 +817,13 @@ void SyncWorld::run(std::wstring home, std::wstring drive, std::wstring profile,
     };
     std::vector<Item> items;
     const FolderWalk walk(FileFilter::fromFileTypes(types), skipped, [this] { return m_stop.load(); });
-    // No home to use: nothing is walked.
-    if (!from.isEmpty())
-        walk.walk(
-            from, [&items](const QByteArray& relative, const struct stat&) { items.push_back({ relative }); },
-            [&items](const QByteArray& relative) { items.push_back({ relative, errno ? errno : EACCES }); });
+    // The files the estimate counted for the same folders; none without a home.
+    walkChosen(
+        shown, folders, walk,
+        [&items](const QByteArray& relative, const struct stat&) { items.push_back({ relative }); },
+        [&items](const QByteArray& relative) {
+            items.push_back({ relative, errno ? errno : EACCES });
+        });
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.relative < b.relative; });
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
@@ -907,22 +973,6 @@ std::wstring estimateEvent(const std::wstring& payload)
     return L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml>" + payload + L"</as_xml></event>";
 }
 
-bool isUnder(const QByteArray& path, const QByteArray& folder)
-{
-    return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
-}
-
-// The path without links, "." or "..", as its bytes; empty when it is not there.
-QByteArray canonicalPath(const QByteArray& path)
-{
-    if (path.isEmpty())
-        return {};
-    char* real = ::realpath(path.constData(), nullptr);
-    const QByteArray canonical(real ? real : "");
-    std::free(real);
-    return canonical;
-}
-
 // The drive's allocation unit: a file takes whole units of it.
 quint64 allocationUnit(const QString& drive)
 {
@@ -1001,43 +1051,19 @@ void SyncWorld::endEstimate(int why)
 void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring drive)
 {
     const Selection selection = readSelection(fromWide(ruleXml));
-    // Paths as their bytes, as the synchronisation walks them.
-    const QByteArray from = canonicalPath(QFile::encodeName(fromWide(home)));
     // The drive may sit inside the home: a synchronisation leaves it out, so does its size.
     const QByteArray skipped = canonicalPath(QFile::encodeName(fromWide(drive)));
-    // The engine synchronises the home: the rule's folders inside it, or all of it.
-    std::vector<QByteArray> roots;
-    for (const QByteArray& target : selection.targets) {
-        const QByteArray folder = canonicalPath(target);
-        if (!from.isEmpty() && !folder.isEmpty() && isUnder(folder, from))
-            roots.push_back(folder);
-    }
-    if (selection.targets.empty() && !from.isEmpty())
-        roots.push_back(from);
-
-    // A folder inside another chosen one is counted with it, not twice.
-    std::sort(roots.begin(), roots.end());
-    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    const std::vector<QByteArray> chosen = roots;
-    roots.erase(std::remove_if(roots.begin(), roots.end(),
-                    [&chosen](const QByteArray& root) {
-                        return std::any_of(chosen.cbegin(), chosen.cend(),
-                            [&root](const QByteArray& other) { return other != root && isUnder(root, other); });
-                    }),
-        roots.end());
     // The same walk and the same files a synchronisation takes.
     const quint64 unit = allocationUnit(QFile::decodeName(skipped));
     quint64 bytes = 0;
     quint64 onDrive = 0;
     const FolderWalk walk(selection.filter, skipped, [this] { return m_estimateEnd != 0; });
-    for (const QByteArray& root : std::as_const(roots)) {
-        const bool hidden = ('/' + root.mid(from.size())).contains("/.");
-        if (selection.isFile && !hidden)
-            walk.walk(root, [&](const QByteArray&, const struct stat& info) {
+    if (selection.isFile)
+        walkChosen(QFile::encodeName(fromWide(home)), selection.targets, walk,
+            [&](const QByteArray&, const struct stat& info) {
                 bytes += quint64(info.st_size);
                 onDrive += (quint64(info.st_size) + unit - 1) / unit * unit;
             });
-    }
     const int end = m_estimateEnd;
     if (end == 2)
         return; // another estimate answers now

@@ -2,6 +2,7 @@
 
 #include "SyncCrypto.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <atomic>
@@ -73,6 +74,10 @@ public:
     // profile on the drive, or cancelled.
     Answer fileTypes() const;
     Answer setFileTypes(std::uint32_t mask, bool add);
+    // The folders of the home a profile synchronises, told one at a time as
+    // the person checks them: pending, like the file types, until saved.
+    Answer addFolder(const std::wstring& folder);
+    Answer removeFolder(const std::wstring& folder);
     Answer saveOptions();
     Answer cancelOptions();
     void shutDown();
@@ -83,7 +88,8 @@ private:
     std::filesystem::path profileFile(const std::wstring& name) const;
     // Synchronises the files of the chosen types of the home into the
     // profile's folder on the drive.
-    void run(std::wstring home, std::wstring drive, std::wstring profile, crypto::Key key, std::uint32_t types);
+    void run(std::wstring home, std::vector<QByteArray> folders, std::wstring drive, std::wstring profile,
+        crypto::Key key, std::uint32_t types);
     // `files` is the profile's copies folder below `drive`.
     void restore(QString drive, QString files, QString destination, QStringList folders, crypto::Key key);
     void joinRun();
@@ -92,6 +98,9 @@ private:
     std::optional<crypto::Key> openKey(const QString& pin);
 
     std::uint32_t storedFileTypes() const;
+    // The chosen folders as saved; a profile that never recorded
+    // any has the program's first choice, the home's Documents.
+    std::vector<QByteArray> storedFolders(const QString& home) const;
 
     void estimate(std::wstring ruleXml, std::wstring home, std::wstring drive);
     void endEstimate(int why);
@@ -104,6 +113,7 @@ private:
     crypto::Key m_key;
     QStringList m_restoreFolders;
     std::optional<std::uint32_t> m_pendingFileTypes;
+    std::optional<std::vector<QByteArray>> m_pendingFolders;
     std::thread m_run;
     std::atomic<bool> m_stop{ false };
     std::atomic<bool> m_running{ false };

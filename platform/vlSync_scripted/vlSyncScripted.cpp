@@ -413,11 +413,13 @@ const wchar_t* vlSync_File_IsFolderToSync(const wchar_t* path, int wait)
 }
 const wchar_t* vlSync_File_AddFolderToSync(const wchar_t* path, int wait)
 {
-    return twin().call("vlSync_File_AddFolderToSync", { t(path), n(wait) }, L"");
+    return twin().call("vlSync_File_AddFolderToSync", { t(path), n(wait) }, L"",
+        [&](auto& machine) { return machine.addFolder(wide(path)); });
 }
 const wchar_t* vlSync_File_RemoveFolderToSync(const wchar_t* path, int wait)
 {
-    return twin().call("vlSync_File_RemoveFolderToSync", { t(path), n(wait) }, L"");
+    return twin().call("vlSync_File_RemoveFolderToSync", { t(path), n(wait) }, L"",
+        [&](auto& machine) { return machine.removeFolder(wide(path)); });
 }
 const wchar_t* vlSync_File_HasChildrenIncludedToSync(const wchar_t* path, int wait)
 {

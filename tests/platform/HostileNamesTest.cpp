@@ -375,8 +375,10 @@ TEST_F(HostileSyncNames, SynchronisationTakesAndNamesEveryFile)
     vlSync_CreateProfile(L"Home", L"1", L"", 1, -1);
     vlSync_SetCurentProfile_CheckValidity(L"Home", -1);
     vlSync_LoadCurrentProfile(L"1", -1);
-    // The names have no type of their own: the profile takes every file.
+    // The names have no type of their own: the profile takes every file of
+    // the whole home, where the odd names lie.
     vlSync_File_SetFileTypeToSync(0x1000, true, -1);
+    vlSync_File_AddFolderToSync((m_root.path() + QStringLiteral("/home")).toStdWString().c_str(), -1);
     vlSync_Option_Save(-1);
     vlSync_StartSync(0);
     QStringList answers;

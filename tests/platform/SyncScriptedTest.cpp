@@ -200,6 +200,9 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
         vlSync_CreateProfile(profile.c_str(), L"1", L"", 1, -1);
         vlSync_SetCurentProfile_CheckValidity(profile.c_str(), -1);
         vlSync_LoadCurrentProfile(L"1", -1);
+        // The person chose the whole home, beyond its Documents.
+        vlSync_File_AddFolderToSync(home.toStdWString().c_str(), -1);
+        vlSync_Option_Save(-1);
         vlSync_StartSync(0);
         const std::wstring events = eventsToTheEnd();
 

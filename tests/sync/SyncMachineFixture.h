@@ -83,7 +83,20 @@ protected:
     }
 
     // Makes the profile current and opens it; answers the engine's status.
+    // The tests' homes keep their files at the top: an opened profile
+    // synchronises the whole home, not the program's first choice of its
+    // Documents (openAsMade leaves the choice as it is).
     static std::wstring open(const wchar_t* profile, const wchar_t* pin)
+    {
+        const std::wstring opened = openAsMade(profile, pin);
+        if (opened.empty()) {
+            vlSync_File_AddFolderToSync(QString::fromLocal8Bit(qgetenv("HOME")).toStdWString().c_str(), -1);
+            vlSync_Option_Save(-1);
+        }
+        return opened;
+    }
+
+    static std::wstring openAsMade(const wchar_t* profile, const wchar_t* pin)
     {
         vlSync_SetCurentProfile_CheckValidity(profile, -1);
         vlSync_LoadCurrentProfile(pin, -1);
