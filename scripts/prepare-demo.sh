@@ -17,10 +17,11 @@ set -euo pipefail
 demo=${1:?usage: prepare-demo.sh DEMO_FOLDER}
 [[ $demo == /* ]] || { echo "prepare-demo.sh: the demo folder must be an absolute path: $demo" >&2; exit 2; }
 
-mkdir -p "$demo/drive" "$demo/documents/Letters" "$demo/documents/Photos" "$demo/VelmoraEngine"
+mkdir -p "$demo/drive" "$demo/documents/Documents" "$demo/documents/Letters" "$demo/documents/Photos" "$demo/VelmoraEngine"
 sample() {
     [[ -e "$demo/documents/$1" ]] || printf '%s\n' "$2" > "$demo/documents/$1"
 }
+sample "Documents/plan.txt" "A plan that goes along wherever the drive goes."
 sample "Letters/welcome.txt" "A first letter to back up."
 sample "Letters/notes.txt" "Some notes that change now and then."
 sample "Photos/album.txt" "Where the holiday pictures would be."

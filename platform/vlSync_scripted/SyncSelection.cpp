@@ -248,8 +248,6 @@ void walkChosen(const QByteArray& home, const std::vector<QByteArray>& folders, 
         if (!real.isEmpty() && isUnder(real, from))
             roots.push_back(real);
     }
-    if (folders.empty())
-        roots.push_back(from);
     // A folder inside another chosen one is taken with it, not twice.
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());

@@ -86,9 +86,9 @@ QByteArray folderPath(const QString& id);
 
 // The files a synchronisation takes of the home, which the estimate sizes
 // and the run copies: those `walk` keeps below each chosen folder inside the
-// home (one inside another chosen folder once, a hidden one not at all), or
-// below the whole home when no folder is chosen. Paths are reported below
-// the home's canonical path; nothing when the home is not there.
+// home (one inside another chosen folder once, a hidden one not at all);
+// nothing when no folder is chosen. Paths are reported below the home's
+// canonical path; nothing when the home is not there.
 void walkChosen(const QByteArray& home, const std::vector<QByteArray>& folders, const FolderWalk& walk,
     const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable = {});
 

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -232,31 +233,33 @@ bool pinMatches(const ProfileFile& profile, const QString& pin)
     return !check.isEmpty() && crypto::sameText(check, stored);
 }
 
-// A name as the program shows it (what is not UTF-8 as U+FFFD), and the id
-// that still names its bytes: as it is when it is well-formed, else escaped
-// ("%2F", each other byte that is not plain ASCII as "%HH").
-std::wstring itemXml(const QByteArray& path)
+// The id that still names a path's bytes: as it is when it is well-formed,
+// else escaped ("%2F", each other byte that is not plain ASCII as "%HH").
+std::wstring pathId(const QByteArray& path)
 {
     const std::string bytes = path.toStdString();
-    const std::wstring name = xmlEscape(vl::scripting::wideFromUtf8(bytes));
-    std::wstring id;
-    if (vl::scripting::isXmlUtf8(bytes)) {
-        id = name;
-    } else {
-        std::string escaped;
-        for (std::size_t at = 0; at < bytes.size(); ++at) {
-            const auto byte = static_cast<unsigned char>(bytes[at]);
-            if (at == 0 || byte == '%' || byte < 0x21 || byte >= 0x7F) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%%%02X", byte);
-                escaped += hex;
-            } else {
-                escaped += char(byte);
-            }
+    if (vl::scripting::isXmlUtf8(bytes))
+        return vl::scripting::wideFromUtf8(bytes);
+    std::string escaped;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (at == 0 || byte == '%' || byte < 0x21 || byte >= 0x7F) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            escaped += hex;
+        } else {
+            escaped += char(byte);
         }
-        id = xmlEscape(vl::scripting::wideFromUtf8(escaped));
     }
-    return L"<item><itemtype>ITEM_FILE</itemtype><id>" + id + L"</id><name>" + name + L"</name></item>";
+    return vl::scripting::wideFromUtf8(escaped);
+}
+
+// A file as the program shows it (what is not UTF-8 as U+FFFD) with its id.
+std::wstring itemXml(const QByteArray& path)
+{
+    const std::wstring name = xmlEscape(vl::scripting::wideFromUtf8(path.toStdString()));
+    return L"<item><itemtype>ITEM_FILE</itemtype><id>" + xmlEscape(pathId(path)) + L"</id><name>" + name
+        + L"</name></item>";
 }
 
 // The program reads the codes 5 and 28 as a full drive, which stops the run.
@@ -670,6 +673,104 @@ SyncWorld::Answer SyncWorld::removeFolder(const std::wstring& folder)
     return {};
 }
 
+namespace {
+
+// A folder's page lists at most this many of its folders.
+constexpr int kMostChildren = 10000;
+
+bool isSameOrBelow(const QByteArray& path, const QByteArray& folder)
+{
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
+}
+
+} // namespace
+
+SyncWorld::Answer SyncWorld::rootId(const std::wstring& source) const
+{
+    // Only the file source has a tree here: the person's home.
+    if (source != L"file")
+        return { {}, 1, 0 };
+    const QByteArray home = canonicalPath(QFile::encodeName(personsHome()));
+    if (home.isEmpty())
+        return { error(3, "The home folder is not there."), 0, 0 };
+    return { pathId(home), 1, 0 };
+}
+
+SyncWorld::Answer SyncWorld::children(const std::wstring& parentId, const std::wstring& source) const
+{
+    std::wstring xml = L"<children>";
+    const QByteArray folder = folderOf(parentId);
+    const QByteArray home = canonicalPath(QFile::encodeName(personsHome()));
+    // The home's folders only, reached without a link: what a run can take.
+    if (source != L"file" || home.isEmpty() || folder.isEmpty() || canonicalPath(folder) != folder
+        || !isSameOrBelow(folder, home))
+        return { xml + L"</children>", 1, 0 };
+    std::wstring drive;
+    {
+        std::lock_guard lock(m_mutex);
+        drive = m_drive;
+    }
+    const QByteArray skipped = drive.empty() ? QByteArray() : canonicalPath(QFile::encodeName(fromWide(drive)));
+
+    std::vector<QByteArray> names;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!entries) {
+        if (fd >= 0)
+            ::close(fd);
+        return { xml + L"</children>", 1, 0 };
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {
+            };
+            isFolder = ::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(info.st_mode);
+        }
+        const QByteArray path = folder + (folder.endsWith('/') ? "" : "/") + entry->d_name;
+        if (isFolder && path != skipped)
+            names.emplace_back(entry->d_name);
+        if (int(names.size()) >= kMostChildren)
+            break;
+    }
+    ::closedir(entries);
+    std::sort(names.begin(), names.end());
+    const std::wstring parent = xmlEscape(parentId);
+    for (const QByteArray& name : names) {
+        const QByteArray path = folder + (folder.endsWith('/') ? "" : "/") + name;
+        xml += L"<child itemtype=\"ITEM_FOLDER\" childType=\"ITEM_FOLDER\" id=\"" + xmlEscape(pathId(path))
+            + L"\" idParent=\"" + parent + L"\" name=\"" + xmlEscape(vl::scripting::wideFromUtf8(name.toStdString()))
+            + L"\"/>";
+    }
+    return { xml + L"</children>", 1, 0 };
+}
+
+SyncWorld::Answer SyncWorld::isFolderChosen(const std::wstring& folder) const
+{
+    const QByteArray path = folderOf(folder);
+    const QByteArray home = canonicalPath(QFile::encodeName(personsHome()));
+    std::lock_guard lock(m_mutex);
+    const std::vector<QByteArray> chosen = m_pendingFolders.value_or(storedFolders(personsHome()));
+    // What the run takes: a folder of the home, chosen itself or inside a chosen one.
+    const bool taken = !path.isEmpty() && !home.isEmpty() && isSameOrBelow(path, home)
+        && std::any_of(chosen.cbegin(), chosen.cend(), [&path](const QByteArray& c) { return isSameOrBelow(path, c); });
+    return { {}, taken ? 1 : 0, 0 };
+}
+
+SyncWorld::Answer SyncWorld::hasChosenFolderBelow(const std::wstring& folder) const
+{
+    const QByteArray path = folderOf(folder);
+    std::lock_guard lock(m_mutex);
+    const std::vector<QByteArray> chosen = m_pendingFolders.value_or(storedFolders(personsHome()));
+    const bool below = !path.isEmpty()
+        && std::any_of(chosen.cbegin(), chosen.cend(),
+            [&path](const QByteArray& c) { return c != path && isSameOrBelow(c, path); });
+    return { {}, below ? 1 : 0, 0 };
+}
+
 SyncWorld::Answer SyncWorld::saveOptions()
 {
     std::lock_guard lock(m_mutex);
@@ -1027,7 +1128,7 @@ SyncWorld::Answer SyncWorld::setLostAndFound(const std::vector<std::wstring>& fi
 
 SyncWorld::Answer SyncWorld::startEstimate(const std::wstring& ruleXml)
 {
-    endEstimate(2);
+    endEstimate(3);
     std::lock_guard lock(m_mutex);
     m_estimateEnd = 0;
     m_estimate = std::thread(&SyncWorld::estimate, this, ruleXml, personsHome().toStdWString(), m_drive);
@@ -1064,10 +1165,13 @@ void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring d
                 bytes += quint64(info.st_size);
                 onDrive += (quint64(info.st_size) + unit - 1) / unit * unit;
             });
+    // Every estimate ends once, a stopped or replaced one without figures:
+    // the program pairs ends with its starts. The engine going away ends it
+    // with nobody to tell.
     const int end = m_estimateEnd;
     if (end == 2)
-        return; // another estimate answers now
-    if (end == 1) {
+        return;
+    if (end != 0) {
         m_events({ estimateEvent(L"<finish ended=\"false\"/>") });
         return;
     }

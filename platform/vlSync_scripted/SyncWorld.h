@@ -78,6 +78,13 @@ public:
     // the person checks them: pending, like the file types, until saved.
     Answer addFolder(const std::wstring& folder);
     Answer removeFolder(const std::wstring& folder);
+    // The home's folder tree as the program's folder page shows it: the
+    // home is its root, every folder's id is its path. A folder is chosen
+    // when it or a folder above it is, as the run takes it.
+    Answer rootId(const std::wstring& source) const;
+    Answer children(const std::wstring& parentId, const std::wstring& source) const;
+    Answer isFolderChosen(const std::wstring& folder) const;
+    Answer hasChosenFolderBelow(const std::wstring& folder) const;
     Answer saveOptions();
     Answer cancelOptions();
     void shutDown();
@@ -118,7 +125,8 @@ private:
     std::atomic<bool> m_stop{ false };
     std::atomic<bool> m_running{ false };
     std::thread m_estimate;
-    // Why an estimate ends early: 0 it does not, 1 asked to stop, 2 replaced.
+    // Why an estimate ends early: 0 it does not, 1 asked to stop, 2 the
+    // engine goes away, 3 another estimate replaces it.
     std::atomic<int> m_estimateEnd{ 0 };
 };
 

@@ -275,12 +275,14 @@ const wchar_t* vlSync_IsConfigFound(const wchar_t* folderPath, int wait)
 
 const wchar_t* vlSync_GetRootID(const wchar_t* source, int sourceType, int wait)
 {
-    return twin().call("vlSync_GetRootID", { t(source), n(sourceType), n(wait) }, L"");
+    return twin().call("vlSync_GetRootID", { t(source), n(sourceType), n(wait) }, L"",
+        [&](auto& machine) { return machine.rootId(wide(source)); });
 }
 const wchar_t* vlSync_GetChildren(
     const wchar_t* firstId, const wchar_t* secondId, int flag, const wchar_t* itemFilter, int wait)
 {
-    return twin().call("vlSync_GetChildren", { t(firstId), t(secondId), n(flag), t(itemFilter), n(wait) }, kChildren);
+    return twin().call("vlSync_GetChildren", { t(firstId), t(secondId), n(flag), t(itemFilter), n(wait) }, kChildren,
+        [&](auto& machine) { return machine.children(wide(firstId), wide(secondId)); });
 }
 const wchar_t* vlSync_ReadItems(const wchar_t* request, int wait)
 {
@@ -409,7 +411,8 @@ const wchar_t* vlSync_Browser_ActivateSecureBrowsing(bool enabled, int wait)
 
 const wchar_t* vlSync_File_IsFolderToSync(const wchar_t* path, int wait)
 {
-    return twin().call("vlSync_File_IsFolderToSync", { t(path), n(wait) }, L"");
+    return twin().call("vlSync_File_IsFolderToSync", { t(path), n(wait) }, L"",
+        [&](auto& machine) { return machine.isFolderChosen(wide(path)); });
 }
 const wchar_t* vlSync_File_AddFolderToSync(const wchar_t* path, int wait)
 {
@@ -423,7 +426,8 @@ const wchar_t* vlSync_File_RemoveFolderToSync(const wchar_t* path, int wait)
 }
 const wchar_t* vlSync_File_HasChildrenIncludedToSync(const wchar_t* path, int wait)
 {
-    return twin().call("vlSync_File_HasChildrenIncludedToSync", { t(path), n(wait) }, L"");
+    return twin().call("vlSync_File_HasChildrenIncludedToSync", { t(path), n(wait) }, L"",
+        [&](auto& machine) { return machine.hasChosenFolderBelow(wide(path)); });
 }
 const wchar_t* vlSync_File_GetFileTypeToSync(int wait)
 {

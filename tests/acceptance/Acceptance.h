@@ -35,9 +35,12 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <csignal>
@@ -73,6 +76,20 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = kWait)
 }
 
 inline bool shown(const QWidget* widget) { return widget && widget->isVisible(); }
+
+// Clicks the check box of a tree's row, as a person does.
+inline void clickCheckBox(QTreeView* tree, const QModelIndex& index)
+{
+    tree->scrollTo(index);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+        | QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = tree->iconSize();
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+}
 
 // The visible top-level windows, newest last.
 inline QList<QWidget*> windows()

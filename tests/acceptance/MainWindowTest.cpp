@@ -6,8 +6,6 @@
 #include "MainWindow.h"
 
 #include <QDirIterator>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTableView>
 
 namespace {
@@ -24,20 +22,6 @@ bool holdsRowWith(const QAbstractItemView* view, const QString& text)
             if (model->index(row, column).data().toString().contains(text))
                 return true;
     return false;
-}
-
-// Clicks the check box of the row, as a person does.
-void clickCheckBox(QTreeView* tree, const QModelIndex& index)
-{
-    tree->scrollTo(index);
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualRect(index);
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
-        | QStyleOptionViewItem::HasDecoration;
-    option.decorationSize = tree->iconSize();
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 // The wizard's Continue opens the main window, where the first Backup runs

@@ -141,6 +141,10 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
 {
     // A few megabytes to take along, which the options page weighs against the drive.
     ASSERT_TRUE(writeFile(home() + QStringLiteral("/Documents/report.pdf"), someBytes(3 * 1024 * 1024 + 11, 5)));
+    // A chosen folder and one nobody chose.
+    ASSERT_TRUE(writeFile(home() + QStringLiteral("/Projects/plan.pdf"), someBytes(2 * 1024 * 1024 + 5, 3)));
+    ASSERT_TRUE(writeFile(home() + QStringLiteral("/Private/diary.txt"), someBytes(4000, 9)));
+    ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/Documents/Old")));
     // Started on the demo drive, as ./run.sh --sync starts it: the program
     // sits on its drive, which holds no sync configuration yet.
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
@@ -201,6 +205,40 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         // A fresh profile takes the documents: the report's 3 MB, and 30 MB
         // the program reckons for the rest.
         expectSizeFigures(drive(), 3 + 30);
+        // The folders: the home's own, Documents ticked; the person adds
+        // Projects, with 2 MB more.
+        ASSERT_TRUE(click("settingFileButton"));
+        auto* tree = waitForWidget<QTreeView>("fileTreeView");
+        ASSERT_NE(tree, nullptr);
+        const auto below = [tree](const QModelIndex& parent, const QString& name) {
+            for (int row = 0; row < tree->model()->rowCount(parent); ++row)
+                if (const QModelIndex index = tree->model()->index(row, 0, parent); index.data() == name)
+                    return index;
+            return QModelIndex();
+        };
+        const auto folder = [&](const QString& name) { return below(tree->model()->index(0, 0), name); };
+        const auto state = [](const QModelIndex& index) { return index.data(Qt::CheckStateRole).toInt(); };
+        ASSERT_TRUE(waitFor([&] { return folder(QStringLiteral("Private")).isValid(); }))
+            << "the tree does not show the home's folders";
+        EXPECT_EQ(state(folder(QStringLiteral("Documents"))), int(Qt::Checked));
+        EXPECT_EQ(state(folder(QStringLiteral("Private"))), int(Qt::Unchecked));
+        // A folder inside a chosen one goes with it, and its tick says so.
+        tree->expand(folder(QStringLiteral("Documents")));
+        const auto old = [&] { return below(folder(QStringLiteral("Documents")), QStringLiteral("Old")); };
+        ASSERT_TRUE(waitFor([&] { return old().isValid(); }));
+        EXPECT_EQ(state(old()), int(Qt::Checked));
+        for (const Qt::CheckState now : { Qt::Unchecked, Qt::Checked }) {
+            clickCheckBox(tree, folder(QStringLiteral("Documents")));
+            EXPECT_TRUE(waitFor([&] { return state(folder(QStringLiteral("Documents"))) == int(now); }));
+            EXPECT_EQ(state(old()), int(now));
+        }
+        clickCheckBox(tree, folder(QStringLiteral("Projects")));
+        EXPECT_TRUE(waitFor([&] { return state(folder(QStringLiteral("Projects"))) == int(Qt::Checked); }));
+        auto* ok = tree->window()->findChild<QPushButton*>(QStringLiteral("okButton"));
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(click(ok));
+        EXPECT_TRUE(waitFor([tree] { return !tree->isVisible(); })) << "the folders window stayed open";
+        expectSizeFigures(drive(), 3 + 2 + 30);
         const bool mediaBefore = media->isChecked();
         ASSERT_TRUE(click(media));
         EXPECT_NE(media->isChecked(), mediaBefore);
@@ -239,6 +277,9 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
     // under the PIN: none of its text there, and the engine's restore gives it
     // back byte for byte.
     EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Documents/notes.txt")));
+    EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Projects/plan.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Private")))
+        << "a folder nobody chose was synchronised";
     const QByteArray copy = contents(drive() + QStringLiteral("/VelmoraData/profiles/Travel/files/Documents/notes.txt"));
     EXPECT_FALSE(copy.contains(notes.mid(1000, 32))) << "the copy on the drive holds the file's text";
     EXPECT_FALSE(contents(drive() + QStringLiteral("/VelmoraData/profiles/Travel/profile.ini")).contains("4711"));

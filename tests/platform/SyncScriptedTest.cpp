@@ -332,17 +332,22 @@ TEST_F(SyncMachine, SizeEstimateIsWhatTheSelectedFilesOfTheHomeHold)
         quint64 max;
     };
     const Case cases[] = {
-        { "no folder chosen: the home",
-            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters/></syncRule>"), 76200,
-            onDrive({ 5000, 1200, 70000 }) },
+        { "the home",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1</target></targets>"
+                           "<filters/></syncRule>")
+                .arg(home),
+            76200, onDrive({ 5000, 1200, 70000 }) },
+        { "no folder chosen: nothing",
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters/></syncRule>"), 0, 0 },
         { "a folder and its subfolders",
             QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1/Documents</target></targets>"
                            "<filters/></syncRule>")
                 .arg(home),
             6200, onDrive({ 5000, 1200 }) },
         { "office files only",
-            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters>"
-                           "<filter type=\"EXTENSION\">doc,txt</filter></filters></syncRule>"),
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1</target></targets>"
+                           "<filters><filter type=\"EXTENSION\">doc,txt</filter></filters></syncRule>")
+                .arg(home),
             6200, onDrive({ 5000, 1200 }) },
         { "nothing outside the home",
             QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target><uri>%1</uri></target>"

@@ -4,6 +4,15 @@
 
 #include "SyncMachineFixture.h"
 
+#include "TestBranding.h"
+#include "model/FileOptionTreeModel.h"
+#include "model/SyncRule.h"
+
+#include <QDomNodeList>
+#include <QStringList>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
 #include <vector>
 
 namespace {
@@ -116,6 +125,109 @@ TEST_F(SyncChosenFolders, ChoiceIsKeptWithTheProfileOnceSaved)
     EXPECT_NE(run.find(L"song.mp3"), std::wstring::npos);
     EXPECT_EQ(run.find(L"letter.txt"), std::wstring::npos);
     EXPECT_FALSE(copied("Private/diary.txt"));
+}
+
+// The folder page's tree is the home's folders, each chosen as the run takes
+// it: a folder is checked when it or one above it is chosen.
+TEST_F(SyncChosenFolders, TreeListsTheHomesFoldersCheckedAsTheRunTakesThem)
+{
+    ASSERT_TRUE(QDir().mkpath(path("home/.config/app")));
+    ASSERT_TRUE(QDir().mkpath(path("outside/Hidden away")));
+    ASSERT_TRUE(QFile::link(path("outside"), path("home/Linked")));
+    const QString odd = QStringLiteral("Empty & <odd> \"name\"");
+    ASSERT_TRUE(QDir().mkpath(path("home/") + odd));
+
+    vlSync_GetRootID(L"file", 1, -1);
+    const QString top = QDir(path("home")).canonicalPath();
+    ASSERT_EQ(QString::fromStdWString(vlSync_GetLastAPIResult_XML()), top);
+
+    // Each child as "id|parent id|name" with its item type checked.
+    const auto folders = [](const QString& id) {
+        vlSync_GetChildren(id.toStdWString().c_str(), L"file", 1, L"<items><item>ITEM_FOLDER</item></items>", -1);
+        QStringList rows;
+        QXmlStreamReader reader(QString::fromStdWString(vlSync_GetLastAPIResult_XML()));
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("child"))
+                continue;
+            const QXmlStreamAttributes a = reader.attributes();
+            EXPECT_EQ(a.value(QLatin1String("itemtype")), QLatin1String("ITEM_FOLDER"));
+            rows << QStringList { a.value(QLatin1String("id")).toString(), a.value(QLatin1String("idParent")).toString(),
+                a.value(QLatin1String("name")).toString() }
+                        .join(QLatin1Char('|'));
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        return rows;
+    };
+    const auto row = [](const QString& parent, const QString& name) {
+        return parent + QLatin1Char('/') + name + QLatin1Char('|') + parent + QLatin1Char('|') + name;
+    };
+    // No hidden folder, no link; a name with markup comes back as it is.
+    EXPECT_EQ(folders(top),
+        QStringList({ row(top, QStringLiteral("Documents")), row(top, odd), row(top, QStringLiteral("Music")),
+            row(top, QStringLiteral("Private")) }));
+    const QString documents = top + QStringLiteral("/Documents");
+    EXPECT_EQ(folders(documents), QStringList({ row(documents, QStringLiteral("Taxes")) }));
+    // Nothing outside the home, nor through a link.
+    EXPECT_EQ(folders(path("outside")), QStringList());
+    EXPECT_EQ(folders(top + QStringLiteral("/Linked")), QStringList());
+    EXPECT_EQ(folders(QStringLiteral("ROOT")), QStringList());
+
+    const auto chosen = [&top](const char* folder) {
+        vlSync_File_IsFolderToSync((top + QLatin1Char('/') + QLatin1String(folder)).toStdWString().c_str(), -1);
+        return vlSync_GetLastAPIResult_BOOL() != 0;
+    };
+    const auto chosenBelow = [](const QString& folder) {
+        vlSync_File_HasChildrenIncludedToSync(folder.toStdWString().c_str(), -1);
+        return vlSync_GetLastAPIResult_BOOL() != 0;
+    };
+    // A fresh profile takes its Documents.
+    EXPECT_TRUE(chosen("Documents"));
+    EXPECT_TRUE(chosen("Documents/Taxes"));
+    EXPECT_FALSE(chosen("Music"));
+    EXPECT_FALSE(chosen("Private"));
+    EXPECT_TRUE(chosenBelow(top));
+    EXPECT_FALSE(chosenBelow(documents));
+
+    vlSync_File_AddFolderToSync(home("Music").c_str(), -1);
+    vlSync_File_RemoveFolderToSync(home("Documents").c_str(), -1);
+    EXPECT_TRUE(chosen("Music"));
+    EXPECT_FALSE(chosen("Documents"));
+    EXPECT_FALSE(chosen("Documents/Taxes"));
+}
+
+// The options' folder tree gives the estimate the profile's own choice, not
+// the first one, however deep it lies: the estimate then sizes what the run
+// takes.
+TEST_F(SyncChosenFolders, FolderTreeGivesTheEstimateTheProfilesChoice)
+{
+    ASSERT_TRUE(write(path("home/Documents/Old/Inner/kept.txt"), QByteArray(300, 'k')));
+    vlSync_File_AddFolderToSync(home("Music").c_str(), -1);
+    vlSync_File_AddFolderToSync(home("Documents/Old/Inner").c_str(), -1);
+    vlSync_File_RemoveFolderToSync(home("Documents").c_str(), -1);
+    vlSync_Option_Save(-1);
+    ASSERT_EQ(status(), L"");
+
+    vl::test::installTestBranding()->line = vl::branding::IBranding::PRODUCT_LINE_SYNC;
+    auto rule = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE);
+    rule->setAllFilesSelected(true);
+    vl::model::FileOptionTreeModel tree;
+    tree.setSyncrule(rule);
+    tree.InitAllFolderDisplay();
+    QStringList targets;
+    const QDomNodeList nodes = rule->getTargets();
+    for (int i = 0; i < nodes.size(); ++i)
+        targets << nodes.item(i).toElement().text();
+    const QString top = QDir(path("home")).canonicalPath();
+    EXPECT_EQ(targets, QStringList({ top + QStringLiteral("/Documents/Old/Inner"), top + QStringLiteral("/Music") }));
+
+    QString text;
+    QTextStream stream(&text);
+    rule->toXML().save(stream, 2);
+    vlSync_StartSizeEstimator(text.toStdWString().c_str());
+    const std::wstring sized = eventsUntil(L"<finish");
+    EXPECT_NE(sized.find(L"<size_min>5300</size_min>"), std::wstring::npos) << QString::fromStdWString(sized).toStdString();
+    const std::wstring run = synchronise();
+    EXPECT_NE(run.find(L"<progress max=\"2\""), std::wstring::npos) << QString::fromStdWString(run).toStdString();
 }
 
 } // namespace

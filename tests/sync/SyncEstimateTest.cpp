@@ -39,7 +39,9 @@ TEST_F(SyncEstimate, CountsEveryFileOfALargeHome)
     };
     const Case cases[] = {
         { "the whole home",
-            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets/><filters/></syncRule>") },
+            QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1</target></targets>"
+                           "<filters/></syncRule>")
+                .arg(path("home")) },
         { "a folder and one inside it, counted once",
             QStringLiteral(
                 "<syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>%1</target><target>%1/3</target>"

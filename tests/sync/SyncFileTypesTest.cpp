@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "model/SyncRule.h"
 
+#include <QDomDocument>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -64,6 +65,12 @@ protected:
         rule.setMusicSelected(mask & 0x10);
         rule.setVideoSelected(mask & 0x20);
         rule.setArchiveSelected(mask & 0x40);
+        QDomDocument document;
+        QDomElement targets = document.createElement(QStringLiteral("targets"));
+        QDomElement home = document.createElement(QStringLiteral("target"));
+        home.appendChild(document.createTextNode(QString::fromLocal8Bit(qgetenv("HOME"))));
+        targets.appendChild(home);
+        rule.setTargets(targets.childNodes());
         vlSync_StartSizeEstimator(rule.toXML().toString().toStdWString().c_str());
         const QString events = QString::fromStdWString(eventsUntil(L"<finish"));
         const auto found = QRegularExpression(QStringLiteral("<size_min>(\\d+)</size_min>")).match(events);

@@ -103,6 +103,39 @@ TEST_F(SizeEstimateTest, FileRule_IsEstimatedThroughEventsAndStops)
     EXPECT_EQ(engineCalls().constLast(), QStringLiteral("vlSync_StopSizeEstimator()"));
 }
 
+// A selection changed again while its estimate runs: the engine ends the
+// first estimate (with its figures when they were already sent) before it
+// answers the second, and only the second's figures are the selection's.
+TEST_F(SizeEstimateTest, FileRule_ChangedWhileEstimatedShowsTheNewSelectionsFigures)
+{
+    auto rule = QSharedPointer<SyncRule>::create(vl::model::LOCAL, vl::model::FILE);
+    m_estimator->addSyncRule(rule);
+    QSignalSpy figures(m_estimator.data(), &SizeEstimatorModel::signal_estimationChanged);
+    QSignalSpy completed(m_estimator.data(), &SizeEstimatorModel::signal_estimationCompleted);
+
+    rule->setDocSelected(true);
+    rule->setMusicSelected(true);
+    ASSERT_EQ(engineCalls("vlSync_StartSizeEstimator").size(), 2);
+
+    const QString caller = QStringLiteral("vlSync_StartSizeEstimator");
+    const QString finished = QStringLiteral("<as_xml><finish ended=\"true\"/></as_xml>");
+    for (const QString& payload : { sizeXml(1000, 1000), finished, sizeXml(3000, 3000) }) {
+        queueAnswer("vlSync_GetEvents", event(caller, payload));
+        m_controller->slot_pollerTimer();
+    }
+    EXPECT_TRUE(completed.isEmpty()) << "the first estimate's end was taken for the second's";
+    EXPECT_TRUE(m_estimator->isInProgress());
+    queueAnswer("vlSync_GetEvents", event(caller, finished));
+    m_controller->slot_pollerTimer();
+    ASSERT_EQ(completed.size(), 1);
+    quint64 othersMaximum = 0;
+    quint64 othersMinimum = 0;
+    m_estimator->getOthersEstimation(othersMaximum, othersMinimum);
+    ASSERT_FALSE(figures.isEmpty());
+    EXPECT_EQ(figures.last().at(0).toULongLong(), othersMaximum + 3000) << "not the second estimate's figures";
+    EXPECT_EQ(figures.last().at(1).toULongLong(), othersMinimum + 3000);
+}
+
 using SkypeTest = SyncTreeFixture;
 
 TEST_F(SkypeTest, DownloadAndInstall_AreStartedWithTheFolder)

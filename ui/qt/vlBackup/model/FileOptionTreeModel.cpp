@@ -51,26 +51,53 @@ void FileOptionTreeModel::InitAllFolderDisplay()
     const LoadGuard guard(this);
     for (int row = 0; guard.holds() && row < m_rootItem->rowCount(); ++row)
         emit signal_expandItem(index(row, 0), true);
+    // A profile's own choice replaces the first one; an engine that names
+    // none leaves it.
+    QStringList targets;
+    if (guard.holds() && !homeId.isEmpty() && m_rule && collectTargets(home, targets) && !targets.isEmpty())
+        setTargets(targets);
     if (self)
         emit signal_actionEnded();
+}
+
+bool FileOptionTreeModel::collectTargets(TreeItem* folder, QStringList& targets)
+{
+    if (m_actionController->isFolderInTargets(kFileSource, folder->getId(), folder->getIdParent())) {
+        targets << QDir::fromNativeSeparators(folder->getId());
+        return true;
+    }
+    if (!m_actionController->hasChidlrenIncluded(kFileSource, folder->getId(), folder->getIdParent()))
+        return true;
+    const LoadGuard guard(this);
+    getChildren(folder, QString());
+    for (int row = 0; guard.holds() && row < folder->rowCount(); ++row) {
+        auto* child = dynamic_cast<TreeItem*>(folder->child(row));
+        if (child && !collectTargets(child, targets))
+            return false;
+    }
+    return guard.holds();
+}
+
+void FileOptionTreeModel::setTargets(const QStringList& folders)
+{
+    QDomDocument document;
+    QDomElement targets = document.createElement(QStringLiteral("targets"));
+    document.appendChild(targets);
+    for (const QString& folder : folders) {
+        QDomElement target = document.createElement(QStringLiteral("target"));
+        target.appendChild(document.createTextNode(folder));
+        targets.appendChild(target);
+    }
+    m_rule->setTargets(targets.childNodes());
 }
 
 void FileOptionTreeModel::setDefaultTarget(const QString& homeId)
 {
     if (!m_rule)
         return;
-    QDomDocument document;
-    QDomElement targets = document.createElement(QStringLiteral("targets"));
-    document.appendChild(targets);
     // Without a home folder the default would name "/Documents" at the top of the disk.
-    if (homeId.isEmpty()) {
-        m_rule->setTargets(targets.childNodes());
-        return;
-    }
-    QDomElement target = document.createElement(QStringLiteral("target"));
-    target.appendChild(document.createTextNode(QDir::fromNativeSeparators(homeId) + QStringLiteral("/Documents")));
-    targets.appendChild(target);
-    m_rule->setTargets(targets.childNodes());
+    setTargets(homeId.isEmpty() ? QStringList()
+                                : QStringList { QDir::fromNativeSeparators(homeId) + QStringLiteral("/Documents") });
 }
 
 void FileOptionTreeModel::itemChecked(TreeItem* item, bool include)

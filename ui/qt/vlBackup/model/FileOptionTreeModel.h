@@ -9,8 +9,10 @@ namespace vl::model {
 class SyncRule;
 
 // The sync line's folder tree for the file options: the home folder and My
-// computer. Its selection is the FILE rule's target list, which every build
-// resets to the home Documents folder.
+// computer. Its selection is the FILE rule's target list: built, the tree
+// sets it to the home's Documents, then to the folders the engine says it
+// synchronises when it names any, so that the estimate sizes what a run
+// takes.
 class FileOptionTreeModel : public AbstractPIMTreeModel
 {
     Q_OBJECT
@@ -36,6 +38,10 @@ public slots:
 
 private:
     void setDefaultTarget(const QString& homeId);
+    // The chosen folders at and below `folder`, found by asking the engine
+    // down the branches that hold one; false when the tree went away meanwhile.
+    bool collectTargets(TreeItem* folder, QStringList& targets);
+    void setTargets(const QStringList& targets);
 
     QSharedPointer<SyncRule> m_rule;
 };

@@ -81,6 +81,8 @@ void SizeEstimatorModel::slot_update()
     if (!rule)
         return;
     if (m_finished || rule == m_runningRule) {
+        if (!m_finished)
+            ++m_superseded;
         startEstimation(rule);
         return;
     }
@@ -101,6 +103,9 @@ void SizeEstimatorModel::startEstimation(const QSharedPointer<SyncRule>& rule)
 
 void SizeEstimatorModel::setEstimateSize(quint64 maximum, quint64 minimum)
 {
+    // A figure of an estimate started again counts for nothing.
+    if (m_superseded > 0)
+        return;
     // A figure with no running rule has nothing to be recorded against.
     if (m_runningRule)
         m_estimates[m_runningRule.data()] = { minimum, maximum };
@@ -122,6 +127,11 @@ void SizeEstimatorModel::setEstimateSize(quint64 maximum, quint64 minimum)
 
 void SizeEstimatorModel::setFinish(bool ended)
 {
+    // The end of an estimate started again: the new one still runs.
+    if (m_superseded > 0) {
+        --m_superseded;
+        return;
+    }
     m_ended = ended;
     m_finished = true;
     m_runningRule.reset();

@@ -65,6 +65,9 @@ private:
     SizePair m_others{ 0, 0 };
     // Rules that changed while another one was being estimated, in order.
     QList<QWeakPointer<SyncRule>> m_pending;
+    // Estimates started again before they ended: the engine still ends each
+    // of them once, and their figures are not the new selection's.
+    int m_superseded = 0;
     bool m_exceedReported = false;
     bool m_lastExceeded = true;
 };
