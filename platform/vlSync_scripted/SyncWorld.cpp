@@ -741,7 +741,7 @@ SyncWorld::Answer SyncWorld::children(const std::wstring& parentId, const std::w
     const std::wstring parent = xmlEscape(parentId);
     for (const QByteArray& name : names) {
         const QByteArray path = folder + (folder.endsWith('/') ? "" : "/") + name;
-        xml += L"<child itemtype=\"ITEM_FOLDER\" childType=\"ITEM_FOLDER\" id=\"" + xmlEscape(pathId(path))
+        xml += L"<child itemtype=\"ITEM_FOLDER\" childType=\"ITEM_FILE\" id=\"" + xmlEscape(pathId(path))
             + L"\" idParent=\"" + parent + L"\" name=\"" + xmlEscape(vl::scripting::wideFromUtf8(name.toStdString()))
             + L"\"/>";
     }

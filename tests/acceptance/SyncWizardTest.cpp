@@ -220,6 +220,7 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         const auto state = [](const QModelIndex& index) { return index.data(Qt::CheckStateRole).toInt(); };
         ASSERT_TRUE(waitFor([&] { return folder(QStringLiteral("Private")).isValid(); }))
             << "the tree does not show the home's folders";
+        EXPECT_EQ(tree->model()->index(0, 0).data().toString(), QFileInfo(home()).fileName());
         EXPECT_EQ(state(folder(QStringLiteral("Documents"))), int(Qt::Checked));
         EXPECT_EQ(state(folder(QStringLiteral("Private"))), int(Qt::Unchecked));
         // A folder inside a chosen one goes with it, and its tick says so.

@@ -50,7 +50,7 @@ TEST_F(FileTreeTest, Build_HomeAndMyComputerWithTheDocumentsTarget)
         QString homeText;
     };
     const Case cases[] = {
-        { QStringLiteral("/Users/guest"), QStringLiteral("/Users/guest") },
+        { QStringLiteral("/Users/guest"), QStringLiteral("guest") },
         { QStringLiteral("C:\\Users\\guest"), QStringLiteral("guest") },
         { QStringLiteral("C:\\Users\\guest\\"), QStringLiteral("guest") },
     };

@@ -7,7 +7,10 @@
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/sync/FileOptionsWidget.h"
 
+#include <QFile>
 #include <QGroupBox>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -205,6 +208,27 @@ TEST_F(FileOptionsWidgetTest, TheFolderTreesBusySignalsArePassedOn)
     // The options page shows the wait, not the dialog's own frame.
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<vl::view::PleaseWaitDialog*>(top) && top->isVisible());
+}
+
+// Each kind of file shows its picture beside its box, drawn by the style
+// every window takes, with no frame of its own that would read as a box.
+TEST_F(FileOptionsWidgetTest, EveryKindShowsItsPicture)
+{
+    QFile common(QStringLiteral(":res/StyleSheet/StyleSheet_Common.qss"));
+    ASSERT_TRUE(common.open(QIODevice::ReadOnly));
+    const QString style = QString::fromUtf8(common.readAll());
+    const QList<QFrame*> pictures
+        = dialog->findChildren<QFrame*>(QRegularExpression(QStringLiteral("^image")));
+    ASSERT_EQ(pictures.size(), 7);
+    for (const QFrame* frame : pictures) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        const QRegularExpression rule(QStringLiteral("QFrame#%1\\s*\\{[^}]*border-image:\\s*url\\(([^)]+)\\)")
+                                          .arg(frame->objectName()));
+        const QRegularExpressionMatch match = rule.match(style);
+        ASSERT_TRUE(match.hasMatch()) << "no picture";
+        EXPECT_FALSE(QImage(match.captured(1)).isNull()) << match.captured(1).toStdString();
+        EXPECT_EQ(frame->frameShape(), QFrame::NoFrame);
+    }
 }
 
 } // namespace

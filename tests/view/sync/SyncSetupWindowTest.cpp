@@ -21,9 +21,12 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -496,6 +499,24 @@ TEST_F(SyncSetupWindowTest, RunPageCloseEndsTheProgramWithoutHandOver)
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(done.count(), 0);
     EXPECT_TRUE(vl::core::VlApplication::isQuitRequested());
+}
+
+// Each step of the wizard shows its own picture at the side, all of one size:
+// the run's step as well as the others.
+TEST(SyncSetupPictures, EveryStepHasAPictureOfTheSameSize)
+{
+    QFile file(QStringLiteral(":res/StyleSheet/StyleSheet_Sync_Velmora.qss"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString style = QString::fromUtf8(file.readAll());
+    static const QRegularExpression picture(QStringLiteral(
+        "objectName=\"(image_step_\\w+)\"\\]::indicator:checked\\s*\\{\\s*image:\\s*url\\(([^)]+)\\)"));
+    int steps = 0;
+    for (auto match = picture.globalMatch(style); match.hasNext(); ++steps) {
+        const QRegularExpressionMatch step = match.next();
+        SCOPED_TRACE(step.captured(1).toStdString());
+        EXPECT_EQ(QImage(step.captured(2)).size(), QSize(138, 152)) << step.captured(2).toStdString();
+    }
+    EXPECT_EQ(steps, 6);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/AppActionController.h"
 #include "engine/SyncActionController.h"
+#include "model/ItemTypeFlag.h"
 #include "model/SyncRule.h"
 #include "model/TreeItem.h"
 
@@ -29,8 +30,10 @@ void FileOptionTreeModel::setSyncrule(QSharedPointer<SyncRule> rule) { m_rule = 
 
 QString FileOptionTreeModel::homeText(const QString& rootId)
 {
-    const QStringList parts = rootId.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.constLast();
+    // A home's path is long; its name is what the person knows it by.
+    const QLatin1Char separator(rootId.contains(QLatin1Char('/')) ? '/' : '\\');
+    const QStringList parts = rootId.split(separator, Qt::SkipEmptyParts);
+    return parts.isEmpty() ? rootId : parts.constLast();
 }
 
 void FileOptionTreeModel::InitAllFolderDisplay()
@@ -44,6 +47,8 @@ void FileOptionTreeModel::InitAllFolderDisplay()
     const QString homeId = m_actionController->getRootId(kFileSource, m_itemType);
     auto* home = new TreeItem(homeText(homeId), true);
     home->setId(homeId);
+    // A folder of files, drawn as one.
+    home->setChildItemType(ITEM_FILE);
     setDefaultTarget(homeId);
     m_rootItem->appendRows({ home, computer });
 

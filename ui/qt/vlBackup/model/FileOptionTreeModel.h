@@ -30,7 +30,7 @@ public:
     void itemChecked(TreeItem* item, bool include) override;
     void itemExpanded(TreeItem*) override { }
 
-    // The home item's text: the last backslash-separated part of the root id.
+    // The home item's text: the last part of the root id's path, either separator.
     [[nodiscard]] static QString homeText(const QString& rootId);
 
 public slots:

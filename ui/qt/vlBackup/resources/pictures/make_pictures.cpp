@@ -603,6 +603,7 @@ void makeCommon()
     make(c, img("video.png"), icon32, plain(QStringLiteral("mimetypes/64/video-x-generic")));
     make(c, img("picture.png"), icon32, plain(QStringLiteral("mimetypes/64/image-png")));
     make(c, img("music.png"), icon32, plain(QStringLiteral("mimetypes/64/audio-x-generic")));
+    make(c, img("archive.png"), icon32, plain(QStringLiteral("mimetypes/64/application-x-archive")));
     make(c, img("unknown.png"), icon32, plain(QStringLiteral("mimetypes/64/unknown")));
     make(c, img("folder_blu.png"), icon32, plain(QStringLiteral("places/64/folder-blue")));
     make(c, img("mail.png"), icon32, plain(QStringLiteral("apps/48/internet-mail")));
@@ -666,6 +667,7 @@ void makeCommon()
     make(c, img("identity.png"), stepPic, stepPicture(QStringLiteral("mimetypes/64/x-office-contact")));
     make(c, img("option.png"), stepPic, stepPicture(QStringLiteral("apps/48/preferences-system")));
     make(c, img("services-pic.png"), stepPic, stepPicture(QStringLiteral("places/64/folder-cloud")));
+    make(c, img("sync-step.png"), stepPic, stepPicture(QStringLiteral("apps/48/syncthing")));
 
     // The sync options page's check boxes: the tick and the partial mark.
     make(c, img("check-tick.png"), square(14),
