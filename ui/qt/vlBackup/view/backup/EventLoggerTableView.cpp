@@ -80,15 +80,13 @@ void EventLoggerTableView::changeEvent(QEvent* event)
 
 int EventLoggerTableView::lineHeight() const { return fontMetrics().height() + 2 * EventLogItemDelegate::kPadding; }
 
-int EventLoggerTableView::neededHeight(int row) const
+int EventLoggerTableView::neededHeight(int row, const QFontMetrics& metrics, int textMargins) const
 {
-    const QFontMetrics metrics = fontMetrics();
-    const int textMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     int height = lineHeight();
     for (const int column : { kMessageColumn, kDetailsColumn }) {
         const QModelIndex index = m_model->index(row, column);
         // Most lines fit their column: measured, never laid out.
-        if (metrics.horizontalAdvance(index.data().toString()) + textMargin <= columnWidth(column))
+        if (metrics.horizontalAdvance(index.data().toString()) + textMargins <= columnWidth(column))
             continue;
         QStyleOptionViewItem option;
         initViewItemOption(&option);
@@ -108,8 +106,11 @@ void EventLoggerTableView::fitRows(int first, int last)
     // row again to repaint it: one repaint after all.
     const bool updates = rows->updatesEnabled();
     rows->setUpdatesEnabled(false);
+    // Asked once: through a style sheet, each answer takes a while.
+    const QFontMetrics metrics = fontMetrics();
+    const int textMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     for (int row = first; row <= last; ++row) {
-        const int height = neededHeight(row);
+        const int height = neededHeight(row, metrics, textMargins);
         if (height != rowHeight(row))
             setRowHeight(row, height);
     }

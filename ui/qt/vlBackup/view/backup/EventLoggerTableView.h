@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QSharedPointer>
 #include <QTableView>
 #include <QTimer>
@@ -32,8 +33,9 @@ private slots:
 private:
     // The height of a row of one line, in the table's font.
     [[nodiscard]] int lineHeight() const;
-    // The height `row` needs for its whole message and detail.
-    [[nodiscard]] int neededHeight(int row) const;
+    // The height `row` needs for its whole message and detail, in the
+    // table's font, with the style's margins on either side of a text.
+    [[nodiscard]] int neededHeight(int row, const QFontMetrics& metrics, int textMargins) const;
     // Gives the rows from `first` to `last` the height their texts need.
     void fitRows(int first, int last);
     // Every row anew, once the font or a text column's width changed.
