@@ -137,6 +137,16 @@ std::unique_ptr<QWidget> eventLog()
             { Line::LEVEL_ERROR, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
                 "Nothing was backed up. There is no home folder to back up." },
             { Line::LEVEL_WARNING, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", "" },
+            { Line::LEVEL_INFO, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN", "" },
+            { Line::LEVEL_ERROR, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
+                "Could not restore /Users/ann/Projects/garden-planner/documentation/drafts/2026/plan.md: a folder "
+                "stands in its place." },
+            { Line::LEVEL_WARNING, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_INTERRUPTED", "" },
+            { Line::LEVEL_INFO, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN", "" },
+            { Line::LEVEL_ERROR, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
+                "Nothing was backed up. The drive holds the record of another profile named \"Home\" in "
+                "/media/ann/BACKUP KEY/VelmoraData/profiles/Home: this profile's copies are not put beside it." },
+            { Line::LEVEL_WARNING, Line::TYPE_LOCAL, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", "" },
         };
         const auto app = vl::core::AppActionController::getInstance();
         int minute = 0;
@@ -151,7 +161,9 @@ std::unique_ptr<QWidget> eventLog()
     auto* layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new vl::view::EventLogger(log, nullptr));
-    host->resize(920, 320);
+    // As wide as the main window gives it on either screen: its five columns
+    // and a scroll bar fit.
+    host->resize(951, 320);
     return host;
 }
 

@@ -88,6 +88,11 @@ void fillEventLog()
         { Line::LEVEL_INFO, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM", "/Users/ann/Documents/report.txt" },
         { Line::LEVEL_ERROR, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED", "/Users/ann/Music/take-five.mp3" },
         { Line::LEVEL_INFO, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "" },
+        { Line::LEVEL_INFO, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN", "" },
+        { Line::LEVEL_ERROR, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
+            "Could not restore /Users/ann/Documents/Letters/2024/From the bank/Statements/march.pdf: a folder "
+            "stands in its place, and the restore goes on with the other files." },
+        { Line::LEVEL_WARNING, "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_INTERRUPTED", "" },
     };
     const auto app = vl::core::AppActionController::getInstance();
     int minute = 0;

@@ -616,7 +616,8 @@ QStringList faultsOf(const QWidget& window)
             faults << label->objectName() + QStringLiteral(": text cut off");
     }
     // Tables: a row wider than the table, and cell texts shortened with an
-    // ellipsis outside the column that takes the rest of the width.
+    // ellipsis (or, in a table that wraps them, rows too low for their
+    // lines) outside the column that takes the rest of the width.
     for (const QTableView* table : window.findChildren<QTableView*>()) {
         // Qt's own tables, such as the calendar's, lay their cells out themselves.
         if (!table->isVisibleTo(&window) || !table->model() || table->objectName().startsWith(QLatin1String("qt_")))
@@ -634,7 +635,15 @@ QStringList faultsOf(const QWidget& window)
                 const QModelIndex index = model.index(row, column);
                 const QString text = index.data().toString();
                 const int picture = index.data(Qt::DecorationRole).isValid() ? table->iconSize().width() + 4 : 0;
-                if (!text.isEmpty() && table->fontMetrics().horizontalAdvance(text) + picture + 8 > table->columnWidth(column))
+                const int room = table->columnWidth(column) - picture - 8;
+                const int advance = table->fontMetrics().horizontalAdvance(text);
+                bool cut = advance > room;
+                // A table that wraps its cells needs a row high enough for
+                // every line the text takes at the column's width.
+                if (table->wordWrap())
+                    cut = room <= 0
+                        || (advance + room - 1) / room * table->fontMetrics().height() > table->rowHeight(row);
+                if (!text.isEmpty() && cut)
                     faults << name + QStringLiteral(": cell text cut off \"") + text + QLatin1Char('"');
             }
         }

@@ -17,17 +17,19 @@ protected:
     {
         EngineFixture::SetUp();
         // Each key reads back as itself, so the message shows which key was used.
-        for (const char* key : { "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM", "BCKP_BACKUP_PANEL_STATUS_ERROR",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_INFO", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_BEGIN",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED",
-                 "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED" })
+        for (const char* key :
+            { "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_ITEM", "BCKP_BACKUP_PANEL_STATUS_ERROR",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_EVENT",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYS_INFO", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_PRESYNC_BEGIN",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_BEGIN",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_INTERRUPTED",
+                "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_FAILED" })
             vlBackupControl_SetTranslation(wide(QLatin1String(key)).c_str(), wide(QLatin1String(key)).c_str());
         vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_FILE_BACKED_UP", L"backed up");
         vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_FILE_REMAINING", L"remaining");
@@ -85,7 +87,11 @@ TEST_F(EventParserTest, EventsWorthTellingBecomeOneLine)
         { event("replugged_device", ""), "2|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_REPLUGGED_DEVICE|/u" },
         { event("unplugged_device", ""), "2|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE|/u" },
         { event("copy_begin", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_BEGIN|/u" },
-        { event("copy_end", ""), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END|/u" },
+        // A restore's end row says how it ended too.
+        { event("copy_end", "COMPLETE"), "2|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END|/u" },
+        { event("copy_end", "INTERRUPTED"), "1|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_INTERRUPTED|/u" },
+        { event("copy_end", "ABORTED"), "0|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_FAILED|/u" },
+        { "<event type=\"copy_end\"/>", "0|1|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_FAILED|" },
         { event("fs_event", "COPIED"), "2|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_FS_EVENT|/u" },
         { event("fs_event", "FILE_NOT_FOUND"), "0|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED|/u" },
         { event("fs_event", "NOT_COPIED"), "0|2|QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_NOT_COPIED|/u" },
@@ -177,13 +183,17 @@ TEST_F(EventParserTest, NoCredentialOfThePayloadReachesALine)
 }
 
 // An engine that does not know the program's own end texts still gets a
-// row that says how the backup ended, in English.
+// row that says how the backup or the restore ended, in English.
 TEST_F(EventParserTest, EndRowsOfAnEngineWithoutTheirTextsAreInEnglish)
 {
-    vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", L"");
-    vlBackupControl_SetTranslation(L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED", L"");
+    for (const wchar_t* key :
+        { L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_INTERRUPTED", L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_FAILED",
+            L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_INTERRUPTED", L"QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_FAILED" })
+        vlBackupControl_SetTranslation(key, L"");
     EXPECT_EQ(lineOf("<event type=\"sync_end\"><status>INTERRUPTED</status></event>"), "1|1|Backup interrupted|");
     EXPECT_EQ(lineOf("<event type=\"sync_end\"><status>ABORTED</status></event>"), "0|1|Backup failed|");
+    EXPECT_EQ(lineOf("<event type=\"copy_end\"><status>INTERRUPTED</status></event>"), "1|1|Restore interrupted|");
+    EXPECT_EQ(lineOf("<event type=\"copy_end\"><status>ABORTED</status></event>"), "0|1|Restore failed|");
 }
 
 TEST_F(EventParserTest, ProfileLoadedEventsMakeNoLine)

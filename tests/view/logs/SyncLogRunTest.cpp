@@ -11,6 +11,8 @@
 #include "model/EventLoggerModel.h"
 #include "model/RestoreModel.h"
 #include "model/SyncStartModel.h"
+#include "view/backup/EventLogger.h"
+#include "view/backup/EventLoggerTableView.h"
 #include "view/backup/SyncLogView.h"
 #include "view/backup/SyncLogWidget.h"
 #include "vlBackup.h"
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -98,8 +102,10 @@ protected:
     }
 
     // Starts a restore as the main window does (the engine asked, then a
-    // restore panel made) and polls the engine until the restore has ended.
-    bool restore(QSharedPointer<vl::model::RestoreModel> request = QSharedPointer<vl::model::RestoreModel>::create())
+    // restore panel made), does `shown` with the panel, and polls the engine
+    // until the restore has ended.
+    bool restore(QSharedPointer<vl::model::RestoreModel> request = QSharedPointer<vl::model::RestoreModel>::create(),
+        const std::function<void()>& shown = {})
     {
         if (!controller->restoreFromIdList(run, request))
             return false;
@@ -108,6 +114,8 @@ protected:
         panel->transformButton();
         panel->resize(746, 480);
         panel->show();
+        if (shown)
+            shown();
         bool ended = false;
         QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
         return waitUntil(
@@ -334,6 +342,71 @@ TEST_F(SyncLogRunTest, FailedRestoreRowsSayWhyAndTheEndCountsWhatCameBack)
         EXPECT_EQ(shown("ErrorLabel"), text(c.end));
         panel.reset();
     }
+}
+
+// The event log's end row of a restore says how the restore ended, as the
+// person reads it in the event log panel: finished, stopped by the person, or
+// ended by the engine without finishing.
+TEST_F(SyncLogRunTest, EventLogEndRowSaysHowTheRestoreEnded)
+{
+    writeFiles(3, 300);
+    openProfile();
+    ASSERT_TRUE(backUp());
+    const auto events = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
+    vl::view::EventLogger eventLog(events, nullptr);
+    eventLog.resize(931, 235);
+    eventLog.show();
+    const auto* table = child<vl::view::EventLoggerTableView>(eventLog, "eventLoggerTableView");
+    ASSERT_NE(table, nullptr);
+
+    enum How { Whole, StoppedByThePerson, EndedByTheEngine };
+    struct Case {
+        const char* name;
+        How how;
+        const char* level; // the key of the row's level
+        const char* message;
+    };
+    const Case cases[] = {
+        { "finished", Whole, "QT_BACKUP_BCKP_EVENTLOGGER_INFO_LEVEL", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END" },
+        { "stopped", StoppedByThePerson, "QT_BACKUP_BCKP_EVENTLOGGER_WARNING_LEVEL",
+            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_INTERRUPTED" },
+        { "ended without finishing", EndedByTheEngine, "QT_BACKUP_BCKP_EVENTLOGGER_LEVEL",
+            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_FAILED" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events->clear();
+        auto request = QSharedPointer<vl::model::RestoreModel>::create();
+        request->setTargets(QStringLiteral("<targets><target>device:%1</target></targets>").arg(home.toHtmlEscaped()));
+        std::function<void()> shown;
+        if (c.how == StoppedByThePerson) {
+            // The engine holds after the first file until it is stopped: the
+            // person's Stop reaches it as the main window passes it on.
+            vlBackupControl_HoldAfterItems(1);
+            shown = [this] {
+                QObject::connect(panel.get(), &SyncLogWidget::signal_stopAction, controller.data(),
+                    &vl::core::BackupActionController::stopRestore);
+                QTest::mouseClick(child<QPushButton>(*panel, "stopButton"), Qt::LeftButton);
+            };
+        } else if (c.how == EndedByTheEngine) {
+            vlBackupControl_QueueAnswer(
+                "vlBackup_StartRestoreFromIdList", L"<result><status>SUCCESS</status></result>");
+            vlBackupControl_QueueEvent(L"<event type=\"copy_begin\"/><event type=\"copy_end\">"
+                                       L"<status>ABORTED</status></event>");
+        }
+        ASSERT_TRUE(restore(request, shown));
+        vlBackupControl_HoldAfterItems(0);
+
+        ASSERT_GE(table->model()->rowCount(), 2);
+        // Newest first: the end row on top.
+        EXPECT_EQ(table->model()->index(0, 1).data().toString(), text(c.message));
+        EXPECT_EQ(table->model()->index(0, 0).data().toString(), text(c.level));
+        if (c.how != Whole)
+            EXPECT_NE(
+                table->model()->index(0, 1).data().toString(), text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END"));
+        panel.reset();
+    }
+    events->clear();
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace vl::view {
+
+// Draws an event log's cells with room above and below their text, so that
+// a row's text stands clear of the header and of the rows around it, and
+// sizes a cell for its whole text wrapped to the cell's width.
+class EventLogItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(EventLogItemDelegate)
+
+public:
+    // The blank room above and below a cell's text, in pixels.
+    static constexpr int kPadding = 4;
+
+    explicit EventLogItemDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace vl::view
