@@ -93,6 +93,17 @@ protected:
         return version + ' ' + QByteArray::number(i) + ' ' + QByteArray(100 + i * 7 % 300, version.at(0));
     }
 
+    // The engine's temporaries (".vltmp-..." files) anywhere below `folder`.
+    [[nodiscard]] static std::set<QString> temporariesBelow(const QString& folder)
+    {
+        std::set<QString> found;
+        QDirIterator it(folder, { QStringLiteral(".vltmp-*") }, QDir::Files | QDir::Hidden | QDir::System,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.insert(QDir(folder).relativeFilePath(it.next()));
+        return found;
+    }
+
     // Every copy's path below the copies folder.
     [[nodiscard]] std::set<QString> copiesOnDrive() const
     {
@@ -409,6 +420,16 @@ TEST_F(SyncDurableCopies, RestoreStoppedAtAnyStepLeavesEveryFileWhole)
                     EXPECT_TRUE(now == before || now == content(i, "new"));
                 EXPECT_EQ(QFileInfo::exists(file), renamed || i % 2 == 0 || !now.isEmpty());
             }
+
+            // The next restore into the same folder gives everything back and
+            // clears the temporaries the stopped one left among the person's files.
+            vlSyncControl_Restart();
+            vlSync_Start(drive().c_str(), L"velmora", -1);
+            ASSERT_EQ(open(L"Travel", L"4711"), L"");
+            EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+            EXPECT_EQ(temporariesBelow(target), std::set<QString>()) << "the stopped restore's temporaries stayed";
+            for (int i = 0; i < kFiles; ++i)
+                EXPECT_EQ(read(QDir(target).filePath(name(i))), content(i, "new")) << name(i).toStdString();
         }
     }
 }
