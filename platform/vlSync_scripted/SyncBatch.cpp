@@ -55,6 +55,8 @@ int whatStandsThere(int folder, const QByteArray& name, dev_t device, ino_t inod
 constexpr std::size_t kMostFiles = 1024;
 constexpr qint64 kMostBytes = qint64(64) << 20;
 constexpr qint64 kMostMilliseconds = 1000;
+// Folders of a batch flushed one by one; more, and the file system is flushed once.
+constexpr std::size_t kMostFolderFlushes = 16;
 
 // The bits a new file loses to the umask, read once without changing it.
 mode_t processUmask()
@@ -459,12 +461,31 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
             renamedInto[i] = target->fd();
         }
         step("renamed", files);
-        // The renames reach the disk together, whatever number of folders they touched.
-        flush([&](const Pending& pending) { return renamedInto[std::size_t(&pending - batch.data())]; },
-            [](Pending& pending, int error) {
-                pending.outcome = crypto::Outcome::Failed;
-                pending.error = error;
-            });
+        // The renames reach the disk with their folders: each flushed once,
+        // or, where the batch touched many, the file system at once. A
+        // folder's flush writes no more than its own entries (the next
+        // batch's copies, under way, wait for their own flush).
+        const auto failRename = [](Pending& pending, int error) {
+            pending.outcome = crypto::Outcome::Failed;
+            pending.error = error;
+        };
+        std::map<int, std::vector<Pending*>> touched;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (renamedInto[i] >= 0)
+                touched[renamedInto[i]].push_back(&batch[i]);
+        }
+        if (touched.size() > kMostFolderFlushes) {
+            flush([&](const Pending& pending) { return renamedInto[std::size_t(&pending - batch.data())]; },
+                failRename);
+        } else {
+            for (const auto& [folder, renamed] : touched) {
+                if (::fsync(folder) == 0 || errno == EINVAL || errno == EROFS)
+                    continue;
+                const int error = errno;
+                for (Pending* pending : renamed)
+                    failRename(*pending, error);
+            }
+        }
         step("flushed", files);
     }
 
