@@ -148,7 +148,7 @@ void BM_FirstSynchronisationOfSmallFiles(benchmark::State& state)
         state.SkipWithError("the synchronisation did not take every file");
     report(state, paired, "synchronisation", "cp_r_sync");
 }
-BENCHMARK(BM_FirstSynchronisationOfSmallFiles)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSynchronisationOfSmallFiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_RestoreOfSmallFiles(benchmark::State& state)
 {
@@ -182,7 +182,7 @@ void BM_RestoreOfSmallFiles(benchmark::State& state)
         state.SkipWithError("the restore did not give back every file");
     report(state, paired, "restore", "cp_a_sync");
 }
-BENCHMARK(BM_RestoreOfSmallFiles)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreOfSmallFiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

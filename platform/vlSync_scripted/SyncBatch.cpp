@@ -1,9 +1,13 @@
 #include "SyncBatch.h"
 
+#include "GuardedFile.h"
+
 #include <QFile>
 #include <QList>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,12 +51,12 @@ int whatStandsThere(int folder, const QByteArray& name, dev_t device, ino_t inod
 }
 
 // Files of one batch: enough that the flush is paid by many, few enough that
-// the temporaries held open (each with its lock), two batches of them, stay
-// well inside the limit of open files.
-constexpr std::size_t kMostStagedFiles = 1024;
-constexpr std::size_t kMostHeldFiles = 200;
+// a copy is reported soon after it is made.
+constexpr std::size_t kMostFiles = 1024;
 constexpr qint64 kMostBytes = qint64(64) << 20;
 constexpr qint64 kMostMilliseconds = 1000;
+// Folders of a batch flushed one by one; more, and the file system is flushed once.
+constexpr std::size_t kMostFolderFlushes = 16;
 
 // The bits a new file loses to the umask, read once without changing it.
 mode_t processUmask()
@@ -72,6 +76,11 @@ mode_t processUmask()
     return mask;
 }
 
+bool isBefore(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 } // namespace
 
 void setStepHook(StepHook hook) { g_stepHook = hook; }
@@ -86,7 +95,9 @@ FolderCache::FolderCache(FolderHandle root, QByteArray rootPath, Reach how)
     : m_root(std::move(root))
     , m_rootPath(std::move(rootPath))
     , m_how(how)
-{ }
+{
+    ::clock_gettime(CLOCK_REALTIME, &m_started);
+}
 
 const FolderHandle* FolderCache::reach(const QByteArray& relative)
 {
@@ -101,6 +112,8 @@ const FolderHandle* FolderCache::reachLocked(const QByteArray& relative)
             std::error_code made;
             std::filesystem::create_directories(m_rootPath.toStdString(), made);
             m_root = FolderHandle::open(m_rootPath);
+            if (m_root.isOpen())
+                claim(relative, m_root);
         } else if (!m_root.isOpen()) {
             errno = ENOENT;
         }
@@ -141,8 +154,47 @@ const FolderHandle* FolderCache::reachLocked(const QByteArray& relative)
     entry.handle = std::move(handle);
     entry.device = info.st_dev;
     entry.inode = info.st_ino;
+    if (m_how == Reach::AsPersonHasIt)
+        claim(relative, entry.handle);
     step("reached", relative);
     return &entry.handle;
+}
+
+void FolderCache::claim(const QByteArray& relative, const FolderHandle& folder)
+{
+    const bool alone = ::flock(folder.fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    (void)::flock(folder.fd(), LOCK_SH | LOCK_NB);
+    const int listed = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return; // not known: each file is looked at
+    }
+    std::set<std::string>& names = m_held[relative];
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // Another pass's temporaries are under way while it holds the folder
+        // too; alone, those older than this pass are a pass's cut short.
+        struct stat info {
+        };
+        if (alone && vl::guarded::hasEngineTemporaryName(name)
+            && ::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && isBefore(info.st_ctim, m_started) && !vl::guarded::isHeldByWriter(folder.fd(), name)
+            && ::unlinkat(folder.fd(), name.c_str(), 0) == 0)
+            continue;
+        names.insert(name);
+    }
+    ::closedir(entries);
+}
+
+bool FolderCache::mayHold(const QByteArray& relative, const std::string& name) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto held = m_held.find(relative);
+    return held == m_held.end() || held->second.count(name) > 0;
 }
 
 int FolderCache::stillInPlace(const QByteArray& relative) const
@@ -169,6 +221,11 @@ CopyBatch::CopyBatch(FolderCache& targets, const FolderHandle* staging)
     : m_targets(targets)
     , m_staging(staging)
 {
+    if (m_staging) {
+        m_turns[0] = m_staging->below("0", true);
+        m_turns[1] = m_turns[0].isOpen() ? m_staging->below("1", true) : FolderHandle();
+        m_stagingError = m_turns[1].isOpen() ? 0 : errno ? errno : EIO;
+    }
     m_clock.start();
 }
 
@@ -186,10 +243,35 @@ CopyBatch::~CopyBatch()
 
 void CopyBatch::discard(Pending& pending)
 {
-    if (pending.fd >= 0)
-        ::close(std::exchange(pending.fd, -1));
     if (!pending.temporary.empty())
         ::unlinkat(pending.temporaryFolder, std::exchange(pending.temporary, {}).c_str(), 0);
+}
+
+int CopyBatch::createTemporary(Pending& pending, const FolderHandle& target, mode_t mode)
+{
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (m_staging) {
+        // The pass's own folder: a name of its own is enough.
+        const FolderHandle& folder = m_turns[m_turn];
+        if (!folder.isOpen()) {
+            errno = m_stagingError;
+            return -1;
+        }
+        pending.temporaryFolder = folder.fd();
+        pending.temporary = ".vltmp-" + std::to_string(++m_named);
+        return ::openat(folder.fd(), pending.temporary.c_str(), kFlags, mode);
+    }
+    // Among the person's files, a name no file of theirs has: the next pass
+    // into the folder knows it for a temporary it may clear.
+    pending.temporaryFolder = target.fd();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        pending.temporary = vl::guarded::newTemporaryName();
+        const int fd = ::openat(target.fd(), pending.temporary.c_str(), kFlags, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, Report report)
@@ -204,24 +286,20 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     const FolderHandle* target = m_targets.reach(pending.folder);
     if (!target)
         return fail(crypto::Outcome::Failed, errno);
+    mode_t mode = 0644;
+    // A file given back keeps the permissions the one it replaces had. A
+    // folder in a copy's place is found by its rename.
     struct stat existing {
     };
-    const bool present = ::fstatat(target->fd(), pending.leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (present && S_ISDIR(existing.st_mode))
-        return fail(crypto::Outcome::Failed, EISDIR);
-    // A file given back keeps the permissions the one it replaces had.
-    const mode_t mode = !m_staging && present && S_ISREG(existing.st_mode) ? existing.st_mode & 0777 : 0644;
-    const FolderHandle& folder = m_staging ? *m_staging : *target;
-    pending.temporaryFolder = folder.fd();
-    if (m_staging) {
-        // The pass's own folder: a name of its own needs no lock to say whose it is.
-        pending.temporary = ".vltmp-" + std::to_string(++m_named);
-        pending.fd = ::openat(folder.fd(), pending.temporary.c_str(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    } else {
-        pending.fd = folder.createTemporary(pending.temporary, mode);
+    if (!m_staging && m_targets.mayHold(pending.folder, pending.leaf)
+        && ::fstatat(target->fd(), pending.leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            return fail(crypto::Outcome::Failed, EISDIR);
+        if (S_ISREG(existing.st_mode))
+            mode = existing.st_mode & 0777;
     }
-    if (pending.fd < 0) {
+    const int fd = createTemporary(pending, *target, mode);
+    if (fd < 0) {
         pending.temporary.clear();
         const int error = errno;
         return fail(error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed, error);
@@ -229,18 +307,20 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     int error = 0;
     crypto::Outcome outcome = crypto::Outcome::Failed;
     // The mode asked for, whatever the umask said.
-    if ((mode & processUmask()) != 0 && ::fchmod(pending.fd, mode) != 0)
+    if ((mode & processUmask()) != 0 && ::fchmod(fd, mode) != 0)
         error = errno;
     else
-        outcome = write(pending.fd, &error);
+        outcome = write(fd, &error);
+    if (outcome == crypto::Outcome::Done)
+        m_bytes += qint64(::lseek(fd, 0, SEEK_END));
+    if (::close(fd) != 0 && outcome == crypto::Outcome::Done) {
+        error = errno;
+        outcome = error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed;
+    }
     if (outcome != crypto::Outcome::Done) {
         discard(pending);
         return outcome == crypto::Outcome::Stopped ? outcome : fail(outcome, error);
     }
-    m_bytes += qint64(::lseek(pending.fd, 0, SEEK_END));
-    // A staged temporary is the engine's own: no lock need say so.
-    if (m_staging)
-        ::close(std::exchange(pending.fd, -1));
     pending.report = std::move(report);
     m_pending.push_back(std::move(pending));
     return crypto::Outcome::Done;
@@ -257,7 +337,7 @@ void CopyBatch::addFailed(crypto::Outcome outcome, int error, Report report)
 
 bool CopyBatch::isFull() const
 {
-    return m_pending.size() >= (m_staging ? kMostStagedFiles : kMostHeldFiles) || m_bytes >= kMostBytes
+    return m_pending.size() >= kMostFiles || m_bytes >= kMostBytes
         || m_clock.elapsed() >= kMostMilliseconds;
 }
 
@@ -270,6 +350,7 @@ void CopyBatch::commit()
     m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
     m_handed = std::move(m_pending);
     m_pending.clear();
+    m_turn = 1 - m_turn;
     m_bytes = 0;
     m_clock.restart();
     if (!m_committer.joinable())
@@ -308,10 +389,42 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
 {
     const auto written
         = [](const Pending& pending) { return pending.outcome == crypto::Outcome::Done && !pending.temporary.empty(); };
-    const auto failAll = [](Pending& pending, int error) {
+    const auto fail = [](Pending& pending, int error) {
         pending.outcome = error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed;
         pending.error = error;
         discard(pending);
+    };
+    // The file system of each folder, asked once per folder.
+    std::map<int, dev_t> deviceOf;
+    const auto device = [&deviceOf](int folder) -> std::optional<dev_t> {
+        if (const auto known = deviceOf.find(folder); known != deviceOf.end())
+            return known->second;
+        struct stat info {
+        };
+        if (::fstat(folder, &info) != 0)
+            return std::nullopt;
+        return deviceOf[folder] = info.st_dev;
+    };
+    // One flush of each file system: what failed to reach the disk fails the
+    // files on it.
+    const auto flush = [&](auto folderOf, auto onFailure) {
+        std::map<dev_t, int> devices;
+        for (Pending& pending : batch) {
+            if (const int folder = folderOf(pending); folder >= 0) {
+                if (const auto on = device(folder))
+                    devices.emplace(*on, folder);
+            }
+        }
+        for (const auto& [on, folder] : devices) {
+            if (::syncfs(folder) == 0)
+                continue;
+            const int error = errno;
+            for (Pending& pending : batch) {
+                const int of = folderOf(pending);
+                if (of >= 0 && device(of) == on)
+                    onFailure(pending, error);
+            }
+        }
     };
     std::size_t files = 0;
     for (const Pending& pending : batch)
@@ -319,33 +432,16 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
 
     if (files > 0) {
         step("written", files);
-        // Every temporary on the disk at once: one flush of each file system
-        // they are on (one for a drive's staging folder).
-        std::map<dev_t, int> devices;
-        for (const Pending& pending : batch) {
-            struct stat info {
-            };
-            if (written(pending) && ::fstat(pending.temporaryFolder, &info) == 0)
-                devices.emplace(info.st_dev, pending.temporaryFolder);
-        }
-        for (const auto& [device, folder] : devices) {
-            if (::syncfs(folder) == 0)
-                continue;
-            const int error = errno;
-            for (Pending& pending : batch) {
-                struct stat info {
-                };
-                if (written(pending) && ::fstat(pending.temporaryFolder, &info) == 0 && info.st_dev == device)
-                    failAll(pending, error);
-            }
-        }
+        // Every temporary on the disk at once: one flush for a drive's staging folder.
+        flush([&](const Pending& pending) { return written(pending) ? pending.temporaryFolder : -1; }, fail);
         step("durable", files);
 
         // Into place, relative to the folders the pass holds, each checked to
         // stand where it was reached: a folder swapped for a link since takes nothing.
         std::map<QByteArray, int> inPlace;
-        std::map<int, std::vector<Pending*>> touched;
-        for (Pending& pending : batch) {
+        std::vector<int> renamedInto(batch.size(), -1);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            Pending& pending = batch[i];
             if (!written(pending))
                 continue;
             const auto known = inPlace.find(pending.folder);
@@ -353,26 +449,41 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
                                                      : inPlace[pending.folder] = m_targets.stillInPlace(pending.folder);
             const FolderHandle* target = moved ? nullptr : m_targets.reach(pending.folder);
             if (!target) {
-                failAll(pending, moved ? moved : errno);
+                fail(pending, moved ? moved : errno);
                 continue;
             }
             if (::renameat(pending.temporaryFolder, pending.temporary.c_str(), target->fd(), pending.leaf.c_str())
                 != 0) {
-                failAll(pending, errno);
+                fail(pending, errno);
                 continue;
             }
             pending.temporary.clear();
-            touched[target->fd()].push_back(&pending);
+            renamedInto[i] = target->fd();
         }
         step("renamed", files);
-        // The renames reach the disk with their folders, each flushed once.
-        for (const auto& [folder, renamed] : touched) {
-            if (::fsync(folder) == 0 || errno == EINVAL || errno == EROFS)
-                continue;
-            const int error = errno;
-            for (Pending* pending : renamed) {
-                pending->outcome = crypto::Outcome::Failed;
-                pending->error = error;
+        // The renames reach the disk with their folders: each flushed once,
+        // or, where the batch touched many, the file system at once. A
+        // folder's flush writes no more than its own entries (the next
+        // batch's copies, under way, wait for their own flush).
+        const auto failRename = [](Pending& pending, int error) {
+            pending.outcome = crypto::Outcome::Failed;
+            pending.error = error;
+        };
+        std::map<int, std::vector<Pending*>> touched;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (renamedInto[i] >= 0)
+                touched[renamedInto[i]].push_back(&batch[i]);
+        }
+        if (touched.size() > kMostFolderFlushes) {
+            flush([&](const Pending& pending) { return renamedInto[std::size_t(&pending - batch.data())]; },
+                failRename);
+        } else {
+            for (const auto& [folder, renamed] : touched) {
+                if (::fsync(folder) == 0 || errno == EINVAL || errno == EROFS)
+                    continue;
+                const int error = errno;
+                for (Pending* pending : renamed)
+                    failRename(*pending, error);
             }
         }
         step("flushed", files);

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,9 +55,16 @@ public:
     // the pass reached it; else what stands there now (ELOOP for a link,
     // ENOTDIR for a file, ENOENT for nothing, ESTALE for another folder).
     [[nodiscard]] int stillInPlace(const QByteArray& relative) const;
+    // False when the person's folder `relative`, as read when it was reached,
+    // held nothing named `name`: a fresh folder needs no look per file.
+    [[nodiscard]] bool mayHold(const QByteArray& relative, const std::string& name) const;
 
 private:
     const FolderHandle* reachLocked(const QByteArray& relative);
+    // A person's folder written by the pass is held shared while the pass
+    // runs; a pass that can hold it alone clears the temporaries of a pass
+    // cut short there, and notes what the folder holds.
+    void claim(const QByteArray& relative, const FolderHandle& folder);
 
     struct Entry {
         FolderHandle handle;
@@ -67,8 +75,11 @@ private:
     FolderHandle m_root;
     QByteArray m_rootPath;
     Reach m_how;
+    struct timespec m_started {
+    };
     mutable std::mutex m_mutex;
     std::map<QByteArray, Entry> m_folders; // entries stay where they are once made
+    std::map<QByteArray, std::set<std::string>> m_held; // a person's folder's names when reached
 };
 
 class CopyBatch
@@ -80,9 +91,10 @@ public:
     using Report = std::function<void(crypto::Outcome outcome, int error)>;
 
     // Copies go into folders of `targets`. With `staging`, temporaries are
-    // written there (the engine's own folder, on the same drive); without,
-    // beside their targets, where a copy given back keeps the permissions of
-    // the file it replaces.
+    // written there (the engine's own folder, on the same drive), in turn in
+    // two folders of it, so that the next batch is written while the last is
+    // renamed out of the other; without, beside their targets, where a copy
+    // given back keeps the permissions of the file it replaces.
     CopyBatch(FolderCache& targets, const FolderHandle* staging);
     ~CopyBatch();
     CopyBatch(const CopyBatch&) = delete;
@@ -109,7 +121,6 @@ private:
         std::string leaf;
         int temporaryFolder = -1;
         std::string temporary;
-        int fd = -1; // held until the rename: the lock says the engine writes it
         crypto::Outcome outcome = crypto::Outcome::Done;
         int error = 0;
         Report report;
@@ -118,8 +129,13 @@ private:
     void commitNow(std::vector<Pending>& batch);
     void commitInTurn();
 
+    int createTemporary(Pending& pending, const FolderHandle& target, mode_t mode);
+
     FolderCache& m_targets;
     const FolderHandle* m_staging;
+    FolderHandle m_turns[2];
+    int m_stagingError = 0;
+    int m_turn = 0;
     std::vector<Pending> m_pending;
     qint64 m_bytes = 0;
     QElapsedTimer m_clock;

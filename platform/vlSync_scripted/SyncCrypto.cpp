@@ -297,24 +297,74 @@ private:
 
 using Sink = std::function<bool(const unsigned char* data, qint64 size)>;
 
+} // namespace
+
+struct PassCipher::State {
+    explicit State(const DataKey& key)
+        : key(key)
+    { }
+
+    // The cipher of one copy: keyed once for the pass, given each copy's nonce.
+    EVP_CIPHER_CTX* begin(bool encrypt, const unsigned char* nonce)
+    {
+        Cipher& context = encrypt ? encrypting : decrypting;
+        if (!context) {
+            context = start(key.bytes(), nonce, encrypt);
+            return context.get();
+        }
+        const int ok = encrypt ? EVP_EncryptInit_ex(context.get(), nullptr, nullptr, nullptr, nonce)
+                               : EVP_DecryptInit_ex(context.get(), nullptr, nullptr, nullptr, nonce);
+        if (ok != 1)
+            context.reset();
+        return context.get();
+    }
+
+    bool nextNonce(unsigned char* out)
+    {
+        if (used == kDrawn) {
+            if (!fillRandom(nonces.data(), int(nonces.size())))
+                return false;
+            used = 0;
+        }
+        std::memcpy(out, nonces.data() + std::size_t(used) * kNonceBytes, kNonceBytes);
+        OPENSSL_cleanse(nonces.data() + std::size_t(used) * kNonceBytes, kNonceBytes);
+        ++used;
+        return true;
+    }
+
+    static constexpr int kDrawn = 64;
+    const DataKey& key;
+    Cipher encrypting;
+    Cipher decrypting;
+    std::array<unsigned char, std::size_t(kNonceBytes) * kDrawn> nonces{};
+    int used = kDrawn;
+    // Buffers kept from one copy to the next.
+    std::vector<unsigned char> plain;
+    std::vector<unsigned char> sealed;
+};
+
+namespace {
+
 // Decrypts an open copy into `sink`; Done only when the whole copy is
 // authentic for `name` under `key`.
-Outcome decryptInto(const Source& in, const DataKey& key, const std::string& name, const std::atomic_bool& stop,
-    const Sink& sink, bool& sinkFailed)
+Outcome decryptInto(const Source& in, PassCipher::State& cipher, const std::string& name,
+    const std::atomic_bool& stop, const Sink& sink, bool& sinkFailed)
 {
     const qint64 total = in.size();
     QByteArray header(kHeaderBytes, '\0');
     if (total < kHeaderBytes + kTagBytes || in.read(u(header), kHeaderBytes) != kHeaderBytes
         || std::memcmp(header.constData(), kMagic, sizeof(kMagic)) != 0)
         return Outcome::Damaged;
-    Cipher context = start(key.bytes(), u(header) + sizeof(kMagic), false);
-    if (!context || !addAssociated(context.get(), header, false)
-        || !addAssociated(context.get(), QByteArray::fromStdString(name), false))
+    EVP_CIPHER_CTX* context = cipher.begin(false, u(header) + sizeof(kMagic));
+    if (!context || !addAssociated(context, header, false)
+        || !addAssociated(context, QByteArray::fromRawData(name.data(), qsizetype(name.size())), false))
         return Outcome::Failed;
     qint64 left = total - kHeaderBytes - kTagBytes;
     const qint64 chunk = std::clamp<qint64>(left, 1, kChunk);
-    std::vector<unsigned char> sealed(static_cast<size_t>(chunk));
-    std::vector<unsigned char> plain(size_t(chunk) + kTagBytes);
+    std::vector<unsigned char>& sealed = cipher.sealed;
+    std::vector<unsigned char>& plain = cipher.plain;
+    sealed.resize(std::max(sealed.size(), std::size_t(chunk)));
+    plain.resize(std::max(plain.size(), std::size_t(chunk) + kTagBytes));
     while (left > 0) {
         if (stop.load())
             return Outcome::Stopped;
@@ -323,7 +373,7 @@ Outcome decryptInto(const Source& in, const DataKey& key, const std::string& nam
             return Outcome::Failed;
         left -= step;
         int size = 0;
-        if (EVP_DecryptUpdate(context.get(), plain.data(), &size, sealed.data(), int(step)) != 1)
+        if (EVP_DecryptUpdate(context, plain.data(), &size, sealed.data(), int(step)) != 1)
             return Outcome::Failed;
         if (!sink(plain.data(), size)) {
             sinkFailed = true;
@@ -333,8 +383,8 @@ Outcome decryptInto(const Source& in, const DataKey& key, const std::string& nam
     unsigned char tag[kTagBytes];
     int size = 0;
     if (in.read(tag, kTagBytes) != kTagBytes
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
-        || EVP_DecryptFinal_ex(context.get(), plain.data(), &size) != 1)
+        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
+        || EVP_DecryptFinal_ex(context, plain.data(), &size) != 1)
         return Outcome::Damaged;
     return Outcome::Done;
 }
@@ -419,7 +469,7 @@ Key open(const SealedKey& sealed, const QString& pin)
 namespace {
 
 template <typename Out>
-Outcome encryptInto(const Source& in, Out& out, const DataKey& key, const std::string& name,
+Outcome encryptInto(const Source& in, Out& out, PassCipher::State& cipher, const std::string& name,
     const std::atomic_bool& stop)
 {
     if (!in.isOpen())
@@ -428,18 +478,20 @@ Outcome encryptInto(const Source& in, Out& out, const DataKey& key, const std::s
         return out.failure();
     QByteArray header(kHeaderBytes, '\0');
     std::memcpy(header.data(), kMagic, sizeof(kMagic));
-    if (!fillRandom(u(header) + sizeof(kMagic), kNonceBytes))
+    if (!cipher.nextNonce(u(header) + sizeof(kMagic)))
         return Outcome::Failed;
-    Cipher context = start(key.bytes(), u(header) + sizeof(kMagic), true);
-    if (!context || !addAssociated(context.get(), header, true)
-        || !addAssociated(context.get(), QByteArray::fromStdString(name), true))
+    EVP_CIPHER_CTX* context = cipher.begin(true, u(header) + sizeof(kMagic));
+    if (!context || !addAssociated(context, header, true)
+        || !addAssociated(context, QByteArray::fromRawData(name.data(), qsizetype(name.size())), true))
         return Outcome::Failed;
     if (!out.write(u(header), kHeaderBytes))
         return out.failure();
     // Small files are the many: their buffers are no larger than they are.
     const qint64 chunk = std::clamp<qint64>(in.size(), 1, kChunk);
-    std::vector<unsigned char> plain(static_cast<size_t>(chunk));
-    std::vector<unsigned char> sealed(size_t(chunk) + kTagBytes);
+    std::vector<unsigned char>& plain = cipher.plain;
+    std::vector<unsigned char>& sealed = cipher.sealed;
+    plain.resize(std::max(plain.size(), std::size_t(chunk)));
+    sealed.resize(std::max(sealed.size(), std::size_t(chunk) + kTagBytes));
     for (;;) {
         if (stop.load())
             return Outcome::Stopped;
@@ -449,15 +501,15 @@ Outcome encryptInto(const Source& in, Out& out, const DataKey& key, const std::s
         if (read == 0)
             break;
         int size = 0;
-        if (EVP_EncryptUpdate(context.get(), sealed.data(), &size, plain.data(), int(read)) != 1)
+        if (EVP_EncryptUpdate(context, sealed.data(), &size, plain.data(), int(read)) != 1)
             return Outcome::Failed;
         if (!out.write(sealed.data(), size))
             return out.failure();
     }
     int size = 0;
     unsigned char tag[kTagBytes];
-    if (EVP_EncryptFinal_ex(context.get(), sealed.data(), &size) != 1
-        || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
+    if (EVP_EncryptFinal_ex(context, sealed.data(), &size) != 1
+        || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
         return Outcome::Failed;
     if (!out.write(sealed.data(), size) || !out.write(tag, kTagBytes) || !out.commit(in.modified()))
         return out.failure();
@@ -468,26 +520,33 @@ bool opens(const Source& in, const DataKey& key, const std::string& name)
 {
     const std::atomic_bool never{ false };
     bool unused = false;
+    PassCipher::State cipher(key);
     return in.isOpen()
-        && decryptInto(in, key, name, never, [](const unsigned char*, qint64) { return true; }, unused)
+        && decryptInto(in, cipher, name, never, [](const unsigned char*, qint64) { return true; }, unused)
         == Outcome::Done;
 }
 
 } // namespace
 
-Outcome encryptTo(const std::filesystem::path& source, int out, const DataKey& key, const std::string& name,
-    const std::atomic_bool& stop, int* error)
+PassCipher::PassCipher(const DataKey& key)
+    : m_state(std::make_unique<State>(key))
+{ }
+
+PassCipher::~PassCipher() = default;
+
+Outcome PassCipher::encryptTo(
+    int folder, const std::string& file, int out, const std::string& name, const std::atomic_bool& stop, int* error)
 {
-    const Source in(AT_FDCWD, source);
+    const Source in(folder, file);
     StreamOut to(out);
-    const Outcome outcome = encryptInto(in, to, key, name, stop);
+    const Outcome outcome = encryptInto(in, to, *m_state, name, stop);
     if (error)
         *error = outcome == Outcome::Done || outcome == Outcome::Stopped ? 0 : in.error() ? in.error() : to.error();
     return outcome;
 }
 
-Outcome decryptTo(int folder, const std::string& file, int out, const DataKey& key, const std::string& name,
-    const std::atomic_bool& stop, int* error)
+Outcome PassCipher::decryptTo(
+    int folder, const std::string& file, int out, const std::string& name, const std::atomic_bool& stop, int* error)
 {
     int unused = 0;
     int& why = error ? *error : unused;
@@ -498,7 +557,8 @@ Outcome decryptTo(int folder, const std::string& file, int out, const DataKey& k
     StreamOut to(out);
     bool written = false;
     const Outcome outcome = decryptInto(
-        in, key, name, stop, [&to](const unsigned char* data, qint64 size) { return to.write(data, size); }, written);
+        in, *m_state, name, stop, [&to](const unsigned char* data, qint64 size) { return to.write(data, size); },
+        written);
     if (written) {
         why = to.error();
         return to.failure();
@@ -514,12 +574,25 @@ Outcome decryptTo(int folder, const std::string& file, int out, const DataKey& k
     return Outcome::Done;
 }
 
+Outcome encryptTo(const std::filesystem::path& source, int out, const DataKey& key, const std::string& name,
+    const std::atomic_bool& stop, int* error)
+{
+    return PassCipher(key).encryptTo(AT_FDCWD, source.native(), out, name, stop, error);
+}
+
+Outcome decryptTo(int folder, const std::string& file, int out, const DataKey& key, const std::string& name,
+    const std::atomic_bool& stop, int* error)
+{
+    return PassCipher(key).decryptTo(folder, file, out, name, stop, error);
+}
+
 Outcome encryptInPlace(
     int folder, const std::string& file, const DataKey& key, const std::string& name, const std::atomic_bool& stop)
 {
     const Source in(folder, file);
     Replacement out(folder, file, 0644);
-    return encryptInto(in, out, key, name, stop);
+    PassCipher::State cipher(key);
+    return encryptInto(in, out, cipher, name, stop);
 }
 
 bool opensUnder(int folder, const std::string& file, const DataKey& key, const std::string& name)

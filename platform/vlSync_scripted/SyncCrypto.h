@@ -78,6 +78,31 @@ enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged };
 // `name` is the file's path in the home, as its bytes, which the copy's
 // encryption binds.
 
+// The copies of one pass under one key: the cipher is keyed once and each
+// copy's random nonce is drawn from randomness taken many at a time. Used on
+// the one thread of the pass that made it, never shared.
+class PassCipher
+{
+public:
+    explicit PassCipher(const DataKey& key);
+    ~PassCipher();
+    PassCipher(const PassCipher&) = delete;
+    PassCipher& operator=(const PassCipher&) = delete;
+
+    // As the free encryptTo, the source `file` taken in the open folder
+    // `folder` (AT_FDCWD: as it is) without following a link at its end.
+    Outcome encryptTo(int folder, const std::string& file, int out, const std::string& name,
+        const std::atomic_bool& stop, int* error = nullptr);
+    // As the free decryptTo.
+    Outcome decryptTo(int folder, const std::string& file, int out, const std::string& name,
+        const std::atomic_bool& stop, int* error = nullptr);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
 // Streams the encrypted copy of `source` (a path as the file system's own
 // bytes, so a name that is not UTF-8 is reached) into `out`, a file open for
 // writing that the caller made (a temporary of a batch): nothing is flushed

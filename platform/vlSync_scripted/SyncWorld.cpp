@@ -52,7 +52,6 @@ using vl::scripting::xmlEscape;
 QString fromWide(const std::wstring& text) { return QString::fromStdWString(text); }
 
 fs::path native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
-fs::path native(const QByteArray& path) { return fs::path(path.toStdString()); }
 
 std::wstring error(int code, const char* message)
 {
@@ -937,6 +936,13 @@ void SyncWorld::run(std::wstring home, std::vector<QByteArray> folders, std::wst
     FolderCache copies(profileFolder.below("files", true), {}, FolderCache::Reach::Guarded);
     const Staging staging(profileFolder);
     CopyBatch batch(copies, staging.folder());
+    std::optional<crypto::PassCipher> cipher;
+    if (key)
+        cipher.emplace(*key);
+    // Files are taken folder by folder: each folder of the home opened once.
+    QByteArray sourceParent;
+    FolderHandle source;
+    int sourceError = ENOENT;
     const auto report = [this, &shown](const QByteArray& relative) {
         return [this, path = relative.isEmpty() ? shown : shown + '/' + relative](crypto::Outcome outcome, int why) {
             // A file item is known by its path, its id; one not taken says why.
@@ -958,12 +964,21 @@ void SyncWorld::run(std::wstring home, std::vector<QByteArray> folders, std::wst
         if (why || !key) {
             batch.addFailed(crypto::Outcome::Failed, why, report(item.relative));
         } else {
+            const QByteArray parent = parentOf(item.relative);
+            if (!source.isOpen() || parent != sourceParent) {
+                sourceParent = parent;
+                source = FolderHandle::open(parent.isEmpty() ? from : from + '/' + parent);
+                sourceError = source.isOpen() ? 0 : errno;
+            }
             const std::string relative = item.relative.toStdString();
-            const QByteArray source = from + '/' + item.relative;
             const auto outcome = batch.add(
                 item.relative,
                 [&](int out, int* error) {
-                    return crypto::encryptTo(native(source), out, *key, relative, m_stop, error);
+                    if (!source.isOpen()) {
+                        *error = sourceError;
+                        return crypto::Outcome::Failed;
+                    }
+                    return cipher->encryptTo(source.fd(), leafOf(item.relative).toStdString(), out, relative, m_stop, error);
                 },
                 report(item.relative));
             if (outcome == crypto::Outcome::Stopped)
@@ -1008,6 +1023,7 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
     FolderCache targets(FolderHandle(), to, FolderCache::Reach::AsPersonHasIt);
     // Temporaries beside their targets, each keeping the permissions of the file it replaces.
     CopyBatch batch(targets, nullptr);
+    crypto::PassCipher cipher(*key);
     for (const QByteArray& relative : files) {
         if (m_stop)
             break;
@@ -1024,7 +1040,7 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
             const auto outcome = batch.add(
                 relative,
                 [&](int out, int* error) {
-                    return crypto::decryptTo(folder->fd(), leaf, out, *key, relative.toStdString(), m_stop, error);
+                    return cipher.decryptTo(folder->fd(), leaf, out, relative.toStdString(), m_stop, error);
                 },
                 report);
             if (outcome == crypto::Outcome::Stopped)

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +93,17 @@ protected:
     static QByteArray content(int i, const QByteArray& version)
     {
         return version + ' ' + QByteArray::number(i) + ' ' + QByteArray(100 + i * 7 % 300, version.at(0));
+    }
+
+    // The engine's temporaries (".vltmp-..." files) anywhere below `folder`.
+    [[nodiscard]] static std::set<QString> temporariesBelow(const QString& folder)
+    {
+        std::set<QString> found;
+        QDirIterator it(folder, { QStringLiteral(".vltmp-*") }, QDir::Files | QDir::Hidden | QDir::System,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found.insert(QDir(folder).relativeFilePath(it.next()));
+        return found;
     }
 
     // Every copy's path below the copies folder.
@@ -409,8 +422,66 @@ TEST_F(SyncDurableCopies, RestoreStoppedAtAnyStepLeavesEveryFileWhole)
                     EXPECT_TRUE(now == before || now == content(i, "new"));
                 EXPECT_EQ(QFileInfo::exists(file), renamed || i % 2 == 0 || !now.isEmpty());
             }
+
+            // The next restore into the same folder gives everything back and
+            // clears the temporaries the stopped one left among the person's files.
+            vlSyncControl_Restart();
+            vlSync_Start(drive().c_str(), L"velmora", -1);
+            ASSERT_EQ(open(L"Travel", L"4711"), L"");
+            EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+            EXPECT_EQ(temporariesBelow(target), std::set<QString>()) << "the stopped restore's temporaries stayed";
+            for (int i = 0; i < kFiles; ++i)
+                EXPECT_EQ(read(QDir(target).filePath(name(i))), content(i, "new")) << name(i).toStdString();
         }
     }
+}
+
+// A restore clears what a restore cut short left among the person's files,
+// and only that: neither the temporaries of a restore still writing in the
+// folder (which holds it) nor a person's file whose name looks like one.
+TEST_F(SyncDurableCopies, RestoreClearsOnlyTheTemporariesOfARestoreCutShort)
+{
+    constexpr int kFiles = 60;
+    writeHome(kFiles, "new");
+    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+    vlSyncControl_Reset();
+    const QString target = path("target");
+    const QString persons = QStringLiteral("d0/.vltmp-0123456789");
+    ASSERT_TRUE(write(QDir(target).filePath(persons), "mine"));
+
+    // A restore killed with its first batch written leaves its temporaries.
+    const std::string told = runStoppedChild("written", true, target, drive());
+    ASSERT_NE(told.substr(0, 1), "#") << told;
+    const std::set<QString> left = temporariesBelow(target);
+    ASSERT_GT(left.size(), 1U);
+
+    // Another restore under way in those folders holds them: its temporaries stay.
+    std::vector<int> held;
+    const auto release = qScopeGuard([&held] {
+        for (const int fd : held)
+            ::close(fd);
+    });
+    std::set<QString> folders;
+    for (const QString& file : left)
+        folders.insert(QFileInfo(QDir(target).filePath(file)).path());
+    for (const QString& folder : folders) {
+        held.push_back(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_EQ(::flock(held.back(), LOCK_SH), 0);
+    }
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+    EXPECT_EQ(temporariesBelow(target), left) << "a restore under way lost its temporaries";
+
+    // Once no other restore holds them, the next clears the cut-short one's, and only them.
+    for (const int fd : std::exchange(held, {}))
+        ::close(fd);
+    EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+    EXPECT_EQ(temporariesBelow(target), std::set<QString>{ persons });
+    EXPECT_EQ(read(QDir(target).filePath(persons)), "mine");
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(read(QDir(target).filePath(name(i))), content(i, "new")) << name(i).toStdString();
 }
 
 } // namespace
