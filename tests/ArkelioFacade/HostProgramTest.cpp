@@ -14,6 +14,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -78,6 +79,10 @@ public:
         std::string service = ARKELIO_STANDIN_PATH;
         ASSERT_TRUE(CrawlerFacade::LaunchArkelio(false, false, service.data(), false));
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder + "/arkelio.pid"); }));
+        std::ifstream pid(folder + "/arkelio.pid");
+        pid_t started = 0;
+        if (pid >> started && started > 0)
+            services.push_back(started);
         CrawlerFacade::NotifyServiceToWriteToPipe();
         running = true;
     }
@@ -104,12 +109,28 @@ private:
         std::atexit([] {
             if (Get().running)
                 CrawlerFacade::StopArkelio();
+            // A stopped service still writes its journal on its way out: the
+            // folder goes once every service started here has ended.
+            for (const pid_t service : Get().services)
+                WaitFor([service] { return !Alive(service); }, 20000);
             std::error_code ignored;
             std::filesystem::remove_all(Get().folder, ignored);
         });
     }
 
+    // Ended, or ended and not yet reaped (a daemon's parent is not this test).
+    static bool Alive(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    }
+
     bool running = false;
+    std::vector<pid_t> services;
 };
 
 // Records every relayed line; one call can be held until released.
