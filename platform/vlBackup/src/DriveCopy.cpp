@@ -422,8 +422,11 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         const std::lock_guard<std::mutex> state(m_state);
         if (m_folders.size() >= kKeptFolders)
             forgetFolders();
-        if (!m_own[m_writingInto] && !prepareOwnFolder(m_writingInto))
-            return failure(errno);
+        // Both at once: what a copier cut short left in either goes before this pass writes.
+        for (int which : { 0, 1 }) {
+            if (!m_own[which] && !prepareOwnFolder(which))
+                return failure(errno);
+        }
         // A folder already found whole has no file in its way.
         if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
             return CopyResult::Failed;
