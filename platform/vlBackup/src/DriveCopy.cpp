@@ -72,9 +72,9 @@ CopyResult copyData(int in, int out, const std::atomic_bool& stop)
 
 namespace {
 
-CopyResult encrypted(int in, int out, const crypto::DataKey& key, const QString& original, const std::atomic_bool& stop)
+CopyResult encrypted(int in, int out, crypto::Sealer& sealer, const QString& original, const std::atomic_bool& stop)
 {
-    switch (crypto::encrypt(in, out, key, original, stop)) {
+    switch (sealer.encrypt(in, out, original, stop)) {
     case crypto::Outcome::Done: return CopyResult::Copied;
     case crypto::Outcome::Stopped: return CopyResult::Stopped;
     case crypto::Outcome::DiskFull: return CopyResult::DiskFull;
@@ -214,6 +214,7 @@ DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool pla
     : m_folder(std::move(folder))
     , m_root(ownRoot(m_folder))
     , m_key(std::move(key))
+    , m_sealer(m_key ? std::make_unique<crypto::Sealer>(*m_key) : nullptr)
     , m_plainRecorded(!m_key || !plainCopies || plainListMade)
 {
     ::clock_gettime(CLOCK_REALTIME, &m_started);
@@ -456,7 +457,7 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     if (out.get() < 0)
         return failure(errno);
     CopyResult result
-        = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
+        = m_sealer ? encrypted(in.get(), out.get(), *m_sealer, original, stop) : copyData(in.get(), out.get(), stop);
     // The copy carries the file's date and permission bits, which a restore gives back;
     // it stays readable to the engine whatever the file's bits.
     const struct timespec times[2] = { source.st_atim, source.st_mtim };

@@ -155,6 +155,7 @@ private:
     // "profiles/<name>", or a folder the copies were moved to.
     QString m_root;
     crypto::Key m_key;
+    std::unique_ptr<crypto::Sealer> m_sealer; // with a key: every copy is written through it
     std::mutex m_state;
     // The drive folder's handle, and the folders reached from it.
     std::map<std::string, Held> m_folders;
