@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Version {
 };
 
 constexpr int kFiles = 260;
+constexpr int kBatch = 100; // three batches (100, 100, 60), unless one takes a second
 
 Version versionOf(int file, int round)
 {
@@ -111,8 +113,8 @@ protected:
             static Stop stop;
             stop = { point, occurrence, 0, ends[1] };
             vlBackupControl_SetCopyPointHook(&stopThere, &stop);
-            // Batches smaller than the engine's own, so that one is reported before the point.
-            vlBackupControl_SetCopyBatch(100);
+            // Batches smaller than the engine's own, so that some are reported before the point.
+            vlBackupControl_SetCopyBatch(kBatch);
             start();
             vlBackupControl_WaitForWork(600000);
             tellEvents(ends[1]);
@@ -173,15 +175,25 @@ protected:
     }
 };
 
+// Where a child is killed: the point, in the batch of that rank. The second
+// batch is put in place while the third is written; the third, the last, is
+// put in place when the writing ends.
+struct KillCase {
+    const char* point;
+    int batch;
+};
+
 // A backup killed before its batch is durable, between the batch's flush and
-// its renames, and after them: every copy on the drive is whole (the file as
-// it was, or as it is), every file reported backed up has its new copy, and
-// the drive alone, on a new computer, restores everything byte for byte with
-// dates and modes.
+// its renames, and after them, while the next batch is written or with the
+// last one: every copy on the drive is whole (the file as it was, or as it
+// is), every file reported backed up has its new copy, and the drive alone,
+// on a new computer, restores everything byte for byte with dates and modes.
 TEST_F(BatchedCopiesTest, ABackupKilledAnywhereInABatchLeavesWholeCopiesAndReportsOnlyWhatIsInPlace)
 {
-    for (const char* point : { "batch-written", "batch-durable", "batch-renamed" }) {
-        SCOPED_TRACE(point);
+    const KillCase cases[] = { { "batch-written", 2 }, { "batch-durable", 2 }, { "batch-renamed", 2 },
+        { "batch-written", 3 }, { "batch-durable", 3 }, { "batch-renamed", 3 } };
+    for (const auto& [point, batch] : cases) {
+        SCOPED_TRACE(std::string(point) + " of batch " + std::to_string(batch));
         vlBackupControl_Reset();
         restart();
         vlBackup_DeleteProfile(L"Home");
@@ -192,9 +204,9 @@ TEST_F(BatchedCopiesTest, ABackupKilledAnywhereInABatchLeavesWholeCopiesAndRepor
         ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
         writeRound(2);
 
-        // The second batch of the second round is where it dies: the first is reported.
+        // A batch of the second round is where it dies: the ones before are reported.
         const std::vector<QString> events
-            = runUntilKilled(point, 2, [] { vlBackup_StartSync(L"sync"); });
+            = runUntilKilled(point, batch, [] { vlBackup_StartSync(L"sync"); });
         std::set<QString> reported;
         for (const QString& event : events) {
             if (event.contains(QStringLiteral("type=\"sync_item\"")) && event.contains(QStringLiteral("UPDATED")))
@@ -212,15 +224,20 @@ TEST_F(BatchedCopiesTest, ABackupKilledAnywhereInABatchLeavesWholeCopiesAndRepor
         for (int i = 0; i < kFiles; ++i) {
             SCOPED_TRACE(relativeOf(i).toStdString());
             EXPECT_GE(rounds.at(i), 1) << "no whole copy";
-            if (reported.count(home() + relativeOf(i)))
+            if (reported.count(home() + relativeOf(i))) {
                 EXPECT_EQ(rounds.at(i), 2) << "reported before it was in place";
+            }
         }
 
-        // The next backup completes the drive, and leaves nothing of the dead one.
+        // The next backup completes the drive, and leaves nothing of the dead one
+        // in either folder of the engine's own, whichever its batches were written in.
         ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
-        EXPECT_EQ(QDir(drive() + QStringLiteral("/profiles/Home/partial"))
-                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList());
+        for (const char* own : { "partial", "partial-next" }) {
+            EXPECT_EQ(QDir(drive() + QStringLiteral("/profiles/Home/") + QLatin1String(own))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList())
+                << own;
+        }
         vlBackup_LogOffCurrentProfile();
         const QString oldHome = home();
         QTemporaryDir newData;
@@ -247,8 +264,10 @@ TEST_F(BatchedCopiesTest, ARestoreKilledAnywhereInABatchLeavesWholeFilesAndRepor
     ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
     writeRound(2);
     ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
-    for (const char* point : { "restore-written", "restore-durable", "restore-renamed" }) {
-        SCOPED_TRACE(point);
+    const KillCase cases[] = { { "restore-written", 2 }, { "restore-durable", 2 }, { "restore-renamed", 2 },
+        { "restore-written", 3 }, { "restore-durable", 3 }, { "restore-renamed", 3 } };
+    for (const auto& [point, batch] : cases) {
+        SCOPED_TRACE(std::string(point) + " of batch " + std::to_string(batch));
         QTemporaryDir out;
         ASSERT_TRUE(out.isValid());
         // What the person has there before: the first round.
@@ -266,7 +285,7 @@ TEST_F(BatchedCopiesTest, ARestoreKilledAnywhereInABatchLeavesWholeFilesAndRepor
         const QString from = QStringLiteral("device:") + home();
         const QString into = out.path();
         const std::vector<QString> events = runUntilKilled(
-            point, 2, [&from, &into] { vlBackup_StartRestore(wide(from).c_str(), wide(into).c_str()); });
+            point, batch, [&from, &into] { vlBackup_StartRestore(wide(from).c_str(), wide(into).c_str()); });
         std::set<QString> reported;
         for (const QString& event : events) {
             if (event.contains(QStringLiteral("type=\"fs_event\"")) && event.contains(QStringLiteral("COPIED"))
@@ -280,8 +299,9 @@ TEST_F(BatchedCopiesTest, ARestoreKilledAnywhereInABatchLeavesWholeFilesAndRepor
         for (int i = 0; i < kFiles; ++i) {
             SCOPED_TRACE(relativeOf(i).toStdString());
             EXPECT_GE(rounds.at(i), 1) << "not whole";
-            if (reported.count(home() + relativeOf(i)))
+            if (reported.count(home() + relativeOf(i))) {
                 EXPECT_EQ(rounds.at(i), 2) << "reported before it was in place";
+            }
         }
         // The next restore there clears what the dead one left and puts every file in place.
         EXPECT_TRUE(holds(restore(from, into), L"copy_end", L"COMPLETE"));

@@ -185,7 +185,7 @@ public:
         for (const Pending& file : pending) {
             if (m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems) {
                 // What was written is reported first, so that a test sees where the stop finds the run.
-                reportBatch();
+                report(m_copies.commit());
                 m_worker.holdUntilStopped();
             }
             if ((m_plan.itemDelayMs > 0 && !m_worker.pause(m_plan.itemDelayMs)) || m_worker.stopFlag().load()) {
@@ -207,11 +207,15 @@ public:
             } else {
                 failed(file, result);
             }
-            if (m_copies.batchFull())
-                reportBatch();
+            if (m_copies.batchFull()) {
+                // The batch before is reported before this one is on its way, so
+                // that its events go out ahead of anything of this one.
+                report(m_copies.committed());
+                m_copies.send();
+            }
         }
         // What was written before a stop is whole: it is put in place and reported too.
-        reportBatch();
+        report(m_copies.commit());
         return going;
     }
 
@@ -219,31 +223,35 @@ public:
     [[nodiscard]] int copied() const { return m_copied; }
 
 private:
-    // Puts the batch in place on the drive, then says what became of each file.
-    void reportBatch()
+    // Says what became of the files, in order, up to the first whose copy
+    // is not among `results` (the answers of the copies that wait, in order):
+    // that one waits for a batch still under way.
+    void report(const std::vector<drive::DriveCopy::Committed>& results)
     {
-        const std::vector<drive::DriveCopy::Committed> results = m_copies.commit();
         auto result = results.begin();
         std::vector<std::wstring> events;
-        for (Said& said : m_said) {
-            if (!said.waits) {
-                std::move(said.events.begin(), said.events.end(), std::back_inserter(events));
+        auto said = m_said.begin();
+        for (; said != m_said.end(); ++said) {
+            if (!said->waits) {
+                std::move(said->events.begin(), said->events.end(), std::back_inserter(events));
                 continue;
             }
-            const drive::DriveCopy::Committed* done = result != results.end() ? &*result++ : nullptr;
-            const drive::CopyResult outcome = done ? done->result : drive::CopyResult::Failed;
-            const QString why = done ? done->why : QString();
+            if (result == results.end())
+                break;
+            const drive::DriveCopy::Committed& done = *result++;
+            const drive::CopyResult outcome = done.result;
+            const QString& why = done.why;
             if (outcome == drive::CopyResult::Copied) {
                 ++m_copied;
-                m_failures.copied(said.file.path);
-                events.push_back(itemEvent(said.file.path, said.file.update ? L"UPDATED" : L"BACKEDUP"));
+                m_failures.copied(said->file.path);
+                events.push_back(itemEvent(said->file.path, said->file.update ? L"UPDATED" : L"BACKEDUP"));
                 continue;
             }
-            m_budget += said.file.size;
-            for (std::wstring& event : failureEvents(said.file, outcome, why))
+            m_budget += said->file.size;
+            for (std::wstring& event : failureEvents(said->file, outcome, why))
                 events.push_back(std::move(event));
         }
-        m_said.clear();
+        m_said.erase(m_said.begin(), said);
         if (!events.empty())
             m_worker.post(std::move(events));
     }

@@ -25,9 +25,9 @@ namespace vl::engine::desktop {
 
 namespace {
 
-// The engine's own folder of temporary files goes with the copies.
-const QStringList kDataFolders
-    = { QStringLiteral("files"), QStringLiteral("versions"), QLatin1String(drive::kOwnFolderName) };
+// The engine's own folders of temporary files go with the copies.
+const QStringList kDataFolders = { QStringLiteral("files"), QStringLiteral("versions"),
+    QLatin1String(drive::kOwnFolderName), QLatin1String(drive::kNextOwnFolderName) };
 
 std::filesystem::path locationsFile(const Engine& engine) { return engine.dataFolder() / "desktop.xml"; }
 

@@ -72,9 +72,9 @@ CopyResult copyData(int in, int out, const std::atomic_bool& stop)
 
 namespace {
 
-CopyResult encrypted(int in, int out, const crypto::DataKey& key, const QString& original, const std::atomic_bool& stop)
+CopyResult encrypted(int in, int out, crypto::Sealer& sealer, const QString& original, const std::atomic_bool& stop)
 {
-    switch (crypto::encrypt(in, out, key, original, stop)) {
+    switch (sealer.encrypt(in, out, original, stop)) {
     case crypto::Outcome::Done: return CopyResult::Copied;
     case crypto::Outcome::Stopped: return CopyResult::Stopped;
     case crypto::Outcome::DiskFull: return CopyResult::DiskFull;
@@ -214,12 +214,19 @@ DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool pla
     : m_folder(std::move(folder))
     , m_root(ownRoot(m_folder))
     , m_key(std::move(key))
+    , m_sealer(m_key ? std::make_unique<crypto::Sealer>(*m_key) : nullptr)
     , m_plainRecorded(!m_key || !plainCopies || plainListMade)
 {
     ::clock_gettime(CLOCK_REALTIME, &m_started);
 }
 
-DriveCopy::~DriveCopy() { dropBatch(); }
+DriveCopy::~DriveCopy()
+{
+    // A batch under way ends in place; the one not sent goes.
+    if (m_sent.valid())
+        m_sent.wait();
+    dropBatch(m_batch);
+}
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
 
@@ -236,11 +243,11 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     return copy.st_size == copySize && copyMs == modifiedMs ? State::Unchanged : State::Changed;
 }
 
-const vl::guarded::Folder* DriveCopy::folderAt(const std::string& relative, bool create)
+DriveCopy::Held DriveCopy::folderAt(const std::string& relative, bool create)
 {
     const auto found = m_folders.find(relative);
     if (found != m_folders.end())
-        return &found->second;
+        return found->second;
     if (relative.empty()) {
         // Reached from the root once: whatever stands at that path later is not this drive folder.
         if (m_reached) {
@@ -256,23 +263,24 @@ const vl::guarded::Folder* DriveCopy::folderAt(const std::string& relative, bool
             return nullptr;
         m_device = info.st_dev;
         m_inode = info.st_ino;
-        return &m_folders.emplace(std::string(), std::move(top)).first->second;
+        return m_folders.emplace(std::string(), std::make_shared<const vl::guarded::Folder>(std::move(top))).first->second;
     }
     const std::size_t slash = relative.rfind('/');
-    const vl::guarded::Folder* parent = folderAt(slash == std::string::npos ? std::string() : relative.substr(0, slash), create);
+    const Held parent = folderAt(slash == std::string::npos ? std::string() : relative.substr(0, slash), create);
     if (!parent)
         return nullptr;
     vl::guarded::Folder folder = parent->below(relative.substr(slash == std::string::npos ? 0 : slash + 1), create);
     if (!folder.isOpen())
         return nullptr;
-    return &m_folders.emplace(relative, std::move(folder)).first->second;
+    return m_folders.emplace(relative, std::make_shared<const vl::guarded::Folder>(std::move(folder))).first->second;
 }
 
 void DriveCopy::forgetFolders()
 {
     // The drive folder and the engine's own stay for the pass.
     for (auto it = m_folders.begin(); it != m_folders.end();)
-        it = it->first.empty() || it->first == kOwnFolderName ? std::next(it) : m_folders.erase(it);
+        it = it->first.empty() || it->first == kOwnFolderName || it->first == kNextOwnFolderName ? std::next(it)
+                                                                                                : m_folders.erase(it);
 }
 
 QString DriveCopy::driveChanged() const
@@ -292,13 +300,13 @@ QString DriveCopy::driveChanged() const
 
 bool DriveCopy::setAside(const std::string& copies, const std::string& name, const QString& original, unsigned revisions)
 {
-    const vl::guarded::Folder* from = folderAt(copies, false);
+    const Held from = folderAt(copies, false);
     struct stat info {
     };
     if (!from || ::fstatat(from->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
         return false;
     const std::string versionsKey = versionsFolderOf(original);
-    const vl::guarded::Folder* versions = folderAt(versionsKey, true);
+    const Held versions = folderAt(versionsKey, true);
     if (!versions)
         return false;
     const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
@@ -316,7 +324,7 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
 
 bool DriveCopy::setAsideFolder(const std::string& folder, const QString& original, unsigned revisions)
 {
-    const vl::guarded::Folder* at = folderAt(folder, false);
+    const Held at = folderAt(folder, false);
     Fd listed(at ? ::fcntl(at->fd(), F_DUPFD_CLOEXEC, 0) : -1);
     DIR* stream = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
     if (!stream)
@@ -347,7 +355,7 @@ bool DriveCopy::clearWay(const QString& original, unsigned revisions)
     std::string key = "files";
     QString at;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        const vl::guarded::Folder* folder = folderAt(key, false);
+        const Held folder = folderAt(key, false);
         const std::string part = native(parts[i]).toStdString();
         at += QLatin1Char('/') + parts[i];
         struct stat info {
@@ -370,7 +378,7 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
 {
     const std::string folder = copiesFolderOf(original);
     const std::string name = nameOf(original);
-    const vl::guarded::Folder* at = folderAt(folder, false);
+    const Held at = folderAt(folder, false);
     struct stat info {
     };
     if (!at || ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -405,20 +413,31 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
         m_batchBytes = 0;
     }
-    if (m_folders.size() >= kKeptFolders)
-        forgetFolders();
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-    if (!m_ownFolderReady && !prepareOwnFolder())
-        return failure(errno);
-    // A folder already found whole has no file in its way.
-    if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
-        return CopyResult::Failed;
-    // Made now, so that what stands in the way is said with this file.
-    const vl::guarded::Folder* own = folderAt(kOwnFolderName, true);
-    if (!own || !folderAt(copiesFolderOf(original), true))
-        return CopyResult::Failed;
-    m_checkedFolders.insert(folder);
+    const std::string copies = copiesFolderOf(original);
+    Held own;
+    Held into;
+    {
+        // A batch under way may be setting copies aside meanwhile.
+        const std::lock_guard<std::mutex> state(m_state);
+        if (m_folders.size() >= kKeptFolders)
+            forgetFolders();
+        // Both at once: what a copier cut short left in either goes before this pass writes.
+        for (int which : { 0, 1 }) {
+            if (!m_own[which] && !prepareOwnFolder(which))
+                return failure(errno);
+        }
+        // A folder already found whole has no file in its way.
+        if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
+            return CopyResult::Failed;
+        // Made now, so that what stands in the way is said with this file.
+        own = m_own[m_writingInto];
+        into = folderAt(copies, true);
+        if (!into)
+            return CopyResult::Failed;
+        m_checkedFolders.insert(folder);
+    }
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
         if (PlainCopies::ensure(m_folder, *m_key) == PlainCopies::Listing::Failed)
@@ -432,13 +451,13 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
         return CopyResult::Failed;
     // In the engine's own folder, under a short name: never among the copies, and
-    // a name of 250 bytes has its copy. Held open, and so locked, until renamed.
+    // a name of 250 bytes has its copy.
     std::string temporary;
     Fd out(own->createTemporary(temporary, 0644));
     if (out.get() < 0)
         return failure(errno);
     CopyResult result
-        = m_key ? encrypted(in.get(), out.get(), *m_key, original, stop) : copyData(in.get(), out.get(), stop);
+        = m_sealer ? encrypted(in.get(), out.get(), *m_sealer, original, stop) : copyData(in.get(), out.get(), stop);
     // The copy carries the file's date and permission bits, which a restore gives back;
     // it stays readable to the engine whatever the file's bits.
     const struct timespec times[2] = { source.st_atim, source.st_mtim };
@@ -457,22 +476,64 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         ::unlinkat(own->fd(), temporary.c_str(), 0);
         return failure(error);
     }
-    m_batch.push_back({ original, revisions, std::move(temporary) });
+    m_batch.push_back(
+        { original, revisions, std::move(temporary), copies, std::move(into), nameOf(original), m_writingInto });
     m_batchBytes += qint64(source.st_size);
     return CopyResult::Copied;
 }
 
+void DriveCopy::send()
+{
+    if (m_batch.empty())
+        return;
+    std::vector<Written> batch;
+    batch.swap(m_batch);
+    m_writingInto ^= 1;
+    m_sent = std::async(std::launch::async,
+        [this, batch = std::move(batch)]() mutable { return commitBatch(std::move(batch)); });
+}
+
+std::vector<DriveCopy::Committed> DriveCopy::committed()
+{
+    return m_sent.valid() ? m_sent.get() : std::vector<Committed>();
+}
+
 std::vector<DriveCopy::Committed> DriveCopy::commit()
 {
+    std::vector<Committed> results = committed();
+    std::vector<Written> batch;
+    batch.swap(m_batch);
+    for (Committed& result : commitBatch(std::move(batch)))
+        results.push_back(std::move(result));
+    return results;
+}
+
+bool DriveCopy::place(const Written& copy)
+{
+    struct stat info {
+    };
+    // Nothing there, or a copy that is only replaced: nothing of the copier's folders changes but this name.
+    const bool free = ::fstatat(copy.into->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
+    if (!free && !(S_ISREG(info.st_mode) && copy.revisions == 0)) {
+        const std::lock_guard<std::mutex> state(m_state);
+        if (!keepVersion(copy.original, copy.revisions))
+            return false;
+    }
+    return ::renameat(m_own[copy.own]->fd(), copy.temporary.c_str(), copy.into->fd(), copy.name.c_str()) == 0;
+}
+
+std::vector<DriveCopy::Committed> DriveCopy::commitBatch(std::vector<Written> batch)
+{
     std::vector<Committed> results;
-    if (m_batch.empty())
+    if (batch.empty())
         return results;
     reachedPoint("batch-written");
-    const vl::guarded::Folder* own = folderAt(kOwnFolderName, false);
     // One flush of the drive's file system makes every copy of the batch durable.
     CopyResult failed = CopyResult::Copied;
     QString why;
-    if (!own || ::syncfs(own->fd()) != 0) {
+    const Held& own = m_own[batch.front().own];
+    const char* ownName = kOwnFolderNames[batch.front().own];
+    if (::syncfs(own->fd()) != 0) {
         const int error = errno;
         failed = failure(error);
         if (failed != CopyResult::DiskFull)
@@ -483,38 +544,42 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
         m_driveLost = true;
     }
     if (failed != CopyResult::Copied) {
-        for (const Written& copy : m_batch)
+        for (const Written& copy : batch)
             results.push_back({ copy.original, failed, why });
-        dropBatch();
+        dropBatch(batch);
         return results;
     }
     reachedPoint("batch-durable");
-    for (Written& copy : m_batch) {
-        const std::string folder = copiesFolderOf(copy.original);
-        const vl::guarded::Folder* at = nullptr;
+    std::map<std::string, Held> touched { { ownName, own } };
+    for (const Written& copy : batch) {
         Committed result { copy.original, CopyResult::Copied, {} };
-        if (!keepVersion(copy.original, copy.revisions) || !(at = folderAt(folder, true))
-            || ::renameat(own->fd(), copy.temporary.c_str(), at->fd(), nameOf(copy.original).c_str()) != 0) {
+        if (place(copy)) {
+            touched.emplace(copy.folder, copy.into);
+        } else {
             result.result = CopyResult::Failed;
             ::unlinkat(own->fd(), copy.temporary.c_str(), 0);
-        } else {
-            m_touched.insert(folder);
         }
         results.push_back(std::move(result));
     }
-    m_touched.insert(kOwnFolderName);
+    {
+        // And the folders that older copies were set aside from and into.
+        const std::lock_guard<std::mutex> state(m_state);
+        for (const std::string& folder : m_touched) {
+            if (!touched.count(folder))
+                touched.emplace(folder, folderAt(folder, false));
+        }
+        m_touched.clear();
+    }
     // Each folder the batch changed is flushed once: then the new names are on the disk.
     std::set<std::string> unflushed;
-    for (const std::string& folder : m_touched) {
-        const vl::guarded::Folder* at = folderAt(folder, false);
+    for (const auto& [folder, at] : touched) {
         if (!at || !at->sync())
             unflushed.insert(folder);
     }
-    m_touched.clear();
-    m_batch.clear();
-    for (Committed& result : results) {
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        Committed& result = results[i];
         if (result.result == CopyResult::Copied
-            && (unflushed.count(copiesFolderOf(result.original)) || unflushed.count(kOwnFolderName))) {
+            && (unflushed.count(batch[i].folder) || unflushed.count(ownName))) {
             result.result = CopyResult::Failed;
             result.why = QStringLiteral("The folder of the copy of %1 on the drive could not be flushed to it")
                              .arg(result.original);
@@ -524,14 +589,12 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
     return results;
 }
 
-void DriveCopy::dropBatch()
+void DriveCopy::dropBatch(std::vector<Written>& batch)
 {
-    const auto own = m_folders.find(kOwnFolderName);
-    for (const Written& copy : m_batch) {
-        if (own != m_folders.end())
-            ::unlinkat(own->second.fd(), copy.temporary.c_str(), 0);
+    for (const Written& copy : batch) {
+        ::unlinkat(m_own[copy.own]->fd(), copy.temporary.c_str(), 0);
     }
-    m_batch.clear();
+    batch.clear();
 }
 
 CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const std::atomic_bool& stop)
@@ -543,16 +606,16 @@ CopyResult DriveCopy::copy(const QString& original, unsigned revisions, const st
     return results.empty() ? CopyResult::Failed : results.back().result;
 }
 
-bool DriveCopy::prepareOwnFolder()
+bool DriveCopy::prepareOwnFolder(int which)
 {
-    const vl::guarded::Folder* own = folderAt(kOwnFolderName, true);
+    const Held own = folderAt(kOwnFolderNames[which], true);
     if (!own)
         return false;
     // Every copier holds the folder shared while its temporaries wait for their
     // batch; one that can hold it alone knows no other is writing there.
     const bool alone = ::flock(own->fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
     (void)::flock(own->fd(), LOCK_SH | LOCK_NB);
-    m_ownFolderReady = true;
+    m_own[which] = own;
     if (!alone)
         return true;
     struct stat info {
@@ -573,7 +636,6 @@ bool DriveCopy::prepareOwnFolder()
             ::unlinkat(fd, name.c_str(), 0);
     }
     ::closedir(stream);
-    m_ownFolderReady = true;
     return true;
 }
 

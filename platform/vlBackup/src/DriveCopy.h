@@ -24,7 +24,10 @@
 
 #include <atomic>
 #include <ctime>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +35,18 @@
 #include <sys/types.h>
 
 namespace vl::engine::drive {
+
+// The engine's own folder of temporary files in the drive folder `folder`.
+// Every regular file below "files" is a copy of a person's file. An earlier
+// engine wrote its temporary files among the copies (".vltmp-" and ten
+// letters or digits, or "<name>.vlpart" beside the copy of <name>), but a
+// person may name files so, on this computer or on another, and nothing the
+// drive holds tells the two apart: such a file is kept, listed and restored
+// as the person's, never removed.
+inline constexpr char kOwnFolderName[] = "partial";
+// Its twin: a batch is written in one while the batch before is renamed out
+// of the other, so that neither waits for the other's hold on one folder.
+inline constexpr char kNextOwnFolderName[] = "partial-next";
 
 enum class CopyResult { Copied, Stopped, DiskFull, Failed };
 enum class State { Missing, Changed, Unchanged };
@@ -49,11 +64,14 @@ void setBatchFiles(std::size_t files);
 // Durability is paid once per batch: copies are written as temporaries in
 // the engine's own folder (write), then made durable together with one flush
 // of the drive's file system, renamed into place and their folders flushed
-// once (commit). Only then is a copy whole on the drive under its name: a
-// machine stopped or a drive pulled at any moment leaves every copy there
-// whole, the new one or the one it replaces. Every folder is reached once
-// from the drive folder's handle, taken when the copier is made and kept:
-// a drive swapped meanwhile fails the copies, never takes them.
+// once (commit, or send and committed). Only then is a copy whole on the
+// drive under its name: a machine stopped or a drive pulled at any moment
+// leaves every copy there whole, the new one or the one it replaces. A batch
+// sent is made durable and put in place on a thread of its own while the next
+// one is written: the flush and the renames cost the pass no time of their
+// own. Every folder is reached once from the drive folder's handle, taken
+// when the copier is made and kept: a drive swapped meanwhile fails the
+// copies, never takes them.
 class DriveCopy
 {
 public:
@@ -81,25 +99,44 @@ public:
     };
     // Makes the batch durable and puts each copy in place, replacing its copy
     // (with revisions > 0 the replaced copy becomes a version and only the
-    // newest `revisions` versions stay). One answer per copy written, in order.
+    // newest `revisions` versions stay). One answer per copy written, in
+    // order, those of a batch sent first.
     std::vector<Committed> commit();
+    // Hands the batch written to be committed on a thread of its own; the
+    // next write begins a new batch. The batch sent before must have been
+    // answered (committed()).
+    void send();
+    // The answers of the batch sent, once it is durable and in place (they
+    // are waited for); none when no batch is under way.
+    std::vector<Committed> committed();
     // True once a commit found the drive folder gone or another in its place.
     [[nodiscard]] bool driveLost() const { return m_driveLost; }
     // write() and commit() of one copy.
     CopyResult copy(const QString& original, unsigned revisions, const std::atomic_bool& stop);
 
 private:
+    using Held = std::shared_ptr<const vl::guarded::Folder>;
     struct Written {
         QString original;
         unsigned revisions = 0;
         std::string temporary; // in the engine's own folder, which this copier holds shared
+        std::string folder; // of the copy, below the drive folder
+        Held into; // that folder, reached when the copy was written
+        std::string name;
+        int own = 0; // the engine's own folder it is in (kOwnFolderNames)
     };
+    static constexpr const char* kOwnFolderNames[2] = { kOwnFolderName, kNextOwnFolderName };
 
     // The folder `relative` below the drive folder (native, "" for itself),
     // reached from the kept handle of the drive folder; made where missing
-    // with `create`. Null when a link or a file stands on the way.
-    const vl::guarded::Folder* folderAt(const std::string& relative, bool create);
-    bool prepareOwnFolder();
+    // with `create`. Null when a link or a file stands on the way. The folder
+    // state below is shared by the writer and a batch's commit: m_state guards it.
+    Held folderAt(const std::string& relative, bool create);
+    std::vector<Committed> commitBatch(std::vector<Written> batch);
+    // Moves the copy into place; false (errno set) when it could not.
+    bool place(const Written& copy);
+    void dropBatch(std::vector<Written>& batch);
+    bool prepareOwnFolder(int which);
     // Moves the copy `name` of the folder `copies` (of `original`) to its
     // versions; with revisions > 0 only the newest `revisions` stay.
     bool setAside(const std::string& copies, const std::string& name, const QString& original, unsigned revisions);
@@ -111,7 +148,6 @@ private:
     // Why the drive folder can no longer be written to: gone, or another one
     // now stands at its place. Empty while it is the one the copier began with.
     [[nodiscard]] QString driveChanged() const;
-    void dropBatch();
     void forgetFolders();
 
     QString m_folder;
@@ -119,10 +155,14 @@ private:
     // "profiles/<name>", or a folder the copies were moved to.
     QString m_root;
     crypto::Key m_key;
+    std::unique_ptr<crypto::Sealer> m_sealer; // with a key: every copy is written through it
+    std::mutex m_state;
     // The drive folder's handle, and the folders reached from it.
-    std::map<std::string, vl::guarded::Folder> m_folders;
+    std::map<std::string, Held> m_folders;
+    Held m_own[2]; // the engine's own folders, each once prepared
+    int m_writingInto = 0; // the own folder of the batch being written
     bool m_reached = false;
-    bool m_driveLost = false;
+    std::atomic_bool m_driveLost { false };
     dev_t m_device = 0;
     ino_t m_inode = 0;
     // Folders of copies found with no file in their way.
@@ -130,10 +170,10 @@ private:
     // Folders whose entries changed since the last flush.
     std::set<std::string> m_touched;
     std::vector<Written> m_batch;
+    std::future<std::vector<Committed>> m_sent;
     qint64 m_batchBytes = 0;
     struct timespec m_batchStarted {
     };
-    bool m_ownFolderReady = false;
     bool m_plainRecorded = true;
     struct timespec m_started {
     };
@@ -188,14 +228,7 @@ private:
     QString m_problem;
 };
 
-// The engine's own folder of temporary files in the drive folder `folder`.
-// Every regular file below "files" is a copy of a person's file. An earlier
-// engine wrote its temporary files among the copies (".vltmp-" and ten
-// letters or digits, or "<name>.vlpart" beside the copy of <name>), but a
-// person may name files so, on this computer or on another, and nothing the
-// drive holds tells the two apart: such a file is kept, listed and restored
-// as the person's, never removed.
-inline constexpr char kOwnFolderName[] = "partial";
+// The first of them in the drive folder `folder`.
 [[nodiscard]] QString ownFolder(const QString& folder);
 
 // Copies the open source into the open target, in chunks so that a stop is

@@ -192,17 +192,21 @@ Key open(const SealedKey& sealed, const std::wstring& password)
     return key;
 }
 
-Outcome encrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool& stop)
+namespace {
+
+// Encrypts with `context`, set up now with `key`, or with the key it holds when `key` is null.
+Outcome encryptWith(EVP_CIPHER_CTX* context, const unsigned char* key, int in, int out, const QString& original,
+    const std::atomic_bool& stop)
 {
     unsigned char header[kHeaderBytes];
     std::memcpy(header, kMagic, sizeof(kMagic));
     if (!fillRandom(header + sizeof(kMagic), kNonceBytes))
         return Outcome::Failed;
     const QByteArray name = original.toUtf8();
-    Cipher context = start(key.bytes(), header + sizeof(kMagic), true);
-    if (!context || !addAssociated(context.get(), header, kHeaderBytes, true)
-        || !addAssociated(
-            context.get(), reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), true))
+    // Without a key the context keeps the one it was set up with; the nonce restarts it.
+    if (!context || EVP_EncryptInit_ex(context, key ? aesGcm() : nullptr, nullptr, key, header + sizeof(kMagic)) != 1
+        || !addAssociated(context, header, kHeaderBytes, true)
+        || !addAssociated(context, reinterpret_cast<const unsigned char*>(name.constData()), int(name.size()), true))
         return Outcome::Failed;
     // What is not written yet: the header goes out with the first chunk and
     // the tag with the last, so a small file takes a single write.
@@ -239,20 +243,48 @@ Outcome encrypt(int in, int out, const DataKey& key, const QString& original, co
             break;
         filled = size_t(read) == wanted;
         int size = 0;
-        if (EVP_EncryptUpdate(context.get(), sealed + pending, &size, sealed + pending, int(read)) != 1)
+        if (EVP_EncryptUpdate(context, sealed + pending, &size, sealed + pending, int(read)) != 1)
             return Outcome::Failed;
         pending += size_t(size);
     }
     int size = 0;
-    if (EVP_EncryptFinal_ex(context.get(), sealed + pending, &size) != 1)
+    if (EVP_EncryptFinal_ex(context, sealed + pending, &size) != 1)
         return Outcome::Failed;
     pending += size_t(size);
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, sealed + pending) != 1)
+    if (EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, kTagBytes, sealed + pending) != 1)
         return Outcome::Failed;
     if (const int error = writeAll(out, sealed, pending + kTagBytes))
         return writeFailure(error);
     return Outcome::Done;
 }
+
+} // namespace
+
+Outcome encrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool& stop)
+{
+    const Cipher context(EVP_CIPHER_CTX_new());
+    return encryptWith(context.get(), key.bytes(), in, out, original, stop);
+}
+
+struct Sealer::Context {
+    Cipher cipher;
+};
+
+Sealer::Sealer(const DataKey& key)
+    : m_context(std::make_unique<Context>())
+{
+    m_context->cipher.reset(EVP_CIPHER_CTX_new());
+    if (m_context->cipher && EVP_EncryptInit_ex(m_context->cipher.get(), aesGcm(), nullptr, key.bytes(), nullptr) != 1)
+        m_context->cipher.reset();
+}
+
+Sealer::~Sealer() = default;
+
+Outcome Sealer::encrypt(int in, int out, const QString& original, const std::atomic_bool& stop)
+{
+    return encryptWith(m_context->cipher.get(), nullptr, in, out, original, stop);
+}
+
 
 Outcome decrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool* stop)
 {

@@ -70,6 +70,25 @@ enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged, Unreadable };
 
 // Encrypts the open file `in` into the open file `out` for the copy of `original`.
 Outcome encrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool& stop);
+
+// Encrypts file after file under one key, its cipher set up once: setting
+// it up for each file weighed on a backup of many small files. One thread
+// uses it at a time; it lives no longer than the key.
+class Sealer
+{
+public:
+    explicit Sealer(const DataKey& key);
+    ~Sealer();
+    Sealer(const Sealer&) = delete;
+    Sealer& operator=(const Sealer&) = delete;
+
+    // As encrypt(), each copy under a fresh nonce.
+    Outcome encrypt(int in, int out, const QString& original, const std::atomic_bool& stop);
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_context;
+};
 // Decrypts an encrypted copy of `original`. What was written to `out` is
 // only good when the outcome is Done: the tag is checked at the end.
 Outcome decrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool* stop);

@@ -22,7 +22,9 @@
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -621,7 +623,8 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
 // once complete and, for an encrypted copy, authenticated: a failed copy
 // leaves whatever was there as it was; the rename replaces a link at the
 // place instead of writing through it), and each folder is flushed once.
-// A folder is opened once for the copies into it; the first time a restore
+// A batch sent is put in place on a thread of its own while the next one is
+// written. A folder is opened once for the copies into it; the first time a restore
 // writes into one, the temporaries a restore cut short left there (the
 // engine's names, held by no writer) go, and nothing of another name. Only a
 // regular file is ever opened: a pipe or a device in the copy's place would
@@ -633,10 +636,11 @@ public:
     RestoreBatch() { ::clock_gettime(CLOCK_REALTIME, &m_started); }
     ~RestoreBatch()
     {
-        for (const Pending& pending : m_pending) {
-            if (const vl::guarded::Folder* folder = folderOf(pending.folder))
-                ::unlinkat(folder->fd(), pending.temporary.c_str(), 0);
-        }
+        // A batch under way ends in place; the one not sent goes.
+        if (m_sent.valid())
+            m_sent.wait();
+        for (const Pending& pending : m_pending)
+            ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
     }
     RestoreBatch(const RestoreBatch&) = delete;
     RestoreBatch& operator=(const RestoreBatch&) = delete;
@@ -648,6 +652,9 @@ public:
         if (m_pending.empty()) {
             ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
             m_batchBytes = 0;
+            // A batch under way holds the folders it needs.
+            if (m_folders.size() > kKeptFolders)
+                m_folders.clear();
         }
         const QByteArray from = native(source);
         struct stat copy {
@@ -668,7 +675,7 @@ public:
         const std::string folderKey = native(folderPath).toStdString();
         if (!m_folders.count(folderKey) && !makePath(folderPath))
             return unwritable(errno);
-        const vl::guarded::Folder* folder = folderOf(folderKey);
+        const Held folder = folderOf(folderKey);
         if (!folder)
             return unwritable(errno);
         std::string temporary;
@@ -697,8 +704,8 @@ public:
             return unwritable(error);
         }
         m_batchBytes += qint64(copy.st_size);
-        m_pending.push_back({ folderKey, std::move(temporary), native(QFileInfo(destination).fileName()).toStdString(),
-            written.st_dev });
+        m_pending.push_back({ folderKey, folder, std::move(temporary),
+            native(QFileInfo(destination).fileName()).toStdString(), written.st_dev });
         return {};
     }
 
@@ -713,75 +720,99 @@ public:
             && (m_pending.size() >= drive::batchFiles() || m_batchBytes >= kBatchBytes || elapsed >= 1000000000);
     }
 
-    // Puts the batch in place: one outcome per file write() took, in order.
+    // Puts the batch in place: one outcome per file write() took, in order,
+    // those of a batch sent first.
     std::vector<Outcome> commit()
     {
-        std::vector<Outcome> outcomes;
-        if (m_pending.empty())
-            return outcomes;
-        drive::reachedPoint("restore-written");
-        std::map<dev_t, int> flushed; // errno of each file system's flush
-        for (const Pending& pending : m_pending) {
-            const auto [system, first] = flushed.emplace(pending.device, 0);
-            const vl::guarded::Folder* folder = first ? folderOf(pending.folder) : nullptr;
-            if (first && (!folder || ::syncfs(folder->fd()) != 0))
-                system->second = errno ? errno : EIO;
-        }
-        drive::reachedPoint("restore-durable");
-        std::set<std::string> touched;
-        for (const Pending& pending : m_pending) {
-            const vl::guarded::Folder* folder = folderOf(pending.folder);
-            Outcome outcome;
-            if (const int error = flushed[pending.device])
-                outcome = unwritable(error);
-            else if (!folder
-                || ::renameat(folder->fd(), pending.temporary.c_str(), folder->fd(), pending.name.c_str()) != 0)
-                outcome = unwritable(errno);
-            else
-                touched.insert(pending.folder);
-            if (outcome.copied != Copied::Done && folder)
-                ::unlinkat(folder->fd(), pending.temporary.c_str(), 0);
+        std::vector<Outcome> outcomes = committed();
+        std::vector<Pending> batch;
+        batch.swap(m_pending);
+        for (const Outcome& outcome : commitBatch(std::move(batch)))
             outcomes.push_back(outcome);
-        }
-        // The renames reach the disk with their folders, each flushed once.
-        std::map<std::string, int> unflushed;
-        for (const std::string& key : touched) {
-            const vl::guarded::Folder* folder = folderOf(key);
-            if (!folder || !folder->sync())
-                unflushed.emplace(key, errno);
-        }
-        for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            const auto failed = unflushed.find(m_pending[i].folder);
-            if (outcomes[i].copied == Copied::Done && failed != unflushed.end())
-                outcomes[i] = unwritable(failed->second);
-        }
-        m_pending.clear();
-        if (m_folders.size() > kKeptFolders)
-            m_folders.clear();
-        drive::reachedPoint("restore-renamed");
         return outcomes;
     }
+
+    // Hands the batch written to be put in place on a thread of its own; the
+    // next write begins a new batch. The batch sent before must have been
+    // answered (committed()).
+    void send()
+    {
+        if (m_pending.empty())
+            return;
+        std::vector<Pending> batch;
+        batch.swap(m_pending);
+        m_sent = std::async(std::launch::async, [batch = std::move(batch)]() mutable { return commitBatch(std::move(batch)); });
+    }
+
+    // The outcomes of the batch sent, once it is in place (they are waited
+    // for); none when no batch is under way.
+    std::vector<Outcome> committed() { return m_sent.valid() ? m_sent.get() : std::vector<Outcome>(); }
 
 private:
     static constexpr qint64 kBatchBytes = qint64(256) << 20;
     static constexpr std::size_t kKeptFolders = 64;
     static constexpr qint64 kStartWritingBytes = qint64(8) << 20;
 
+    using Held = std::shared_ptr<const vl::guarded::Folder>;
     struct Pending {
-        std::string folder; // held shared while the file waits for its batch
+        std::string key; // of the folder
+        Held folder; // held shared while the file waits for its batch
         std::string temporary;
         std::string name;
         dev_t device = 0;
     };
 
+    static std::vector<Outcome> commitBatch(std::vector<Pending> batch)
+    {
+        std::vector<Outcome> outcomes;
+        if (batch.empty())
+            return outcomes;
+        drive::reachedPoint("restore-written");
+        std::map<dev_t, int> flushed; // errno of each file system's flush
+        for (const Pending& pending : batch) {
+            const auto [system, first] = flushed.emplace(pending.device, 0);
+            if (first && ::syncfs(pending.folder->fd()) != 0)
+                system->second = errno ? errno : EIO;
+        }
+        drive::reachedPoint("restore-durable");
+        std::map<std::string, Held> touched;
+        for (const Pending& pending : batch) {
+            Outcome outcome;
+            if (const int error = flushed[pending.device])
+                outcome = unwritable(error);
+            else if (::renameat(pending.folder->fd(), pending.temporary.c_str(), pending.folder->fd(),
+                         pending.name.c_str())
+                != 0)
+                outcome = unwritable(errno);
+            else
+                touched.emplace(pending.key, pending.folder);
+            if (outcome.copied != Copied::Done)
+                ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
+            outcomes.push_back(outcome);
+        }
+        // The renames reach the disk with their folders, each flushed once.
+        std::map<std::string, int> unflushed;
+        for (const auto& [key, folder] : touched) {
+            if (!folder->sync())
+                unflushed.emplace(key, errno);
+        }
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const auto failed = unflushed.find(batch[i].key);
+            if (outcomes[i].copied == Copied::Done && failed != unflushed.end())
+                outcomes[i] = unwritable(failed->second);
+        }
+        drive::reachedPoint("restore-renamed");
+        return outcomes;
+    }
+
     // A restore holds each folder it writes into shared; one that can hold it
     // alone knows no other restore is writing there, and clears what one cut
     // short left.
-    const vl::guarded::Folder* folderOf(const std::string& path)
+    Held folderOf(const std::string& path)
     {
         const auto found = m_folders.find(path);
         if (found != m_folders.end())
-            return &found->second;
+            return found->second;
         vl::guarded::Folder folder = vl::guarded::Folder::open(path);
         if (!folder.isOpen())
             return nullptr;
@@ -789,7 +820,7 @@ private:
         (void)::flock(folder.fd(), LOCK_SH | LOCK_NB);
         if (alone && m_cleared.insert(path).second)
             folder.clearTemporaries(m_started);
-        return &m_folders.emplace(path, std::move(folder)).first->second;
+        return m_folders.emplace(path, std::make_shared<const vl::guarded::Folder>(std::move(folder))).first->second;
     }
 
     struct timespec m_started {
@@ -797,9 +828,10 @@ private:
     struct timespec m_batchStarted {
     };
     qint64 m_batchBytes = 0;
-    std::map<std::string, vl::guarded::Folder> m_folders;
+    std::map<std::string, Held> m_folders;
     std::set<std::string> m_cleared;
     std::vector<Pending> m_pending;
+    std::future<std::vector<Outcome>> m_sent;
 };
 
 // One file restored on its own, durable before the answer.
@@ -1061,15 +1093,21 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     };
     std::vector<Said> said;
     RestoreBatch batch;
-    const auto report = [&] {
-        const std::vector<Outcome> done = batch.commit();
+    // Says what became of the files, in order, up to the first whose outcome
+    // is not in `done` (those of the files that wait, in order): that one
+    // waits for a batch still under way.
+    const auto report = [&](const std::vector<Outcome>& done) {
         auto next = done.begin();
         std::vector<std::wstring> events;
-        for (Said& item : said) {
-            if (item.waits)
-                item.outcome = next != done.end() ? *next++ : Outcome { Copied::Unwritable, EIO };
-            const Outcome& outcome = item.outcome;
-            const Copy& copy = *item.copy;
+        auto item = said.begin();
+        for (; item != said.end(); ++item) {
+            if (item->waits) {
+                if (next == done.end())
+                    break;
+                item->outcome = *next++;
+            }
+            const Outcome& outcome = item->outcome;
+            const Copy& copy = *item->copy;
             // A file not restored is named with its reason, and the restore goes on with the rest.
             if (outcome.copied == Copied::Damaged && plain && !plain->problem().isEmpty() && !recordNamed) {
                 events.push_back(sysEvent(QStringLiteral("The record of the copies written plain before the profile "
@@ -1083,14 +1121,14 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             events.push_back(fsEvent(copy.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
                 copy.destination, causeOf(outcome.copied)));
         }
-        said.clear();
+        said.erase(said.begin(), item);
         if (!events.empty())
             post(std::move(events));
     };
     for (const Copy& copy : copies) {
         if (holdAfterItems > 0 && &copy - copies.data() == holdAfterItems) {
             // What was written is reported first, so that a test sees where the stop finds the restore.
-            report();
+            report(batch.commit());
             worker.holdUntilStopped();
         }
         if ((itemDelayMs > 0 && !worker.pause(itemDelayMs)) || worker.stopFlag().load()) {
@@ -1104,11 +1142,15 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             break;
         }
         said.push_back({ &copy, outcome, outcome.copied == Copied::Done });
-        if (batch.full())
-            report();
+        if (batch.full()) {
+            // The batch before is reported before this one is on its way, so
+            // that its events go out ahead of anything of this one.
+            report(batch.committed());
+            batch.send();
+        }
     }
     // What was written before a stop is whole: it is put in place and reported too.
-    report();
+    report(batch.commit());
     stopped = stopped || worker.stopFlag().load();
     // The run's end words: a file that failed was reported on its own line.
     const wchar_t* status = stopped ? L"INTERRUPTED" : L"COMPLETE";
