@@ -83,12 +83,16 @@ double seconds(const std::chrono::steady_clock::time_point& start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void runEstimate(benchmark::State& state, const std::wstring& rule, quint64 expectedBytes)
+// `rule` names no folder: the estimate is of the whole home.
+void runEstimate(benchmark::State& state, std::wstring rule, quint64 expectedBytes)
 {
     if (!home().ok()) {
         state.SkipWithError("the home could not be made");
         return;
     }
+    const std::wstring none = L"<targets/>";
+    rule.replace(rule.find(none), none.size(),
+        L"<targets><target>" + home().home().toHtmlEscaped().toStdWString() + L"</target></targets>");
     const std::wstring expected = L"<size_min>" + std::to_wstring(expectedBytes) + L"</size_min>";
     vl::bench::Paired paired("du_s");
     bool right = true;

@@ -68,7 +68,9 @@ public:
         vlSync_SetCurentProfile_CheckValidity(L"Bench", -1);
         vlSync_LoadCurrentProfile(L"4711", -1);
         m_ok = m_ok && m_root.isValid() && std::wstring(vlSync_GetLastAPIResult_XML()).empty();
+        // Every file of the whole home, as `cp -r` takes it.
         vlSync_File_SetFileTypeToSync(0x1000, true, -1);
+        vlSync_File_AddFolderToSync(path("home").toStdWString().c_str(), -1);
         vlSync_Option_Save(-1);
     }
 
