@@ -43,6 +43,8 @@ protected:
         vl::branding::BrandingSingleton::setBranding(agent);
         useBackupLine();
         agent->manager = true;
+        // The branding chooses the kind of manager: one made before it goes.
+        vl::model::ModelLazyFactory::releaseProfileManager();
         manager = vl::model::ModelLazyFactory::getProfileManager();
         ASSERT_TRUE(manager);
     }
@@ -110,13 +112,17 @@ protected:
         EXPECT_EQ(shown("installBmLabel"), look.installRow);
         EXPECT_EQ(shown("bmCheckBox"), look.defaultBox);
         EXPECT_EQ(shown("replacementLabel"), look.replacement != nullptr);
+        // The replacement sentence is made on first need: a panel that never
+        // needed it has none to read.
         if (look.replacement) {
-            EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("replacementLabel"))->text(),
-                vl::view::translate(look.replacement));
+            const auto* replacement = panel.findChild<QLabel*>(QStringLiteral("replacementLabel"));
+            ASSERT_NE(replacement, nullptr);
+            EXPECT_EQ(replacement->text(), vl::view::translate(look.replacement));
         }
         if (look.error) {
-            EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("bmErrorLabel"))->text(),
-                vl::view::translate("QT_BACKUP_BACKUPMANAGER_INSTALL_FAILED"));
+            const auto* error = panel.findChild<QLabel*>(QStringLiteral("bmErrorLabel"));
+            ASSERT_NE(error, nullptr);
+            EXPECT_EQ(error->text(), vl::view::translate("QT_BACKUP_BACKUPMANAGER_INSTALL_FAILED"));
         }
     }
 
@@ -171,6 +177,20 @@ TEST_F(TrayAgentPanelsTest, InstallPanelShowsWhatEachStateNeeds)
     // Installed without other profiles after the sentence was taken out: it comes back.
     reach(Manager::PROFILE_MANAGER_INSTALLED_NO_PROFILE);
     expectLook(lasting, { false, false, done, false });
+}
+
+// Tests renew the engine controllers; a manager kept from before would keep
+// its state and never hear the new engine start.
+TEST_F(TrayAgentPanelsTest, RenewedControllersComeWithAManagerThatHearsThem)
+{
+    reach(Manager::PROFILE_MANAGER_INSTALLED_NO_PROFILE);
+    releaseControllers();
+    manager = vl::model::ModelLazyFactory::getProfileManager();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->getState(), Manager::PROFILE_MANAGER_NOT_USED);
+    reach(Manager::PROFILE_MANAGER_NOT_INSTALLED);
+    BackupManagerInstallationPanel panel(nullptr);
+    expectLook(panel, { false, true, nullptr, false });
 }
 
 TEST_F(TrayAgentPanelsTest, EveryNewInstallPanelOffersTheInstallationAndTheSentenceTicksTheBox)

@@ -46,7 +46,7 @@ protected:
         useBackupLine();
         ASSERT_TRUE(folder.isValid());
         vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
-        vl::core::ActionControllerLazyFactory::release();
+        releaseControllers();
         newProfile();
     }
 
@@ -54,10 +54,19 @@ protected:
     {
         vl::view::IOnlineOptionsPopup::setFactory({});
         vl::controller::OnlineBackupController::release();
-        vl::core::ActionControllerLazyFactory::release();
+        releaseControllers();
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
         QTest::qWait(1);
         ViewTest::TearDown();
+    }
+
+    // The tray agent's manager hears only the controllers of its making: it
+    // goes with them, or it would keep an earlier test's state and miss this
+    // test's engine.
+    static void releaseControllers()
+    {
+        vl::core::ActionControllerLazyFactory::release();
+        vl::model::ModelLazyFactory::releaseProfileManager();
     }
 
     // A fresh logged-in profile of this computer, not logged into its online account.

@@ -27,6 +27,8 @@ QSharedPointer<AbstractProfileManager> ModelLazyFactory::getProfileManager()
     return profileManager_;
 }
 
+void ModelLazyFactory::releaseProfileManager() { profileManager_.reset(); }
+
 QSharedPointer<LoginProfileModel> ModelLazyFactory::getLoginProfileModel()
 {
     if (!loginProfileModel_)

@@ -20,6 +20,10 @@ public:
 
     // Null on the sync line, asked again on every call there.
     static QSharedPointer<AbstractProfileManager> getProfileManager();
+    // Drops the profile manager; the next request makes it anew. The manager
+    // listens to the engine controllers that were current when it was made,
+    // so whoever releases those controllers releases it too.
+    static void releaseProfileManager();
     static QSharedPointer<LoginProfileModel> getLoginProfileModel();
     static QSharedPointer<HostInfoModel> getHostInfoModel();
     static QSharedPointer<SizeEstimatorModel> getSizeEstimatorModel();
