@@ -787,6 +787,14 @@ int renderEachLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Qt's runtime folder, when the session names none: one of this run's
+    // own (0700), not one Qt would leave behind in the temporary folder.
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime = std::make_unique<QTemporaryDir>();
+        if (runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
     bool oneLine = false;
     for (int i = 1; i < argc; ++i)
         oneLine = oneLine || qstrcmp(argv[i], "--line") == 0;
