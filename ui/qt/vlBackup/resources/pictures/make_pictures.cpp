@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -856,6 +857,11 @@ bool writeCollection(const QString& name, QStringList files)
 
 int main(int argc, char** argv)
 {
+    // Qt's runtime folder, when the build's session names none: one of this
+    // run's own, not one Qt would leave behind in the temporary folder.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     // Drawn without a display, wherever the build runs.
     const char* platformArguments[] = { argv[0], "-platform", "offscreen" };
     int platformCount = 3;
