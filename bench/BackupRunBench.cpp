@@ -3,7 +3,8 @@
 // application follows it: the bridge's own 20 ms poll feeding the run model,
 // until the run ends. The small files against `cp -r` of the same data on the
 // same disk followed by `sync` (a run's copies are durable when it ends), the
-// large file against `cp -r` alone, with a sync before each. A restore of
+// large file against `cp -r` alone, with a sync before each, and against
+// `cp -r` followed by `sync`, the durable copy's floor. A restore of
 // 10,000 small files from the drive, polled every 20 ms, against `cp -a` of
 // them followed by `sync`. Each iteration runs both in turns
 // (the order swaps), so that a loaded machine weighs on both alike; the run's
@@ -178,6 +179,7 @@ Data& bigData()
 
 void BM_Run_vs_CpSync_20000SmallFiles(benchmark::State& state) { runAgainstCpThenSync(state, smallData()); }
 void BM_Run_vs_Cp_OneBigFile(benchmark::State& state) { runAgainstCp(state, bigData()); }
+void BM_Run_vs_CpSync_OneBigFile(benchmark::State& state) { runAgainstCpThenSync(state, bigData()); }
 void BM_Restore_vs_CpASync_10000SmallFiles(benchmark::State& state)
 {
     const Data& data = restoreData();
@@ -192,6 +194,7 @@ void BM_Restore_vs_CpASync_10000SmallFiles(benchmark::State& state)
 BENCHMARK(BM_Run_vs_CpSync_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Restore_vs_CpASync_10000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Run_vs_Cp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Run_vs_CpSync_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 
