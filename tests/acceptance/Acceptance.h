@@ -6,6 +6,7 @@
 // that person: find a widget by its object name, click, type, wait for a
 // window, a message or a file. Nothing here calls a controller or a model.
 
+#include "CheckBoxClick.h"
 #include "ProgramArguments.h"
 #include "controller/IWindowFactory.h"
 #include "core/LanguageUtils.h"
@@ -35,8 +36,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -81,14 +80,7 @@ inline bool shown(const QWidget* widget) { return widget && widget->isVisible();
 inline void clickCheckBox(QTreeView* tree, const QModelIndex& index)
 {
     tree->scrollTo(index);
-    QStyleOptionViewItem option;
-    option.initFrom(tree->viewport());
-    option.rect = tree->visualRect(index);
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
-        | QStyleOptionViewItem::HasDecoration;
-    option.decorationSize = tree->iconSize();
-    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, vl::test::checkBoxRect(tree, index).center());
 }
 
 // The visible top-level windows, newest last.

@@ -87,11 +87,12 @@ void stopThere(const char* point, void* user)
 class BatchedCopiesTest : public vl::test::DriveAndHomeTest
 {
 protected:
-    void writeRound(int round)
+    // The round's files below `folder`, the home unless said otherwise.
+    void writeRound(int round, const QString& folder = {})
     {
         for (int i = 0; i < kFiles; ++i) {
             const Version version = versionOf(i, round);
-            const QString path = home() + relativeOf(i);
+            const QString path = (folder.isEmpty() ? home() : folder) + relativeOf(i);
             write(path, version.content);
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), version.mode), 0);
             QFile file(path);
@@ -272,16 +273,7 @@ TEST_F(BatchedCopiesTest, ARestoreKilledAnywhereInABatchLeavesWholeFilesAndRepor
         ASSERT_TRUE(out.isValid());
         // What the person has there before: the first round.
         const QString restored = out.path() + QLatin1Char('/') + QFileInfo(home()).fileName();
-        for (int i = 0; i < kFiles; ++i) {
-            const Version version = versionOf(i, 1);
-            const QString path = restored + relativeOf(i);
-            write(path, version.content);
-            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), version.mode), 0);
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(
-                QDateTime::fromSecsSinceEpoch(version.modifiedSeconds), QFileDevice::FileModificationTime));
-        }
+        ASSERT_NO_FATAL_FAILURE(writeRound(1, restored));
         const QString from = QStringLiteral("device:") + home();
         const QString into = out.path();
         const std::vector<QString> events = runUntilKilled(

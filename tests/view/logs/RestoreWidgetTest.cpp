@@ -3,6 +3,7 @@
 // earlier choices kept out of the next restore, and real restores of chosen
 // files through the stand-in engine, compared byte for byte.
 
+#include "CheckBoxClick.h"
 #include "LogsFixture.h"
 
 #include "engine/ActionControllerLazyFactory.h"
@@ -28,8 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -172,13 +171,7 @@ protected:
             QTest::keyClick(focused, Qt::Key_Space);
             return;
         }
-        QStyleOptionViewItem option;
-        option.initFrom(view->viewport());
-        option.rect = view->visualRect(index);
-        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
-            | QStyleOptionViewItem::HasDecoration;
-        option.decorationSize = view->iconSize();
-        const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        const QRect box = vl::test::checkBoxRect(view, index);
         ASSERT_TRUE(view->viewport()->rect().contains(box.center()));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
     }
