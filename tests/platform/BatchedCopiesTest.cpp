@@ -231,13 +231,16 @@ TEST_F(BatchedCopiesTest, ABackupKilledAnywhereInABatchLeavesWholeCopiesAndRepor
         }
 
         // The next backup completes the drive, and leaves nothing of the dead one
-        // in either folder of the engine's own, whichever its batches were written in.
+        // in either folder of the engine's own, whichever its batches were written
+        // in, nor in the folders of its writers there.
         ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
         for (const char* own : { "partial", "partial-next" }) {
-            EXPECT_EQ(QDir(drive() + QStringLiteral("/profiles/Home/") + QLatin1String(own))
-                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                QStringList())
-                << own;
+            QStringList left;
+            QDirIterator files(drive() + QStringLiteral("/profiles/Home/") + QLatin1String(own),
+                QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext())
+                left << files.next();
+            EXPECT_EQ(left, QStringList()) << own;
         }
         vlBackup_LogOffCurrentProfile();
         const QString oldHome = home();

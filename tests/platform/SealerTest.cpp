@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -44,14 +46,24 @@ crypto::Outcome through(const QString& from, const QString& to, const std::funct
     return outcome;
 }
 
-TEST(SealerTest, EachCopyHasItsOwnNonceAndDecryptsAlone)
+class SealerTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(key);
+        sealer = std::make_unique<crypto::Sealer>(*key);
+    }
+
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const crypto::Key key = crypto::DataKey::random();
-    ASSERT_TRUE(key);
-    crypto::Sealer sealer(*key);
+    std::unique_ptr<crypto::Sealer> sealer;
     const std::atomic_bool stop { false };
+};
+
+TEST_F(SealerTest, EachCopyHasItsOwnNonceAndDecryptsAlone)
+{
     // The same file twice, an empty one, one larger than a chunk, and the first again.
     const QString original = QStringLiteral("/home/me/a.txt");
     const std::vector<QByteArray> contents { QByteArray(2048, 'x'), QByteArray(2048, 'x'), QByteArray(),
@@ -63,7 +75,7 @@ TEST(SealerTest, EachCopyHasItsOwnNonceAndDecryptsAlone)
         const QString copy = dir.path() + QStringLiteral("/copy%1").arg(i);
         const QString back = dir.path() + QStringLiteral("/back%1").arg(i);
         writeAll(plain, contents[i]);
-        ASSERT_EQ(through(plain, copy, [&](int in, int out) { return sealer.encrypt(in, out, original, stop); }),
+        ASSERT_EQ(through(plain, copy, [&](int in, int out) { return sealer->encrypt(in, out, original, stop); }),
             crypto::Outcome::Done);
         sealed.push_back(readAll(copy));
         EXPECT_EQ(sealed.back().size(), contents[i].size() + crypto::kOverhead);
@@ -76,6 +88,25 @@ TEST(SealerTest, EachCopyHasItsOwnNonceAndDecryptsAlone)
         for (std::size_t j = i + 1; j < sealed.size(); ++j)
             EXPECT_NE(sealed[i], sealed[j]) << i << " and " << j;
     }
+}
+
+// Nonces are drawn many at once: every copy past each draw still has one of its own.
+TEST_F(SealerTest, NoncesStayDistinctPastEachDrawOfRandomBytes)
+{
+    const QString plain = dir.path() + QStringLiteral("/plain");
+    const QString copy = dir.path() + QStringLiteral("/copy");
+    writeAll(plain, QByteArray(16, 'z'));
+    constexpr int kCopies = 3 * 256 + 1;
+    std::set<QByteArray> nonces;
+    for (int i = 0; i < kCopies; ++i) {
+        ASSERT_EQ(through(plain, copy, [&](int in, int out) { return sealer->encrypt(in, out, plain, stop); }),
+            crypto::Outcome::Done);
+        const QByteArray sealed = readAll(copy);
+        ASSERT_EQ(sealed.size(), 16 + crypto::kOverhead);
+        // The header is the format's mark, then the nonce.
+        nonces.insert(sealed.mid(crypto::kHeaderBytes - 12, 12));
+    }
+    EXPECT_EQ(nonces.size(), std::size_t(kCopies));
 }
 
 } // namespace

@@ -216,7 +216,7 @@ public:
         }
         // What was written before a stop is whole: it is put in place and reported too.
         report(m_copies.commit());
-        return going;
+        return going && !m_cutShort;
     }
 
     [[nodiscard]] drive::DriveCopy& copies() { return m_copies; }
@@ -241,6 +241,12 @@ private:
             const drive::DriveCopy::Committed& done = *result++;
             const drive::CopyResult outcome = done.result;
             const QString& why = done.why;
+            if (outcome == drive::CopyResult::Stopped) {
+                // Cut short by the stop: neither copied nor failed, and the pass is not complete.
+                m_budget += said->file.size;
+                m_cutShort = true;
+                continue;
+            }
             if (outcome == drive::CopyResult::Copied) {
                 ++m_copied;
                 m_failures.copied(said->file.path);
@@ -300,6 +306,7 @@ private:
     drive::DriveCopy m_copies;
     qint64 m_budget = 0;
     int m_copied = 0;
+    bool m_cutShort = false; // a copy was stopped while it was written
 };
 
 std::wstring endEvent(bool complete)
@@ -316,10 +323,13 @@ std::wstring endEvent(bool complete)
 class Holdings
 {
 public:
-    Holdings(const QString& driveFolder, bool encrypted, const std::atomic_bool& stop)
+    // `sealed`: copies known to be encrypted ones, which are not opened to tell.
+    Holdings(const QString& driveFolder, bool encrypted, const std::atomic_bool& stop,
+        const drive::DriveCopy::Sealed* sealed = nullptr)
         : m_driveFolder(driveFolder)
         , m_encrypted(encrypted)
         , m_stop(stop)
+        , m_sealed(sealed)
     {
     }
 
@@ -386,7 +396,7 @@ private:
                 continue;
             qint64 size = qint64(info.st_size);
             if (m_encrypted)
-                size -= overheadOf(fd, name);
+                size -= known(info) ? crypto::kOverhead : overheadOf(fd, name);
             ++held.files;
             held.bytes += size;
         }
@@ -411,18 +421,24 @@ private:
             m_driveFolder + QStringLiteral("/files") + selection::fromNative(original), errorText(error));
     }
 
+    bool known(const struct stat& info) const
+    {
+        return m_sealed && info.st_dev == m_sealed->device && m_sealed->inodes.count(info.st_ino) > 0;
+    }
+
     const QString m_driveFolder;
     const bool m_encrypted;
     const std::atomic_bool& m_stop;
+    const drive::DriveCopy::Sealed* m_sealed;
 };
 
 // The figures of what the drive holds after a pass, and first, when some of
 // it could not be read, a word that they leave it out; none when stopped.
-std::vector<std::wstring> heldOnDrive(const Plan& plan, Worker& worker)
+std::vector<std::wstring> heldOnDrive(const Plan& plan, Worker& worker, const drive::DriveCopy& copies)
 {
     if (!plan.completed)
         return {};
-    Holdings holdings(plan.driveFolder, bool(plan.key), worker.stopFlag());
+    Holdings holdings(plan.driveFolder, bool(plan.key), worker.stopFlag(), &copies.sealed());
     if (!holdings.count())
         return {};
     std::vector<std::wstring> events;
@@ -485,7 +501,7 @@ void backup(const Plan& plan, Worker& worker)
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending) && !copier.copies().driveLost();
     std::vector<std::wstring> last{ endEvent(complete) };
     if (complete) {
-        for (std::wstring& event : heldOnDrive(plan, worker))
+        for (std::wstring& event : heldOnDrive(plan, worker, copier.copies()))
             last.push_back(std::move(event));
     }
     if (!plan.live || !complete) {
@@ -514,7 +530,7 @@ void backup(const Plan& plan, Worker& worker)
             return;
         // What live backup adds is in the figures too.
         if (live.copied() > 0 && !live.copies().driveLost()) {
-            if (std::vector<std::wstring> figures = heldOnDrive(plan, worker); !figures.empty())
+            if (std::vector<std::wstring> figures = heldOnDrive(plan, worker, live.copies()); !figures.empty())
                 worker.post(std::move(figures));
         }
     }

@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -146,6 +150,11 @@ constexpr qint64 kBatchBytes = qint64(256) << 20;
 constexpr qint64 kBatchNanoseconds = 1000000000;
 // A copy this large is sent on its way to the disk as soon as it is written.
 constexpr qint64 kStartWritingBytes = qint64(8) << 20;
+// Threads writing copies at most: small files cost more in the file system's
+// calls than in the disk, and those go side by side.
+constexpr unsigned kWriters = 4;
+// Folders flushed each on its own after a batch's renames; more, and the file system is.
+constexpr std::size_t kFlushedOneByOne = 3;
 // Folder handles kept at once: a deep home does not hold a descriptor per folder.
 constexpr std::size_t kKeptFolders = 128;
 
@@ -214,27 +223,131 @@ DriveCopy::DriveCopy(QString folder, crypto::Key key, bool plainCopies, bool pla
     : m_folder(std::move(folder))
     , m_root(ownRoot(m_folder))
     , m_key(std::move(key))
-    , m_sealer(m_key ? std::make_unique<crypto::Sealer>(*m_key) : nullptr)
     , m_plainRecorded(!m_key || !plainCopies || plainListMade)
 {
+    m_writerCount = std::clamp(std::thread::hardware_concurrency(), 1u, kWriters);
     ::clock_gettime(CLOCK_REALTIME, &m_started);
 }
+
+// A few threads writing the data of copies, each with a cipher of its own.
+// Copies wait in a short queue, so that writers far behind hold few files open.
+class DriveCopy::Writers
+{
+public:
+    // Given the writer's cipher (with a key) and its number.
+    using Job = std::function<void(crypto::Sealer*, unsigned)>;
+
+    Writers(crypto::Key key, unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            m_threads.emplace_back([this, key, i] { run(key, i); });
+    }
+    ~Writers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_ending = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    Writers(const Writers&) = delete;
+    Writers& operator=(const Writers&) = delete;
+
+    // Copies are handed over a few at once: one at a time, handing them
+    // over would cost more than writing them.
+    void submit(Job job)
+    {
+        m_handed.push_back(std::move(job));
+        if (m_handed.size() >= kHandedAtOnce)
+            handOver();
+    }
+    // Until every copy handed over is written.
+    void wait()
+    {
+        handOver();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_unfinished == 0; });
+    }
+
+private:
+    static constexpr std::size_t kHandedAtOnce = 16;
+    static constexpr std::size_t kQueued = 64;
+
+    void handOver()
+    {
+        if (m_handed.empty())
+            return;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_room.wait(lock, [this] { return m_jobs.size() < kQueued; });
+            for (Job& job : m_handed)
+                m_jobs.push_back(std::move(job));
+            m_unfinished += m_handed.size();
+        }
+        m_handed.clear();
+        m_work.notify_all();
+    }
+
+    void run(const crypto::Key& key, unsigned writer)
+    {
+        const std::unique_ptr<crypto::Sealer> sealer = key ? std::make_unique<crypto::Sealer>(*key) : nullptr;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_ending || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_room.notify_one();
+            lock.unlock();
+            job(sealer.get(), writer);
+            lock.lock();
+            if (--m_unfinished == 0)
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_room;
+    std::condition_variable m_idle;
+    std::deque<Job> m_jobs;
+    std::vector<Job> m_handed; // not yet handed over; the copier's thread's own
+    std::size_t m_unfinished = 0;
+    bool m_ending = false;
+    std::vector<std::thread> m_threads;
+};
 
 DriveCopy::~DriveCopy()
 {
     // A batch under way ends in place; the one not sent goes.
+    if (m_writers)
+        m_writers->wait();
     if (m_sent.valid())
         m_sent.wait();
     dropBatch(m_batch);
+    m_writers.reset();
 }
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
 
 State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs) const
 {
+    const QString target = copyPath(original);
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    std::string folder = native(target.left(slash)).toStdString();
+    if (folder != m_lookedIn) {
+        // Resolved as a path is: a folder missing makes every copy in it missing.
+        m_lookedInFd = Fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        m_lookedIn = std::move(folder);
+    }
     struct stat copy {
     };
-    if (::lstat(native(copyPath(original)).constData(), &copy) != 0 || !S_ISREG(copy.st_mode))
+    if (m_lookedInFd.get() < 0
+        || ::fstatat(m_lookedInFd.get(), native(target.mid(slash + 1)).constData(), &copy, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(copy.st_mode))
         return State::Missing;
     const qint64 copyMs = qint64(copy.st_mtim.tv_sec) * 1000 + copy.st_mtim.tv_nsec / 1000000;
     // A plain copy left from before the profile had a key reads as changed
@@ -413,10 +526,12 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
         m_batchBytes = 0;
     }
+    // Folders are made from here on: none is known missing.
+    m_lookedIn.clear();
+    m_lookedInFd = Fd();
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
     const std::string copies = copiesFolderOf(original);
-    Held own;
     Held into;
     {
         // A batch under way may be setting copies aside meanwhile.
@@ -432,7 +547,6 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
             return CopyResult::Failed;
         // Made now, so that what stands in the way is said with this file.
-        own = m_own[m_writingInto];
         into = folderAt(copies, true);
         if (!into)
             return CopyResult::Failed;
@@ -450,14 +564,30 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     };
     if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
         return CopyResult::Failed;
+    if (!m_writers)
+        m_writers = std::make_unique<Writers>(m_key, m_writerCount);
+    m_batch.push_back({ original, revisions, {}, copies, std::move(into), nameOf(original), m_writingInto });
+    m_batchBytes += qint64(source.st_size);
+    Written& copy = m_batch.back(); // stays put: the batch is a deque, not touched until the writers are done
+    const int fd = in.release();
+    m_writers->submit([this, &copy, fd, source, &stop](crypto::Sealer* sealer, unsigned writer) {
+        const Fd in(fd);
+        copy.writer = writer;
+        copy.written = writeData(in.get(), source, *temporariesOf(copy), copy, sealer, stop);
+    });
+    return CopyResult::Copied;
+}
+
+CopyResult DriveCopy::writeData(int in, const struct stat& source, const vl::guarded::Folder& own, Written& copy,
+    crypto::Sealer* sealer, const std::atomic_bool& stop)
+{
     // In the engine's own folder, under a short name: never among the copies, and
     // a name of 250 bytes has its copy.
     std::string temporary;
-    Fd out(own->createTemporary(temporary, 0644));
+    Fd out(own.createTemporary(temporary, 0644));
     if (out.get() < 0)
         return failure(errno);
-    CopyResult result
-        = m_sealer ? encrypted(in.get(), out.get(), *m_sealer, original, stop) : copyData(in.get(), out.get(), stop);
+    CopyResult result = sealer ? encrypted(in, out.get(), *sealer, copy.original, stop) : copyData(in, out.get(), stop);
     // The copy carries the file's date and permission bits, which a restore gives back;
     // it stays readable to the engine whatever the file's bits.
     const struct timespec times[2] = { source.st_atim, source.st_mtim };
@@ -465,29 +595,39 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         && (::fchmod(out.get(), (source.st_mode & 0777) | S_IRUSR) != 0 || ::futimens(out.get(), times) != 0))
         result = CopyResult::Failed;
     if (result != CopyResult::Copied) {
-        ::unlinkat(own->fd(), temporary.c_str(), 0);
+        ::unlinkat(own.fd(), temporary.c_str(), 0);
         return result;
     }
     // A large copy is on its way to the disk now; the batch's one flush then has less to wait for.
     if (source.st_size >= kStartWritingBytes)
         (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    struct stat written {
+    };
+    if (sealer && ::fstat(out.get(), &written) == 0)
+        copy.inode = written.st_ino;
     if (::close(out.release()) != 0) {
         const int error = errno;
-        ::unlinkat(own->fd(), temporary.c_str(), 0);
+        ::unlinkat(own.fd(), temporary.c_str(), 0);
         return failure(error);
     }
-    m_batch.push_back(
-        { original, revisions, std::move(temporary), copies, std::move(into), nameOf(original), m_writingInto });
-    m_batchBytes += qint64(source.st_size);
+    copy.temporary = std::move(temporary);
     return CopyResult::Copied;
+}
+
+DriveCopy::Batch DriveCopy::takeBatch()
+{
+    if (m_writers)
+        m_writers->wait();
+    Batch batch;
+    batch.swap(m_batch);
+    return batch;
 }
 
 void DriveCopy::send()
 {
     if (m_batch.empty())
         return;
-    std::vector<Written> batch;
-    batch.swap(m_batch);
+    Batch batch = takeBatch();
     m_writingInto ^= 1;
     m_sent = std::async(std::launch::async,
         [this, batch = std::move(batch)]() mutable { return commitBatch(std::move(batch)); });
@@ -501,15 +641,17 @@ std::vector<DriveCopy::Committed> DriveCopy::committed()
 std::vector<DriveCopy::Committed> DriveCopy::commit()
 {
     std::vector<Committed> results = committed();
-    std::vector<Written> batch;
-    batch.swap(m_batch);
-    for (Committed& result : commitBatch(std::move(batch)))
+    for (Committed& result : commitBatch(takeBatch()))
         results.push_back(std::move(result));
     return results;
 }
 
 bool DriveCopy::place(const Written& copy)
 {
+    // Most copies are new ones: their name is taken where nothing stands, with no look first.
+    const int from = temporariesOf(copy)->fd();
+    if (::renameat2(from, copy.temporary.c_str(), copy.into->fd(), copy.name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
     struct stat info {
     };
     // Nothing there, or a copy that is only replaced: nothing of the copier's folders changes but this name.
@@ -519,14 +661,19 @@ bool DriveCopy::place(const Written& copy)
         if (!keepVersion(copy.original, copy.revisions))
             return false;
     }
-    return ::renameat(m_own[copy.own]->fd(), copy.temporary.c_str(), copy.into->fd(), copy.name.c_str()) == 0;
+    return ::renameat(from, copy.temporary.c_str(), copy.into->fd(), copy.name.c_str()) == 0;
 }
 
-std::vector<DriveCopy::Committed> DriveCopy::commitBatch(std::vector<Written> batch)
+std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
 {
     std::vector<Committed> results;
-    if (batch.empty())
+    results.reserve(batch.size());
+    const auto written = [](const Written& copy) { return copy.written == CopyResult::Copied; };
+    if (std::none_of(batch.begin(), batch.end(), written)) {
+        for (const Written& copy : batch)
+            results.push_back({ copy.original, copy.written, {} });
         return results;
+    }
     reachedPoint("batch-written");
     // One flush of the drive's file system makes every copy of the batch durable.
     CopyResult failed = CopyResult::Copied;
@@ -545,35 +692,52 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(std::vector<Written> ba
     }
     if (failed != CopyResult::Copied) {
         for (const Written& copy : batch)
-            results.push_back({ copy.original, failed, why });
+            results.push_back(written(copy) ? Committed { copy.original, failed, why }
+                                            : Committed { copy.original, copy.written, {} });
         dropBatch(batch);
         return results;
     }
     reachedPoint("batch-durable");
     std::map<std::string, Held> touched { { ownName, own } };
+    std::vector<ino_t> sealed;
     for (const Written& copy : batch) {
+        if (!written(copy)) {
+            results.push_back({ copy.original, copy.written, {} });
+            continue;
+        }
         Committed result { copy.original, CopyResult::Copied, {} };
         if (place(copy)) {
             touched.emplace(copy.folder, copy.into);
+            if (copy.writer > 0)
+                touched.emplace(std::string(ownName) + "/w" + std::to_string(copy.writer), temporariesOf(copy));
+            if (copy.inode != 0)
+                sealed.push_back(copy.inode);
         } else {
             result.result = CopyResult::Failed;
-            ::unlinkat(own->fd(), copy.temporary.c_str(), 0);
+            ::unlinkat(temporariesOf(copy)->fd(), copy.temporary.c_str(), 0);
         }
         results.push_back(std::move(result));
     }
     {
         // And the folders that older copies were set aside from and into.
         const std::lock_guard<std::mutex> state(m_state);
+        m_sealed.device = m_device;
+        m_sealed.inodes.insert(sealed.begin(), sealed.end());
         for (const std::string& folder : m_touched) {
             if (!touched.count(folder))
                 touched.emplace(folder, folderAt(folder, false));
         }
         m_touched.clear();
     }
-    // Each folder the batch changed is flushed once: then the new names are on the disk.
+    // Each folder the batch changed is flushed once: then the new names are on
+    // the disk. Many at once are flushed with the file system, which costs one.
     std::set<std::string> unflushed;
+    const bool many = touched.size() > kFlushedOneByOne
+        && std::all_of(touched.begin(), touched.end(), [](const auto& folder) { return bool(folder.second); });
+    if (many && ::syncfs(own->fd()) != 0)
+        unflushed.insert(ownName);
     for (const auto& [folder, at] : touched) {
-        if (!at || !at->sync())
+        if (!many && (!at || !at->sync()))
             unflushed.insert(folder);
     }
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -589,10 +753,11 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(std::vector<Written> ba
     return results;
 }
 
-void DriveCopy::dropBatch(std::vector<Written>& batch)
+void DriveCopy::dropBatch(Batch& batch)
 {
     for (const Written& copy : batch) {
-        ::unlinkat(m_own[copy.own]->fd(), copy.temporary.c_str(), 0);
+        if (!copy.temporary.empty())
+            ::unlinkat(temporariesOf(copy)->fd(), copy.temporary.c_str(), 0);
     }
     batch.clear();
 }
@@ -615,13 +780,25 @@ bool DriveCopy::prepareOwnFolder(int which)
     // batch; one that can hold it alone knows no other is writing there.
     const bool alone = ::flock(own->fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
     (void)::flock(own->fd(), LOCK_SH | LOCK_NB);
+    if (alone && !clearStale(own->fd(), true))
+        return false;
+    // Each writer but the first has a folder of its own in it: writers making
+    // files side by side in one folder wait for each other.
+    std::vector<Held> folders { own };
+    for (unsigned writer = 1; writer < m_writerCount; ++writer) {
+        const Held at = folderAt(std::string(kOwnFolderNames[which]) + "/w" + std::to_string(writer), true);
+        if (!at)
+            return false;
+        folders.push_back(at);
+    }
+    m_temporaries[which] = std::move(folders);
     m_own[which] = own;
-    if (!alone)
-        return true;
-    struct stat info {
-    };
-    // A temporary file older than this copier and no longer held is no other copier's work under way.
-    Fd dir(::fcntl(own->fd(), F_DUPFD_CLOEXEC, 0));
+    return true;
+}
+
+bool DriveCopy::clearStale(int folder, bool below) const
+{
+    Fd dir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     DIR* stream = dir.get() >= 0 ? ::fdopendir(dir.get()) : nullptr;
     if (!stream)
         return false;
@@ -629,7 +806,19 @@ bool DriveCopy::prepareOwnFolder(int which)
     const std::vector<std::string> names = entriesOf(stream);
     const int fd = ::dirfd(stream);
     for (const std::string& name : names) {
-        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+        struct stat info {
+        };
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode) && below) {
+            // A writer's folder, whatever number of writers the copier that made it had.
+            const Fd inner(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (inner.get() >= 0)
+                clearStale(inner.get(), false);
+            continue;
+        }
+        // A temporary file older than this copier and no longer held is no other copier's work under way.
+        if (S_ISREG(info.st_mode)
             && (info.st_ctim.tv_sec < m_started.tv_sec
                 || (info.st_ctim.tv_sec == m_started.tv_sec && info.st_ctim.tv_nsec < m_started.tv_nsec))
             && !vl::guarded::isHeldByWriter(fd, name))

@@ -24,14 +24,17 @@
 
 #include <atomic>
 #include <ctime>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vl::engine::drive {
@@ -69,7 +72,8 @@ void setBatchFiles(std::size_t files);
 // leaves every copy there whole, the new one or the one it replaces. A batch
 // sent is made durable and put in place on a thread of its own while the next
 // one is written: the flush and the renames cost the pass no time of their
-// own. Every folder is reached once from the drive folder's handle, taken
+// own. The data of the copies is written by a few threads at once, each copy
+// still answered in the order it was asked for. Every folder is reached once from the drive folder's handle, taken
 // when the copier is made and kept: a drive swapped meanwhile fails the
 // copies, never takes them.
 class DriveCopy
@@ -84,9 +88,11 @@ public:
     DriveCopy& operator=(const DriveCopy&) = delete;
 
     [[nodiscard]] QString copyPath(const QString& original) const;
+    // Not to be called while a batch is written (write() to commit()) on another thread.
     [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs) const;
-    // Writes the copy of `original` as a temporary of the batch; Copied means
-    // written, not yet on the drive: it is there once commit() says so.
+    // Opens `original` and hands its copy to the writers, as a temporary of
+    // the batch; Copied means under way, not yet on the drive: commit() says
+    // what became of it.
     CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop);
     // True when the batch is worth its flush: enough files, bytes or time.
     [[nodiscard]] bool batchFull() const;
@@ -113,6 +119,14 @@ public:
     [[nodiscard]] bool driveLost() const { return m_driveLost; }
     // write() and commit() of one copy.
     CopyResult copy(const QString& original, unsigned revisions, const std::atomic_bool& stop);
+    // The files this copier put in place encrypted (device and inode), so that
+    // what the drive holds is counted without opening them again. Read once
+    // every batch is answered.
+    struct Sealed {
+        dev_t device = 0;
+        std::unordered_set<ino_t> inodes;
+    };
+    [[nodiscard]] const Sealed& sealed() const { return m_sealed; }
 
 private:
     using Held = std::shared_ptr<const vl::guarded::Folder>;
@@ -124,7 +138,13 @@ private:
         Held into; // that folder, reached when the copy was written
         std::string name;
         int own = 0; // the engine's own folder it is in (kOwnFolderNames)
+        unsigned writer = 0; // whose folder of temporaries it is in
+        ino_t inode = 0; // of the temporary, with a key
+        CopyResult written = CopyResult::Copied; // what writing it came to, once the writers are done
     };
+    // The copies of a batch, each filled in by a writer: their places stay put as the batch grows.
+    using Batch = std::deque<Written>;
+    class Writers;
     static constexpr const char* kOwnFolderNames[2] = { kOwnFolderName, kNextOwnFolderName };
 
     // The folder `relative` below the drive folder (native, "" for itself),
@@ -132,11 +152,21 @@ private:
     // with `create`. Null when a link or a file stands on the way. The folder
     // state below is shared by the writer and a batch's commit: m_state guards it.
     Held folderAt(const std::string& relative, bool create);
-    std::vector<Committed> commitBatch(std::vector<Written> batch);
+    std::vector<Committed> commitBatch(Batch batch);
+    // Writes the data of a copy (its source open as `in`) into a temporary of its own folder.
+    static CopyResult writeData(int in, const struct stat& source, const vl::guarded::Folder& own, Written& copy,
+        crypto::Sealer* sealer, const std::atomic_bool& stop);
+    // The batch written so far, once every writer is done with it.
+    Batch takeBatch();
     // Moves the copy into place; false (errno set) when it could not.
     bool place(const Written& copy);
-    void dropBatch(std::vector<Written>& batch);
+    void dropBatch(Batch& batch);
     bool prepareOwnFolder(int which);
+    // Removes the temporaries in the open folder `folder` (and, with `below`,
+    // in the folders in it) older than this copier and held by no writer.
+    bool clearStale(int folder, bool below) const;
+    // The folder the temporary of `copy` is in.
+    [[nodiscard]] const Held& temporariesOf(const Written& copy) const { return m_temporaries[copy.own][copy.writer]; }
     // Moves the copy `name` of the folder `copies` (of `original`) to its
     // versions; with revisions > 0 only the newest `revisions` stay.
     bool setAside(const std::string& copies, const std::string& name, const QString& original, unsigned revisions);
@@ -155,11 +185,14 @@ private:
     // "profiles/<name>", or a folder the copies were moved to.
     QString m_root;
     crypto::Key m_key;
-    std::unique_ptr<crypto::Sealer> m_sealer; // with a key: every copy is written through it
     std::mutex m_state;
     // The drive folder's handle, and the folders reached from it.
     std::map<std::string, Held> m_folders;
     Held m_own[2]; // the engine's own folders, each once prepared
+    // In each, the folder of every writer's temporaries: the first writer's
+    // is the own folder, each other's a folder in it.
+    std::vector<Held> m_temporaries[2];
+    unsigned m_writerCount = 1;
     int m_writingInto = 0; // the own folder of the batch being written
     bool m_reached = false;
     std::atomic_bool m_driveLost { false };
@@ -169,7 +202,8 @@ private:
     QSet<QString> m_checkedFolders;
     // Folders whose entries changed since the last flush.
     std::set<std::string> m_touched;
-    std::vector<Written> m_batch;
+    Batch m_batch;
+    std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;
     qint64 m_batchBytes = 0;
     struct timespec m_batchStarted {
@@ -177,6 +211,11 @@ private:
     bool m_plainRecorded = true;
     struct timespec m_started {
     };
+    Sealed m_sealed; // guarded by m_state
+    // The last folder of copies stateOf() looked in, held open: the files of a
+    // folder come together, and each is looked up in it, not from the root.
+    mutable std::string m_lookedIn;
+    mutable vl::guarded::Fd m_lookedInFd;
 };
 
 // The copies a drive folder held plain when its first encrypted copy was

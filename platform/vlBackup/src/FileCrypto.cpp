@@ -194,14 +194,14 @@ Key open(const SealedKey& sealed, const std::wstring& password)
 
 namespace {
 
-// Encrypts with `context`, set up now with `key`, or with the key it holds when `key` is null.
-Outcome encryptWith(EVP_CIPHER_CTX* context, const unsigned char* key, int in, int out, const QString& original,
-    const std::atomic_bool& stop)
+// Encrypts with `context`, set up now with `key`, or with the key it holds
+// when `key` is null, under `nonce` (kNonceBytes, never used before with that key).
+Outcome encryptWith(EVP_CIPHER_CTX* context, const unsigned char* key, const unsigned char* nonce, int in, int out,
+    const QString& original, const std::atomic_bool& stop)
 {
     unsigned char header[kHeaderBytes];
     std::memcpy(header, kMagic, sizeof(kMagic));
-    if (!fillRandom(header + sizeof(kMagic), kNonceBytes))
-        return Outcome::Failed;
+    std::memcpy(header + sizeof(kMagic), nonce, kNonceBytes);
     const QByteArray name = original.toUtf8();
     // Without a key the context keeps the one it was set up with; the nonce restarts it.
     if (!context || EVP_EncryptInit_ex(context, key ? aesGcm() : nullptr, nullptr, key, header + sizeof(kMagic)) != 1
@@ -262,12 +262,29 @@ Outcome encryptWith(EVP_CIPHER_CTX* context, const unsigned char* key, int in, i
 
 Outcome encrypt(int in, int out, const DataKey& key, const QString& original, const std::atomic_bool& stop)
 {
+    unsigned char nonce[kNonceBytes];
+    if (!fillRandom(nonce, kNonceBytes))
+        return Outcome::Failed;
     const Cipher context(EVP_CIPHER_CTX_new());
-    return encryptWith(context.get(), key.bytes(), in, out, original, stop);
+    return encryptWith(context.get(), key.bytes(), nonce, in, out, original, stop);
 }
 
 struct Sealer::Context {
     Cipher cipher;
+    // Random nonces drawn many at once: one draw costs as much as a small file's encryption.
+    static constexpr int kDrawn = 256;
+    unsigned char nonces[kDrawn * kNonceBytes];
+    int used = kDrawn;
+
+    const unsigned char* nextNonce()
+    {
+        if (used == kDrawn) {
+            if (!fillRandom(nonces, int(sizeof(nonces))))
+                return nullptr;
+            used = 0;
+        }
+        return nonces + kNonceBytes * used++;
+    }
 };
 
 Sealer::Sealer(const DataKey& key)
@@ -282,7 +299,10 @@ Sealer::~Sealer() = default;
 
 Outcome Sealer::encrypt(int in, int out, const QString& original, const std::atomic_bool& stop)
 {
-    return encryptWith(m_context->cipher.get(), nullptr, in, out, original, stop);
+    const unsigned char* nonce = m_context->nextNonce();
+    if (!nonce)
+        return Outcome::Failed;
+    return encryptWith(m_context->cipher.get(), nullptr, nonce, in, out, original, stop);
 }
 
 
