@@ -36,6 +36,9 @@ struct Version {
 
 constexpr int kFiles = 260;
 constexpr int kBatch = 100; // three batches (100, 100, 60), unless one takes a second
+// A backup answers for a batch's copies with the flush of the batch after:
+// six batches (five of 50, then 10), so that some are answered before the point.
+constexpr int kBackupBatch = 50;
 
 Version versionOf(int file, int round)
 {
@@ -104,7 +107,8 @@ protected:
 
     // Runs `start` in a child that the engine's reaching `point` for the
     // `occurrence`th time kills; answers the events it sent before.
-    std::vector<QString> runUntilKilled(const char* point, int occurrence, const std::function<void()>& start)
+    std::vector<QString> runUntilKilled(
+        const char* point, int occurrence, const std::function<void()>& start, int batch = kBatch)
     {
         int ends[2];
         EXPECT_EQ(::pipe(ends), 0);
@@ -115,7 +119,7 @@ protected:
             stop = { point, occurrence, 0, ends[1] };
             vlBackupControl_SetCopyPointHook(&stopThere, &stop);
             // Batches smaller than the engine's own, so that some are reported before the point.
-            vlBackupControl_SetCopyBatch(kBatch);
+            vlBackupControl_SetCopyBatch(batch);
             start();
             vlBackupControl_WaitForWork(600000);
             tellEvents(ends[1]);
@@ -176,9 +180,8 @@ protected:
     }
 };
 
-// Where a child is killed: the point, in the batch of that rank. The second
-// batch is put in place while the third is written; the third, the last, is
-// put in place when the writing ends.
+// Where a child is killed: the point, in the batch of that rank. A batch is
+// put in place while the next is written, and the last when the writing ends.
 struct KillCase {
     const char* point;
     int batch;
@@ -191,8 +194,8 @@ struct KillCase {
 // on a new computer, restores everything byte for byte with dates and modes.
 TEST_F(BatchedCopiesTest, ABackupKilledAnywhereInABatchLeavesWholeCopiesAndReportsOnlyWhatIsInPlace)
 {
-    const KillCase cases[] = { { "batch-written", 2 }, { "batch-durable", 2 }, { "batch-renamed", 2 },
-        { "batch-written", 3 }, { "batch-durable", 3 }, { "batch-renamed", 3 } };
+    const KillCase cases[] = { { "batch-written", 3 }, { "batch-durable", 3 }, { "batch-renamed", 3 },
+        { "batch-written", 6 }, { "batch-durable", 6 }, { "batch-renamed", 6 } };
     for (const auto& [point, batch] : cases) {
         SCOPED_TRACE(std::string(point) + " of batch " + std::to_string(batch));
         vlBackupControl_Reset();
@@ -207,7 +210,7 @@ TEST_F(BatchedCopiesTest, ABackupKilledAnywhereInABatchLeavesWholeCopiesAndRepor
 
         // A batch of the second round is where it dies: the ones before are reported.
         const std::vector<QString> events
-            = runUntilKilled(point, batch, [] { vlBackup_StartSync(L"sync"); });
+            = runUntilKilled(point, batch, [] { vlBackup_StartSync(L"sync"); }, kBackupBatch);
         std::set<QString> reported;
         for (const QString& event : events) {
             if (event.contains(QStringLiteral("type=\"sync_item\"")) && event.contains(QStringLiteral("UPDATED")))

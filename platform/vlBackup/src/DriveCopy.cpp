@@ -153,8 +153,6 @@ constexpr qint64 kStartWritingBytes = qint64(8) << 20;
 // Threads writing copies at most: small files cost more in the file system's
 // calls than in the disk, and those go side by side.
 constexpr unsigned kWriters = 4;
-// Folders flushed each on its own after a batch's renames; more, and the file system is.
-constexpr std::size_t kFlushedOneByOne = 3;
 // Folder handles kept at once: a deep home does not hold a descriptor per folder.
 constexpr std::size_t kKeptFolders = 128;
 
@@ -328,6 +326,7 @@ DriveCopy::~DriveCopy()
     if (m_sent.valid())
         m_sent.wait();
     dropBatch(m_batch);
+    (void)flushPlaced();
     m_writers.reset();
 }
 
@@ -425,8 +424,6 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
     const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
     if (::renameat(from->fd(), name.c_str(), versions->fd(), native(stamp).constData()) != 0)
         return false;
-    m_touched.insert(copies);
-    m_touched.insert(versionsKey);
     reachedPoint("version-set-aside");
     // Trimmed in the folder the version went to, whatever stands at its path now.
     std::vector<std::string> stamps = filesOf(*versions);
@@ -504,7 +501,6 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
             return false;
         for (auto it = m_folders.begin(); it != m_folders.end();)
             it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
-        m_touched.insert(folder);
         m_checkedFolders.clear();
         return true;
     }
@@ -643,6 +639,8 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
     std::vector<Committed> results = committed();
     for (Committed& result : commitBatch(takeBatch()))
         results.push_back(std::move(result));
+    for (Committed& result : flushPlaced())
+        results.push_back(std::move(result));
     return results;
 }
 
@@ -666,91 +664,101 @@ bool DriveCopy::place(const Written& copy)
 
 std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
 {
-    std::vector<Committed> results;
-    results.reserve(batch.size());
     const auto written = [](const Written& copy) { return copy.written == CopyResult::Copied; };
-    if (std::none_of(batch.begin(), batch.end(), written)) {
+    const bool writtenAny = std::any_of(batch.begin(), batch.end(), written);
+    if (batch.empty() || (!writtenAny && m_placed.empty())) {
+        std::vector<Committed> results;
         for (const Written& copy : batch)
             results.push_back({ copy.original, copy.written, {} });
         return results;
     }
-    reachedPoint("batch-written");
-    // One flush of the drive's file system makes every copy of the batch durable.
-    CopyResult failed = CopyResult::Copied;
-    QString why;
-    const Held& own = m_own[batch.front().own];
-    const char* ownName = kOwnFolderNames[batch.front().own];
-    if (::syncfs(own->fd()) != 0) {
-        const int error = errno;
-        failed = failure(error);
-        if (failed != CopyResult::DiskFull)
-            why = QStringLiteral("The copies could not be made durable on the drive at %1 (%2)")
-                      .arg(m_folder, QString::fromLocal8Bit(std::strerror(error)));
-    } else if (why = driveChanged(); !why.isEmpty()) {
-        failed = CopyResult::Failed;
-        m_driveLost = true;
+    if (writtenAny)
+        reachedPoint("batch-written");
+    // One flush of the drive's file system makes every copy of the batch
+    // durable, and the names the batch before was given.
+    Flush flush = flushed();
+    // What the batch before put in place is on the disk where it was put,
+    // whatever stands at the drive folder's path now.
+    std::vector<Committed> results = settlePlaced(flush);
+    if (flush.result == CopyResult::Copied) {
+        if (QString changed = driveChanged(); !changed.isEmpty()) {
+            m_driveLost = true;
+            flush = { CopyResult::Failed, changed };
+        }
     }
-    if (failed != CopyResult::Copied) {
+    if (flush.result != CopyResult::Copied) {
+        // What this batch wrote is not on the drive: it goes, and is said failed.
         for (const Written& copy : batch)
-            results.push_back(written(copy) ? Committed { copy.original, failed, why }
+            results.push_back(written(copy) ? Committed { copy.original, flush.result, flush.why }
                                             : Committed { copy.original, copy.written, {} });
         dropBatch(batch);
         return results;
     }
+    if (!writtenAny) {
+        for (const Written& copy : batch)
+            results.push_back({ copy.original, copy.written, {} });
+        return results;
+    }
     reachedPoint("batch-durable");
-    std::map<std::string, Held> touched { { ownName, own } };
-    std::vector<ino_t> sealed;
+    // In place now; on the disk with the next flush, which answers for them.
     for (const Written& copy : batch) {
         if (!written(copy)) {
-            results.push_back({ copy.original, copy.written, {} });
+            m_placed.push_back({ copy.original, copy.written, {} });
             continue;
         }
         Committed result { copy.original, CopyResult::Copied, {} };
         if (place(copy)) {
-            touched.emplace(copy.folder, copy.into);
-            if (copy.writer > 0)
-                touched.emplace(std::string(ownName) + "/w" + std::to_string(copy.writer), temporariesOf(copy));
             if (copy.inode != 0)
-                sealed.push_back(copy.inode);
+                m_placedInodes.push_back(copy.inode);
         } else {
             result.result = CopyResult::Failed;
             ::unlinkat(temporariesOf(copy)->fd(), copy.temporary.c_str(), 0);
         }
-        results.push_back(std::move(result));
+        m_placed.push_back(std::move(result));
     }
-    {
-        // And the folders that older copies were set aside from and into.
+    return results;
+}
+
+DriveCopy::Flush DriveCopy::flushed()
+{
+    if (::syncfs(m_own[0]->fd()) != 0) {
+        const int error = errno;
+        const CopyResult result = failure(error);
+        // A full drive is said as such; any other failure with its reason.
+        return { result,
+            result == CopyResult::DiskFull
+                ? QString()
+                : QStringLiteral("The copies could not be made durable on the drive at %1 (%2)")
+                      .arg(m_folder, QString::fromLocal8Bit(std::strerror(error))) };
+    }
+    return {};
+}
+
+std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
+{
+    std::vector<Committed> results;
+    results.swap(m_placed);
+    if (results.empty())
+        return results;
+    if (flush.result == CopyResult::Copied) {
         const std::lock_guard<std::mutex> state(m_state);
         m_sealed.device = m_device;
-        m_sealed.inodes.insert(sealed.begin(), sealed.end());
-        for (const std::string& folder : m_touched) {
-            if (!touched.count(folder))
-                touched.emplace(folder, folderAt(folder, false));
-        }
-        m_touched.clear();
-    }
-    // Each folder the batch changed is flushed once: then the new names are on
-    // the disk. Many at once are flushed with the file system, which costs one.
-    std::set<std::string> unflushed;
-    const bool many = touched.size() > kFlushedOneByOne
-        && std::all_of(touched.begin(), touched.end(), [](const auto& folder) { return bool(folder.second); });
-    if (many && ::syncfs(own->fd()) != 0)
-        unflushed.insert(ownName);
-    for (const auto& [folder, at] : touched) {
-        if (!many && (!at || !at->sync()))
-            unflushed.insert(folder);
-    }
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        Committed& result = results[i];
-        if (result.result == CopyResult::Copied
-            && (unflushed.count(batch[i].folder) || unflushed.count(ownName))) {
-            result.result = CopyResult::Failed;
-            result.why = QStringLiteral("The folder of the copy of %1 on the drive could not be flushed to it")
-                             .arg(result.original);
+        m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
+    } else {
+        // In place, but not known to be on the disk: never reported copied.
+        for (Committed& result : results) {
+            if (result.result == CopyResult::Copied)
+                result = { result.original, flush.result, flush.why };
         }
     }
+    m_placedInodes.clear();
     reachedPoint("batch-renamed");
     return results;
+}
+
+std::vector<DriveCopy::Committed> DriveCopy::flushPlaced()
+{
+    return m_placed.empty() ? std::vector<Committed>() : settlePlaced(flushed());
 }
 
 void DriveCopy::dropBatch(Batch& batch)

@@ -66,16 +66,17 @@ void setBatchFiles(std::size_t files);
 
 // Durability is paid once per batch: copies are written as temporaries in
 // the engine's own folder (write), then made durable together with one flush
-// of the drive's file system, renamed into place and their folders flushed
-// once (commit, or send and committed). Only then is a copy whole on the
-// drive under its name: a machine stopped or a drive pulled at any moment
-// leaves every copy there whole, the new one or the one it replaces. A batch
-// sent is made durable and put in place on a thread of its own while the next
-// one is written: the flush and the renames cost the pass no time of their
-// own. The data of the copies is written by a few threads at once, each copy
-// still answered in the order it was asked for. Every folder is reached once from the drive folder's handle, taken
-// when the copier is made and kept: a drive swapped meanwhile fails the
-// copies, never takes them.
+// of the drive's file system and renamed into place; the next flush, of the
+// batch after or at the end (commit), puts their names on the disk too, and
+// only then are they answered. A machine stopped or a drive pulled at any
+// moment leaves every copy there whole, the new one or the one it replaces,
+// and no copy is answered copied before it is on the disk under its name. A
+// batch sent is made durable and put in place on a thread of its own while
+// the next one is written: the flushes and the renames cost the pass little
+// time of their own. The data of the copies is written by a few threads at
+// once, each copy still answered in the order it was asked for. Every folder
+// is reached once from the drive folder's handle, taken when the copier is
+// made and kept: a drive swapped meanwhile fails the copies, never takes them.
 class DriveCopy
 {
 public:
@@ -105,15 +106,16 @@ public:
     };
     // Makes the batch durable and puts each copy in place, replacing its copy
     // (with revisions > 0 the replaced copy becomes a version and only the
-    // newest `revisions` versions stay). One answer per copy written, in
-    // order, those of a batch sent first.
+    // newest `revisions` versions stay), then flushes: the answers of every
+    // copy asked for and not answered yet, in order.
     std::vector<Committed> commit();
     // Hands the batch written to be committed on a thread of its own; the
     // next write begins a new batch. The batch sent before must have been
     // answered (committed()).
     void send();
-    // The answers of the batch sent, once it is durable and in place (they
-    // are waited for); none when no batch is under way.
+    // The answers the batch sent gave once done (they are waited for): those
+    // of the batch before it, whose names its flush put on the disk. None when
+    // no batch is under way.
     std::vector<Committed> committed();
     // True once a commit found the drive folder gone or another in its place.
     [[nodiscard]] bool driveLost() const { return m_driveLost; }
@@ -153,6 +155,16 @@ private:
     // state below is shared by the writer and a batch's commit: m_state guards it.
     Held folderAt(const std::string& relative, bool create);
     std::vector<Committed> commitBatch(Batch batch);
+    // A flush of the drive's file system: Copied when done.
+    struct Flush {
+        CopyResult result = CopyResult::Copied;
+        QString why;
+    };
+    Flush flushed();
+    // The answers waiting for `flush`, which decides them.
+    std::vector<Committed> settlePlaced(const Flush& flush);
+    // Flushes what waits for a flush and answers for it.
+    std::vector<Committed> flushPlaced();
     // Writes the data of a copy (its source open as `in`) into a temporary of its own folder.
     static CopyResult writeData(int in, const struct stat& source, const vl::guarded::Folder& own, Written& copy,
         crypto::Sealer* sealer, const std::atomic_bool& stop);
@@ -200,8 +212,12 @@ private:
     ino_t m_inode = 0;
     // Folders of copies found with no file in their way.
     QSet<QString> m_checkedFolders;
-    // Folders whose entries changed since the last flush.
-    std::set<std::string> m_touched;
+    // The answers of the copies renamed into place since the last flush, in
+    // order (with those of their batch that failed): the next flush, of the
+    // batch after or at commit(), puts their names on the disk. Only the
+    // thread committing a batch touches them.
+    std::vector<Committed> m_placed;
+    std::vector<ino_t> m_placedInodes;
     Batch m_batch;
     std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;
