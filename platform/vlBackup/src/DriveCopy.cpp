@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <system_error>
 #include <functional>
 #include <thread>
 #include <cstring>
@@ -235,10 +236,16 @@ public:
     // Given the writer's cipher (with a key) and its number.
     using Job = std::function<void(crypto::Sealer*, unsigned)>;
 
-    Writers(crypto::Key key, unsigned count)
+    Writers(const crypto::Key& key, unsigned count)
     {
-        for (unsigned i = 0; i < count; ++i)
-            m_threads.emplace_back([this, key, i] { run(key, i); });
+        try {
+            for (unsigned i = 0; i < count; ++i)
+                m_threads.emplace_back([this, key, i] { run(key, i); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the copier's own thread writes, as the first writer.
+            if (m_threads.empty())
+                m_ownSealer = key ? std::make_unique<crypto::Sealer>(*key) : nullptr;
+        }
     }
     ~Writers()
     {
@@ -257,6 +264,10 @@ public:
     // over would cost more than writing them.
     void submit(Job job)
     {
+        if (m_threads.empty()) {
+            job(m_ownSealer.get(), 0);
+            return;
+        }
         m_handed.push_back(std::move(job));
         if (m_handed.size() >= kHandedAtOnce)
             handOver();
@@ -316,6 +327,7 @@ private:
     std::size_t m_unfinished = 0;
     bool m_ending = false;
     std::vector<std::thread> m_threads;
+    std::unique_ptr<crypto::Sealer> m_ownSealer; // with no thread of its own
 };
 
 DriveCopy::~DriveCopy()
