@@ -1,5 +1,5 @@
 // A backup run through the stand-in engine (walk, copy, events) of 20,000
-// small files and of one large file (VL_BENCH_BIG_MIB, default 2048), as the
+// small files (500 to a folder, and ten to a folder as in a home) and of one large file (VL_BENCH_BIG_MIB, default 2048), as the
 // application follows it: the bridge's own 20 ms poll feeding the run model,
 // until the run ends. The small files against `cp -r` of the same data on the
 // same disk followed by `sync` (a run's copies are durable when it ends), the
@@ -44,11 +44,11 @@ struct Data {
     QString source() const { return root.path() + "/source"; }
 };
 
-void makeSmallFiles(const QString& folder, int count)
+void makeSmallFiles(const QString& folder, int count, int perFolder = 500)
 {
     const QByteArray content(2048, 'x');
     for (int i = 0; i < count; ++i) {
-        const QString dir = folder + QStringLiteral("/d%1").arg(i / 500);
+        const QString dir = folder + QStringLiteral("/d%1/e%2").arg(i / perFolder / 100).arg(i / perFolder % 100);
         QDir().mkpath(dir);
         QFile file(dir + QStringLiteral("/f%1.txt").arg(i));
         file.open(QIODevice::WriteOnly);
@@ -157,6 +157,15 @@ Data& smallData()
     return data;
 }
 
+// As a home is: the same files ten to a folder.
+Data& spreadData()
+{
+    static Data data;
+    static const bool made = (makeSmallFiles(data.source(), 20000, 10), true);
+    (void)made;
+    return data;
+}
+
 Data& restoreData()
 {
     static Data data;
@@ -178,6 +187,10 @@ Data& bigData()
 }
 
 void BM_Run_vs_CpSync_20000SmallFiles(benchmark::State& state) { runAgainstCpThenSync(state, smallData()); }
+void BM_Run_vs_CpSync_20000SmallFilesIn2000Folders(benchmark::State& state)
+{
+    runAgainstCpThenSync(state, spreadData());
+}
 void BM_Run_vs_Cp_OneBigFile(benchmark::State& state) { runAgainstCp(state, bigData()); }
 void BM_Run_vs_CpSync_OneBigFile(benchmark::State& state) { runAgainstCpThenSync(state, bigData()); }
 void BM_Restore_vs_CpASync_10000SmallFiles(benchmark::State& state)
@@ -192,6 +205,7 @@ void BM_Restore_vs_CpASync_10000SmallFiles(benchmark::State& state)
 }
 
 BENCHMARK(BM_Run_vs_CpSync_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_Run_vs_CpSync_20000SmallFilesIn2000Folders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Restore_vs_CpASync_10000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Run_vs_Cp_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Run_vs_CpSync_OneBigFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
