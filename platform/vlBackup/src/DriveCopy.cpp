@@ -20,12 +20,12 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <system_error>
-#include <functional>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vl::engine::drive {
@@ -339,7 +339,6 @@ DriveCopy::~DriveCopy()
         m_sent.wait();
     dropBatch(m_batch);
     (void)flushPlaced();
-    m_writers.reset();
 }
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
@@ -574,7 +573,7 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         return CopyResult::Failed;
     if (!m_writers)
         m_writers = std::make_unique<Writers>(m_key, m_writerCount);
-    m_batch.push_back({ original, revisions, {}, copies, std::move(into), nameOf(original), m_writingInto });
+    m_batch.push_back({ original, revisions, {}, std::move(into), nameOf(original), m_writingInto });
     m_batchBytes += qint64(source.st_size);
     Written& copy = m_batch.back(); // stays put: the batch is a deque, not touched until the writers are done
     const int fd = in.release();
@@ -678,37 +677,31 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
 {
     const auto written = [](const Written& copy) { return copy.written == CopyResult::Copied; };
     const bool writtenAny = std::any_of(batch.begin(), batch.end(), written);
-    if (batch.empty() || (!writtenAny && m_placed.empty())) {
-        std::vector<Committed> results;
-        for (const Written& copy : batch)
-            results.push_back({ copy.original, copy.written, {} });
-        return results;
+    Flush flush;
+    std::vector<Committed> results;
+    if (writtenAny || !m_placed.empty()) {
+        if (writtenAny)
+            reachedPoint("batch-written");
+        // One flush of the drive's file system makes every copy of the batch
+        // durable, and the names the batch before was given.
+        flush = flushed();
+        // What the batch before put in place is on the disk where it was put,
+        // whatever stands at the drive folder's path now.
+        results = settlePlaced(flush);
     }
-    if (writtenAny)
-        reachedPoint("batch-written");
-    // One flush of the drive's file system makes every copy of the batch
-    // durable, and the names the batch before was given.
-    Flush flush = flushed();
-    // What the batch before put in place is on the disk where it was put,
-    // whatever stands at the drive folder's path now.
-    std::vector<Committed> results = settlePlaced(flush);
-    if (flush.result == CopyResult::Copied) {
+    if (writtenAny && flush.result == CopyResult::Copied) {
         if (QString changed = driveChanged(); !changed.isEmpty()) {
             m_driveLost = true;
             flush = { CopyResult::Failed, changed };
         }
     }
-    if (flush.result != CopyResult::Copied) {
-        // What this batch wrote is not on the drive: it goes, and is said failed.
+    if (!writtenAny || flush.result != CopyResult::Copied) {
+        // What this batch wrote is not on the drive: it goes, and is said failed;
+        // what it could not write is said as it came.
         for (const Written& copy : batch)
             results.push_back(written(copy) ? Committed { copy.original, flush.result, flush.why }
                                             : Committed { copy.original, copy.written, {} });
         dropBatch(batch);
-        return results;
-    }
-    if (!writtenAny) {
-        for (const Written& copy : batch)
-            results.push_back({ copy.original, copy.written, {} });
         return results;
     }
     reachedPoint("batch-durable");

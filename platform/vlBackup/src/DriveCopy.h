@@ -29,7 +29,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -136,8 +135,7 @@ private:
         QString original;
         unsigned revisions = 0;
         std::string temporary; // in the engine's own folder, which this copier holds shared
-        std::string folder; // of the copy, below the drive folder
-        Held into; // that folder, reached when the copy was written
+        Held into; // the folder of the copy, reached when the copy was written
         std::string name;
         int own = 0; // the engine's own folder it is in (kOwnFolderNames)
         unsigned writer = 0; // whose folder of temporaries it is in
