@@ -55,7 +55,8 @@ VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
 // it (0, the default: never).
 VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
 // Calls `hook` (null: none) on the engine's own thread at each named point
-// of a copy's way to the disk: "batch-written" (a backup's batch of copies
+// of a copy's way to the disk: "copy-asked" (a backup has looked for a stop
+// for the last time before it hands a file to be copied), "batch-written" (a backup's batch of copies
 // written as temporaries, not yet durable), "batch-durable" (made durable,
 // not yet renamed into place), "batch-renamed" (in place and their folders
 // flushed, not yet reported), "version-set-aside" (a replaced copy moved to
@@ -66,6 +67,11 @@ VLBACKUP_API void vlBackupControl_SetCopyPointHook(void (*hook)(const char* poin
 // The most files a batch of a backup's copies or a restore's files holds
 // (0, the default: the engine's own number).
 VLBACKUP_API void vlBackupControl_SetCopyBatch(int files);
+// The next flush that was to make a backup's copies durable (a batch, and
+// the names the batch before was given) fails with `error`, an errno value,
+// as a drive's write error makes it (0: none fails). May be called from the
+// copy point hook.
+VLBACKUP_API void vlBackupControl_FailNextFlush(int error);
 // A drive that stops answering: each event a run, restore, online run or
 // estimate sends waits this long first, and no stop cuts the wait short, so a
 // stop may have to leave the job running (0, the default: no wait).

@@ -15,8 +15,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -312,6 +315,114 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     for (const QString& file : copied)
         EXPECT_EQ(QFileInfo(backup() + "/files" + source() + file).size(), QFileInfo(source() + file).size());
     EXPECT_TRUE(QDir(backup() + "/files" + source() + "/docs").entryList({ "*.vlpart" }, QDir::Files).isEmpty());
+}
+
+// A stop that comes after the run's last look for one, while the copy of its
+// last file is being written: that copy is cut short, its file is said
+// neither backed up nor failed, the pass is INTERRUPTED, and the next run
+// copies what this one did not.
+TEST_F(BackupRunTest, Stop_DuringTheLastCopyEndsInterruptedAndSaysNothingOfThatFile)
+{
+    constexpr int kCount = 3;
+    std::set<QString> all;
+    for (int i = 0; i < kCount; ++i) {
+        write(QStringLiteral("docs/f%1.txt").arg(i), 100 + i);
+        all.insert(QStringLiteral("/docs/f%1.txt").arg(i));
+    }
+    useRules(fileRule({ "/docs" }));
+    struct Asked {
+        std::atomic_int seen { 0 };
+    };
+    static Asked asked;
+    asked.seen = 0;
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void*) {
+            // On the run's own thread: the stop is asked for and returns at once.
+            if (std::string(point) == "copy-asked" && ++asked.seen == kCount)
+                vlBackup_StopSync(L"sync");
+        },
+        nullptr);
+    const auto events = runToEnd();
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    ASSERT_EQ(asked.seen.load(), kCount);
+    EXPECT_EQ(element(events.back(), L"status"), L"INTERRUPTED");
+    auto items = itemsOf(events);
+    const std::set<QString> reported = items[L"BACKEDUP"];
+    items.erase(L"BACKEDUP");
+    EXPECT_TRUE(items.empty()) << "a file cut short by the stop was said " << QString::fromStdWString(items.begin()->first).toStdString();
+    EXPECT_LT(reported.size(), all.size());
+    EXPECT_EQ(copiedFiles(), reported);
+
+    std::set<QString> rest;
+    std::set_difference(all.begin(), all.end(), reported.begin(), reported.end(), std::inserter(rest, rest.end()));
+    const auto next = runToEnd();
+    EXPECT_EQ(element(next.back(), L"status"), L"COMPLETE");
+    EXPECT_EQ(itemsOf(next), (std::map<std::wstring, std::set<QString>> { { L"BACKEDUP", rest } }));
+    EXPECT_EQ(copiedFiles(), all);
+}
+
+// The flush that makes a batch durable fails (a drive's write error): the
+// copies it was to put on the disk are said failed, those of the batch before
+// too, already in place with the file's size and date. The next run writes
+// every one of them again, and the version each replaced stays the one
+// before it: a copy that may not have reached the disk is never the drive's
+// only one, nor kept as a version in place of a good one.
+TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeStays)
+{
+    constexpr int kCount = 12;
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-7200);
+    const QDateTime second = first.addSecs(3600);
+    for (int i = 0; i < kCount; ++i)
+        write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 10, first);
+    useRules(fileRule({ "/docs" }), 2);
+    ASSERT_EQ(element(runToEnd().back(), L"status"), L"COMPLETE");
+    for (int i = 0; i < kCount; ++i)
+        write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 20, second);
+
+    // The first batch is made durable and put in place; the next flush, which
+    // was to put its names on the disk and make the second batch durable, fails.
+    vlBackupControl_SetCopyBatch(4);
+    static std::atomic_int durable;
+    durable = 0;
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void*) {
+            if (std::string(point) == "batch-durable" && durable++ == 0)
+                vlBackupControl_FailNextFlush(EIO);
+        },
+        nullptr);
+    const auto failing = runToEnd();
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    vlBackupControl_SetCopyBatch(0);
+    auto items = itemsOf(failing);
+    const std::set<QString> failed = items[L"ERROR"];
+    ASSERT_FALSE(failed.empty());
+    bool said = false;
+    for (const auto& event : failing)
+        said = said || (typeOf(event) == L"sys_event" && event.find(L"could not be made durable") != std::wstring::npos);
+    EXPECT_TRUE(said);
+    // Some of them are in place already, as big as the changed file.
+    int inPlace = 0;
+    for (const QString& file : failed)
+        inPlace += QFileInfo(backup() + "/files" + source() + file).size() == 20 ? 1 : 0;
+    EXPECT_GT(inPlace, 0);
+
+    const auto again = runToEnd();
+    EXPECT_EQ(element(again.back(), L"status"), L"COMPLETE");
+    EXPECT_EQ(itemsOf(again), (std::map<std::wstring, std::set<QString>> { { L"UPDATED", failed } }));
+    for (int i = 0; i < kCount; ++i) {
+        const QString file = QStringLiteral("/docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        SCOPED_TRACE(file.toStdString());
+        const QFileInfo copy(backup() + "/files" + source() + file);
+        EXPECT_EQ(copy.size(), 20);
+        EXPECT_EQ(copy.lastModified().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+        // The one version is the first content, backed up by the first run.
+        const QFileInfoList versions
+            = QDir(backup() + "/versions" + source() + file).entryInfoList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(versions.size(), 1);
+        EXPECT_EQ(versions.front().size(), 10);
+        EXPECT_EQ(versions.front().lastModified().toMSecsSinceEpoch(), first.toMSecsSinceEpoch());
+    }
+    EXPECT_TRUE(itemsOf(runToEnd()).empty());
 }
 
 // An earlier engine wrote "<name>.vlpart" beside the copy of <name>; the

@@ -12,17 +12,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -169,6 +175,29 @@ protected:
         const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0)
             ::close(fd);
+    }
+
+    // The contents of the versions of `original` the tree lists, in its
+    // order (oldest first), each restored from its id; their dates beside.
+    struct Listed {
+        std::vector<std::string> contents;
+        std::vector<std::string> dates;
+    };
+    Listed listedVersions(const QString& original)
+    {
+        Listed listed;
+        const QString versions = QStringLiteral("versions:") + original;
+        for (const QString& date : itemTexts(versions, QStringLiteral("lastModification")))
+            listed.dates.push_back(date.toStdString());
+        const QStringList ids = itemTexts(versions, QStringLiteral("id"));
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString out = source() + QStringLiteral("/listed/v%1").arg(i);
+            QDir(out).removeRecursively();
+            restore(ids[i], out);
+            listed.contents.push_back(read(out + original.mid(original.lastIndexOf(QLatin1Char('/')))).toStdString());
+        }
+        QDir(source() + QStringLiteral("/listed")).removeRecursively();
+        return listed;
     }
 
     QTemporaryDir m_source;
@@ -817,6 +846,100 @@ TEST_F(RestoreFidelityTest, LeftoverTemporaryCopyGoesAndLookAlikeNamesStay)
         if (c.kept)
             copies.prepend(QFileInfo(c.leftover).fileName());
         EXPECT_EQ(QDir(copyOf(docs())).entryList(QDir::Files | QDir::Hidden), copies);
+    }
+}
+
+// A file saved many times within one second (live backup, an unpacked
+// archive, a tool that keeps dates) keeps a version of each content a run
+// backed up, never one in place of another: each is listed, oldest first,
+// with the date of its second, and restores; the profile's number of
+// versions drops the oldest first, however many there were in that second.
+TEST_F(RestoreFidelityTest, VersionsWithinOneSecondAreEachKeptAndDroppedOldestFirst)
+{
+    constexpr int kKept = 3;
+    for (const wchar_t* password : { L"", L"S3cret!pass" }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        openProfile(password, kKept);
+        const QString letter = docs() + QStringLiteral("/letter.txt");
+        const QDateTime second = QDateTime::fromSecsSinceEpoch(1700000000);
+        const auto content = [](int save) { return QByteArray("save ") + QByteArray::number(save); };
+        // Twelve saves within one second, then two a second apart: more than
+        // ten in one second, so that a tenth of them comes after the ninth.
+        QDateTime saved[14];
+        for (int save = 0; save < 14; ++save)
+            saved[save] = save < 12 ? second.addMSecs(save * 80) : second.addMSecs(1000 * (save - 11) + 200);
+        for (int save = 0; save < 14; ++save) {
+            SCOPED_TRACE(save);
+            put(letter, content(save), saved[save], 0644);
+            ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+            const int versions = std::min(save, kKept);
+            const QStringList dates = itemTexts(QStringLiteral("versions:") + letter, QStringLiteral("lastModification"));
+            ASSERT_EQ(dates.size(), versions);
+            if (save != 2 && save < 11)
+                continue;
+            const Listed listed = listedVersions(letter);
+            std::vector<std::string> expected;
+            std::vector<std::string> expectedDates;
+            for (int older = save - versions; older < save; ++older) {
+                expected.push_back(content(older).toStdString());
+                expectedDates.push_back(saved[older].toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdString());
+            }
+            EXPECT_EQ(listed.contents, expected);
+            EXPECT_EQ(listed.dates, expectedDates);
+        }
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+    }
+}
+
+// When clocks go back, an hour of stamps comes twice: a version of the
+// second time through keeps its own name beside one of the first, and the
+// versions are ordered, and dropped, by the time each was saved, not by the
+// hour their names show.
+TEST_F(RestoreFidelityTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTheOrderSaved)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restoreZone = qScopeGuard([&zone, hadZone] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    });
+    // Eastern time: on 3 November 2024 at 02:00 daylight time the clocks go back to 01:00.
+    qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0");
+    ::tzset();
+    struct Save {
+        const char* content;
+        qint64 utc;
+        const char* stamp;
+    };
+    const Save saves[] = {
+        { "01:30 daylight", 1730611800, "20241103T013000" },
+        { "01:45 daylight", 1730612700, "20241103T014500" },
+        { "01:15 standard", 1730614500, "20241103T011500" },
+        { "01:30 standard", 1730615400, "20241103T013000" },
+        { "01:40 standard", 1730616000, "20241103T014000" },
+        { "01:50 standard", 1730616600, "20241103T015000" },
+    };
+    constexpr int kKept = 3;
+    openProfile(L"", kKept);
+    const QString letter = docs() + QStringLiteral("/letter.txt");
+    for (int save = 0; save < int(std::size(saves)); ++save) {
+        SCOPED_TRACE(saves[save].content);
+        put(letter, saves[save].content, QDateTime::fromSecsSinceEpoch(saves[save].utc, Qt::UTC), 0644);
+        ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+        const Listed listed = listedVersions(letter);
+        std::vector<std::string> expected;
+        std::vector<std::string> dates;
+        for (int older = std::max(0, save - kKept); older < save; ++older) {
+            expected.push_back(saves[older].content);
+            dates.push_back(saves[older].stamp);
+        }
+        EXPECT_EQ(listed.contents, expected);
+        EXPECT_EQ(listed.dates, dates);
     }
 }
 

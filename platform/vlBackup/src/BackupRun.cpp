@@ -196,6 +196,8 @@ public:
                 failed(file, L"ERROR_DISK_FULL", {});
                 continue;
             }
+            // Past the last look for a stop before this copy: a stop from here on cuts the copy short.
+            drive::reachedPoint("copy-asked");
             const drive::CopyResult result = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag());
             if (result == drive::CopyResult::Stopped) {
                 going = false;

@@ -26,13 +26,13 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace vl::engine::drive {
 
 namespace {
 
-const QString kStampFormat = QStringLiteral("yyyyMMdd'T'hhmmss");
 constexpr size_t kChunk = 64u << 20;
 
 // Names are bytes: a name that is not UTF-8 is copied under its own bytes.
@@ -143,6 +143,7 @@ namespace {
 
 std::atomic<PointHook> g_pointHook { nullptr };
 std::atomic<void*> g_pointUser { nullptr };
+std::atomic<int> g_flushFault { 0 };
 
 // A batch is flushed once it holds this many copies, bytes, or time.
 constexpr std::size_t kBatchFiles = 2000;
@@ -176,27 +177,112 @@ std::string nameOf(const QString& original)
 }
 std::string versionsFolderOf(const QString& original) { return "versions" + native(original).toStdString(); }
 
-// The names of the regular files of an open folder, in order.
-std::vector<std::string> filesOf(const vl::guarded::Folder& folder)
+constexpr std::size_t kStampSize = 15; // "yyyyMMddThhmmss"
+constexpr unsigned long kMostSuffix = 999999999; // "<stamp>-" and nine digits
+
+// The stamp of `seconds` in local time, a version's name.
+std::string stampAt(time_t seconds)
 {
-    std::vector<std::string> names;
-    Fd listed(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
-    DIR* stream = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
-    if (!stream)
-        return names;
-    listed.release();
-    for (const std::string& name : entriesOf(stream)) {
-        struct stat info {
-        };
-        if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            names.push_back(name);
+    struct tm local {
+    };
+    char text[64] = {};
+    if (!::localtime_r(&seconds, &local) || std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local) == 0)
+        return std::to_string(seconds);
+    return text;
+}
+
+// The number after "<stamp>-" in a version's name (0 for the stamp alone);
+// false for a name that is no version's of that form.
+bool suffixOf(const std::string& name, unsigned long& suffix)
+{
+    suffix = 0;
+    if (name.size() == kStampSize)
+        return true;
+    if (name.size() < kStampSize + 2 || name.size() > kStampSize + 10 || name[kStampSize] != '-')
+        return false;
+    for (std::size_t i = kStampSize + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+        suffix = suffix * 10 + unsigned(name[i] - '0');
     }
-    ::closedir(stream);
-    std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 } // namespace
+
+std::string stampOfVersion(const std::string& name)
+{
+    unsigned long suffix = 0;
+    if (name.size() < kStampSize || !suffixOf(name, suffix))
+        return {};
+    for (std::size_t i = 0; i < kStampSize; ++i) {
+        if (i == 8 ? name[i] != 'T' : (name[i] < '0' || name[i] > '9'))
+            return {};
+    }
+    return name.substr(0, kStampSize);
+}
+
+std::vector<std::string> versionsIn(int folder)
+{
+    struct Version {
+        qint64 seconds = 0;
+        unsigned long suffix = 0;
+        std::string name;
+        bool operator<(const Version& other) const
+        {
+            return std::tie(seconds, suffix, name) < std::tie(other.seconds, other.suffix, other.name);
+        }
+    };
+    std::vector<Version> versions;
+    // Opened anew: a duplicate would share the folder's place in its listing.
+    Fd listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* stream = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
+    if (!stream)
+        return {};
+    listed.release();
+    for (std::string& name : entriesOf(stream)) {
+        struct stat info {
+        };
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        Version version { qint64(info.st_mtim.tv_sec), 0, std::move(name) };
+        const std::string stamp = stampOfVersion(version.name);
+        if (!stamp.empty()) {
+            suffixOf(version.name, version.suffix);
+            // The version's date, when its name was made from it (the same
+            // stamp twice an hour apart when clocks went back); else (a drive
+            // copied without its dates) the time its name says.
+            if (stampAt(info.st_mtim.tv_sec) != stamp) {
+                struct tm local {
+                };
+                local.tm_year = std::stoi(stamp.substr(0, 4)) - 1900;
+                local.tm_mon = std::stoi(stamp.substr(4, 2)) - 1;
+                local.tm_mday = std::stoi(stamp.substr(6, 2));
+                local.tm_hour = std::stoi(stamp.substr(9, 2));
+                local.tm_min = std::stoi(stamp.substr(11, 2));
+                local.tm_sec = std::stoi(stamp.substr(13, 2));
+                local.tm_isdst = -1;
+                const time_t named = std::mktime(&local);
+                if (named != time_t(-1))
+                    version.seconds = qint64(named);
+            }
+        }
+        versions.push_back(std::move(version));
+    }
+    ::closedir(stream);
+    std::sort(versions.begin(), versions.end());
+    std::vector<std::string> names;
+    names.reserve(versions.size());
+    for (Version& version : versions)
+        names.push_back(std::move(version.name));
+    return names;
+}
+
+bool isUnconfirmed(const struct stat& copy)
+{
+    return (copy.st_mtim.tv_sec == kUnconfirmed.tv_sec || copy.st_mtim.tv_sec == kUnconfirmed.tv_sec + 1)
+        && copy.st_mtim.tv_nsec == kUnconfirmed.tv_nsec;
+}
 
 void setPointHook(PointHook hook, void* user)
 {
@@ -211,6 +297,8 @@ void reachedPoint(const char* point)
 }
 
 void setBatchFiles(std::size_t files) { g_batchFiles = files; }
+
+void failNextFlush(int error) { g_flushFault = error; }
 
 std::size_t batchFiles()
 {
@@ -432,14 +520,51 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
     const Held versions = folderAt(versionsKey, true);
     if (!versions)
         return false;
-    const QString stamp = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec).toString(kStampFormat);
-    if (::renameat(from->fd(), name.c_str(), versions->fd(), native(stamp).constData()) != 0)
-        return false;
+    // Named by the second of its date; a version already there of that second
+    // (a file saved twice within it, the hour repeated when clocks go back) is
+    // never replaced: this one takes the next number after every one of it.
+    const std::string stamp = stampAt(info.st_mtim.tv_sec);
+    unsigned long next = 0;
+    {
+        Fd listed(::openat(versions->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        DIR* stream = listed.get() < 0 ? nullptr : ::fdopendir(listed.get());
+        if (!stream)
+            return false;
+        listed.release();
+        for (const std::string& taken : entriesOf(stream)) {
+            unsigned long suffix = 0;
+            if (taken.compare(0, stamp.size(), stamp) == 0 && stampOfVersion(taken) == stamp
+                && suffixOf(taken, suffix))
+                next = std::max(next, suffix + 1);
+        }
+        ::closedir(stream);
+    }
+    for (;; ++next) {
+        if (next > kMostSuffix) {
+            errno = EEXIST;
+            return false;
+        }
+        const std::string named = next == 0 ? stamp : stamp + '-' + std::to_string(next);
+        if (::renameat2(from->fd(), name.c_str(), versions->fd(), named.c_str(), RENAME_NOREPLACE) == 0)
+            break;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        // A file system that cannot refuse to replace: the name is looked at first.
+        struct stat there {
+        };
+        if (::fstatat(versions->fd(), named.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT || ::renameat(from->fd(), name.c_str(), versions->fd(), named.c_str()) != 0)
+            return false;
+        break;
+    }
     reachedPoint("version-set-aside");
-    // Trimmed in the folder the version went to, whatever stands at its path now.
-    std::vector<std::string> stamps = filesOf(*versions);
-    for (std::size_t i = 0; revisions > 0 && i + revisions < stamps.size(); ++i)
-        ::unlinkat(versions->fd(), stamps[i].c_str(), 0);
+    // Trimmed in the folder the version went to, whatever stands at its path now, oldest first.
+    const std::vector<std::string> kept = versionsIn(versions->fd());
+    for (std::size_t i = 0; revisions > 0 && i + revisions < kept.size(); ++i)
+        ::unlinkat(versions->fd(), kept[i].c_str(), 0);
     return true;
 }
 
@@ -515,7 +640,9 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
         m_checkedFolders.clear();
         return true;
     }
-    if (revisions > 0 && S_ISREG(info.st_mode))
+    // A copy whose flush failed holds nothing a run reported backed up: it is
+    // only replaced, and the versions before it stay.
+    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmed(info))
         setAside(folder, name, original, revisions);
     return true;
 }
@@ -715,6 +842,7 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
         if (place(copy)) {
             if (copy.inode != 0)
                 m_placedInodes.push_back(copy.inode);
+            m_placedAt.emplace_back(copy.into, copy.name);
         } else {
             result.result = CopyResult::Failed;
             ::unlinkat(temporariesOf(copy)->fd(), copy.temporary.c_str(), 0);
@@ -726,8 +854,9 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
 
 DriveCopy::Flush DriveCopy::flushed()
 {
-    if (::syncfs(m_own[0]->fd()) != 0) {
-        const int error = errno;
+    const int fault = g_flushFault.exchange(0);
+    if (fault != 0 || ::syncfs(m_own[0]->fd()) != 0) {
+        const int error = fault != 0 ? fault : errno;
         const CopyResult result = failure(error);
         // A full drive is said as such; any other failure with its reason.
         return { result,
@@ -755,10 +884,29 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
             if (result.result == CopyResult::Copied)
                 result = { result.original, flush.result, flush.why };
         }
+        markUnconfirmed();
     }
     m_placedInodes.clear();
+    m_placedAt.clear();
     reachedPoint("batch-renamed");
     return results;
+}
+
+void DriveCopy::markUnconfirmed()
+{
+    // With the source's size and date, a copy would be found unchanged and
+    // never written again, though it may not have reached the disk.
+    for (const auto& [folder, name] : m_placedAt) {
+        struct stat copy {
+        };
+        if (::fstatat(folder->fd(), name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(copy.st_mode))
+            continue;
+        struct timespec times[2] = { { 0, UTIME_OMIT }, kUnconfirmed };
+        if (copy.st_mtim.tv_sec * 1000 + copy.st_mtim.tv_nsec / 1000000
+            == times[1].tv_sec * 1000 + times[1].tv_nsec / 1000000)
+            ++times[1].tv_sec;
+        (void)::utimensat(folder->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
 }
 
 std::vector<DriveCopy::Committed> DriveCopy::flushPlaced()

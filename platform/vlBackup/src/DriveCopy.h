@@ -3,7 +3,8 @@
 // Copies of selected files into a drive folder, laid out as the device trees
 // read them: <folder>/files/<original path> holds the newest copy (with the
 // original's modification time and permission bits),
-// <folder>/versions/<original path>/<stamp> the earlier ones. Nothing is
+// <folder>/versions/<original path>/<stamp> the earlier ones, <stamp>-<n>
+// for a further one of the same second (versionsIn() orders them). Nothing is
 // written through a symbolic link: a link met below the drive folder fails
 // the copy. A copy is written under a short temporary name in the engine's
 // own <folder>/partial (vl::guarded::createTemporary) and renamed into place,
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -62,6 +64,17 @@ void reachedPoint(const char* point);
 // The most copies a batch holds (0: the engine's own number). For tests.
 void setBatchFiles(std::size_t files);
 [[nodiscard]] std::size_t batchFiles();
+// The next flush of a copier fails with `error` (0: none), as a drive's write
+// error would make it. For tests.
+void failNextFlush(int error);
+
+// The versions in the open folder of one file's versions (its regular files),
+// oldest first: by the time each stands for, then, within one second, in the
+// order they were set aside. A name's stamp is local time, which repeats an
+// hour when clocks go back: the version's own date tells which it was.
+[[nodiscard]] std::vector<std::string> versionsIn(int folder);
+// The "yyyyMMddThhmmss" stamp a version's name begins with; empty for any other name.
+[[nodiscard]] std::string stampOfVersion(const std::string& name);
 
 // Durability is paid once per batch: copies are written as temporaries in
 // the engine's own folder (write), then made durable together with one flush
@@ -69,7 +82,10 @@ void setBatchFiles(std::size_t files);
 // batch after or at the end (commit), puts their names on the disk too, and
 // only then are they answered. A machine stopped or a drive pulled at any
 // moment leaves every copy there whole, the new one or the one it replaces,
-// and no copy is answered copied before it is on the disk under its name. A
+// and no copy is answered copied before it is on the disk under its name.
+// Copies in place whose flush failed are answered failed and marked (their
+// date set to kUnconfirmed): the next run finds them changed and writes them
+// again, replacing them without keeping them as versions. A
 // batch sent is made durable and put in place on a thread of its own while
 // the next one is written: the flushes and the renames cost the pass little
 // time of their own. The data of the copies is written by a few threads at
@@ -163,6 +179,8 @@ private:
     std::vector<Committed> settlePlaced(const Flush& flush);
     // Flushes what waits for a flush and answers for it.
     std::vector<Committed> flushPlaced();
+    // Marks the copies put in place since the last flush, which failed.
+    void markUnconfirmed();
     // Writes the data of a copy (its source open as `in`) into a temporary of its own folder.
     static CopyResult writeData(int in, const struct stat& source, const vl::guarded::Folder& own, Written& copy,
         crypto::Sealer* sealer, const std::atomic_bool& stop);
@@ -216,6 +234,8 @@ private:
     // thread committing a batch touches them.
     std::vector<Committed> m_placed;
     std::vector<ino_t> m_placedInodes;
+    // Where each copy answered copied in m_placed was put: marked when its flush fails.
+    std::vector<std::pair<Held, std::string>> m_placedAt;
     Batch m_batch;
     std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;
@@ -280,6 +300,17 @@ private:
     QHash<QString, QByteArray> m_copies; // entry() of size, time and original: the content's digest
     QString m_problem;
 };
+
+// The date a copy in place is given when the flush that was to make it
+// durable failed: no file the walk finds has it (its milliseconds differ from
+// the file's, which the copy had), so the next run writes the copy again. A
+// copy with this date holds no content a run reported backed up: it is
+// replaced without being kept as a version. A drive whose dates are coarser
+// keeps a date far older than the file's, and such a copy kept as a version is
+// the first one dropped. (A copy of a file of that very millisecond is given
+// the second after.)
+inline constexpr struct timespec kUnconfirmed = { 0, 987654321 };
+[[nodiscard]] bool isUnconfirmed(const struct stat& copy);
 
 // The first of them in the drive folder `folder`.
 [[nodiscard]] QString ownFolder(const QString& folder);

@@ -332,21 +332,18 @@ void appendStamp(std::wstring& out, time_t seconds)
     out += text;
 }
 
-bool isStamp(const QString& text)
-{
-    if (text.size() != 15)
-        return false;
-    for (int i = 0; i < 15; ++i) {
-        if (i == 8 ? text[i] != QLatin1Char('T') : !text[i].isDigit())
-            return false;
-    }
-    return true;
-}
-
-// The stored versions of one backed-up file, oldest first.
+// The stored versions of one backed-up file, oldest first (each a version's
+// name: its date's stamp, then "-<n>" for a further one of that second).
 QStringList versionStamps(const Places& places, const QString& original)
 {
-    return selection::fileNames(joined(versionsFolder(places), original));
+    QStringList names;
+    const vl::guarded::Fd folder(
+        ::open(native(joined(versionsFolder(places), original)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return names;
+    for (const std::string& name : drive::versionsIn(folder.get()))
+        names << selection::fromNative(name);
+    return names;
 }
 
 // The folders in a folder of versions, by name; links are not followed.
@@ -421,8 +418,9 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
         out += L"</size>";
     }
     out += L"<lastModification>";
-    if (isStamp(node.stamp))
-        appendEscaped(out, node.stamp);
+    // A version's date is the one its name says, whatever number follows it.
+    if (const std::string stamp = drive::stampOfVersion(native(node.stamp).toStdString()); !stamp.empty())
+        appendEscaped(out, QString::fromLatin1(stamp));
     else
         appendStamp(out, info.st_mtim.tv_sec);
     out += L"</lastModification>";

@@ -6,8 +6,9 @@
 //   device root                         <device folder>/files, the backed-up copies
 //                                       at their original absolute paths; ids
 //                                       "device:" + original path
-//   versions of a backed-up file        <device folder>/versions/<original path>/<stamp>;
-//                                       ids "version:" + original path + "@" + stamp;
+//   versions of a backed-up file        <device folder>/versions/<original path>/<stamp>
+//                                       (<stamp>-<n> for a further one of that second);
+//                                       ids "version:" + original path + "@" + that name;
 //                                       a file that a folder stood in the place
 //                                       of has that folder's files' versions too
 // A selection is a targets document whose "target" elements name an id (or

@@ -28,6 +28,8 @@ void vlBackupControl_SetCopyPointHook(void (*hook)(const char* point, void* user
 
 void vlBackupControl_SetCopyBatch(int files) { drive::setBatchFiles(std::size_t(std::max(0, files))); }
 
+void vlBackupControl_FailNextFlush(int error) { drive::failNextFlush(std::max(0, error)); }
+
 void vlBackupControl_SetDriveStall(int milliseconds) { Worker::stall(milliseconds); }
 
 void vlBackupControl_SetLiveInterval(int milliseconds)

@@ -92,6 +92,7 @@ void RunJobs::reset()
     stopAll();
     drive::setPointHook(nullptr, nullptr);
     drive::setBatchFiles(0);
+    drive::failNextFlush(0);
     freeSpaceLimit = -1;
     itemDelayMs = 0;
     holdAfterItems = 0;
