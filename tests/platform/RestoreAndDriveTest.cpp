@@ -383,6 +383,31 @@ TEST_F(RestoreAndDriveTest, FolderRowsNameTheirVersionsWhichComeWhenAskedFor)
                         + QStringLiteral("</lastModification>")));
 }
 
+// Versions as a drive holds them, whatever wrote them: the stamp alone, as an
+// earlier engine named every one, beside the numbered ones of that second,
+// also on a drive copied without its dates. They are listed oldest first by
+// the time their names say, a tenth of one second after its ninth, each
+// dated by its name.
+TEST_F(RestoreAndDriveTest, VersionsAreListedByTheTimeTheirNamesSayThenByTheirNumber)
+{
+    const QString docs = source() + QStringLiteral("/docs");
+    backedUp(docs + QStringLiteral("/a.txt"), "new");
+    const QString folder = backup() + QStringLiteral("/versions") + docs + QStringLiteral("/a.txt/");
+    const QStringList names { QStringLiteral("20240101T100000"), QStringLiteral("20240101T100000-1"),
+        QStringLiteral("20240101T100000-2"), QStringLiteral("20240101T100000-10"), QStringLiteral("20240201T090000") };
+    // Written today and in another order: the files' own dates tell nothing.
+    for (const int i : { 3, 4, 1, 0, 2 })
+        write(folder + names[i], names[i].toUtf8());
+    QStringList ids;
+    for (const QString& name : names)
+        ids << QStringLiteral("version:") + docs + QStringLiteral("/a.txt@") + name;
+    const QString versions = QStringLiteral("versions:") + docs + QStringLiteral("/a.txt");
+    EXPECT_EQ(itemTexts(versions, QStringLiteral("id")).join(QLatin1Char(' ')).toStdString(),
+        ids.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(itemTexts(versions, QStringLiteral("lastModification")).join(QLatin1Char(' ')).toStdString(),
+        "20240101T100000 20240101T100000 20240101T100000 20240101T100000 20240201T090000");
+}
+
 TEST_F(RestoreAndDriveTest, InclusionStatesAnswerOnlyWhatIsTrue)
 {
     const QString targets = QStringLiteral("<targets><target>/a</target><target exclude=\"true\">/a/x</target>"
