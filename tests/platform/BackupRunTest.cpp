@@ -331,7 +331,7 @@ TEST_F(BackupRunTest, Stop_DuringTheLastCopyEndsInterruptedAndSaysNothingOfThatF
     }
     useRules(fileRule({ "/docs" }));
     struct Asked {
-        std::atomic_int seen { 0 };
+        std::atomic_int seen{ 0 };
     };
     static Asked asked;
     asked.seen = 0;
@@ -349,7 +349,8 @@ TEST_F(BackupRunTest, Stop_DuringTheLastCopyEndsInterruptedAndSaysNothingOfThatF
     auto items = itemsOf(events);
     const std::set<QString> reported = items[L"BACKEDUP"];
     items.erase(L"BACKEDUP");
-    EXPECT_TRUE(items.empty()) << "a file cut short by the stop was said " << QString::fromStdWString(items.begin()->first).toStdString();
+    EXPECT_TRUE(items.empty()) << "a file cut short by the stop was said "
+                               << QString::fromStdWString(items.begin()->first).toStdString();
     EXPECT_LT(reported.size(), all.size());
     EXPECT_EQ(copiedFiles(), reported);
 
@@ -357,7 +358,7 @@ TEST_F(BackupRunTest, Stop_DuringTheLastCopyEndsInterruptedAndSaysNothingOfThatF
     std::set_difference(all.begin(), all.end(), reported.begin(), reported.end(), std::inserter(rest, rest.end()));
     const auto next = runToEnd();
     EXPECT_EQ(element(next.back(), L"status"), L"COMPLETE");
-    EXPECT_EQ(itemsOf(next), (std::map<std::wstring, std::set<QString>> { { L"BACKEDUP", rest } }));
+    EXPECT_EQ(itemsOf(next), (std::map<std::wstring, std::set<QString>>{ { L"BACKEDUP", rest } }));
     EXPECT_EQ(copiedFiles(), all);
 }
 
@@ -398,7 +399,8 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeSt
     ASSERT_FALSE(failed.empty());
     bool said = false;
     for (const auto& event : failing)
-        said = said || (typeOf(event) == L"sys_event" && event.find(L"could not be made durable") != std::wstring::npos);
+        said
+            = said || (typeOf(event) == L"sys_event" && event.find(L"could not be made durable") != std::wstring::npos);
     EXPECT_TRUE(said);
     // Some of them are in place already, as big as the changed file.
     int inPlace = 0;
@@ -408,7 +410,7 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeSt
 
     const auto again = runToEnd();
     EXPECT_EQ(element(again.back(), L"status"), L"COMPLETE");
-    EXPECT_EQ(itemsOf(again), (std::map<std::wstring, std::set<QString>> { { L"UPDATED", failed } }));
+    EXPECT_EQ(itemsOf(again), (std::map<std::wstring, std::set<QString>>{ { L"UPDATED", failed } }));
     for (int i = 0; i < kCount; ++i) {
         const QString file = QStringLiteral("/docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
         SCOPED_TRACE(file.toStdString());

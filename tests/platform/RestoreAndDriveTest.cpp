@@ -393,7 +393,7 @@ TEST_F(RestoreAndDriveTest, VersionsAreListedByTheTimeTheirNamesSayThenByTheirNu
     const QString docs = source() + QStringLiteral("/docs");
     backedUp(docs + QStringLiteral("/a.txt"), "new");
     const QString folder = backup() + QStringLiteral("/versions") + docs + QStringLiteral("/a.txt/");
-    const QStringList names { QStringLiteral("20240101T100000"), QStringLiteral("20240101T100000-1"),
+    const QStringList names{ QStringLiteral("20240101T100000"), QStringLiteral("20240101T100000-1"),
         QStringLiteral("20240101T100000-2"), QStringLiteral("20240101T100000-10"), QStringLiteral("20240201T090000") };
     // Written today and in another order: the files' own dates tell nothing.
     for (const int i : { 3, 4, 1, 0, 2 })

@@ -873,7 +873,8 @@ TEST_F(RestoreFidelityTest, VersionsWithinOneSecondAreEachKeptAndDroppedOldestFi
             put(letter, content(save), saved[save], 0644);
             ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
             const int versions = std::min(save, kKept);
-            const QStringList dates = itemTexts(QStringLiteral("versions:") + letter, QStringLiteral("lastModification"));
+            const QStringList dates
+                = itemTexts(QStringLiteral("versions:") + letter, QStringLiteral("lastModification"));
             ASSERT_EQ(dates.size(), versions);
             if (save != 2 && save < 11)
                 continue;

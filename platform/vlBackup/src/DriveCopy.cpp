@@ -143,7 +143,7 @@ namespace {
 
 std::atomic<PointHook> g_pointHook { nullptr };
 std::atomic<void*> g_pointUser { nullptr };
-std::atomic<int> g_flushFault { 0 };
+std::atomic<int> g_flushFault{ 0 };
 
 // A batch is flushed once it holds this many copies, bytes, or time.
 constexpr std::size_t kBatchFiles = 2000;
@@ -245,7 +245,7 @@ std::vector<std::string> versionsIn(int folder)
         };
         if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
             continue;
-        Version version { qint64(info.st_mtim.tv_sec), 0, std::move(name) };
+        Version version{ qint64(info.st_mtim.tv_sec), 0, std::move(name) };
         const std::string stamp = stampOfVersion(version.name);
         if (!stamp.empty()) {
             suffixOf(version.name, version.suffix);
@@ -533,8 +533,7 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
         listed.release();
         for (const std::string& taken : entriesOf(stream)) {
             unsigned long suffix = 0;
-            if (taken.compare(0, stamp.size(), stamp) == 0 && stampOfVersion(taken) == stamp
-                && suffixOf(taken, suffix))
+            if (taken.compare(0, stamp.size(), stamp) == 0 && stampOfVersion(taken) == stamp && suffixOf(taken, suffix))
                 next = std::max(next, suffix + 1);
         }
         ::closedir(stream);
