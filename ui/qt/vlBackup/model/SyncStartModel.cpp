@@ -12,10 +12,24 @@ SyncStartModel::SyncStartModel() { qRegisterMetaType<vl::model::SSEP_syncType_t>
 void SyncStartModel::startSync(int parts)
 {
     m_runProblem.clear();
+    m_refused = false;
     emit signal_syncStarted(parts);
 }
 
 void SyncStartModel::setRunProblem(const QString& text) { m_runProblem = text; }
+
+void SyncStartModel::refuseRun(const QString& reason)
+{
+    m_refused = true;
+    m_runProblem = reason;
+    emit signal_syncRefused(reason);
+}
+
+void SyncStartModel::clearRefusal()
+{
+    m_refused = false;
+    m_runProblem.clear();
+}
 
 void SyncStartModel::sendPreSyncEnd() { emit signal_preSyncEnded(); }
 

@@ -42,6 +42,13 @@ public:
     void setRunProblem(const QString& text);
     [[nodiscard]] const QString& runProblem() const { return m_runProblem; }
 
+    // A start the engine refused: nothing of it will come. Kept until a
+    // panel says it or the next start is asked for, so that a panel opened
+    // after the refusal still says it.
+    void refuseRun(const QString& reason);
+    void clearRefusal();
+    [[nodiscard]] bool isRefused() const { return m_refused; }
+
     // Between the two, added items are kept and go to the run log in one
     // batch: the engine poller holds them for the length of one poll.
     void holdItems();
@@ -54,6 +61,7 @@ signals:
     void signal_syncEnded(QString status);
     void signal_preSyncEnded();
     void signal_itemAdded();
+    void signal_syncRefused(const QString& reason);
 
 private:
     // Hands the held items to the run log now, in one batch.
@@ -63,6 +71,7 @@ private:
     int m_total = 0;
     int m_holds = 0;
     QString m_runProblem;
+    bool m_refused = false;
     QList<QSharedPointer<SyncedItem>> m_heldItems;
 };
 
