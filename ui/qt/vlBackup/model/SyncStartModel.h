@@ -2,6 +2,7 @@
 
 #include "model/SyncedItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -36,6 +37,9 @@ public:
     void addItemSynced(SyncedItem item, SSEP_syncType_t part);
     // The newest log row is the previous item: an item reported again keeps one row.
     void replacePrevItem(SyncedItem item, SSEP_syncType_t part);
+    // An item added as under way (being backed up...) ends as `item` says:
+    // its row changes in place. False when no row of that name is under way.
+    bool settleItem(SyncedItem item);
 
     // What the engine said went wrong with the run going on, in its words;
     // each run starts without one.
@@ -66,6 +70,7 @@ signals:
 private:
     // Hands the held items to the run log now, in one batch.
     void flushHeldItems();
+    void flushSettledItems();
 
     int m_progress = 0;
     int m_total = 0;
@@ -73,6 +78,9 @@ private:
     QString m_runProblem;
     bool m_refused = false;
     QList<QSharedPointer<SyncedItem>> m_heldItems;
+    // Rows under way by name, and those settled during a hold.
+    QHash<QString, QSharedPointer<SyncedItem>> m_underWay;
+    QList<QSharedPointer<SyncedItem>> m_settledItems;
 };
 
 } // namespace vl::model
