@@ -227,11 +227,18 @@ TEST_F(BackupRunTest, Run_ReportsItsPhasesInOrder)
     std::vector<std::wstring> types;
     for (const auto& event : events)
         types.push_back(typeOf(event));
-    const std::vector<std::wstring> expected
-        = { L"presync_begin", L"presync_info", L"presync_end", L"sync_begin", L"sync_item", L"sync_item", L"sync_end" };
-    EXPECT_EQ(types, expected);
+    // Each copy is said under way once written, then backed up once its batch is durable.
+    const std::vector<std::wstring> expected = { L"presync_begin", L"presync_info", L"presync_end", L"sync_begin",
+        L"sync_item", L"sync_item", L"sync_item", L"sync_item", L"sync_end" };
+    ASSERT_EQ(types, expected);
     EXPECT_EQ(element(events[1], L"count"), L"2");
     EXPECT_EQ(element(events[4], L"id").rfind(L"device:" + wide(source()), 0), 0u);
+    std::vector<std::wstring> statuses;
+    for (size_t item = 4; item < 8; ++item)
+        statuses.push_back(element(events[item], L"status"));
+    EXPECT_EQ(statuses, (std::vector<std::wstring>{ L"BACKINGUP", L"BACKINGUP", L"BACKEDUP", L"BACKEDUP" }));
+    EXPECT_EQ(element(events[4], L"uri"), element(events[6], L"uri"));
+    EXPECT_EQ(element(events[5], L"uri"), element(events[7], L"uri"));
 }
 
 TEST_F(BackupRunTest, SecondRun_CopiesOnlyChangesAndKeepsTheAllowedVersions)
@@ -253,7 +260,8 @@ TEST_F(BackupRunTest, SecondRun_CopiesOnlyChangesAndKeepsTheAllowedVersions)
             write(QStringLiteral("docs/changing.txt"), 1 + change,
                 QDateTime::currentDateTime().addSecs(-3600 * (10 - change)));
             const auto items = itemsOf(runToEnd());
-            EXPECT_EQ(items.size(), 1u);
+            EXPECT_EQ(items.size(), 2u);
+            EXPECT_EQ(items.at(L"UPDATING"), std::set<QString>({ "/docs/changing.txt" }));
             EXPECT_EQ(items.at(L"UPDATED"), std::set<QString>({ "/docs/changing.txt" }));
         }
         EXPECT_EQ(QFileInfo(backup() + "/files" + source() + "/docs/changing.txt").size(), 4);

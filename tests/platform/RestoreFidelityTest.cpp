@@ -159,7 +159,7 @@ protected:
     {
         const QString file = docs() + QStringLiteral("/look%1.txt").arg(m_looks++);
         write(file, "look");
-        return eventsUntil(L"sync_item", L"<uri>" + wide(file) + L"</uri>");
+        return eventsUntil(L"sync_item", L"<uri>" + wide(file) + L"</uri><status>BACKEDUP</status>");
     }
 
     // A named pipe where a copy should lie; let go at the end of the test.

@@ -57,6 +57,16 @@ TEST_F(BackupStartEventParserTest, ScriptedRunsGiveTheirCallsAndRows)
             { "start(4)", "max(3,4)", "preSyncEnd", "itemAdded", "progress(1,4)", "progress(1,4)", "progress(2,4)",
                 "itemAdded", "progress(3,4)", "itemAdded", "progress(4,4)", "end(COMPLETE)" },
             { "/d|102|0", "/c|108|456", "/a|101|0" } },
+        // A batch's files said under way as they are written, then how each
+        // ended once the batch is durable: one row and one step each.
+        { "backup run reported a batch at a time",
+            { "<event type=\"presync_begin\"/>", "<event type=\"presync_info\"><count>2</count></event>",
+                "<event type=\"presync_end\"/>", syncItem("/a", "BACKINGUP"), syncItem("/b", "UPDATING"),
+                syncItem("/a", "BACKEDUP"), syncItem("/b", "ERROR"),
+                "<event type=\"sync_end\"><status>COMPLETE</status></event>" },
+            { "start(4)", "max(2,4)", "preSyncEnd", "itemAdded", "progress(1,4)", "itemAdded", "progress(2,4)",
+                "progress(2,4)", "progress(2,4)", "end(COMPLETE)" },
+            { "/b|108|456", "/a|101|0" } },
         { "restore with copy failures",
             { "<event type=\"copy_begin\"/>", "<event type=\"copy_info\"><count>5</count></event>",
                 fsEvent("/a", "COPIED"), fsEvent("/b", "NOT_COPIED"), fsEvent("/c", "NOT_COPIED"),

@@ -860,7 +860,8 @@ protected:
     }
     // With `backAndOn` the user goes back from the profile to the licence
     // and on again (not with `onDrive`).
-    void walk(bool custom, bool onDrive = false, bool backAndOn = false);
+    // With `refused` the engine refuses the first backup.
+    void walk(bool custom, bool onDrive = false, bool backAndOn = false, bool refused = false);
     // The drive keeps each copy under its original's whole path, which may
     // run through hidden folders (a temporary folder under one).
     QStringList copiedNames() const
@@ -877,7 +878,7 @@ protected:
 
 // Walks the wizard from the licence to the first backup. With `custom` the
 // user passes the options page and leaves the videos out of the backup.
-void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn)
+void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn, bool refused)
 {
     ASSERT_FALSE(onDrive && backAndOn);
     write(source() + QStringLiteral("/Music/song.mp3"));
@@ -971,9 +972,35 @@ void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn)
     // The online account page follows the created profile (and its options).
     ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 10000));
     EXPECT_FALSE(child<QLabel>(&window, "errorTxt")->isVisible());
+    const QString reason = QStringLiteral("A backup run or a restore is in progress");
+    if (refused)
+        vlBackupControl_QueueAnswer("vlBackup_StartSync",
+            wide(QStringLiteral("<error code=\"65750\" criticity=\"MEDIUM\">%1</error>").arg(reason)).c_str());
     click(next);
     ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 4; }, 10000));
     EXPECT_TRUE(next->isHidden());
+    if (refused) {
+        // The run page leaves its please-wait for the engine's reason; the wizard goes on to the program.
+        EXPECT_EQ(vlBackupControl_PendingAnswers("vlBackup_StartSync"), 0u);
+        const auto* wait = window.findChild<QWidget*>(QStringLiteral("preSyncWidget"));
+        EXPECT_FALSE(wait && wait->isVisible());
+        const auto* outcome = window.findChild<QLabel*>(QStringLiteral("runOutcomeLabel"));
+        ASSERT_TRUE(outcome && outcome->isVisible());
+        EXPECT_TRUE(outcome->text().startsWith(vl::core::AppActionController::getInstance()->translate(
+                        QStringLiteral("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP"))))
+            << outcome->text().toStdString();
+        EXPECT_TRUE(outcome->text().contains(reason))
+            << outcome->text().toStdString() << "\n"
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        auto* open = child<QPushButton>(&window, "openButton");
+        ASSERT_TRUE(open->isVisible() && open->isEnabled());
+        QSignalSpy done(&window, &vl::view::AbstractSetupDialog::signal_setupDone);
+        click(open);
+        EXPECT_EQ(done.count(), 1);
+        EXPECT_FALSE(copiedNames().contains(QStringLiteral("song.mp3")))
+            << copiedNames().join(QLatin1Char(' ')).toStdString();
+        return;
+    }
     ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 20000))
         << copiedNames().join(QLatin1Char(' ')).toStdString() << "\n"
         << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
@@ -1004,5 +1031,8 @@ TEST_F(SetupWalk, NewUserChoosesTheOptionsOnTheWayToTheFirstBackup) { walk(true)
 TEST_F(SetupWalk, NewUserInstallsOnTheDriveThenChoosesTheOptions) { walk(true, true); }
 
 TEST_F(SetupWalk, NewUserGoesBackFromTheProfileAndOnToTheFirstBackup) { walk(true, false, true); }
+
+// The first backup the engine refuses is said, with the engine's reason, on the run page.
+TEST_F(SetupWalk, FirstBackupTheEngineRefusesIsSaidOnTheRunPage) { walk(false, false, false, true); }
 
 } // namespace

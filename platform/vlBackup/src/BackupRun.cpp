@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -185,6 +186,7 @@ public:
         for (const Pending& file : pending) {
             if (m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems) {
                 // What was written is reported first, so that a test sees where the stop finds the run.
+                sendWriting();
                 report(m_copies.commit());
                 m_worker.holdUntilStopped();
             }
@@ -206,17 +208,20 @@ public:
             if (result == drive::CopyResult::Copied) {
                 m_budget -= file.size;
                 m_said.push_back({ file, {}, true });
+                writing(file);
             } else {
                 failed(file, result);
             }
             if (m_copies.batchFull()) {
                 // The batch before is reported before this one is on its way, so
                 // that its events go out ahead of anything of this one.
+                sendWriting();
                 report(m_copies.committed());
                 m_copies.send();
             }
         }
         // What was written before a stop is whole: it is put in place and reported too.
+        sendWriting();
         report(m_copies.commit());
         return going && !m_cutShort;
     }
@@ -225,6 +230,29 @@ public:
     [[nodiscard]] int copied() const { return m_copied; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // A batch is reported once it is durable, a second or more after its
+    // first copy was written: meanwhile each copy written is said as being
+    // backed up, so that the run is seen to move. Sent a few at a time.
+    static constexpr std::size_t kWritingEvents = 64;
+    static constexpr std::chrono::milliseconds kWritingEvery{ 200 };
+
+    void writing(const Pending& file)
+    {
+        if (m_writing.empty())
+            m_writingSince = Clock::now();
+        m_writing.push_back(itemEvent(file.path, file.update ? L"UPDATING" : L"BACKINGUP"));
+        if (m_writing.size() >= kWritingEvents || Clock::now() - m_writingSince >= kWritingEvery)
+            sendWriting();
+    }
+
+    // Before anything that reports a batch: a file is said written before it is said backed up.
+    void sendWriting()
+    {
+        if (!m_writing.empty())
+            m_worker.post(std::exchange(m_writing, {}));
+    }
+
     // Says what became of the files, in order, up to the first whose copy
     // is not among `results` (the answers of the copies that wait, in order):
     // that one waits for a batch still under way.
@@ -301,6 +329,8 @@ private:
         bool waits = false; // for its copy's batch
     };
     std::vector<Said> m_said;
+    std::vector<std::wstring> m_writing;
+    Clock::time_point m_writingSince;
 
     const Plan& m_plan;
     Worker& m_worker;

@@ -70,6 +70,19 @@ public:
     bool showVideo() const override { return video; }
 };
 
+// The folder a person picks in the folder chooser.
+class ChosenFolderFactory : public vl::view::AppWindowFactory
+{
+public:
+    explicit ChosenFolderFactory(QString folder)
+        : m_folder(std::move(folder))
+    { }
+    QString getExistingDirectory(QWidget*) override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
 class MainWindowTest : public OnlineViewTest
 {
 protected:
@@ -125,6 +138,8 @@ protected:
         if (!modal || qobject_cast<vl::view::PleaseWaitDialog*>(modal))
             return;
         modals << QString::fromLatin1(modal->metaObject()->className());
+        if (const auto* info = modal->findChild<QLabel*>(QStringLiteral("info")))
+            modalTexts << info->text();
         windowShownUnderModal = windowShownUnderModal || (window && window->isVisible());
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->done(0);
@@ -303,6 +318,7 @@ protected:
     QString drive;
     QTimer modalCloser;
     QStringList modals;
+    QStringList modalTexts;
     bool windowShownUnderModal = false;
     std::unique_ptr<MainWindowBackup> window;
 };
@@ -1152,6 +1168,138 @@ TEST_F(MainWindowTest, EventLogsFollowTheSummarySide)
     child<QPushButton>(*window, "localBackupImg")->click();
     EXPECT_TRUE(logs[0]->isVisible());
     EXPECT_FALSE(logs[1]->isVisible());
+}
+
+// Every start the engine refuses ends what the person looks at with the
+// engine's reason: a run panel leaves its please-wait and says nothing was
+// done and why, a restore's message names the reason instead of blaming the
+// folder, the online control and the drive settings say why nothing comes.
+TEST_F(MainWindowTest, EveryStartTheEngineRefusesIsSaidWithItsReason)
+{
+    const QString reason = QStringLiteral("A backup run or a restore is in progress");
+    const std::wstring refusal = L"<error code=\"65750\" criticity=\"MEDIUM\">" + reason.toStdWString() + L"</error>";
+    const QString destination = folder.filePath(QStringLiteral("restored"));
+    QDir().mkpath(destination);
+    vl::controller::IWindowFactory::setInstance(QSharedPointer<ChosenFolderFactory>::create(destination));
+    vlBackupControl_SetOnlineSupported(1);
+
+    // The run panel that is shown: no please-wait left, the reason said, its end buttons up.
+    const auto runPanelSays = [&]() -> QString {
+        const auto dialogs = runDialogs();
+        if (dialogs.size() != 1)
+            return QStringLiteral("%1 run panels").arg(dialogs.size());
+        const auto* dialog = dialogs.front();
+        if (const auto* wait = dialog->findChild<QWidget*>(QStringLiteral("preSyncWidget")); wait && wait->isVisible())
+            return QStringLiteral("please wait");
+        const auto* end = dialog->findChild<QWidget*>(QStringLiteral("onFinishButtonWidget"));
+        if (!end || !end->isVisible())
+            return QStringLiteral("no end buttons");
+        const auto* outcome = dialog->findChild<QLabel*>(QStringLiteral("runOutcomeLabel"));
+        return outcome && outcome->isVisible() ? outcome->text() : QStringLiteral("no outcome");
+    };
+    const auto messageSays = [&]() { return modalTexts.join(QLatin1Char('|')); };
+    // Selects the backed-up report in View Files and restores it from its right-click menu.
+    const auto rightClickRestore = [&] {
+        tabs()->setCurrentIndex(1);
+        auto* list = child<QTreeView>(*window, "fileListWidget");
+        openDownTo(*list, QStringLiteral("report.txt"));
+        const QModelIndex target = rowNamed(*list->model(), QStringLiteral("report.txt"));
+        ASSERT_TRUE(target.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(target).center());
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* restore = nullptr;
+            for (QAction* entry : menu->actions())
+                if (entry->text() == text("QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE"))
+                    restore = entry;
+            menu->close();
+            if (restore)
+                restore->trigger();
+        });
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualRect(target).center());
+    };
+    const auto onlineSays = [&]() -> QString {
+        const auto* message = child<QLabel>(*window, "progressMessage");
+        return message ? message->text() : QStringLiteral("no online control");
+    };
+    QString estimateSaid;
+    // Opens the drive settings and reads what stands for the size estimate, then cancels.
+    const auto driveSettings = [&] {
+        modalCloser.stop();
+        QTimer::singleShot(0, window.get(), [&] {
+            QWidget* popup = QApplication::activeModalWidget();
+            const auto* label = popup ? popup->findChild<QLabel*>(QStringLiteral("sizeEstimateRefusedLabel")) : nullptr;
+            estimateSaid = label && label->isVisible() ? label->text() : QStringLiteral("no refusal shown");
+            if (auto* dialog = qobject_cast<QDialog*>(popup))
+                dialog->done(0);
+        });
+        action("QT_BACKUP_BCKP_ONLINE_DRIVE_SETTINGS_BUTTON")->trigger();
+        modalCloser.start();
+    };
+
+    struct Case {
+        const char* name;
+        const char* function; // the engine's start, answered with the refusal
+        bool autoStart;       // the profile asks for a backup as the program starts
+        std::function<void()> start;
+        std::function<QString()> shown;
+        QString heading;
+    };
+    const Case cases[] = {
+        { "backup from the tool bar", "vlBackup_StartSync", false,
+            [&] { action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger(); }, runPanelSays,
+            text("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP") },
+        // As when the tray agent starts the program to back up.
+        { "backup as the program starts", "vlBackup_StartSync", true, [] {}, runPanelSays,
+            text("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP") },
+        { "restore from the restore dialog", "vlBackup_StartRestoreFromIdList", false,
+            [&] {
+                vl::view::RestoreWidget* dialog = openRestore();
+                ASSERT_TRUE(dialog);
+                restoreTo(*dialog, destination);
+                EXPECT_TRUE(dialog->isVisible()) << "the choice stays for another try";
+            },
+            messageSays, text("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED") },
+        { "restore from a right click", "vlBackup_StartRestore", false, rightClickRestore, messageSays,
+            text("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED") },
+        { "online backup", "vlBackup_StartSync", false,
+            [&] {
+                tabs()->setCurrentWidget(child<QWidget>(*window, "tabOnline"));
+                auto* button = child<QPushButton>(*window, "remoteBtn");
+                ASSERT_TRUE(button);
+                button->click();
+            },
+            onlineSays, text("QT_OB_BACKUP_REFUSED") },
+        { "size estimate", "vlBackup_StartSizeEstimator", false, driveSettings, [&] { return estimateSaid; },
+            text("QT_BACKUP_BCKP_SIZE_ESTIMATE_REFUSED") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newProfile();
+        profile->getOptionModel()->setAutoStartBackup(c.autoStart);
+        if (QLatin1String(c.name) == QLatin1String("online backup"))
+            logIn();
+        modalTexts.clear();
+        estimateSaid.clear();
+        vlBackupControl_QueueAnswer(c.function, refusal.c_str());
+        open();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        c.start();
+        EXPECT_EQ(vlBackupControl_PendingAnswers(c.function), 0u) << "the start was asked of the engine";
+        const QString shown = c.shown();
+        EXPECT_TRUE(shown.contains(reason)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.heading)) << shown.toStdString();
+        // Nothing says the refused start finished.
+        EXPECT_FALSE(showsText(*window, text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"), false));
+        for (const auto* dialog : runDialogs())
+            EXPECT_FALSE(showsText(*dialog, text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"), false));
+        window.reset();
+        QTest::qWait(1);
+    }
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowTellsItsOwner)

@@ -21,11 +21,16 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <cstring>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -220,6 +225,100 @@ TEST_F(SyncLogRunTest, RefusedBackupSaysNothingWasBackedUpAndWhy)
     EXPECT_TRUE(events->getAt(1)->data().startsWith(QStringLiteral("Nothing was backed up.")))
         << events->getAt(1)->data().toStdString();
     events->clear();
+}
+
+// A long first backup is seen to move while its copies are made durable:
+// each copy written is said as being backed up, so the bar and the list move
+// before the engine has put a batch on the drive; no row says backed up, nor
+// shows the tick, before the engine says so; at the end each file has one row.
+TEST_F(SyncLogRunTest, LongBackupMovesBeforeItsFirstBatchIsOnTheDrive)
+{
+    constexpr int kFiles = 300;
+    writeFiles(kFiles, 10);
+    openProfile();
+    vlBackupControl_SetCopyBatch(100);
+    // The engine stops at its first batch, written but not yet durable, until let go.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool open = false;
+    } gate;
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void* user) {
+            if (std::strcmp(point, "batch-written") != 0)
+                return;
+            auto& held = *static_cast<Gate*>(user);
+            std::unique_lock lock(held.mutex);
+            held.reached = true;
+            held.changed.notify_all();
+            held.changed.wait(lock, [&held] { return held.open; });
+        },
+        &gate);
+    const auto letGo = [&gate] {
+        {
+            const std::lock_guard lock(gate.mutex);
+            gate.open = true;
+        }
+        gate.changed.notify_all();
+    };
+    const auto cleanUp = qScopeGuard([&] {
+        letGo();
+        vlBackupControl_WaitForWork(60000);
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        vlBackupControl_SetCopyBatch(0);
+    });
+    const auto reached = [&gate] {
+        const std::lock_guard lock(gate.mutex);
+        return gate.reached;
+    };
+
+    controller->startSync(run);
+    panel = std::make_unique<SyncLogWidget>(run, nullptr);
+    panel->resize(746, 480);
+    panel->show();
+    bool ended = false;
+    QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
+    auto* bar = panel->findChild<QProgressBar*>();
+    const auto said = [&](const char* key) {
+        const QString wanted = text(key);
+        auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
+        int count = 0;
+        for (int row = 0; view && row < view->model()->rowCount(); ++row)
+            count += cell(row, 0) == wanted ? 1 : 0;
+        return count;
+    };
+
+    // Held at the first batch: what was written before the hold has been said.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            controller->slot_pollerTimer();
+            bar = panel->findChild<QProgressBar*>();
+            return reached() && vlBackupControl_PendingEvents() == 0 && bar && bar->value() > 0;
+        },
+        60000))
+        << "the bar stood at " << (bar ? bar->value() : -1) << " while the engine held its first batch";
+    EXPECT_EQ(bar->maximum(), kFiles);
+    EXPECT_FALSE(ended);
+    const QStringList underWay = rows();
+    ASSERT_FALSE(underWay.isEmpty()) << "the list moves too";
+    EXPECT_EQ(said("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKINGUP"), int(underWay.size()));
+    EXPECT_EQ(said("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKEDUP"), 0);
+    EXPECT_EQ(underWay.filter(QStringLiteral("|ok")).size(), 0) << underWay.join(' ').toStdString();
+    EXPECT_EQ(bar->value(), int(underWay.size()));
+
+    letGo();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            controller->slot_pollerTimer();
+            return ended;
+        },
+        60000));
+    const QStringList done = rows();
+    EXPECT_EQ(done.size(), kFiles);
+    EXPECT_EQ(done.filter(QStringLiteral("|ok")).size(), kFiles);
+    EXPECT_EQ(said("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKEDUP"), kFiles);
+    EXPECT_EQ(bar->value(), kFiles);
 }
 
 TEST_F(SyncLogRunTest, FullDriveShowsFailedFilesAndWarnsOnce)

@@ -191,6 +191,32 @@ TEST_F(SyncRunPageTest, FileThatCannotBeCopiedIsItsOwnFailureAndTheRestAreTaken)
     EXPECT_EQ(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_WITH_ERROR"));
 }
 
+// A synchronisation the engine refuses ends the run page's please-wait with
+// the engine's reason: nothing was synchronised, never "Synchronisation finished".
+TEST_F(SyncRunPageTest, SynchronisationTheEngineRefusesSaysNothingWasTakenAndWhy)
+{
+    ASSERT_TRUE(write(path("home/Documents/a.txt"), QByteArray("text")));
+    openProfile();
+    const QString reason = QStringLiteral("Another action is still runing");
+    vlSyncControl_QueueApiResult(
+        "vlSync_StartSync", (L"<error code=\"6\" criticity=\"ERROR\">" + reason.toStdWString() + L"</error>").c_str(), 0, 0);
+    const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+    panel = std::make_unique<SyncLogWidget>(run, nullptr);
+    panel->resize(746, 480);
+    panel->show();
+    vl::core::SyncActionController::getInstance()->startSync(run);
+
+    const auto* wait = panel->findChild<QWidget*>(QStringLiteral("preSyncWidget"));
+    EXPECT_FALSE(wait && wait->isVisible());
+    const QString outcome = shown("runOutcomeLabel");
+    EXPECT_TRUE(outcome.startsWith(vl::view::translate("QT_SYNC_NOTHING_SYNCHRONISED") + QLatin1Char('\n')))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains(reason)) << outcome.toStdString();
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("onFinishButtonWidget"))->isVisible());
+    EXPECT_NE(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
+    EXPECT_FALSE(QFileInfo::exists(copy("Documents/a.txt")));
+}
+
 // The end of the first synchronisation as the page shows it on the sync
 // line: above the bar its part, below it the result and the count of files
 // handled, then the end buttons.

@@ -255,7 +255,14 @@ void MainControllerBackup::slot_actionRightClickRestore()
     restore->setPath(QDir(chosen).canonicalPath());
     actionController->addItemToRestoreOnFile(id, restore);
     if (!actionController->startRestoreOnFile(ModelLazyFactory::getSyncStartModel(), restore)) {
-        dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_RESTORE_DESTINATION_ERROR"));
+        // The engine's reason when it gave one; else the folder is what failed.
+        if (!restore->refusal().isEmpty())
+            dialog->setInfoText(vl::core::AppActionController::getInstance()->translateOr(
+                                    QStringLiteral("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED"),
+                                    QStringLiteral("Nothing was restored."))
+                + QLatin1Char('\n') + restore->refusal());
+        else
+            dialog->setInfo(QStringLiteral("QT_BACKUP_BCKP_RESTORE_DESTINATION_ERROR"));
         dialog->exec();
         return;
     }

@@ -200,6 +200,8 @@ signals:
     void signal_processOnlineAccount(QString event);
     void signal_processOnlineBackup(QString event);
     void signal_processOnlineBackupError(QString reason);
+    // The engine refused to start an online run, in its words.
+    void signal_onlineBackupRefused(QString reason);
     void signal_liveBackupItemSynced(QString& pItem);
     void signal_internetConnected();
     void signal_processBackupOnlineCondition(bool condition);
@@ -230,6 +232,9 @@ protected:
     bool m_loggingOff = false;
 
 private:
+    // What the engine said of a start it refused: its answer, or else its
+    // last error (then cleared); no error when it started.
+    static RequestResult refusalOf(const QString& answer);
     // Starts a run of the given kind ("sync" or "live") on `model`.
     void startRun(QSharedPointer<vl::model::SyncStartModel> model, const QString& kind);
     // Cuts one poll answer into events and dispatches them.

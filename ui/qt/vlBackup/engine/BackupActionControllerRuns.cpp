@@ -6,6 +6,7 @@
 #include "engine/RequestResult.h"
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
+#include "model/SyncStartModel.h"
 #include "vlBackup.h"
 
 #include <QDomElement>
@@ -23,22 +24,35 @@ void BackupActionController::startLiveSync(QSharedPointer<vl::model::SyncStartMo
     startRun(std::move(model), QStringLiteral("live"));
 }
 
+RequestResult BackupActionController::refusalOf(const QString& answer)
+{
+    RequestResult result = RequestResult::fromXml(answer);
+    const QString error = fromEngine(vlBackup_GetLastError());
+    if (!error.isEmpty()) {
+        vlBackup_ClearLastError();
+        if (!result.isError())
+            result = RequestResult::fromXml(error);
+        if (!result.isError())
+            result = RequestResult::fromValue(QStringLiteral("0"), QStringLiteral("FATAL"), error);
+    }
+    return result;
+}
+
 void BackupActionController::startRun(QSharedPointer<vl::model::SyncStartModel> model, const QString& kind)
 {
     m_syncStartModel = std::move(model);
+    if (m_syncStartModel)
+        m_syncStartModel->clearRefusal();
     // An error left by an earlier call must not read as this start's refusal.
     vlBackup_ClearLastError();
-    vlBackup_StartSync(EngineString(kind));
-    const QString error = fromEngine(vlBackup_GetLastError());
-    if (error.isEmpty()) {
+    const RequestResult result = refusalOf(fromEngine(vlBackup_StartSync(EngineString(kind))));
+    if (!result.isError()) {
         m_runInProgress = true;
         return;
     }
-    // A refused start is reported, not left to look like a live run.
-    vlBackup_ClearLastError();
-    RequestResult result = RequestResult::fromXml(error);
-    if (!result.isError())
-        result = RequestResult::fromValue(QString::number(REQUEST_SYNC_RUN), QStringLiteral("FATAL"), error);
+    // A refused start is said where the person looks, not left to look like a live run.
+    if (m_syncStartModel)
+        m_syncStartModel->refuseRun(result.getMessage());
     emit signal_requestProcessed(REQUEST_SYNC_RUN, result);
 }
 
@@ -54,8 +68,12 @@ bool BackupActionController::isOnlineSupported()
 
 void BackupActionController::startOnlineBackup()
 {
-    if (isOnlineSupported())
-        vlBackup_StartSync(L"online");
+    if (!isOnlineSupported())
+        return;
+    vlBackup_ClearLastError();
+    const RequestResult result = refusalOf(fromEngine(vlBackup_StartSync(L"online")));
+    if (result.isError())
+        emit signal_onlineBackupRefused(result.getMessage());
 }
 
 void BackupActionController::stopOnlineBackup()
@@ -74,7 +92,11 @@ void BackupActionController::startSizeEstimator(QSharedPointer<vl::model::Backup
     QString text;
     QTextStream stream(&text);
     m_sizeEstimatorOptions->serializeSyncRules(QDomDocument()).save(stream, 2);
-    vlBackup_StartSizeEstimator(EngineString(text));
+    vlBackup_ClearLastError();
+    const RequestResult result = refusalOf(fromEngine(vlBackup_StartSizeEstimator(EngineString(text))));
+    // No estimate will come: the figure's place says why.
+    if (result.isError())
+        m_sizeEstimatorOptions->refuseSizeEstimate(result.getMessage());
 }
 
 void BackupActionController::stopSizeEstimator() { vlBackup_StopSizeEstimator(); }

@@ -228,15 +228,15 @@ bool BackupActionController::startRestoreOnFile(
     QSharedPointer<vl::model::SyncStartModel> run, QSharedPointer<vl::model::RestoreModel> restore)
 {
     m_syncStartModel = run;
+    if (restore)
+        restore->setRefusal(QString());
     if (!restore || restore->getPath().isEmpty() || restore->getItemAt(0).isEmpty())
         return false;
-    const QString answer
-        = fromEngine(vlBackup_StartRestore(EngineString(restore->getItemAt(0)), EngineString(restore->getPath())));
-    if (isError(answer)) {
-        vlBackup_ClearLastError();
-        return false;
-    }
-    return true;
+    vlBackup_ClearLastError();
+    const RequestResult result = refusalOf(
+        fromEngine(vlBackup_StartRestore(EngineString(restore->getItemAt(0)), EngineString(restore->getPath()))));
+    restore->setRefusal(result.isError() ? result.getMessage() : QString());
+    return !result.isError();
 }
 
 bool BackupActionController::restoreFromIdList(
@@ -245,12 +245,12 @@ bool BackupActionController::restoreFromIdList(
     m_syncStartModel = run;
     const QString targets = restore ? restore->getTargets() : QString();
     const QString path = restore ? restore->getPath() : QString();
-    const QString answer = fromEngine(vlBackup_StartRestoreFromIdList(EngineString(targets), EngineString(path)));
-    if (isError(answer)) {
-        vlBackup_ClearLastError();
-        return false;
-    }
-    return true;
+    vlBackup_ClearLastError();
+    const RequestResult result
+        = refusalOf(fromEngine(vlBackup_StartRestoreFromIdList(EngineString(targets), EngineString(path))));
+    if (restore)
+        restore->setRefusal(result.isError() ? result.getMessage() : QString());
+    return !result.isError();
 }
 
 void BackupActionController::stopRestore() { vlBackup_StopRestore(); }

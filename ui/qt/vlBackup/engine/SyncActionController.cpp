@@ -1,5 +1,7 @@
 #include "engine/SyncActionController.h"
 
+#include "model/SyncStartModel.h"
+
 #include "core/BrandingSingleton.h"
 #include "core/InstallPathSingleton.h"
 #include "core/XmlDocument.h"
@@ -12,6 +14,7 @@
 #include "model/SizeEstimatorModel.h"
 #include "model/SkypeModel.h"
 #include "model/SyncRule.h"
+#include "model/SyncStartModel.h"
 #include "model/TreeItem.h"
 #include "parser/GetChildrenParser.h"
 #include "parser/LostAndFoundParser.h"
@@ -336,7 +339,17 @@ void SyncActionController::retrieveAvailableBrowsers(vl::model::SyncOtherOptions
 void SyncActionController::startSync(QSharedPointer<vl::model::SyncStartModel> model)
 {
     m_runModel = std::move(model);
-    vlSync_StartSync(kNoWait);
+    if (m_runModel)
+        m_runModel->clearRefusal();
+    RequestResult result = RequestResult::fromXml(fromEngine(vlSync_StartSync(kNoWait)));
+    if (!result.isError())
+        result = lastXmlResult();
+    if (!result.isError())
+        return;
+    // Nothing of a refused start will come: the run page says why instead of waiting.
+    if (m_runModel)
+        m_runModel->refuseRun(result.getMessage());
+    emit signal_requestProcessed(REQUEST_SYNC_RUN, result);
 }
 
 void SyncActionController::startLiveSync(QSharedPointer<vl::model::SyncStartModel> model) { }

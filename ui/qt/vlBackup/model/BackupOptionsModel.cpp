@@ -322,6 +322,8 @@ void BackupOptionsModel::updateSizeEstimated(quint64 bytes)
     emit signal_sizeEstimatedUpdated();
 }
 
+void BackupOptionsModel::refuseSizeEstimate(const QString& reason) { emit signal_sizeEstimateRefused(reason); }
+
 quint64 BackupOptionsModel::getDeviceSizeEstimated() const { return m_sizeEstimated; }
 
 void BackupOptionsModel::addCampaignMarketingExclusion(const QString& campaign)

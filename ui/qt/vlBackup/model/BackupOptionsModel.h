@@ -121,6 +121,8 @@ public:
     [[nodiscard]] quint64 getDeviceSizeEstimated() const;
     // An estimate has come in: 0 bytes is then a size, not "not yet known".
     [[nodiscard]] bool hasSizeEstimate() const { return m_sizeEstimateKnown; }
+    // The engine refused to estimate: no figure will come, for this reason.
+    void refuseSizeEstimate(const QString& reason);
 
     void addCampaignMarketingExclusion(const QString& campaign);
     [[nodiscard]] bool isCampaignMarketingExcluded(const QString& campaign) const;
@@ -136,6 +138,7 @@ signals:
     void signal_optionsLoaded();
     void signal_optionsUpdated();
     void signal_sizeEstimatedUpdated();
+    void signal_sizeEstimateRefused(const QString& reason);
 
 private:
     // The current rule's answer; false while there is none.

@@ -24,10 +24,15 @@ public:
     // A null text outside the list.
     [[nodiscard]] QString getItemAt(int index) const;
 
+    // Why the engine refused to start this restore, in its words; empty when it did not.
+    void setRefusal(QString reason) { m_refusal = std::move(reason); }
+    [[nodiscard]] const QString& refusal() const { return m_refusal; }
+
 private:
     QString m_path;
     QStringList m_itemIds;
     QString m_targets;
+    QString m_refusal;
 };
 
 } // namespace vl::model

@@ -101,8 +101,11 @@ QVariant SyncLogModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: {
         if (column != 0)
             return {};
-        return getAt(row)->getErrorCode() != 0 ? picture(QStringLiteral(":/res/images/error.png"))
-                                               : picture(QStringLiteral(":/res/images/backup-valid.png"));
+        const QSharedPointer<SyncedItem> item = getAt(row);
+        if (item->getErrorCode() != 0)
+            return picture(QStringLiteral(":/res/images/error.png"));
+        // Not yet durable on the drive: no tick before the engine says it is backed up.
+        return item->isUnderWay() ? QVariant() : picture(QStringLiteral(":/res/images/backup-valid.png"));
     }
     case Qt::ToolTipRole: {
         // The reason may be cut off in a narrow panel.
@@ -144,6 +147,21 @@ int SyncLogModel::add(QSharedPointer<SyncedItem> item)
     if (count == 1)
         emit signal_fistItemAdded();
     return count;
+}
+
+void SyncLogModel::itemsSettled(const QList<QSharedPointer<SyncedItem>>& items)
+{
+    if (items.isEmpty() || rowCount() == 0)
+        return;
+    for (const auto& item : items) {
+        if (item && item->getErrorCode() != 0) {
+            m_error = true;
+            if (isDiskFull(item->getErrorCode()))
+                emit signal_diskFull();
+        }
+    }
+    // One notice for the poll: the view repaints only the rows it shows.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 int SyncLogModel::addAll(QList<QSharedPointer<SyncedItem>> items)

@@ -31,6 +31,10 @@ public:
     // the rows exist and the first-item notice after them.
     int addAll(QList<QSharedPointer<SyncedItem>> items) override;
 
+    // Rows that were under way now hold how they ended (changed in place):
+    // the views are told, and a failed one counts as add() counts it.
+    void itemsSettled(const QList<QSharedPointer<SyncedItem>>& items);
+
     // The action text of a file a restore did not write.
     [[nodiscard]] static QString notRestoredText();
 

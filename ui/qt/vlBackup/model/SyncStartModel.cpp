@@ -12,10 +12,25 @@ SyncStartModel::SyncStartModel() { qRegisterMetaType<vl::model::SSEP_syncType_t>
 void SyncStartModel::startSync(int parts)
 {
     m_runProblem.clear();
+    m_refused = false;
+    m_underWay.clear();
     emit signal_syncStarted(parts);
 }
 
 void SyncStartModel::setRunProblem(const QString& text) { m_runProblem = text; }
+
+void SyncStartModel::refuseRun(const QString& reason)
+{
+    m_refused = true;
+    m_runProblem = reason;
+    emit signal_syncRefused(reason);
+}
+
+void SyncStartModel::clearRefusal()
+{
+    m_refused = false;
+    m_runProblem.clear();
+}
 
 void SyncStartModel::sendPreSyncEnd() { emit signal_preSyncEnded(); }
 
@@ -38,27 +53,57 @@ void SyncStartModel::endSync(QString status)
     // The items of the poll that brings the end belong to the run that ends:
     // its result is read from them.
     flushHeldItems();
+    flushSettledItems();
+    m_underWay.clear();
     emit signal_syncEnded(status);
 }
 
 void SyncStartModel::addItemSynced(SyncedItem item, SSEP_syncType_t)
 {
+    auto row = QSharedPointer<SyncedItem>::create(std::move(item));
+    if (row->isUnderWay())
+        m_underWay.insert(row->getDiplayName(), row);
     if (m_holds > 0) {
-        m_heldItems.append(QSharedPointer<SyncedItem>::create(std::move(item)));
+        m_heldItems.append(std::move(row));
         return;
     }
-    ModelLazyFactory::getSyncLogModel()->add(QSharedPointer<SyncedItem>::create(std::move(item)));
+    ModelLazyFactory::getSyncLogModel()->add(std::move(row));
     emit signal_itemAdded();
+}
+
+bool SyncStartModel::settleItem(SyncedItem item)
+{
+    const auto found = m_underWay.find(item.getDiplayName());
+    if (found == m_underWay.end())
+        return false;
+    const QSharedPointer<SyncedItem> row = found.value();
+    m_underWay.erase(found);
+    *row = std::move(item);
+    m_settledItems.append(row);
+    if (m_holds == 0)
+        flushSettledItems();
+    return true;
+}
+
+void SyncStartModel::flushSettledItems()
+{
+    if (!m_settledItems.isEmpty())
+        ModelLazyFactory::getSyncLogModel()->itemsSettled(std::exchange(m_settledItems, {}));
 }
 
 void SyncStartModel::replacePrevItem(SyncedItem item, SSEP_syncType_t)
 {
+    auto row = QSharedPointer<SyncedItem>::create(std::move(item));
+    // The row replaced is no longer the one under way.
+    m_underWay.remove(row->getDiplayName());
+    if (row->isUnderWay())
+        m_underWay.insert(row->getDiplayName(), row);
     // While held, the newest row is the last held item.
     if (m_holds > 0 && !m_heldItems.isEmpty()) {
-        m_heldItems.last() = QSharedPointer<SyncedItem>::create(std::move(item));
+        m_heldItems.last() = std::move(row);
         return;
     }
-    ModelLazyFactory::getSyncLogModel()->replace(QSharedPointer<SyncedItem>::create(std::move(item)));
+    ModelLazyFactory::getSyncLogModel()->replace(std::move(row));
 }
 
 void SyncStartModel::holdItems() { ++m_holds; }
@@ -68,6 +113,7 @@ void SyncStartModel::releaseItems()
     if (m_holds == 0 || --m_holds > 0)
         return;
     flushHeldItems();
+    flushSettledItems();
 }
 
 void SyncStartModel::flushHeldItems()

@@ -2,6 +2,7 @@
 
 #include "model/SyncedItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -36,11 +37,21 @@ public:
     void addItemSynced(SyncedItem item, SSEP_syncType_t part);
     // The newest log row is the previous item: an item reported again keeps one row.
     void replacePrevItem(SyncedItem item, SSEP_syncType_t part);
+    // An item added as under way (being backed up...) ends as `item` says:
+    // its row changes in place. False when no row of that name is under way.
+    bool settleItem(SyncedItem item);
 
     // What the engine said went wrong with the run going on, in its words;
     // each run starts without one.
     void setRunProblem(const QString& text);
     [[nodiscard]] const QString& runProblem() const { return m_runProblem; }
+
+    // A start the engine refused: nothing of it will come. Kept until a
+    // panel says it or the next start is asked for, so that a panel opened
+    // after the refusal still says it.
+    void refuseRun(const QString& reason);
+    void clearRefusal();
+    [[nodiscard]] bool isRefused() const { return m_refused; }
 
     // Between the two, added items are kept and go to the run log in one
     // batch: the engine poller holds them for the length of one poll.
@@ -54,16 +65,22 @@ signals:
     void signal_syncEnded(QString status);
     void signal_preSyncEnded();
     void signal_itemAdded();
+    void signal_syncRefused(const QString& reason);
 
 private:
     // Hands the held items to the run log now, in one batch.
     void flushHeldItems();
+    void flushSettledItems();
 
     int m_progress = 0;
     int m_total = 0;
     int m_holds = 0;
     QString m_runProblem;
+    bool m_refused = false;
     QList<QSharedPointer<SyncedItem>> m_heldItems;
+    // Rows under way by name, and those settled during a hold.
+    QHash<QString, QSharedPointer<SyncedItem>> m_underWay;
+    QList<QSharedPointer<SyncedItem>> m_settledItems;
 };
 
 } // namespace vl::model

@@ -23,6 +23,11 @@ public:
 
     void setActionType(int action) { m_action = action; }
     [[nodiscard]] int getActionType() const { return m_action; }
+    // Being backed up, updated, deleted or moved: the engine has not said how it ended.
+    [[nodiscard]] bool isUnderWay() const
+    {
+        return m_action == 0x100 || m_action == 0x103 || m_action == 0x104 || m_action == 0x106;
+    }
 
     // 0 is success; anything else is a failed item.
     void setErrorCode(int code) { m_errorCode = code; }

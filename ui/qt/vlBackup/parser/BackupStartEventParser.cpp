@@ -177,6 +177,14 @@ void BackupStartEventParser::parseBackupInfo(Model model, const EventElement& ro
         model->setNewProgession(1, syncType_);
         return;
     }
+    // The end of a file said under way before, other items since (its batch
+    // made durable meanwhile): its row says so now, and the file was counted
+    // when it was under way. The same item twice in a row is the previous row's.
+    if (!item.isUnderWay() && item.getDiplayName() != prevItem_.getDiplayName() && model->settleItem(item)) {
+        prevItem_ = item;
+        model->setNewProgession(0, syncType_);
+        return;
+    }
     int increment = 0;
     logItem(model, item, syncType_, increment);
     model->setNewProgession(increment, syncType_);

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QLabel>
 
 #include <climits>
 
@@ -101,6 +102,8 @@ AdvancedSettingsWidget::AdvancedSettingsWidget(
         &AdvancedSettingsWidget::slot_updateOptions);
     connect(m_options.data(), &vl::model::BackupOptionsModel::signal_sizeEstimatedUpdated, this,
         &AdvancedSettingsWidget::slot_updateSizeEstimation);
+    connect(m_options.data(), &vl::model::BackupOptionsModel::signal_sizeEstimateRefused, this,
+        &AdvancedSettingsWidget::showSizeEstimateRefused);
     connect(m_profile.data(), &vl::model::BackupProfileModel::signal_updateOnlineSpace, this,
         &AdvancedSettingsWidget::slot_updateOnlineSpace);
 
@@ -436,8 +439,25 @@ void AdvancedSettingsWidget::slot_updateSizeEstimation()
         publishNextStepAllowed();
 }
 
+void AdvancedSettingsWidget::showSizeEstimateRefused(const QString& reason)
+{
+    if (!m_sizeRefusedLabel) {
+        m_sizeRefusedLabel = new QLabel(m_ui->sizeEstimatorFrame);
+        m_sizeRefusedLabel->setObjectName(QStringLiteral("sizeEstimateRefusedLabel"));
+        m_sizeRefusedLabel->setTextFormat(Qt::PlainText);
+        m_sizeRefusedLabel->setWordWrap(true);
+        m_ui->verticalLayout_12->addWidget(m_sizeRefusedLabel);
+    }
+    m_sizeRefusedLabel->setText(translate("QT_BACKUP_BCKP_SIZE_ESTIMATE_REFUSED", "The size could not be estimated:")
+        + QLatin1Char(' ') + reason);
+    m_sizeRefusedLabel->show();
+}
+
 bool AdvancedSettingsWidget::showSizeEstimate()
 {
+    // A figure came: an earlier refusal is over.
+    if (m_sizeRefusedLabel)
+        m_sizeRefusedLabel->hide();
     const auto rule = m_options->getCurrentSyncRule();
     if (!rule || rule->getLocation() != vl::model::LOCAL)
         return false;

@@ -3,11 +3,14 @@
 #include "model/SyncRule.h"
 #include "view/online/WidgetLocation.h"
 
+#include <QPointer>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
+
+class QLabel;
 
 namespace Ui {
 class AdvancedSettingsWidget;
@@ -87,6 +90,8 @@ private:
     // The estimate the options hold against the drive's free space; false
     // when the rule shown is not the drive's.
     bool showSizeEstimate();
+    // No estimate will come: the engine's reason stands where the figure would.
+    void showSizeEstimateRefused(const QString& reason);
 
     Ui::AdvancedSettingsWidget* m_ui = nullptr;
     QSharedPointer<vl::model::BackupProfileModel> m_profile;
@@ -100,6 +105,7 @@ private:
     int m_dateIndex = 0;
     bool m_firstLoad = true;
     bool m_sizeFits = true;
+    QPointer<QLabel> m_sizeRefusedLabel;
     bool m_targetsIncluded = true;
     bool m_popupMode = false;
     // The last verdict this editor published; none before the first.

@@ -90,6 +90,16 @@ void errorMessage(QWidget* parent, const char* titleKey, const char* messageKey)
     message.exec();
 }
 
+// A message of the program's own words (the engine's reason in them).
+void errorText(QWidget* parent, const char* titleKey, const QString& text)
+{
+    MessageDialog message(parent);
+    message.setOKCancelButton(VlWindow::OK_BUTTON);
+    message.setTitle(translate(titleKey));
+    message.setInfoText(text);
+    message.exec();
+}
+
 } // namespace
 
 void MainWindowBackup::setDesktopHeightReader(std::function<int()> reader) { desktopHeightReader() = std::move(reader); }
@@ -460,7 +470,14 @@ void MainWindowBackup::slot_doRestore(QSharedPointer<vl::model::RestoreModel> re
     restore->setTargets(m_restoreOptions->getTargetsText());
 
     if (!m_actionController->restoreFromIdList(vl::model::ModelLazyFactory::getSyncStartModel(), restore)) {
-        errorMessage(nullptr, "QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE", "QT_BACKUP_BCKP_RESTORE_DESTINATION_ERROR");
+        // The engine's reason when it gave one: "choose another folder" would send the person the wrong way.
+        if (!restore->refusal().isEmpty())
+            errorText(nullptr, "QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE",
+                translate("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED", "Nothing was restored.") + QLatin1Char('\n')
+                    + restore->refusal());
+        else
+            errorMessage(
+                nullptr, "QT_BACKUP_BCKP_MAIN_INTERFACE_FILE_RESTORE", "QT_BACKUP_BCKP_RESTORE_DESTINATION_ERROR");
         return;
     }
     slot_openSyncLogWidget(1);

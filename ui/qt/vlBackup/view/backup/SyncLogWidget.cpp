@@ -115,6 +115,7 @@ SyncLogWidget::SyncLogWidget(QSharedPointer<vl::model::SyncStartModel> model, QW
         connect(m_model.data(), &Run::signal_syncEnded, this, &SyncLogWidget::slot_endSyncing);
         connect(m_model.data(), &Run::signal_preSyncEnded, this, &SyncLogWidget::slot_showSyncLog);
         connect(m_model.data(), &Run::signal_itemAdded, this, &SyncLogWidget::slot_minimiseAfterFiveItems);
+        connect(m_model.data(), &Run::signal_syncRefused, this, &SyncLogWidget::slot_runRefused);
     }
     connect(m_ui->stopButton, &QPushButton::clicked, this, &SyncLogWidget::slot_stopAction);
     connect(m_ui->trayButton, &QPushButton::clicked, this, &SyncLogWidget::slot_systemTray);
@@ -124,6 +125,9 @@ SyncLogWidget::SyncLogWidget(QSharedPointer<vl::model::SyncStartModel> model, QW
 
     initialize(LOG_BACKUP, false);
     slot_localize();
+    // Opened for a start the engine has refused already.
+    if (m_model && m_model->isRefused())
+        slot_runRefused(m_model->runProblem());
 }
 
 SyncLogWidget::~SyncLogWidget()
@@ -342,14 +346,16 @@ void SyncLogWidget::slot_showSyncLog()
     m_syncLogView->show();
 }
 
-void SyncLogWidget::showNothingDone(const QString& status)
+void SyncLogWidget::showNothingDone(const QString& status, QString reason)
 {
     dropPreRunView();
-    const QString heading = m_runKind == LOG_BACKUP
+    const QString heading = !isBackupLine()
+        ? translate("QT_SYNC_NOTHING_SYNCHRONISED", "Nothing was synchronised.")
+        : m_runKind == LOG_BACKUP
         ? translate("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP", "Nothing was backed up.")
         : translate("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED", "Nothing was restored.");
     // The engine's own sentence may already begin with what the heading says.
-    QString reason = m_model ? m_model->runProblem() : QString();
+    reason = reason.trimmed();
     if (reason.startsWith(heading))
         reason = reason.mid(heading.size()).trimmed();
     // Without the engine's word, how it ended (an unknown end has its own red line).
@@ -429,6 +435,29 @@ void SyncLogWidget::slot_diskFull()
         message->deleteLater();
 }
 
+void SyncLogWidget::slot_runRefused(const QString& reason)
+{
+    // The model's own text may be what `reason` refers to, and the model forgets it below.
+    const QString said = reason;
+    // A panel that follows a run, or whose run ended, is not this start's.
+    if (m_runSeen || !m_ui->onFinishButtonWidget->isHidden())
+        return;
+    // Nothing of the refused start will come; another run's events are not its.
+    // Said here, the refusal is not said again by a panel opened later.
+    if (m_model) {
+        disconnect(m_model.data(), nullptr, this, nullptr);
+        m_model->clearRefusal();
+    }
+    m_ui->inRunButtonWidget->hide();
+    m_ui->onFinishButtonWidget->show();
+    m_ui->ErrorLabel->hide();
+    m_ui->openButton->setEnabled(true);
+    m_ui->openButton->setText(
+        translate(isBackupLine() ? "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" : "QT_SYNC_MENU_FILE_OPEN"));
+    showNothingDone(QString(kInterrupted), said);
+    m_progressAnim->stop();
+}
+
 void SyncLogWidget::setFileCaption(const char* key)
 {
     if (m_fileCaption)
@@ -460,7 +489,7 @@ void SyncLogWidget::slot_endSyncing(QString status)
         // Ended before it began (refused, or stopped while it was prepared):
         // a please-wait would wait for ever.
         if (m_ui->preSyncWidget)
-            showNothingDone(status);
+            showNothingDone(status, m_model ? m_model->runProblem() : QString());
     } else {
         if (m_ui->progressLabel)
             m_ui->progressLabel->setText(translate(status == kNotSync ? "QT_SYNC_NOT_SYNC_OVER" : "QT_SYNC_SYNC_OVER"));

@@ -77,6 +77,8 @@ protected slots:
     void slot_minimiseAfterFiveItems();
     void slot_animateMovie();
     void slot_diskFull();
+    // The engine refused the start: nothing will come, the panel ends with its reason.
+    void slot_runRefused(const QString& reason);
 
 protected:
     // The tray icon may have come or gone since the panel was last shown.
@@ -92,7 +94,7 @@ private:
     // Takes the please-wait view out: the run is under way, or over.
     void dropPreRunView();
     // A run that ended before it began says so in place of the please-wait view.
-    void showNothingDone(const QString& status);
+    void showNothingDone(const QString& status, QString reason);
     // The end counter of a synchronisation: the files taken, not those tried.
     void showFilesTaken();
 

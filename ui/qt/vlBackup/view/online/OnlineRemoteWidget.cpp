@@ -68,9 +68,20 @@ OnlineRemoteWidget::OnlineRemoteWidget(QWidget* parent)
     m_animation = new ProgressAnimWidget(m_ui->animatedSync);
     m_engine = vl::core::BackupActionController::getInstance();
     connect(m_ui->remoteBtn, &QPushButton::clicked, this, &OnlineRemoteWidget::slot_switchBackupStatus);
-    if (m_engine)
+    if (m_engine) {
         connect(m_engine.data(), &vl::core::BackupActionController::signal_processOnlineBackup, this,
             &OnlineRemoteWidget::slot_processOnlineBackup);
+        // Nothing of a refused start will come: the reason stands where its progress would.
+        connect(m_engine.data(), &vl::core::BackupActionController::signal_onlineBackupRefused, this,
+            [this](const QString& reason) {
+                if (m_running)
+                    return;
+                displayOnlineMessage(translate("QT_OB_BACKUP_REFUSED", "The online backup did not start:")
+                    + QLatin1Char(' ') + reason);
+            });
+    }
+    // The engine's words are shown as they are, never as markup.
+    m_ui->progressMessage->setTextFormat(Qt::PlainText);
     m_ui->onlineProgressBar->setMaximumHeight(20);
     initProgress();
     slot_localize();
