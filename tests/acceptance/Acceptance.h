@@ -44,6 +44,7 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -127,9 +128,67 @@ template <class Widget = QWidget> Widget* waitForWidget(const char* name, int mi
     return widget;
 }
 
-// Waits for the widget to take clicks, then clicks it. The click goes out
-// from the event loop: a click that opens a modal message would otherwise
-// hold the test inside that message's loop.
+// Whether a click reached a widget: a button took it (it says released,
+// then clicked, only for a click on its own area while it takes clicks);
+// another widget got the release of the mouse button.
+class ClickTaken : public QObject
+{
+public:
+    explicit ClickTaken(QWidget* widget)
+        : m_widget(widget)
+    {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            // Released comes before clicked reaches the program, which may
+            // close or delete the button in answer.
+            connect(button, &QAbstractButton::released, this, [this] { m_taken = true; });
+            connect(button, &QAbstractButton::clicked, this, [this] { m_taken = true; });
+        } else {
+            widget->installEventFilter(this);
+        }
+    }
+    ~ClickTaken() override
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+    }
+
+    bool taken() const { return m_taken; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::MouseButtonRelease)
+            m_taken = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    bool m_taken = false;
+};
+
+// Sends `press` (a whole click) from the event loop: a click that opens a
+// modal message would otherwise hold the test inside that message's loop.
+// True once it was delivered and the widget took it; false at once when it
+// was delivered and the widget did not, as when another window blocks it.
+inline bool clickTaken(QWidget* widget, const std::function<void()>& press, int milliseconds)
+{
+    struct State {
+        std::unique_ptr<ClickTaken> watch;
+        bool delivered = false;
+    };
+    const auto state = std::make_shared<State>();
+    state->watch = std::make_unique<ClickTaken>(widget);
+    QTimer::singleShot(0, widget, [state, press] {
+        press();
+        state->delivered = true;
+    });
+    waitFor([&state] { return state->delivered; }, milliseconds);
+    return state->delivered && state->watch->taken();
+}
+
+// Waits for the widget to take clicks, then clicks it; true when it took
+// the click.
 inline bool click(QWidget* widget, int milliseconds = kWait)
 {
     if (!widget || !waitFor([widget] { return widget->isVisible() && widget->isEnabled(); }, milliseconds))
@@ -138,9 +197,14 @@ inline bool click(QWidget* widget, int milliseconds = kWait)
     const QPoint where = qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)
         ? QPoint(6, widget->height() / 2)
         : widget->rect().center();
-    QTimer::singleShot(0, widget, [widget, where] { QTest::mouseClick(widget, Qt::LeftButton, {}, where); });
-    QTest::qWait(50);
-    return true;
+    const QPointer<QWidget> target(widget);
+    return clickTaken(
+        widget,
+        [target, where] {
+            if (target)
+                QTest::mouseClick(target, Qt::LeftButton, {}, where);
+        },
+        milliseconds);
 }
 
 inline bool click(const char* name, int milliseconds = kWait)
@@ -149,7 +213,8 @@ inline bool click(const char* name, int milliseconds = kWait)
 }
 
 // A click as the window system delivers it, at the widget's place in its
-// window: a window that a modal one blocks takes nothing, as for a person.
+// window: a window that a modal one blocks takes nothing, as for a person,
+// and the click is then not taken.
 inline bool clickAsSeen(QWidget* widget, int milliseconds = kWait)
 {
     if (!widget || !waitFor([widget] { return widget->isVisible() && widget->isEnabled(); }, milliseconds))
@@ -157,12 +222,13 @@ inline bool clickAsSeen(QWidget* widget, int milliseconds = kWait)
     QWidget* window = widget->window();
     const QPointer<QWindow> handle = window->windowHandle();
     const QPoint where = widget->mapTo(window, widget->rect().center());
-    QTimer::singleShot(0, window, [handle, where] {
-        if (handle)
-            QTest::mouseClick(handle.data(), Qt::LeftButton, {}, where);
-    });
-    QTest::qWait(50);
-    return true;
+    return clickTaken(
+        widget,
+        [handle, where] {
+            if (handle)
+                QTest::mouseClick(handle.data(), Qt::LeftButton, {}, where);
+        },
+        milliseconds);
 }
 
 // The program's windows as a screen without a window manager stacks them:

@@ -194,7 +194,7 @@ TEST_F(MainWindow, DISABLED_InTheMainWindow)
         EXPECT_FALSE(shown(visibleWidget(QStringLiteral("ErrorLabel")))) << onScreen();
         if (auto* closeRun = waitForWidget<QPushButton>("closeSetupButton")) {
             EXPECT_TRUE(waitFor([closeRun] { return closeRun->isVisible() && closeRun->isEnabled(); }));
-            click(closeRun);
+            EXPECT_TRUE(click(closeRun)) << onScreen();
             EXPECT_TRUE(waitFor([] { return visibleWidget(QStringLiteral("SyncLogWidget")) == nullptr; }));
         }
 

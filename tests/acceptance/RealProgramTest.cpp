@@ -8,9 +8,10 @@
 // (SIGTERM) ends the program cleanly. The next start, with a marketing
 // campaign announced by the engine's settings file, opens the login window,
 // logs in and shows the campaign's page over the main window and the run
-// panel of the profile's live backup; a person clicks what is on top, the
-// popup's OK, then the panel's button, and the program runs on. Each start
-// has an X server of its own, on a display the server chooses itself.
+// panel of the profile's live backup; a person clicks what is on top, once
+// each: the popup's OK, then the panel's OK once a screen reader reads it
+// there, and the program runs on. Each start has an X server of its own, on
+// a display the server chooses itself.
 
 #include "PageServer.h"
 #include "ScreenReader.h"
@@ -475,7 +476,7 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
     QProcessEnvironment withCampaign = m_environment;
     withCampaign.insert(QStringLiteral("ASAN_OPTIONS"),
         withCampaign.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    Program second(withCampaign, arguments());
+    Program second(withCampaign, arguments(), true);
     ASSERT_TRUE(second.started()) << second.output().toStdString();
     ASSERT_TRUE(second.waitForOutput("window shown: vl::view::LoginWindow")) << second.output().toStdString();
     EXPECT_FALSE(second.output().contains("window shown: vl::view::BackupSetupWindow"))
@@ -522,27 +523,36 @@ TEST_F(RealProgram, WizardWithItsDefaultsBacksUpTheDocumentsAndTheNextStartShows
     const QString main = shown.at(2);
 
     // What the person sees on top is the popup, and its OK (bottom right)
-    // closes it: a window blocked by it would take no click.
+    // closes it: a window blocked by it would take no click. Each button is
+    // pressed once, and its window must go.
     const QPoint popupOk = second.corner(popup, 56, 42);
     EXPECT_EQ(second.windowAt(popupOk), popup) << where.toStdString();
     const auto closes = [&second](const QString& window, const QPoint& button) {
+        second.clickAt(button);
         QElapsedTimer clock;
         clock.start();
-        while (second.windows(QStringLiteral("Velmora")).contains(window) && clock.elapsed() < 60000
-            && second.running()) {
-            second.clickAt(button);
-            QElapsedTimer wait;
-            wait.start();
-            while (second.windows(QStringLiteral("Velmora")).contains(window) && wait.elapsed() < 8000)
-                QThread::msleep(200);
-        }
+        while (
+            second.windows(QStringLiteral("Velmora")).contains(window) && clock.elapsed() < kWait && second.running())
+            QThread::msleep(200);
         return !second.windows(QStringLiteral("Velmora")).contains(window);
     };
     EXPECT_TRUE(closes(popup, popupOk)) << where.toStdString() << second.output().toStdString();
 
     // Then the run panel, over the main window. Its button at the bottom
-    // right stops the run while it goes and reads OK after it: pressed
-    // until the panel closes.
+    // right stops the run while it goes and reads OK after it: pressed once
+    // the screen reader reads OK there, not Stop, it closes the panel.
+    ScreenReader reader(second.sessionBus());
+    QStringList buttons;
+    clock.restart();
+    do {
+        buttons = reader.shownButtons();
+        if (buttons.contains(QStringLiteral("OK")) && !buttons.contains(QStringLiteral("Stop")))
+            break;
+        QThread::msleep(500);
+    } while (clock.elapsed() < kWait && second.running());
+    ASSERT_TRUE(buttons.contains(QStringLiteral("OK")) && !buttons.contains(QStringLiteral("Stop")))
+        << "the run panel's button does not read OK; the buttons shown: "
+        << buttons.join(QStringLiteral(" | ")).toStdString();
     const QPoint runButton = second.corner(runPanel, 113, 61);
     EXPECT_EQ(second.windowAt(runButton), runPanel) << where.toStdString();
     EXPECT_TRUE(closes(runPanel, runButton)) << where.toStdString() << second.output().toStdString();

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 namespace {
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
@@ -108,10 +110,39 @@ public:
             collectCells(child, depth + 1, cells);
     }
 
+    // Depth first: the names of the objects of that role showing now.
+    void collectShown(const Object& object, const QString& wanted, int depth, QStringList& names)
+    {
+        if (depth > kDeepest || m_calls > kMostObjects)
+            return;
+        if (roleName(object) == wanted) {
+            if (showing(object))
+                names.append(name(object));
+            return;
+        }
+        for (const Object& child : children(object))
+            collectShown(child, wanted, depth + 1, names);
+    }
+
 private:
     QDBusConnection m_bus;
     int m_calls = 0;
 };
+
+// Reads the tree of every application on the bus.
+void eachApplication(const QDBusConnection& bus, const std::function<void(Tree&, const Object&)>& read)
+{
+    Tree tree(bus);
+    // Every application on the bus serves its tree at the same root.
+    const QStringList names = bus.interface()->registeredServiceNames().value();
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1Char(':')) || name == bus.baseService())
+            continue;
+        const Object root{ name, kRoot };
+        if (tree.roleName(root) == QLatin1String("application"))
+            read(tree, root);
+    }
+}
 
 } // namespace
 
@@ -152,18 +183,18 @@ bool ScreenReader::connect()
 QStringList ScreenReader::shownTableCells()
 {
     QStringList cells;
-    if (!connect())
-        return cells;
-    const auto bus = QDBusConnection(m_accessibilityName);
-    Tree tree(bus);
-    // Every application on the bus serves its tree at the same root.
-    const QStringList names = bus.interface()->registeredServiceNames().value();
-    for (const QString& name : names) {
-        if (!name.startsWith(QLatin1Char(':')) || name == bus.baseService())
-            continue;
-        const Object root{ name, kRoot };
-        if (tree.roleName(root) == QLatin1String("application"))
-            tree.collectCells(root, 0, cells);
-    }
+    if (connect())
+        eachApplication(QDBusConnection(m_accessibilityName),
+            [&cells](Tree& tree, const Object& root) { tree.collectCells(root, 0, cells); });
     return cells;
+}
+
+QStringList ScreenReader::shownButtons()
+{
+    QStringList buttons;
+    if (connect())
+        eachApplication(QDBusConnection(m_accessibilityName), [&buttons](Tree& tree, const Object& root) {
+            tree.collectShown(root, QStringLiteral("push button"), 0, buttons);
+        });
+    return buttons;
 }

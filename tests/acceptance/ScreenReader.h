@@ -21,6 +21,9 @@ public:
     // The texts of the cells of every table on the screen now (its own and
     // its window showing), row by row; empty when the bus or no table is there.
     QStringList shownTableCells();
+    // The names of the push buttons on the screen now (their own and their
+    // window showing), as a screen reader reads them out.
+    QStringList shownButtons();
 
 private:
     bool connect();

@@ -29,6 +29,10 @@ namespace {
 
 using vl::test::wide;
 
+// The longest wait for a run's end: the sanitizer build on a busy machine is
+// slow, and a wait ends as soon as the end is there.
+constexpr int kRunEndWaitMs = 120000;
+
 struct HostileName {
     const char* label;
     QByteArray bytes; // the name on disk
@@ -279,7 +283,7 @@ TEST_F(HostileBackupNames, TreeAndBackupNameEveryFile)
     QSet<QString> logged;
     QElapsedTimer clock;
     clock.start();
-    while (!statuses.contains(QStringLiteral("COMPLETE")) && clock.elapsed() < 60000) {
+    while (!statuses.contains(QStringLiteral("COMPLETE")) && clock.elapsed() < kRunEndWaitMs) {
         const QString answer = QString::fromStdWString(vlBackup_GetEvents(250));
         ASSERT_EQ(xmlError(answer), QString());
         statuses << valuesOf(answer, QStringLiteral("status"));
@@ -287,6 +291,9 @@ TEST_F(HostileBackupNames, TreeAndBackupNameEveryFile)
             logged << fileName(uri);
         QThread::msleep(5);
     }
+    ASSERT_TRUE(statuses.contains(QStringLiteral("COMPLETE")))
+        << "timed out after " << kRunEndWaitMs / 1000 << " s waiting for the run's end; saw the statuses "
+        << statuses.join(QLatin1Char(' ')).toStdString();
     const int copied = int(statuses.count(QStringLiteral("BACKEDUP")));
     EXPECT_EQ(copied, int(std::size(kNames)));
     EXPECT_EQ(logged, readableNames());
@@ -384,11 +391,14 @@ TEST_F(HostileSyncNames, SynchronisationTakesAndNamesEveryFile)
     QStringList answers;
     QElapsedTimer clock;
     clock.start();
-    while (!answers.join(QString()).contains(QStringLiteral("state=\"end\"")) && clock.elapsed() < 60000) {
+    while (!answers.join(QString()).contains(QStringLiteral("state=\"end\"")) && clock.elapsed() < kRunEndWaitMs) {
         if (const QString answer = QString::fromStdWString(vlSync_GetEvents(10)); !answer.isEmpty())
             answers << answer;
         QThread::msleep(5);
     }
+    ASSERT_TRUE(answers.join(QString()).contains(QStringLiteral("state=\"end\"")))
+        << "timed out after " << kRunEndWaitMs / 1000
+        << " s waiting for the run's end; saw: " << answers.join(QString()).toStdString();
     QSet<QString> named;
     QSet<QByteArray> reached;
     for (const QString& answer : answers) {

@@ -80,10 +80,10 @@ protected:
         return eventsUntil(L"sync_end");
     }
 
-    std::vector<std::wstring> restore(const QString& id, const QString& destination, int timeoutMs = 20000)
+    std::vector<std::wstring> restore(const QString& id, const QString& destination)
     {
         EXPECT_STREQ(vlBackup_StartRestore(wide(id).c_str(), wide(destination).c_str()), kSuccessAnswer);
-        return eventsUntil(L"copy_end", {}, timeoutMs);
+        return eventsUntil(L"copy_end");
     }
 
     // A file with that content, modification time and permission bits.
@@ -432,12 +432,16 @@ TEST_F(RestoreFidelityTest, PipeInACopysPlaceIsSkippedAndStopReturns)
         pipeAt(copyOf(pipe));
 
         const QString out = source() + QStringLiteral("/out");
-        auto events = restore(QStringLiteral("device:") + docs(), out, 5000);
-        if (!holds(events, L"copy_end")) {
-            ADD_FAILURE() << "the restore waits on the pipe";
+        EXPECT_STREQ(
+            vlBackup_StartRestore(wide(QStringLiteral("device:") + docs()).c_str(), wide(out).c_str()), kSuccessAnswer);
+        const Awaited restored = awaitEvent(L"copy_end");
+        if (restored.timedOut) {
+            // Freed, so that the engine's worker can end.
             release(copyOf(pipe));
             eventsUntil(L"copy_end");
+            FAIL() << "the restore waits on the pipe: " << restored.account;
         }
+        const std::vector<std::wstring>& events = restored.events;
         EXPECT_EQ(statusOf(events, pipe), L"NOT_COPIED");
         EXPECT_EQ(statusOf(events, docs() + QStringLiteral("/z.txt")), L"COPIED");
         EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/docs/m.txt")));

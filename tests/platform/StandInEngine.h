@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,28 +99,85 @@ protected:
         return events;
     }
 
+    // The longest wait for an engine event: a run of the sanitizer build on a
+    // busy machine is slow, and a wait ends as soon as its event is there.
+    static constexpr int kEventWaitMs = 120000;
+
+    // What a bounded wait read: the events up to and with the awaited one,
+    // or every event until the time ran out.
+    struct Awaited {
+        std::vector<std::wstring> events;
+        bool timedOut = false;
+        // "timed out after N s waiting for X; saw: ..." when it timed out.
+        std::string account;
+    };
+
     // Backup events until the first of type `type` that holds `part`
     // (included), or until the time-out. The events read past it are kept
     // for the next read: the engine hands over a whole batch at once.
-    std::vector<std::wstring> eventsUntil(
-        const std::wstring& type, const std::wstring& part = {}, int timeoutMs = 20000)
+    Awaited awaitEvent(const std::wstring& type, const std::wstring& part = {}, int timeoutMs = kEventWaitMs)
     {
-        std::vector<std::wstring> all;
+        Awaited awaited;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < deadline) {
+        for (;;) {
             std::vector<std::wstring> batch = backupEvents();
             for (auto event = batch.begin(); event != batch.end(); ++event) {
-                all.push_back(std::move(*event));
-                if (typeOf(all.back()) == type && all.back().find(part) != std::wstring::npos) {
+                awaited.events.push_back(std::move(*event));
+                if (typeOf(awaited.events.back()) == type && awaited.events.back().find(part) != std::wstring::npos) {
                     m_unread.assign(std::make_move_iterator(event + 1), std::make_move_iterator(batch.end()));
-                    return all;
+                    return awaited;
                 }
             }
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ADD_FAILURE() << "no " << std::string(type.begin(), type.end())
-                      << (part.empty() ? std::string() : " with " + QString::fromStdWString(part).toStdString());
-        return all;
+        awaited.timedOut = true;
+        awaited.account = timedOutAccount(type, part, timeoutMs, awaited.events);
+        return awaited;
+    }
+
+    // The events until the awaited one, as awaitEvent reads them. When the
+    // time runs out the test stops there, saying so, where, and what it saw,
+    // rather than going on to name a fault of a run that never ended.
+    std::vector<std::wstring> eventsUntil(const std::wstring& type, const std::wstring& part = {},
+        int timeoutMs = kEventWaitMs, const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        Awaited awaited = awaitEvent(type, part, timeoutMs);
+        if (awaited.timedOut)
+            throw TimedOut(std::string(file) + ':' + std::to_string(line) + ": " + awaited.account);
+        return std::move(awaited.events);
+    }
+
+    // Thrown out of a test body by a wait that ran out of time: GoogleTest
+    // reports it as the test's failure, with this text.
+    struct TimedOut : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    static std::string timedOutAccount(
+        const std::wstring& type, const std::wstring& part, int timeoutMs, const std::vector<std::wstring>& seen)
+    {
+        const auto narrow = [](const std::wstring& text) { return QString::fromStdWString(text).toStdString(); };
+        std::string account = "timed out after " + std::to_string(timeoutMs / 1000) + " s waiting for " + narrow(type)
+            + (part.empty() ? std::string() : " with " + narrow(part)) + "; saw: ";
+        if (seen.empty())
+            return account + "no event";
+        // The first and the last events whole; those between, counted.
+        constexpr std::size_t kEnds = 10;
+        account += std::to_string(seen.size()) + " events";
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (i == kEnds && seen.size() > 2 * kEnds) {
+                account += "\n  ... " + std::to_string(seen.size() - 2 * kEnds) + " more ...";
+                i = seen.size() - kEnds;
+            }
+            std::string event = narrow(seen[i]);
+            // The last event of an answer holds the answer's end.
+            if (const auto end = event.rfind("</events>"); end != std::string::npos)
+                event.erase(end);
+            account += "\n  " + event;
+        }
+        return account;
     }
 
     static std::wstring typeOf(const std::wstring& event)

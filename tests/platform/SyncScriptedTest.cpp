@@ -10,11 +10,9 @@
 #include <map>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QXmlStreamReader>
 
 #include <sys/statvfs.h>
@@ -225,13 +223,7 @@ TEST_F(SyncMachine, FirstSynchronisationTakesTheHomeToTheDriveAndEnds)
         const QString restored = path("restored") + QLatin1Char('/') + QLatin1String(c.home);
         vlSync_File_StartRestore(restored.toStdWString().c_str());
         ASSERT_EQ(status(), L"");
-        std::wstring restoring;
-        QElapsedTimer clock;
-        clock.start();
-        while (restoring.find(L"<restore state=\"end\"/>") == std::wstring::npos && clock.elapsed() < 60000) {
-            restoring += vlSync_GetEvents(10);
-            QThread::msleep(5);
-        }
+        eventsUntil(L"<restore state=\"end\"/>");
         EXPECT_EQ(read(restored + QStringLiteral("/Letters/a & b.txt")), letter);
     }
 }
@@ -358,13 +350,7 @@ TEST_F(SyncMachine, SizeEstimateIsWhatTheSelectedFilesOfTheHomeHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vlSync_StartSizeEstimator(c.rule.toStdWString().c_str());
-        std::wstring events;
-        QElapsedTimer clock;
-        clock.start();
-        while (events.find(L"<finish") == std::wstring::npos && clock.elapsed() < 30000) {
-            events += vlSync_GetEvents(10);
-            QThread::msleep(5);
-        }
+        const std::wstring events = eventsUntil(L"<finish");
         const std::wstring expected = L"<event caller=\"vlSync_StartSizeEstimator\"><as_xml><size_max>"
             + std::to_wstring(c.max) + L"</size_max><size_min>" + std::to_wstring(c.min)
             + L"</size_min></as_xml></event><event caller=\"vlSync_StartSizeEstimator\"><as_xml><finish "

@@ -154,7 +154,7 @@ TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
         std::wstring rest;
         QElapsedTimer clock;
         clock.start();
-        while (rest.find(pass.end) == std::wstring::npos && clock.elapsed() < 120000) {
+        while (rest.find(pass.end) == std::wstring::npos && clock.elapsed() < kEventWaitMs) {
             {
                 std::lock_guard lock(trail.mutex);
                 const std::wstring events = vlSync_GetEvents(0);
@@ -163,6 +163,11 @@ TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
             }
             QThread::msleep(2);
         }
+        // The events' end is enough to tell how far the run came.
+        ASSERT_NE(rest.find(pass.end), std::wstring::npos)
+            << "timed out after " << kEventWaitMs / 1000 << " s waiting for "
+            << QString::fromStdWString(pass.end).toStdString() << "; saw, at the end: "
+            << QString::fromStdWString(rest.substr(rest.size() > 4000 ? rest.size() - 4000 : 0)).toStdString();
         std::lock_guard lock(trail.mutex);
         int flushed = 0;
         int reported = 0;
@@ -193,7 +198,6 @@ TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
         EXPECT_EQ(reported, kFiles);
         EXPECT_EQ(flushed, kFiles);
         EXPECT_GE(batches, 2) << "the files should have taken more than one batch";
-        EXPECT_NE(rest.find(pass.end), std::wstring::npos);
         EXPECT_EQ(errors, 0);
     }
     EXPECT_EQ(read(path("restored/") + name(kFiles - 1)), content(kFiles - 1, "new"));

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -69,17 +70,42 @@ protected:
 
     static std::wstring status() { return vlSync_GetLastAPIResult_XML(); }
 
-    // Every event up to the text that ends them, in order.
-    static std::wstring eventsUntil(const std::wstring& last)
+    // The longest wait for a run's events: the sanitizer build on a busy
+    // machine is slow, and a wait ends as soon as its text is there.
+    static constexpr int kEventWaitMs = 120000;
+
+    // Thrown out of a test body by a wait that ran out of time: GoogleTest
+    // reports it as the test's failure, with this text.
+    struct TimedOut : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    // Every event up to the text that ends them, in order. When the time
+    // runs out the test stops there, saying so, where, and what it saw,
+    // rather than going on to name a fault of a run that never ended.
+    static std::wstring eventsUntil(
+        const std::wstring& last, const char* file = __builtin_FILE(), int line = __builtin_LINE())
     {
         std::wstring all;
         QElapsedTimer clock;
         clock.start();
-        while (all.find(last) == std::wstring::npos && clock.elapsed() < 120000) {
+        for (;;) {
             all += vlSync_GetEvents(10);
+            if (all.find(last) != std::wstring::npos)
+                return all;
+            if (clock.elapsed() >= kEventWaitMs)
+                break;
             QThread::msleep(5);
         }
-        return all;
+        // The start and the end of what it saw; the rest, counted.
+        constexpr std::size_t kEnds = 2000;
+        std::wstring seen = all.empty() ? std::wstring(L"no event") : all;
+        if (seen.size() > 2 * kEnds)
+            seen = seen.substr(0, kEnds) + L"\n  ... " + std::to_wstring(seen.size() - 2 * kEnds)
+                + L" characters more ...\n" + seen.substr(seen.size() - kEnds);
+        throw TimedOut(std::string(file) + ':' + std::to_string(line) + ": timed out after "
+            + std::to_string(kEventWaitMs / 1000) + " s waiting for " + QString::fromStdWString(last).toStdString()
+            + "; saw: " + QString::fromStdWString(seen).toStdString());
     }
 
     // Makes the profile current and opens it; answers the engine's status.

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,21 +87,73 @@ protected:
     }
 
     // The engine's events, read by the poller as the program reads them,
-    // until the log holds `rows` lines.
+    // until the log holds `rows` lines, then until the table was painted
+    // with its rows as high as they now are: it fits them from the event
+    // loop too, and the person sees the table only once it is painted.
     bool engineSays(const QString& events, int rows)
     {
+        auto* table
+            = window ? window->findChild<EventLoggerTableView*>(QStringLiteral("eventLoggerTableView")) : nullptr;
+        if (!table)
+            return false;
+        const PaintedRows painted(table);
         vlBackupControl_QueueEvent(events.toStdWString().c_str());
         const auto engine = vl::core::BackupActionController::getInstance();
         QElapsedTimer clock;
         clock.start();
-        while (log->rowCount() < rows && clock.elapsed() < 10000) {
+        while (log->rowCount() < rows && clock.elapsed() < kWaitMs) {
             engine->slot_pollerTimer();
             QTest::qWait(5);
         }
-        // The table lays its rows out from the event loop.
-        QTest::qWait(1);
-        return log->rowCount() == rows;
+        if (log->rowCount() != rows)
+            return false;
+        const bool shown = QTest::qWaitFor([&] { return painted.heights() == PaintedRows::heightsOf(table); }, kWaitMs);
+        EXPECT_TRUE(shown) << "the table was not painted with its rows laid out";
+        return shown;
     }
+
+    // The heights of a table's rows at its latest paint.
+    class PaintedRows : public QObject
+    {
+    public:
+        explicit PaintedRows(QTableView* table)
+            : m_table(table)
+        {
+            table->viewport()->installEventFilter(this);
+        }
+        ~PaintedRows() override
+        {
+            if (m_table)
+                m_table->viewport()->removeEventFilter(this);
+        }
+
+        const QList<int>& heights() const { return m_heights; }
+
+        static QList<int> heightsOf(const QTableView* table)
+        {
+            QList<int> heights;
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                heights << table->rowHeight(row);
+            return heights;
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (m_table && watched == m_table->viewport() && event->type() == QEvent::Paint)
+                m_heights = heightsOf(m_table);
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        QPointer<QTableView> m_table;
+        // None until the first paint: an empty table is never awaited.
+        QList<int> m_heights{ -1 };
+    };
+
+    // Generous: the sanitizer build on a busy machine is slow, and a wait
+    // ends as soon as what it waits for is there.
+    static constexpr int kWaitMs = 60000;
 
     QTemporaryDir folder;
     QSharedPointer<vl::model::EventLoggerModel> log;
