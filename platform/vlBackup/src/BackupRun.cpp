@@ -6,7 +6,6 @@
 
 #include <QDomDocument>
 #include <QHash>
-#include <QScopeGuard>
 #include <QTextStream>
 
 #include <dirent.h>
@@ -476,7 +475,7 @@ std::wstring interruptedEnd() { return endEvent(false); }
 
 void backup(const Plan& plan, Worker& worker)
 {
-    const std::wstring kind = plan.live ? L"live" : L"sync";
+    const std::wstring& kind = plan.kind;
     Failures failures;
     Copier copier(plan, worker, failures);
     QStringList unreadable;
@@ -510,12 +509,6 @@ void backup(const Plan& plan, Worker& worker)
         return;
     }
     worker.postEnd(std::move(last));
-    if (plan.watching)
-        *plan.watching = true;
-    const auto watched = qScopeGuard([&plan] {
-        if (plan.watching)
-            *plan.watching = false;
-    });
     bool taken = false;
     while (worker.pause(plan.liveIntervalMs)) {
         const bool wasTaken = std::exchange(taken, plan.driveTaken && plan.driveTaken());
