@@ -335,6 +335,8 @@ public:
     // False when stopped.
     bool count()
     {
+        // A named point too: a test sees what is held while the whole drive is counted.
+        drive::reachedPoint("figures-count");
         const int dir = ::open(selection::toNative(m_driveFolder + QStringLiteral("/files")).c_str(),
             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir < 0 && errno != ENOENT)
