@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -18,9 +19,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -585,6 +588,172 @@ TEST_F(BackupRunTest, Live_WatchingLetsABackupPassAndARestoreThrough)
     EXPECT_EQ(element(eventsUntil(L"copy_end").back(), L"status"), L"COMPLETE");
     vlBackup_StopSync(L"sync");
     EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
+// Holds the first pass that reaches the flush of a batch once armed, until
+// released: a live pass caught making its copies durable.
+class FlushHold
+{
+public:
+    static FlushHold& arm()
+    {
+        static FlushHold hold;
+        std::lock_guard lock(hold.m_mutex);
+        hold.m_armed = true;
+        hold.m_reached = false;
+        hold.m_released = false;
+        vlBackupControl_SetCopyPointHook(&FlushHold::at, &hold);
+        return hold;
+    }
+
+    [[nodiscard]] bool waitReached()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_reached; });
+    }
+    [[nodiscard]] bool held()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reached && !m_released;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_armed = false;
+        m_changed.notify_all();
+    }
+
+private:
+    static void at(const char* point, void* user)
+    {
+        auto* hold = static_cast<FlushHold*>(user);
+        if (std::string(point) != "batch-durable")
+            return;
+        std::unique_lock lock(hold->m_mutex);
+        if (!std::exchange(hold->m_armed, false))
+            return;
+        hold->m_reached = true;
+        hold->m_changed.notify_all();
+        hold->m_changed.wait(lock, [hold] { return hold->m_released; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
+// Where a live pass is caught: its first pass, or one after it, which copies
+// a change it saw.
+enum class LivePass { First, Later };
+
+struct LiveCase {
+    const char* name;
+    LivePass pass;
+    const wchar_t* asked; // the kind of backup asked for meanwhile
+};
+
+// A backup asked for while a live pass makes its copies durable is taken at
+// once, while the pass is still held: the pass ends, and the run asked for
+// follows with its own start and end. Live backup goes on after it: a later
+// change is still copied.
+TEST_F(BackupRunTest, Live_ABackupAskedForDuringAPassFollowsItAndLiveGoesOn)
+{
+    const LiveCase cases[] = { { "first pass, live asked", LivePass::First, L"live" },
+        { "first pass, backup asked", LivePass::First, L"sync" },
+        { "later pass, live asked", LivePass::Later, L"live" },
+        { "later pass, backup asked", LivePass::Later, L"sync" } };
+    int round = 0;
+    for (const LiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        emptyDrive();
+        write(QStringLiteral("docs/a.txt"), 10);
+        useRules(fileRule({ "/docs" }));
+        vlBackupControl_SetLiveInterval(20);
+        if (c.pass == LivePass::Later)
+            runToEnd(L"live");
+        FlushHold& hold = FlushHold::arm();
+        const auto released = qScopeGuard([&hold] { hold.release(); });
+        if (c.pass == LivePass::First) {
+            ASSERT_STREQ(vlBackup_StartSync(L"live"), L"<result><status>SUCCESS</status></result>");
+        } else {
+            write(QStringLiteral("docs/b%1.txt").arg(round), 7);
+        }
+        ASSERT_TRUE(hold.waitReached());
+
+        EXPECT_STREQ(vlBackup_StartSync(c.asked), L"<result><status>SUCCESS</status></result>");
+        EXPECT_STREQ(vlBackup_GetLastError(), L"");
+        // The call did not wait for the pass: it is still held.
+        EXPECT_TRUE(hold.held());
+        hold.release();
+
+        // The pass held, when it is the first, ends with its own end; then the run asked for.
+        if (c.pass == LivePass::First)
+            eventsUntil(L"sync_end");
+        std::vector<std::wstring> asked = eventsUntil(L"presync_begin");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(typeOf(asked.back()), L"presync_begin");
+        EXPECT_NE(asked.back().find(L"kind=\"" + std::wstring(c.asked) + L"\""), std::wstring::npos);
+        asked = eventsUntil(L"sync_end");
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(element(asked.back(), L"status"), L"COMPLETE");
+        EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                      [](const std::wstring& event) { return typeOf(event) == L"presync_begin"; }),
+            0);
+
+        const QString later = QStringLiteral("/docs/later%1.txt").arg(round);
+        write(later.mid(1), 5);
+        EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later)))[L"BACKEDUP"].count(later), 1u);
+        EXPECT_TRUE(copiedFiles().count(later));
+        vlBackup_StopSync(L"sync");
+        EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        backupEvents();
+    }
+}
+
+// The same for a restore asked for at that moment: it is taken and ends
+// beside the held pass, and live backup still copies a later change.
+TEST_F(BackupRunTest, Live_ARestoreAskedForDuringAPassRunsBesideItAndLiveGoesOn)
+{
+    const LiveCase cases[] = { { "first pass", LivePass::First, nullptr }, { "later pass", LivePass::Later, nullptr } };
+    int round = 0;
+    for (const LiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        emptyDrive();
+        write(QStringLiteral("docs/a.txt"), 10);
+        useRules(fileRule({ "/docs" }));
+        runToEnd(L"sync");
+        vlBackupControl_SetLiveInterval(20);
+        if (c.pass == LivePass::Later)
+            runToEnd(L"live");
+        FlushHold& hold = FlushHold::arm();
+        const auto released = qScopeGuard([&hold] { hold.release(); });
+        write(QStringLiteral("docs/b%1.txt").arg(round), 7);
+        if (c.pass == LivePass::First) {
+            ASSERT_STREQ(vlBackup_StartSync(L"live"), L"<result><status>SUCCESS</status></result>");
+        }
+        ASSERT_TRUE(hold.waitReached());
+
+        QTemporaryDir restored;
+        ASSERT_TRUE(restored.isValid());
+        const std::wstring id = L"device:" + wide(source() + QStringLiteral("/docs/a.txt"));
+        EXPECT_STREQ(vlBackup_StartRestore(id.c_str(), wide(restored.path()).c_str()),
+            L"<result><status>SUCCESS</status></result>");
+        EXPECT_EQ(element(eventsUntil(L"copy_end").back(), L"status"), L"COMPLETE");
+        EXPECT_EQ(QFileInfo(restored.path() + QStringLiteral("/a.txt")).size(), 10);
+        hold.release();
+
+        const QString later = QStringLiteral("/docs/later%1.txt").arg(round);
+        write(later.mid(1), 5);
+        EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later)))[L"BACKEDUP"].count(later), 1u);
+        vlBackup_StopSync(L"sync");
+        EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        backupEvents();
+    }
 }
 
 // A drive swapped during a live pass (the drive folder pulled, another one

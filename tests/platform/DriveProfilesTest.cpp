@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHashSeed>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <limits>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -382,6 +384,55 @@ TEST_F(DriveProfilesTest, DamagedSettingsOnANewComputerKeepTheFiguresOfTheDrive)
     EXPECT_NE(stored.find(L"fileCount=\"1\""), std::wstring::npos) << stored;
     EXPECT_NE(stored.find(size), std::wstring::npos) << stored;
     EXPECT_NE(stored.find(L"isSetupDone=\"false\""), std::wstring::npos) << stored;
+}
+
+// Those figures are counted over the whole drive, which takes as long as the
+// drive is large: the other engine on the data folder (the tray agent) is not
+// held up by it. Caught while the login counts, a second engine lists the
+// profiles and saves its choice of default, and ends; the login ends as well,
+// with the figures.
+TEST_F(DriveProfilesTest, DamagedSettingsAreCountedWhileTheOtherEngineGoesOn)
+{
+    profileWithALetter();
+    write(onDrive(QStringLiteral("profile.xml")), "<profile><profileinfo><login name=\"Ho");
+    QTemporaryDir newData;
+    ASSERT_TRUE(newData.isValid());
+    startOn(newData.path(), home());
+
+    struct Agent {
+        QString data;
+        QString drive;
+        int runs = 0;
+        bool ended = false;
+        QString said;
+    };
+    static Agent agent;
+    agent = { newData.path(), drive() };
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void* user) {
+            auto* agent = static_cast<Agent*>(user);
+            if (std::string(point) != "figures-count" || agent->runs++ > 0)
+                return;
+            QProcess second;
+            second.start(QStringLiteral(VL_SECOND_ENGINE), { QStringLiteral("once"), agent->data, agent->drive });
+            agent->ended = second.waitForStarted(60000) && second.waitForFinished(60000)
+                && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+            if (!agent->ended) {
+                // Let it go once the login has ended: no process outlives the test.
+                agent->said = QString::fromUtf8(second.readAllStandardError());
+                second.kill();
+                second.waitForFinished(60000);
+            }
+        },
+        &agent);
+    const auto events = open(kPassword);
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    EXPECT_EQ(agent.runs, 1);
+    EXPECT_TRUE(agent.ended) << "the second engine waited for the login's count " << agent.said.toStdString();
+    EXPECT_TRUE(holds(events, L"profile_loaded", L"fileCount=\"1\""));
+    const std::wstring stored = vlBackup_ReadProfile(L"Home");
+    EXPECT_NE(stored.find(L"fileCount=\"1\""), std::wstring::npos) << stored;
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
 }
 
 // A link the drive holds at a record's place is never written through: the

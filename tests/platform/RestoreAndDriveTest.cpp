@@ -199,22 +199,21 @@ TEST_F(RestoreAndDriveTest, StopAndRestoreFromTwoThreadsAreSafe)
     EXPECT_EQ(vlBackupControl_WaitForWork(10000), 1);
 }
 
-// A restore stuck past the bound a stop waits (a drive that stops answering)
-// is left: its end is said at once, and nothing it sends when it wakes
-// reaches the next session, whose own restore ends once.
+// A restore stuck past the time a stopped job is given (a drive that stops
+// answering) is left: its end is said for it while it still sleeps, and
+// nothing it sends when it wakes reaches the next session, whose own restore
+// ends once.
 TEST_F(RestoreAndDriveTest, AJobLeftPastItsStopSaysNothingIntoTheNextSession)
 {
     backedUp(source() + QStringLiteral("/docs/a.txt"), "copy");
     const std::wstring id = wide(QStringLiteral("device:") + source() + QStringLiteral("/docs"));
     const std::wstring out = wide(source() + QStringLiteral("/out"));
-    constexpr int kStopWaitMs = 3000; // what a stop waits for a job
+    constexpr int kStopWaitMs = 3000; // what a stopped job is given to end
     vlBackupControl_SetDriveStall(kStopWaitMs + 1500);
     ASSERT_STREQ(vlBackup_StartRestore(id.c_str(), out.c_str()), L"<result><status>SUCCESS</status></result>");
     vlBackup_StopRestore();
     vlBackupControl_SetDriveStall(0);
-    const auto stopped = backupEvents();
-    EXPECT_TRUE(std::any_of(stopped.begin(), stopped.end(),
-        [](const std::wstring& e) { return typeOf(e) == L"copy_end" && holds(e, L"<status>INTERRUPTED</status>"); }));
+    eventsUntil(L"copy_end", L"<status>INTERRUPTED</status>");
 
     vlBackup_TearDown();
     open(L"Home");

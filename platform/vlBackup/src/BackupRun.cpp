@@ -6,7 +6,6 @@
 
 #include <QDomDocument>
 #include <QHash>
-#include <QScopeGuard>
 #include <QTextStream>
 
 #include <dirent.h>
@@ -368,6 +367,8 @@ public:
     // False when stopped.
     bool count()
     {
+        // A named point too: a test sees what is held while the whole drive is counted.
+        drive::reachedPoint("figures-count");
         const int dir = ::open(selection::toNative(m_driveFolder + QStringLiteral("/files")).c_str(),
             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir < 0 && errno != ENOENT)
@@ -508,7 +509,7 @@ std::wstring interruptedEnd() { return endEvent(false); }
 
 void backup(const Plan& plan, Worker& worker)
 {
-    const std::wstring kind = plan.live ? L"live" : L"sync";
+    const std::wstring& kind = plan.kind;
     Failures failures;
     Copier copier(plan, worker, failures);
     QStringList unreadable;
@@ -542,12 +543,6 @@ void backup(const Plan& plan, Worker& worker)
         return;
     }
     worker.postEnd(std::move(last));
-    if (plan.watching)
-        *plan.watching = true;
-    const auto watched = qScopeGuard([&plan] {
-        if (plan.watching)
-            *plan.watching = false;
-    });
     bool taken = false;
     while (worker.pause(plan.liveIntervalMs)) {
         const bool wasTaken = std::exchange(taken, plan.driveTaken && plan.driveTaken());

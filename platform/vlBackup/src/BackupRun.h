@@ -42,12 +42,11 @@ struct Plan {
     int itemDelayMs = 0;
     int holdAfterItems = 0; // the run waits for a stop after that many files (0: never)
     int liveIntervalMs = 1000;
-    bool live = false;
+    bool live = false; // watches for changes after its pass
+    std::wstring kind = L"sync"; // the run asked for, as its events name it
     // True when the drive folder now holds another profile's record (another
     // person's drive at the same place): a live pass copies nothing there.
     std::function<bool()> driveTaken;
-    // Set while a live run only watches for changes (after its first pass).
-    std::atomic_bool* watching = nullptr;
     // Files and bytes the drive holds for the profile after a complete pass;
     // answers an event to send after "sync_end", if any.
     std::function<std::wstring(Worker&, qint64 files, qint64 bytes)> completed;

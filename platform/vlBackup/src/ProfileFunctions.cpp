@@ -247,7 +247,8 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
             }
             store.current = name;
             desktop::watchDrive(Engine::instance());
-            if (store.isDamaged(name)) {
+            const bool damaged = store.isDamaged(name);
+            if (damaged) {
                 // Told in the event log: the person sees why the settings are new.
                 const auto kept = store.keepDamaged(name);
                 const std::wstring where = kept
@@ -257,15 +258,19 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
                     + xmlEscape(L"The settings file of the profile \"" + name
                         + L"\" was damaged: the profile opens with new settings, and " + where)
                     + L"</uri></event>");
+            }
+            // Its record on this computer and on its drive, each healed from the other.
+            store.settle(name);
+            lock.reset();
+            if (damaged) {
                 // The settings are new, the copies are not: the figures say what the drive holds.
+                // Counted without the lock, which the other engine would wait for as long as the
+                // count takes; their record is read and written again under it.
                 const std::atomic_bool noStop{ false };
                 const QString copies = desktop::backupFolder(Engine::instance(), QString::fromStdWString(name));
                 if (const auto held = run::heldOnDrive(copies, bool(store.fileKey(name)), noStop))
                     store.recordBackup(name, {}, held->files, held->bytes);
             }
-            // Its record on this computer and on its drive, each healed from the other.
-            store.settle(name);
-            lock.reset();
             // The list of the copies made before the password, owed here, is
             // made as soon as the drive is there: from then on every computer
             // reads those copies with the drive alone. Reading every plain

@@ -123,11 +123,12 @@ std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint6
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
 {
     RunJobs& jobs = RunJobs::instance();
-    // A backup asked for while a live run only watches is a pass made now:
-    // the watch ends and the new run starts with a pass of its own.
-    if (jobs.run.working() && jobs.liveWatching)
-        jobs.run.stopAndJoin();
-    if (jobs.run.working() || jobs.restore.working())
+    // A backup asked for while a live run goes on follows it, as a live run
+    // too: the live pass is told to stop, and the run asked for makes its
+    // own pass once that one has ended, then watches again. Nothing waits
+    // for the pass here.
+    const bool live = jobs.run.working() && jobs.liveRun;
+    if ((jobs.run.working() && !live) || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
@@ -144,7 +145,8 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.itemDelayMs = jobs.itemDelayMs;
     plan.holdAfterItems = jobs.holdAfterItems;
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
-    plan.live = kind == L"live";
+    plan.live = kind == L"live" || live;
+    plan.kind = kind;
     if (const auto* stored = engine.profiles().find(engine.profiles().current); stored && !stored->id.empty()) {
         // Read on the worker's thread at each live pass: the files only, never the store.
         plan.driveTaken = [folder = plan.driveFolder, id = stored->id] {
@@ -154,7 +156,6 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
             return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
         };
     }
-    plan.watching = &jobs.liveWatching;
     const std::filesystem::path data = engine.dataFolder();
     plan.completed = [profile = engine.profiles().current, data](Worker& worker, qint64 files, qint64 bytes) {
         // A live run that made its pass only watches from now on.
@@ -162,7 +163,8 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
         return recordLastBackup(worker, profile, files, bytes);
     };
     const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
-    // A run that could copy nothing tells the event log why and ends unfinished.
+    // A run that could copy nothing tells the event log why and ends
+    // unfinished; a live run going on is left as it is.
     std::wstring problem = setupProblem(engine, plan.walk);
     if (problem.empty() && !rules)
         problem = kRulesUnread;
@@ -176,21 +178,25 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
             L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" });
         return std::wstring(kSuccess);
     }
-    // Queued here, before the worker can post, so that it comes first.
-    RunJobs::post({ begin });
+    // Sent by the worker once the run before has ended, so that nothing of that one comes after it.
+    std::vector<std::wstring> opening{ begin };
     // A profile whose drive was away when it got its key has its plain copies listed now, once.
     if (const std::wstring problem = desktop::listPlainCopies(engine, engine.profiles().current); !problem.empty())
-        RunJobs::post(
-            { L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>" });
+        opening.push_back(
+            L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>");
     plan.plainListMade = desktop::plainListSettled(engine, engine.profiles().current);
     const std::wstring name = engine.profiles().current;
     RunJobs::markRunStarted(data, name);
+    jobs.liveRun = plan.live;
     jobs.run.start(
-        [plan, data, name](Worker& worker) {
+        [plan, data, name, follows = live](Worker& worker) {
+            // The live run before took its mark away as it ended.
+            if (follows)
+                RunJobs::markRunStarted(data, name);
             run::backup(plan, worker);
             RunJobs::markRunEnded(data, name);
         },
-        { run::interruptedEnd() });
+        { run::interruptedEnd() }, std::move(opening));
     return std::wstring(kSuccess);
 }
 
@@ -280,7 +286,8 @@ const wchar_t* vlBackup_StopSync(const wchar_t* runKind)
 {
     return Engine::instance().call("vlBackup_StopSync", { text(runKind) }, [&](Emitter&) {
         RunJobs& jobs = RunJobs::instance();
-        (wide(runKind) == L"online" ? jobs.online : jobs.run).stopAndJoin();
+        // Not waited for: a run making its copies durable ends on its own and says so.
+        (wide(runKind) == L"online" ? jobs.online : jobs.run).stop();
         return std::wstring(kSuccess);
     });
 }
@@ -307,6 +314,7 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
             keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));
         const selection::Walk walk = walkOf(engine, keepOut);
         // A new estimate replaces the running one, which then reports nothing.
+        RunJobs::instance().estimate.drop();
         RunJobs::instance().estimate.start([rules, walk](Worker& worker) {
             qint64 bytes = 0;
             const bool whole = selection::walk(walk, rules, worker.stopFlag(), [&](const selection::File& file) {
@@ -314,7 +322,7 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
                 return true;
             });
             if (whole)
-                worker.post({ L"<event type=\"size_estimate\"><size>" + std::to_wstring(bytes) + L"</size></event>",
+                worker.postEnd({ L"<event type=\"size_estimate\"><size>" + std::to_wstring(bytes) + L"</size></event>",
                     L"<event type=\"size_end\"/>" });
         });
         return std::wstring(kSuccess);
@@ -324,10 +332,8 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
 const wchar_t* vlBackup_StopSizeEstimator(void)
 {
     return Engine::instance().call("vlBackup_StopSizeEstimator", {}, [](Emitter& events) {
-        Worker& estimate = RunJobs::instance().estimate;
-        const bool running = estimate.busy();
-        estimate.stopAndJoin();
-        if (running)
+        // Given up at once: what it would still say goes nowhere, and its end is said here.
+        if (RunJobs::instance().estimate.drop())
             events.event(L"<event type=\"size_end\"/>");
         return std::wstring(kSuccess);
     });

@@ -97,6 +97,7 @@ void RunJobs::reset()
     itemDelayMs = 0;
     holdAfterItems = 0;
     liveIntervalMs = 1000;
+    liveRun = false;
     onlineSupported = false;
     m_onlineControlled = false;
     onlineEmail.clear();

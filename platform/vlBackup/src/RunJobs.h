@@ -4,8 +4,8 @@
 // the restore, the online run and the size estimate, each on its own worker
 // thread, and the online session. Jobs take a copy of what they need when
 // they start and reach the application through the event queue; they take
-// the engine's state lock only through lockUnlessStopped, because the engine
-// stops and joins them while it holds that lock. A job sends its events
+// the engine's state lock only through lockUnlessStopped: a job told to
+// stop ends without waiting for a call that holds it. A job sends its events
 // through its worker (Worker::post), so that a job given up says nothing more.
 
 #include "Worker.h"
@@ -33,8 +33,9 @@ public:
     std::atomic_int holdAfterItems{ 0 };
     std::atomic_int liveIntervalMs{ 1000 };
     std::atomic_bool onlineSupported{ false };
-    // The live run has made its first pass and only watches for changes.
-    std::atomic_bool liveWatching{ false };
+    // The last run started is a live one: while it goes on, a backup asked
+    // for follows it as a live run too, and a restore may run beside it.
+    std::atomic_bool liveRun{ false };
     // What the engine's settings say of the online service, unless a test
     // switched it through the control interface.
     void findOnlineService(bool available);

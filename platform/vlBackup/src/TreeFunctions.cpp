@@ -56,8 +56,8 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
 {
     Engine& engine = Engine::instance();
     RunJobs& jobs = RunJobs::instance();
-    // A live run that only watches for changes lets a restore through.
-    if ((jobs.run.working() && !jobs.liveWatching) || jobs.restore.working())
+    // A live run lets a restore through, and goes on beside it.
+    if ((jobs.run.working() && !jobs.liveRun) || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const tree::Places where = places();
     const QString to = qtext(destination);
@@ -191,9 +191,8 @@ const wchar_t* vlBackup_StopRestore(void)
 {
     // The stopped restore ends with its "copy_end" event, status "INTERRUPTED".
     return Engine::instance().call("vlBackup_StopRestore", {}, [](Emitter& events) {
-        Worker& restore = RunJobs::instance().restore;
-        const std::uint64_t job = restore.stop();
-        events.afterUnlock([&restore, job] { restore.join(job, Worker::kStopWaitMs); });
+        // Not waited for: a restore making its files durable ends on its own.
+        RunJobs::instance().restore.stop();
         return std::wstring(kSuccess);
     });
 }
