@@ -46,6 +46,8 @@ struct Plan {
     // True when the drive folder now holds another profile's record (another
     // person's drive at the same place): a live pass copies nothing there.
     std::function<bool()> driveTaken;
+    // What a live pass says when the drive folder is away: it copies nothing.
+    QString driveAway;
     // Set while a live run only watches for changes (after its first pass).
     std::atomic_bool* watching = nullptr;
     // Files and bytes the drive holds for the profile after a complete pass;
