@@ -1026,9 +1026,12 @@ ProfileStore::Reread ProfileStore::reread(Profile& profile)
     const std::filesystem::path computerFolder = profile.folder.empty() ? profileFolder(profile.name) : profile.folder;
     const std::filesystem::path driveFolder = driveRecord(profile.name);
     Found found;
+    // A side not reached (a link or a file on the way) may still hold its record.
+    bool unreached = false;
     // False when the side holds another profile's record.
     const auto readAgain = [&](const std::filesystem::path& folder, std::optional<Found::Side>& slot) {
         const guarded::Folder at = sideFolder(folder, false);
+        unreached = unreached || (!at.isOpen() && errno != ENOENT);
         Found::Side side{ folder, record::read(at) };
         if (side.read.state == record::Read::State::Absent)
             return true;
@@ -1042,7 +1045,7 @@ ProfileStore::Reread ProfileStore::reread(Profile& profile)
     bool driveTaken = false;
     if (!driveFolder.empty() && !samePlace(driveFolder, computerFolder))
         driveTaken = !readAgain(driveFolder, found.drive);
-    if (!found.computer && !found.drive && !driveTaken)
+    if (!found.computer && !found.drive && !driveTaken && !unreached)
         return Reread::Gone;
     std::optional<Profile> fresh = choose(profile.name, found);
     if (!fresh) {

@@ -203,7 +203,7 @@ private:
     // another profile, or a later password change, is never written over.
     bool save(const std::wstring& name, const std::function<bool(Profile&)>& change);
     enum class Reread { Read, Taken, Gone };
-    // Taken: a side holds another profile's record; Gone: neither side holds a record.
+    // Taken: a side holds another profile's record; Gone: both sides reached, neither holds a record.
     Reread reread(Profile& profile);
     // The profile's records went from both sides since this session read
     // them (deleted by another engine on this computer): the session's
