@@ -73,7 +73,8 @@ protected:
     // Each case starts on an empty drive that stays plugged in: its folder
     // is kept, as a folder gone is a drive unplugged, which the engine's poll
     // reports whenever it happens to look. It looks now, where a drive taken
-    // away would show before the next run's start.
+    // away would show before the next run's start. The profile's own folder
+    // is made again, as the profile's making made it: a run never makes it.
     void emptyDrive()
     {
         QDir folder(drive());
@@ -84,6 +85,7 @@ protected:
             else
                 ASSERT_TRUE(folder.remove(entry.fileName())) << entry.filePath().toStdString();
         }
+        ASSERT_TRUE(QDir().mkpath(backup()));
         vlBackupControl_CheckDrive();
     }
 

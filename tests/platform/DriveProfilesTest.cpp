@@ -829,4 +829,73 @@ TEST_F(DriveProfilesTest, OnANewComputerMissingFoldersAreNamedAndTheFiguresCount
     }
 }
 
+// A count or flag of an account file holding a value this engine never
+// writes is damage, said and healed from the other record as any other; one
+// missing (a record made before it) reads as 0 or false and is no damage.
+TEST_F(DriveProfilesTest, CountOrFlagThatTheEngineNeverWritesIsDamage)
+{
+    struct Case {
+        const char* attribute;
+        const char* value; // null: left out
+        bool damaged;
+    };
+    const Case cases[] = {
+        { "revision", "12x", true },
+        { "revision", "-1", true },
+        { "revision", " 3", true },
+        { "revision", "+3", true },
+        { "revision", "03", true },
+        { "revision", "", true },
+        { "revision", "1e3", true },
+        { "revision", "99999999999999999999", true },
+        { "secretsRevision", "0x1", true },
+        { "secretsRevision", "1.0", true },
+        { "hasPassword", "TRUE", true },
+        { "hasPassword", "1", true },
+        { "hasPassword", "", true },
+        { "isDefault", "True", true },
+        { "isDefault", "no", true },
+        { "plainCopies", "TRUE", true },
+        { "plainCopiesListed", "yes", true },
+        { "iterations", "0", true }, // made "0<rounds>" below
+        { "revision", nullptr, false },
+        { "revision", "7", false },
+        { "secretsRevision", nullptr, false },
+        { "hasPassword", nullptr, false },
+        { "hasPassword", "true", false },
+        { "isDefault", nullptr, false },
+        { "isDefault", "true", false },
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.attribute);
+        SCOPED_TRACE(std::string(c.attribute) + "=" + (c.value ? std::string("\"") + c.value + "\"" : "(none)"));
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+        const QString account = onComputer(QStringLiteral("account.xml"));
+        QString value = c.value ? QString::fromLatin1(c.value) : QString();
+        if (name == QLatin1String("iterations"))
+            value += accountAttribute(account, name);
+        QString text = QString::fromUtf8(read(account)).replace(attribute(name), QString());
+        if (c.value)
+            text.replace(QStringLiteral("<account "), QStringLiteral("<account %1=\"%2\" ").arg(name, value));
+        write(account, text.toUtf8());
+        const QByteArray written = read(account);
+        restart();
+
+        const auto events = open(kPassword);
+        ASSERT_TRUE(holds(events, L"profile_loaded"));
+        EXPECT_EQ(holds(events, L"sys_event", L"damaged"), c.damaged);
+        EXPECT_EQ(QFileInfo::exists(account + QStringLiteral(".damaged")), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(read(account + QStringLiteral(".damaged")), written); // kept as it was
+            // Written again from the drive's record, with what the engine writes.
+            EXPECT_EQ(read(account), read(onDrive(QStringLiteral("account.xml"))));
+            EXPECT_NE(accountAttribute(account, name), value);
+        }
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
+}
+
 } // namespace

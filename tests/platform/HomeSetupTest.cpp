@@ -67,6 +67,7 @@ protected:
     // the profile and backs it up once: the events up to the run's end.
     std::vector<std::wstring> backUp(const QString& drive)
     {
+        QDir().mkpath(drive); // the drive the person chose
         vlAPP_Setup(wide(drive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
         vlBackup_CreateProfile(L"Home", L"pw", L"");
         vlBackup_SetCurrentProfile(L"Home", L"pw");

@@ -396,7 +396,7 @@ TEST_F(OnlineAndDesktopTest, SignIn_OddKeptTokenIsSaidAsDamagedAndAnswersStayXml
         EXPECT_TRUE(QDomDocument().setContent(QString::fromStdWString(vlBackup_ReadProfile(c.profile))));
 
         // The backup still selects the profile's files.
-        QDir(backup()).removeRecursively();
+        QDir(backup() + QStringLiteral("/files")).removeRecursively();
         vlBackup_StartSync(L"sync");
         ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
         backupEvents();

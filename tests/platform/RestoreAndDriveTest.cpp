@@ -302,7 +302,7 @@ TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
     vlBackupControl_CheckDrive();
     EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
 
-    ASSERT_TRUE(QDir().mkpath(drive()));
+    ASSERT_TRUE(QDir().mkpath(backup()));
     // The event poll looks again on its own, now and then.
     Types back;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -320,12 +320,24 @@ TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
     vlBackupControl_CheckDrive(); // nobody is logged in: nothing to watch
     EXPECT_EQ(plugEvents(), Types{});
 
-    // A drive folder that only the first backup makes was never unplugged.
+    // A drive away when the profile was opened was never unplugged; nor is
+    // one that comes without the profile's folder (an empty mount folder).
     open(L"Home");
     ASSERT_TRUE(QDir().mkpath(drive()));
     vlBackupControl_CheckDrive();
     EXPECT_EQ(plugEvents(), Types{});
+    ASSERT_TRUE(QDir().mkpath(backup()));
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{});
     ASSERT_TRUE(QDir(drive()).removeRecursively());
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
+
+    // The profile's folder gone, an empty folder left where the drive was, is a drive unplugged too.
+    ASSERT_TRUE(QDir().mkpath(backup()));
+    vlBackupControl_CheckDrive();
+    EXPECT_EQ(plugEvents(), Types{ L"replugged_device" });
+    ASSERT_TRUE(QDir(backup()).removeRecursively());
     vlBackupControl_CheckDrive();
     EXPECT_EQ(plugEvents(), Types{ L"unplugged_device" });
 }

@@ -544,7 +544,15 @@ void backup(const Plan& plan, Worker& worker)
     }
     worker.postEnd(std::move(last));
     bool taken = false;
+    bool away = false;
     while (worker.pause(plan.liveIntervalMs)) {
+        // Nothing is made, copied or said backed up with the drive away; said once.
+        const bool wasAway = std::exchange(away, !drive::isThere(plan.driveFolder));
+        if (away) {
+            if (!wasAway)
+                worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing. ") + plan.driveAway) });
+            continue;
+        }
         const bool wasTaken = std::exchange(taken, plan.driveTaken && plan.driveTaken());
         if (taken) {
             if (!wasTaken)

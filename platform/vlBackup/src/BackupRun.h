@@ -47,6 +47,8 @@ struct Plan {
     // True when the drive folder now holds another profile's record (another
     // person's drive at the same place): a live pass copies nothing there.
     std::function<bool()> driveTaken;
+    // What a live pass says when the drive folder is away: it copies nothing.
+    QString driveAway;
     // Files and bytes the drive holds for the profile after a complete pass;
     // answers an event to send after "sync_end", if any.
     std::function<std::wstring(Worker&, qint64 files, qint64 bytes)> completed;

@@ -156,6 +156,21 @@ bool isAvailable(const Engine& engine, const QString& profile)
     return moved.isEmpty() || QFileInfo(moved).isDir();
 }
 
+bool isOnDrive(const Engine& engine, const QString& profile)
+{
+    return drive::isThere(backupFolder(engine, profile));
+}
+
+void makeOwnDrive(const Engine& engine, const QString& profile)
+{
+    // The engine's own drive folder, in its data folder, is always plugged in.
+    if (!engine.deviceFolder.empty() || !engine.startDrive.empty())
+        return;
+    QDir().mkpath(driveFolder(engine));
+    if (!profile.isEmpty() && recorded(engine, profile).isEmpty())
+        prepareOnDrive(engine, profile);
+}
+
 void watchDrive(Engine& engine)
 {
     const QString profile = QString::fromStdWString(engine.profiles().current);
@@ -163,19 +178,23 @@ void watchDrive(Engine& engine)
         engine.drivePresence = -1;
         return;
     }
-    if (engine.deviceFolder.empty() && engine.startDrive.empty())
-        QDir().mkpath(driveFolder(engine)); // the engine's own drive folder is always plugged in
-    engine.drivePresence = QFileInfo(watchedFolder(engine, profile)).isDir() ? 1 : 2;
+    makeOwnDrive(engine, profile);
+    engine.drivePresence = isOnDrive(engine, profile) ? 1 : 2;
 }
 
 std::vector<std::wstring> driveEvents(Engine& engine)
 {
+    // The profile's session may have ended with it (deleted by another engine).
+    if (engine.profiles().current.empty())
+        engine.drivePresence = -1;
     if (engine.drivePresence < 0)
         return {};
-    const QString folder = watchedFolder(engine, QString::fromStdWString(engine.profiles().current));
-    const bool present = QFileInfo(folder).isDir();
+    const QString profile = QString::fromStdWString(engine.profiles().current);
+    const QString folder = watchedFolder(engine, profile);
+    // A drive folder without the profile's own (an empty mount folder) is not its drive.
+    const bool present = isOnDrive(engine, profile);
     if (engine.drivePresence == 2) {
-        // Missing since the profile was opened: its first backup makes it, nothing was unplugged.
+        // Missing since the profile was opened: nothing was unplugged.
         engine.drivePresence = present ? 1 : 2;
         return {};
     }

@@ -30,6 +30,12 @@ QString watchedFolder(const Engine& engine, const QString& profile);
 bool isMovedAndPresent(const Engine& engine, const QString& profile);
 // False when the profile's data was moved to a folder that is gone.
 bool isAvailable(const Engine& engine, const QString& profile);
+// True when the profile's backup folder is there: its drive is plugged in.
+// A run, a restore or a save never makes it (only the profile's making does).
+bool isOnDrive(const Engine& engine, const QString& profile);
+// Makes the engine's own drive folder (in its data folder, always plugged
+// in), and the profile's folder there; nothing when the drive is another.
+void makeOwnDrive(const Engine& engine, const QString& profile = {});
 
 // Starts watching the open profile's drive folder from its present state
 // (no profile open: stops watching).

@@ -466,12 +466,15 @@ DriveCopy::Held DriveCopy::folderAt(const std::string& relative, bool create)
             return nullptr;
         }
         m_reached = true;
+        // Never made here: a drive folder without it is not the drive that holds the profile.
         vl::guarded::Folder top
-            = vl::guarded::Folder::reach(native(m_root).toStdString(), native(m_folder).toStdString(), true);
+            = vl::guarded::Folder::reach(native(m_root).toStdString(), native(m_folder).toStdString());
         struct stat info {
         };
-        if (!top.isOpen() || ::fstat(top.fd(), &info) != 0)
+        if (!top.isOpen() || ::fstat(top.fd(), &info) != 0) {
+            m_driveLost = true;
             return nullptr;
+        }
         m_device = info.st_dev;
         m_inode = info.st_ino;
         return m_folders.emplace(std::string(), std::make_shared<const vl::guarded::Folder>(std::move(top))).first->second;
@@ -1088,8 +1091,8 @@ bool PlainCopies::save(const QString& folder, const crypto::DataKey& key) const
         errno = EIO;
         return false;
     }
-    // Never through a link below the drive folder.
-    const auto at = vl::guarded::Folder::reach(native(ownRoot(folder)).toStdString(), native(folder).toStdString(), true);
+    // Never through a link below the drive folder, nor made: the folder is the copies' own.
+    const auto at = vl::guarded::Folder::reach(native(ownRoot(folder)).toStdString(), native(folder).toStdString());
     if (!at.isOpen())
         return false;
     const auto written = at.write(kPlainRecord.toStdString(), bytes.toStdString());
@@ -1183,6 +1186,11 @@ QString ownRoot(const QString& folder)
     const QString clean = QDir::cleanPath(folder);
     const QString parent = QFileInfo(clean).path();
     return QFileInfo(parent).fileName() == QLatin1String("profiles") ? QFileInfo(parent).path() : clean;
+}
+
+bool isThere(const QString& folder)
+{
+    return vl::guarded::Folder::reach(native(ownRoot(folder)).toStdString(), native(folder).toStdString()).isOpen();
 }
 
 qint64 availableBytes(const QString& folder)

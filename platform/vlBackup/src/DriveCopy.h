@@ -324,6 +324,11 @@ CopyResult copyData(int in, int out, const std::atomic_bool& stop);
 // person moved the copies to). Nothing below it is reached through a link.
 QString ownRoot(const QString& folder);
 
+// The backup folder `folder` stands, reached from its own root without a
+// link: the drive that holds it is plugged in. Without it the drive is away,
+// whatever folder stands where the drive is mounted.
+[[nodiscard]] bool isThere(const QString& folder);
+
 // Bytes free for a new copy below `folder` (its nearest existing ancestor).
 qint64 availableBytes(const QString& folder);
 

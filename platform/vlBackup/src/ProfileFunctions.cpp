@@ -134,6 +134,10 @@ std::wstring deleteProfile(Engine& engine, const std::wstring& name)
     RunJobs& jobs = RunJobs::instance();
     if (jobs.run.working() || jobs.restore.working())
         return L"The profile \"" + name + L"\" was not deleted: a backup run or a restore is in progress";
+    // Under the lock of every engine on this computer, its copies as well as
+    // its records: another holding the profile open never writes it back
+    // between the two.
+    const ProfileStore::Lock lock(engine.profiles(), false);
     const QString profile = QString::fromStdWString(name);
     const QString own = desktop::driveFolder(engine) + QStringLiteral("/profiles/")
         + QString::fromStdString(ProfileStore::folderName(name));

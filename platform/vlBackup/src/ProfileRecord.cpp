@@ -43,10 +43,30 @@ bool writeFile(const guarded::Folder& folder, const char* name, const QByteArray
     return folder.write(name, content.toStdString()).ok();
 }
 
-// A count kept in a record: never negative, 0 when missing or unreadable.
-long long count(const QDomElement& account, const QString& name)
+// A count kept in a record, as this engine writes it (digits, no sign, no
+// leading zero); 0 when missing, as in a record made before it. Null for any
+// other value: such a record is damaged, never taken as if it said 0.
+std::optional<long long> count(const QDomElement& account, const QString& name)
 {
-    return std::max(0LL, account.attribute(name).toLongLong());
+    if (!account.hasAttribute(name))
+        return 0;
+    const QString text = account.attribute(name);
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (!ok || value < 0 || text != QString::number(value))
+        return std::nullopt;
+    return value;
+}
+
+// A flag kept in a record: "true" or "false"; false when missing. Null for any other value.
+std::optional<bool> flag(const QDomElement& account, const QString& name)
+{
+    const QString text = account.attribute(name);
+    if (!account.hasAttribute(name) || text == QLatin1String("false"))
+        return false;
+    if (text == QLatin1String("true"))
+        return true;
+    return std::nullopt;
 }
 
 bool isHex(const QString& text, int minimum, int maximum)
@@ -61,12 +81,13 @@ bool isHex(const QString& text, int minimum, int maximum)
     return true;
 }
 
-// The rounds attribute when it is a number in [fewest, most].
+// The rounds attribute when it is a number in [fewest, most], written as this engine writes it.
 std::optional<int> rounds(const QDomElement& account, const QString& name, int most)
 {
     bool ok = false;
-    const int value = account.attribute(name).toInt(&ok);
-    if (!ok || value < kFewestRounds || value > most)
+    const QString text = account.attribute(name);
+    const int value = text.toInt(&ok);
+    if (!ok || value < kFewestRounds || value > most || text != QString::number(value))
         return std::nullopt;
     return value;
 }
@@ -135,13 +156,29 @@ std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKn
     if (!carriable(account.attribute(QStringLiteral("hint"))))
         return L"its hint is damaged";
     out.hint = account.attribute(QStringLiteral("hint")).toStdWString();
-    out.isDefault = account.attribute(QStringLiteral("isDefault")) == QLatin1String("true");
+    const auto isDefault = flag(account, QStringLiteral("isDefault"));
+    if (!isDefault)
+        return L"its default flag holds a value this engine never writes";
+    out.isDefault = *isDefault;
     const QString id = account.attribute(QStringLiteral("id"));
     if (!id.isEmpty() && !isHex(id, 2, 64))
         return L"its identity is damaged";
     out.id = id.toStdString();
-    out.revision = count(account, QStringLiteral("revision"));
-    out.secretsRevision = count(account, QStringLiteral("secretsRevision"));
+    const auto revision = count(account, QStringLiteral("revision"));
+    const auto secretsRevision = count(account, QStringLiteral("secretsRevision"));
+    if (!revision)
+        return L"its count of saves holds a value this engine never writes";
+    if (!secretsRevision)
+        return L"its count of password changes holds a value this engine never writes";
+    out.revision = *revision;
+    out.secretsRevision = *secretsRevision;
+    const auto hasPassword = flag(account, QStringLiteral("hasPassword"));
+    if (!hasPassword)
+        return L"its password flag holds a value this engine never writes";
+    const auto plainCopies = flag(account, QStringLiteral("plainCopies"));
+    const auto plainListMade = flag(account, QStringLiteral("plainCopiesListed"));
+    if (!plainCopies || !plainListMade)
+        return L"its note of the copies made before the password holds a value this engine never writes";
     out.salt = account.attribute(QStringLiteral("salt")).toStdString();
     out.hash = account.attribute(QStringLiteral("hash")).toStdString();
     if (!isHex(account.attribute(QStringLiteral("salt")), 16, 128)
@@ -160,14 +197,11 @@ std::wstring readAccount(const QByteArray& bytes, Account& out, bool& passwordKn
         if (!keyRounds)
             return L"its sealed key has a number of rounds this engine never writes";
         out.key = { salt.toStdString(), *keyRounds, sealed.toStdString() };
-        out.plainCopies = account.attribute(QStringLiteral("plainCopies")) == QLatin1String("true");
-        out.plainListMade
-            = out.plainCopies && account.attribute(QStringLiteral("plainCopiesListed")) == QLatin1String("true");
+        out.plainCopies = *plainCopies;
+        out.plainListMade = out.plainCopies && *plainListMade;
     }
     passwordKnown = account.hasAttribute(QStringLiteral("hasPassword")) || !out.key.isNull();
-    out.hasPassword = account.hasAttribute(QStringLiteral("hasPassword"))
-        ? account.attribute(QStringLiteral("hasPassword")) == QLatin1String("true")
-        : !out.key.isNull();
+    out.hasPassword = account.hasAttribute(QStringLiteral("hasPassword")) ? *hasPassword : !out.key.isNull();
     return {};
 }
 

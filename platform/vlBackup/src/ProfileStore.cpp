@@ -505,7 +505,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
     if (profile.id.empty() || profile.salt.empty() || profile.hash.empty())
         return CreateResult::Failed;
     errno = 0;
-    if (!write(profile)) {
+    if (!write(profile, true)) {
         m_lastFailure = writeFailure(profileFolder(name), errno);
         return CreateResult::Failed;
     }
@@ -970,7 +970,10 @@ bool ProfileStore::save(const std::wstring& name, const std::function<bool(Profi
     if (it == m_profiles.end())
         return false;
     Profile changed = it->second;
-    if (!reread(changed) || !change(changed))
+    const Reread read = reread(changed);
+    if (read == Reread::Gone)
+        endDeleted(name);
+    if (read != Reread::Read || !change(changed))
         return false;
     errno = 0;
     if (!write(changed)) {
@@ -1001,17 +1004,34 @@ std::wstring ProfileStore::writeFailure(const std::filesystem::path& folder, int
         + (error ? L" (" + wide(QString::fromLocal8Bit(std::strerror(error))) + L")" : std::wstring());
 }
 
+void ProfileStore::endDeleted(const std::wstring& name)
+{
+    m_lastFailure = L"it was deleted since it was opened (its records are gone from this computer and from its "
+                    L"drive): it is closed, and nothing of it was written again";
+    note({}, L"The profile \"" + name + L"\" was deleted while it was open here: it was closed, and nothing of it "
+                                      L"was written again");
+    m_profiles.erase(name);
+    m_onlinePasswords.erase(name);
+    if (m_keyOwner == name)
+        forgetKey();
+    if (current == name)
+        current.clear();
+}
+
 // Another computer, another engine on this data folder, or another drive at
 // the same place may have written either side since the last list.
-bool ProfileStore::reread(Profile& profile)
+ProfileStore::Reread ProfileStore::reread(Profile& profile)
 {
     const Profile session = profile;
     const std::filesystem::path computerFolder = profile.folder.empty() ? profileFolder(profile.name) : profile.folder;
     const std::filesystem::path driveFolder = driveRecord(profile.name);
     Found found;
+    // A side not reached (a link or a file on the way) may still hold its record.
+    bool unreached = false;
     // False when the side holds another profile's record.
     const auto readAgain = [&](const std::filesystem::path& folder, std::optional<Found::Side>& slot) {
         const guarded::Folder at = sideFolder(folder, false);
+        unreached = unreached || (!at.isOpen() && errno != ENOENT);
         Found::Side side{ folder, record::read(at) };
         if (side.read.state == record::Read::State::Absent)
             return true;
@@ -1021,10 +1041,12 @@ bool ProfileStore::reread(Profile& profile)
         return true;
     };
     if (!readAgain(computerFolder, found.computer))
-        return false;
+        return Reread::Taken;
     bool driveTaken = false;
     if (!driveFolder.empty() && !samePlace(driveFolder, computerFolder))
         driveTaken = !readAgain(driveFolder, found.drive);
+    if (!found.computer && !found.drive && !driveTaken && !unreached)
+        return Reread::Gone;
     std::optional<Profile> fresh = choose(profile.name, found);
     if (!fresh) {
         // Neither side reads: the session's view is written, and what is
@@ -1064,10 +1086,10 @@ bool ProfileStore::reread(Profile& profile)
     if (fresh->keptAs.empty())
         fresh->keptAs = session.keptAs;
     profile = std::move(*fresh);
-    return true;
+    return Reread::Read;
 }
 
-bool ProfileStore::write(Profile& profile)
+bool ProfileStore::write(Profile& profile, bool onDrive)
 {
     const std::filesystem::path folder = profile.folder.empty() ? profileFolder(profile.name) : profile.folder;
     const guarded::Folder computer = sideFolder(folder, true);
@@ -1131,14 +1153,14 @@ bool ProfileStore::write(Profile& profile)
     profile.xml = xml;
     // Beside its copies too, unless the drive's record there is another
     // profile's, or a link on the way would lead the record off the drive.
-    const std::filesystem::path onDrive = driveRecord(profile.name);
+    const std::filesystem::path driveSide = driveRecord(profile.name);
     profile.outOfStep = profile.spare.has_value();
-    if (!profile.driveTaken && !onDrive.empty() && !samePlace(onDrive, folder)) {
-        const guarded::Folder drive = sideFolder(onDrive, true);
+    if (!profile.driveTaken && !driveSide.empty() && !samePlace(driveSide, folder)) {
+        const guarded::Folder drive = sideFolder(driveSide, onDrive);
         if (!drive.isOpen() && errno != ENOENT)
-            note(profile.name, L"The folder " + wide(onDrive) + L" of the profile \"" + profile.name
+            note(profile.name, L"The folder " + wide(driveSide) + L" of the profile \"" + profile.name
                     + L"\" on the drive is reached through a link or a file: its record is not written there");
-        profile.outOfStep = !drive.isOpen() || !record::write(drive, accountFor(onDrive), xml) || profile.spare;
+        profile.outOfStep = !drive.isOpen() || !record::write(drive, accountFor(driveSide), xml) || profile.spare;
     }
     return true;
 }

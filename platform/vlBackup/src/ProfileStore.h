@@ -202,8 +202,17 @@ private:
     // it; the session's view is replaced by what was written. A record of
     // another profile, or a later password change, is never written over.
     bool save(const std::wstring& name, const std::function<bool(Profile&)>& change);
-    bool reread(Profile& profile);
-    bool write(Profile& profile);
+    enum class Reread { Read, Taken, Gone };
+    // Taken: a side holds another profile's record; Gone: both sides reached, neither holds a record.
+    Reread reread(Profile& profile);
+    // The profile's records went from both sides since this session read
+    // them (deleted by another engine on this computer): the session's
+    // profile ends, and nothing of it is written again.
+    void endDeleted(const std::wstring& name);
+    // Only at its making (`onDrive`) is the profile's folder made on its
+    // drive: a save never makes it, for a drive folder without it is not
+    // the drive that holds the profile.
+    bool write(Profile& profile, bool onDrive = false);
     std::wstring storedOrNewXml(const Profile& profile) const;
     void readSide(const std::filesystem::path& root, bool computer, std::map<std::wstring, Found>& found);
     std::optional<Profile> choose(const std::wstring& name, Found& found);

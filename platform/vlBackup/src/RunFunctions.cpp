@@ -114,10 +114,29 @@ std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint6
         return {};
     Engine& engine = Engine::instance();
     const std::wstring date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
-    if (!engine.profiles().recordBackup(profile, date, files, bytes) || engine.profiles().current != profile)
+    if (!engine.profiles().recordBackup(profile, date, files, bytes)) {
+        // Said when the profile's session ended with it (deleted meanwhile).
+        if (engine.profiles().current.empty() && !engine.profiles().lastFailure().empty())
+            return L"<event type=\"sys_event\"><uri>"
+                + xmlEscape(L"The figures of this backup were not stored: " + engine.profiles().lastFailure())
+                + L"</uri></event>";
+        return {};
+    }
+    if (engine.profiles().current != profile)
         return {};
     return L"<event type=\"profile_last_backup_summary\"><date>" + date + L"</date><fileCount>" + std::to_wstring(files)
         + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>";
+}
+
+// Why a run takes nothing with the profile's drive away, in the words the
+// person is shown when the drive goes.
+QString driveAway(Engine& engine, const QString& folder)
+{
+    engine.catalogue().ensureLoaded();
+    QString unplugged = qt(engine.catalogue().text(L"QT_MANAGER_DRIVE_UNPLUGGED_BALOON"));
+    if (unplugged.isEmpty())
+        unplugged = QStringLiteral("Your backup drive was unplugged.");
+    return unplugged + QStringLiteral(" The folder of this profile's backups, %1, is not there.").arg(folder);
 }
 
 std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
@@ -136,7 +155,7 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     plan.driveFolder = desktop::backupFolder(engine, profile);
     plan.key = engine.profiles().fileKey(engine.profiles().current);
     plan.plainCopies = engine.profiles().hasPlainCopies(engine.profiles().current);
-    desktop::prepareOnDrive(engine, profile);
+    plan.driveAway = driveAway(engine, plan.driveFolder);
     plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
     const auto rules = rulesAt(profileXml, false);
     plan.rules = rules.value_or(std::vector<selection::Rule>());
@@ -168,6 +187,9 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
     std::wstring problem = setupProblem(engine, plan.walk);
     if (problem.empty() && !rules)
         problem = kRulesUnread;
+    // Its folder is never made here: without it the drive is away, or another folder stands at its place.
+    if (problem.empty() && !desktop::isOnDrive(engine, profile))
+        problem = plan.driveAway.toStdWString();
     // Another person's drive at the same place: their copies are not mixed with this profile's.
     if (problem.empty() && engine.profiles().driveHoldsAnother(engine.profiles().current))
         problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
