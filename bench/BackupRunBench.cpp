@@ -9,6 +9,11 @@
 // them followed by `sync`. Each iteration runs both in turns
 // (the order swaps), so that a loaded machine weighs on both alike; the run's
 // time is the iteration time, the medians and their ratio are counters.
+// A backup of one changed 100 KiB file, on a quiet disk and beside another
+// process writing 2 GiB again and again to the same file system, each in
+// turns with the floor for one durable copy there (write, flush, rename,
+// folder flush): beside the writer it may wait for its own few flushes, never
+// for the other program's data (limit_ms: its quiet time plus five floors).
 #include "engine/BackupActionController.h"
 #include "model/SyncStartModel.h"
 
@@ -16,10 +21,12 @@
 #include "vlBackupControl.h"
 
 #include "CopyBaseline.h"
+#include "OtherWriter.h"
 #include "Paired.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -31,7 +38,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -204,6 +213,125 @@ void BM_Restore_vs_CpASync_10000SmallFiles(benchmark::State& state)
     paired.report(state);
 }
 
+// A profile backing up a folder of one 100 KiB file, backed up once (off the clock).
+struct OneFile {
+    QTemporaryDir root;
+    int round = 0;
+    QString source() const { return root.path() + "/source"; }
+    QString file() const { return source() + "/notes.bin"; }
+    QString floorFolder() const { return root.path() + "/floor"; }
+};
+
+// The file as the person changes it: new bytes, a new date.
+void changeFile(OneFile& data)
+{
+    ++data.round;
+    QByteArray content(100 * 1024, char('a' + data.round % 26));
+    content.prepend(QByteArray::number(data.round));
+    content.truncate(100 * 1024);
+    QFile file(data.file());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+    file.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000 + data.round), QFileDevice::FileModificationTime);
+}
+
+OneFile& oneFile()
+{
+    static OneFile data;
+    static const bool made = [] {
+        QDir().mkpath(data.source());
+        QDir().mkpath(data.floorFolder());
+        changeFile(data);
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(wide(data.root.path() + "/engine").c_str());
+        vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(data.root.path() + "/drive").c_str());
+        vlBackup_CreateProfile(L"Bench", L"pw", L"");
+        vlBackup_SetCurrentProfile(L"Bench", L"pw");
+        const QString xml = "<profile><options><syncRules><syncRule type=\"FILE\" location=\"LOCAL\"><targets><target>"
+            + data.source() + "</target></targets><filters/></syncRule></syncRules></options></profile>";
+        vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+        vlBackup_StartSync(L"sync");
+        vlBackupControl_WaitForWork(600000);
+        while (std::wstring(vlBackup_GetEvents(250)).find(L"<event ") != std::wstring::npos) { }
+        return true;
+    }();
+    (void)made;
+    return data;
+}
+
+// The engine on that profile again, whatever bench ran before.
+OneFile& useOneFile()
+{
+    OneFile& data = oneFile();
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(wide(data.root.path() + "/engine").c_str());
+    vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(data.root.path() + "/drive").c_str());
+    vlBackup_SetCurrentProfile(L"Bench", L"pw");
+    while (std::wstring(vlBackup_GetEvents(250)).find(L"<event ") != std::wstring::npos) { }
+    return data;
+}
+
+// One backup run of the changed file, from its start to its end; its seconds.
+double backUpChangedFile(OneFile& data)
+{
+    changeFile(data);
+    QElapsedTimer clock;
+    clock.start();
+    vlBackup_StartSync(L"sync");
+    vlBackupControl_WaitForWork(600000);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    while (std::wstring(vlBackup_GetEvents(250)).find(L"<event ") != std::wstring::npos) { }
+    return seconds;
+}
+
+double g_quietBackupSeconds = 0;
+
+// Runs and floors in turns; the medians as counters, the run's as the iteration time.
+void changedFileAgainstFloor(benchmark::State& state, OneFile& data, std::vector<double>& runs, std::vector<double>& floors)
+{
+    const QByteArray content(100 * 1024, 'f');
+    vl::bench::Paired paired("durable_copy");
+    for (auto _ : state) {
+        state.SetIterationTime(paired.measureTimed(
+            [&] {
+                runs.push_back(backUpChangedFile(data));
+                return runs.back();
+            },
+            [&] {
+                floors.push_back(vl::bench::durableCopy(content, data.floorFolder()));
+                return floors.back();
+            }));
+    }
+    paired.report(state);
+}
+
+void BM_OneChangedFile_QuietDisk(benchmark::State& state)
+{
+    std::vector<double> runs;
+    std::vector<double> floors;
+    changedFileAgainstFloor(state, useOneFile(), runs, floors);
+    g_quietBackupSeconds = vl::bench::Paired::median(runs);
+}
+
+void BM_OneChangedFile_BesideAWriter(benchmark::State& state)
+{
+    OneFile& data = useOneFile();
+    const vl::bench::OtherWriter writer(data.root.path() + "/other-program.bin", std::int64_t(2) << 30);
+    // Its unwritten data builds up first, as beside a program that has been writing a while.
+    QThread::sleep(3);
+    std::vector<double> runs;
+    std::vector<double> floors;
+    changedFileAgainstFloor(state, data, runs, floors);
+    const double limit = g_quietBackupSeconds + 5 * vl::bench::Paired::median(floors);
+    state.counters["quiet_ms"] = 1000.0 * g_quietBackupSeconds;
+    state.counters["limit_ms"] = 1000.0 * limit;
+    state.counters["within_limit"] = vl::bench::Paired::median(runs) <= limit ? 1 : 0;
+    if (!writer.running())
+        state.SkipWithError("the other writer stopped");
+}
+
+BENCHMARK(BM_OneChangedFile_QuietDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_OneChangedFile_BesideAWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(BM_Run_vs_CpSync_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Run_vs_CpSync_20000SmallFilesIn2000Folders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Restore_vs_CpASync_10000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

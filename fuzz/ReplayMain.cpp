@@ -1,5 +1,8 @@
 // Feeds every file of the given folders (or the given files) to the fuzz
-// target once, so the inputs that found faults are replayed in every build.
+// target once, so the inputs that found faults are replayed in every build,
+// at a desktop session's limit of open files.
+#include "DesktopLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 int main(int argc, char** argv)
 {
+    vl::test::takeDesktopLimits();
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path path(argv[i]);

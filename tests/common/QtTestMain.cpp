@@ -1,5 +1,6 @@
 // Shared main of the Qt test programs: one QApplication, offscreen unless the
-// caller chose a platform.
+// caller chose a platform, at a desktop session's limit of open files.
+#include "DesktopLimits.h"
 #include "OwnTestFolders.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    vl::test::takeDesktopLimits();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A death test's child lives in the folders its parent made: it may end

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -42,7 +43,61 @@ using vl::guarded::Fd;
 
 CopyResult failure(int error) { return error == ENOSPC || error == EDQUOT ? CopyResult::DiskFull : CopyResult::Failed; }
 
+// Flushes waiting on the disk at once: the disk serves those that come
+// together with one flush of its own, so a batch of small copies costs about
+// one file system's flush, without waiting for what other programs wrote.
+constexpr std::size_t kFlushesAtOnce = 16;
+
 } // namespace
+
+int flushAll(std::size_t count, const std::function<int(std::size_t)>& flush)
+{
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<int> first { 0 };
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            if (const int error = flush(i)) {
+                int none = 0;
+                first.compare_exchange_strong(none, error);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min<std::size_t>(count, kFlushesAtOnce); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those there do the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return first.load();
+}
+
+bool littleUnwrittenBeside(qint64 ours)
+{
+    // Others' unwritten data a flush of the file system may wait for: at
+    // most about what the disk writes in a fraction of a second.
+    constexpr qint64 kLittle = qint64(32) << 20;
+    const Fd meminfo(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
+    char text[4096];
+    const ssize_t got = meminfo.get() < 0 ? -1 : ::read(meminfo.get(), text, sizeof text - 1);
+    if (got <= 0)
+        return false;
+    text[got] = 0;
+    qint64 unwritten = 0;
+    int found = 0;
+    for (const char* field : { "\nDirty:", "\nWriteback:" }) {
+        const char* at = std::strstr(text, field);
+        if (at) {
+            unwritten += qint64(std::strtoll(at + std::strlen(field), nullptr, 10)) * 1024;
+            ++found;
+        }
+    }
+    return found == 2 && unwritten <= ours + kLittle;
+}
 
 CopyResult copyData(int in, int out, const std::atomic_bool& stop)
 {
@@ -150,13 +205,11 @@ constexpr std::size_t kBatchFiles = 2000;
 std::atomic<std::size_t> g_batchFiles { 0 };
 constexpr qint64 kBatchBytes = qint64(256) << 20;
 constexpr qint64 kBatchNanoseconds = 1000000000;
-// A copy this large is sent on its way to the disk as soon as it is written.
-constexpr qint64 kStartWritingBytes = qint64(8) << 20;
 // Threads writing copies at most: small files cost more in the file system's
 // calls than in the disk, and those go side by side.
 constexpr unsigned kWriters = 4;
 // Folder handles kept at once: a deep home does not hold a descriptor per folder.
-constexpr std::size_t kKeptFolders = 128;
+constexpr std::size_t kKeptFolders = 64;
 
 qint64 nanosecondsSince(const struct timespec& start)
 {
@@ -370,7 +423,7 @@ public:
 
 private:
     static constexpr std::size_t kHandedAtOnce = 16;
-    static constexpr std::size_t kQueued = 64;
+    static constexpr std::size_t kQueued = 32;
 
     void handOver()
     {
@@ -480,12 +533,23 @@ DriveCopy::Held DriveCopy::folderAt(const std::string& relative, bool create)
         return m_folders.emplace(std::string(), std::make_shared<const vl::guarded::Folder>(std::move(top))).first->second;
     }
     const std::size_t slash = relative.rfind('/');
-    const Held parent = folderAt(slash == std::string::npos ? std::string() : relative.substr(0, slash), create);
+    const std::string above = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    const Held parent = folderAt(above, create);
     if (!parent)
         return nullptr;
-    vl::guarded::Folder folder = parent->below(relative.substr(slash == std::string::npos ? 0 : slash + 1), create);
+    const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+    vl::guarded::Folder folder = parent->below(name, false);
+    if (!folder.isOpen() && errno == ENOENT && create) {
+        // Made now: its name reaches the disk with the next flush of the folder above.
+        folder = parent->below(name, true);
+        if (folder.isOpen())
+            m_touched.insert(above);
+    }
     if (!folder.isOpen())
         return nullptr;
+    // A short cache whatever the shape of the home; those in use stay open with their users.
+    if (m_folders.size() >= kKeptFolders)
+        forgetFolders();
     return m_folders.emplace(relative, std::make_shared<const vl::guarded::Folder>(std::move(folder))).first->second;
 }
 
@@ -562,6 +626,7 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
             return false;
         break;
     }
+    m_touched.insert(versionsKey);
     reachedPoint("version-set-aside");
     // Trimmed in the folder the version went to, whatever stands at its path now, oldest first.
     const std::vector<std::string> kept = versionsIn(versions->fd());
@@ -668,12 +733,9 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
     const std::string copies = copiesFolderOf(original);
-    Held into;
     {
         // A batch under way may be setting copies aside meanwhile.
         const std::lock_guard<std::mutex> state(m_state);
-        if (m_folders.size() >= kKeptFolders)
-            forgetFolders();
         // Both at once: what a copier cut short left in either goes before this pass writes.
         for (int which : { 0, 1 }) {
             if (!m_own[which] && !prepareOwnFolder(which))
@@ -682,9 +744,9 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         // A folder already found whole has no file in its way.
         if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
             return CopyResult::Failed;
-        // Made now, so that what stands in the way is said with this file.
-        into = folderAt(copies, true);
-        if (!into)
+        // Made now, so that what stands in the way is said with this file;
+        // reached again when the copy is put in place.
+        if (!folderAt(copies, true))
             return CopyResult::Failed;
         m_checkedFolders.insert(folder);
     }
@@ -702,9 +764,10 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
         return CopyResult::Failed;
     if (!m_writers)
         m_writers = std::make_unique<Writers>(m_key, m_writerCount);
-    m_batch.push_back({ original, revisions, {}, std::move(into), nameOf(original), m_writingInto });
+    m_batch.push_back({ original, revisions, {}, copies, nameOf(original), m_writingInto });
     m_batchBytes += qint64(source.st_size);
     Written& copy = m_batch.back(); // stays put: the batch is a deque, not touched until the writers are done
+    copy.size = qint64(source.st_size);
     const int fd = in.release();
     m_writers->submit([this, &copy, fd, source, &stop](crypto::Sealer* sealer, unsigned writer) {
         const Fd in(fd);
@@ -734,9 +797,8 @@ CopyResult DriveCopy::writeData(int in, const struct stat& source, const vl::gua
         ::unlinkat(own.fd(), temporary.c_str(), 0);
         return result;
     }
-    // A large copy is on its way to the disk now; the batch's one flush then has less to wait for.
-    if (source.st_size >= kStartWritingBytes)
-        (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    // On its way to the disk now: the batch's flush of it then has little left to wait for.
+    (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     struct stat written {
     };
     if (sealer && ::fstat(out.get(), &written) == 0)
@@ -786,20 +848,30 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
 
 bool DriveCopy::place(const Written& copy)
 {
+    Held into;
+    {
+        // Reached again from the drive folder's handle, no link followed: a
+        // batch holds no folder open for each of its copies.
+        const std::lock_guard<std::mutex> state(m_state);
+        into = folderAt(copy.into, false);
+        if (!into)
+            return false;
+        m_touched.insert(copy.into);
+    }
     // Most copies are new ones: their name is taken where nothing stands, with no look first.
     const int from = temporariesOf(copy)->fd();
-    if (::renameat2(from, copy.temporary.c_str(), copy.into->fd(), copy.name.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(from, copy.temporary.c_str(), into->fd(), copy.name.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     struct stat info {
     };
     // Nothing there, or a copy that is only replaced: nothing of the copier's folders changes but this name.
-    const bool free = ::fstatat(copy.into->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
+    const bool free = ::fstatat(into->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
     if (!free && !(S_ISREG(info.st_mode) && copy.revisions == 0)) {
         const std::lock_guard<std::mutex> state(m_state);
         if (!keepVersion(copy.original, copy.revisions))
             return false;
     }
-    return ::renameat(from, copy.temporary.c_str(), copy.into->fd(), copy.name.c_str()) == 0;
+    return ::renameat(from, copy.temporary.c_str(), into->fd(), copy.name.c_str()) == 0;
 }
 
 std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
@@ -811,9 +883,9 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
     if (writtenAny || !m_placed.empty()) {
         if (writtenAny)
             reachedPoint("batch-written");
-        // One flush of the drive's file system makes every copy of the batch
-        // durable, and the names the batch before was given.
-        flush = flushed();
+        // One flush makes every copy of the batch durable, and the names the
+        // batch before was given.
+        flush = flushed(&batch);
         // What the batch before put in place is on the disk where it was put,
         // whatever stands at the drive folder's path now.
         results = settlePlaced(flush);
@@ -854,11 +926,56 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
     return results;
 }
 
-DriveCopy::Flush DriveCopy::flushed()
+DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
 {
+    // What this copier wrote, and only that: other programs writing to the
+    // same disk are not waited for. Each temporary of the batch, then each
+    // folder whose entries changed, reached again from the drive folder's
+    // handle; a few at once, so that what is held open stays small.
+    std::vector<const Written*> temporaries;
+    qint64 ours = 0;
+    if (batch) {
+        for (const Written& copy : *batch) {
+            if (copy.written == CopyResult::Copied && !copy.temporary.empty()) {
+                temporaries.push_back(&copy);
+                ours += copy.size;
+            }
+        }
+    }
+    std::vector<std::string> folders;
+    Held drive;
+    {
+        const std::lock_guard<std::mutex> state(m_state);
+        folders.assign(m_touched.begin(), m_touched.end());
+        m_touched.clear();
+        const auto top = m_folders.find(std::string());
+        drive = top == m_folders.end() ? nullptr : top->second;
+    }
+    // Where it can wait for little but this batch, one flush of the file system does it all.
+    const bool whole = (temporaries.size() + folders.size() > 1) && littleUnwrittenBeside(ours);
+    const auto flushOne = [&](std::size_t i) -> int {
+        if (i < temporaries.size()) {
+            const Written& copy = *temporaries[i];
+            const Fd file(::openat(temporariesOf(copy)->fd(), copy.temporary.c_str(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (file.get() < 0 || ::fdatasync(file.get()) != 0)
+                return errno ? errno : EIO;
+            return 0;
+        }
+        const std::string& key = folders[i - temporaries.size()];
+        const vl::guarded::Folder folder = key.empty() || !drive
+            ? (drive ? drive->duplicate() : vl::guarded::Folder())
+            : drive->below(key, false);
+        // A folder gone since took what was put in it along: nothing of it is left to flush.
+        if (!folder.isOpen())
+            return errno == ENOENT || errno == ENOTDIR || errno == ELOOP || !drive ? 0 : errno;
+        return folder.sync() ? 0 : (errno ? errno : EIO);
+    };
     const int fault = g_flushFault.exchange(0);
-    if (fault != 0 || ::syncfs(m_own[0]->fd()) != 0) {
-        const int error = fault != 0 ? fault : errno;
+    const int error = fault != 0 ? fault
+        : whole                  ? (::syncfs(m_own[0]->fd()) == 0 ? 0 : (errno ? errno : EIO))
+                                 : flushAll(temporaries.size() + folders.size(), flushOne);
+    if (error) {
         const CopyResult result = failure(error);
         // A full drive is said as such; any other failure with its reason.
         return { result,
@@ -898,10 +1015,15 @@ void DriveCopy::markUnconfirmed()
 {
     // With the source's size and date, a copy would be found unchanged and
     // never written again, though it may not have reached the disk.
-    for (const auto& [folder, name] : m_placedAt) {
+    for (const auto& [at, name] : m_placedAt) {
+        Held folder;
+        {
+            const std::lock_guard<std::mutex> state(m_state);
+            folder = folderAt(at, false);
+        }
         struct stat copy {
         };
-        if (::fstatat(folder->fd(), name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(copy.st_mode))
+        if (!folder || ::fstatat(folder->fd(), name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(copy.st_mode))
             continue;
         struct timespec times[2] = { { 0, UTIME_OMIT }, kUnconfirmed };
         if (copy.st_mtim.tv_sec * 1000 + copy.st_mtim.tv_nsec / 1000000

@@ -26,10 +26,12 @@
 #include <atomic>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -77,10 +79,15 @@ void failNextFlush(int error);
 [[nodiscard]] std::string stampOfVersion(const std::string& name);
 
 // Durability is paid once per batch: copies are written as temporaries in
-// the engine's own folder (write), then made durable together with one flush
-// of the drive's file system and renamed into place; the next flush, of the
-// batch after or at the end (commit), puts their names on the disk too, and
-// only then are they answered. A machine stopped or a drive pulled at any
+// the engine's own folder (write), each sent on its way to the disk as soon
+// as it is written, then made durable together and renamed into place; the
+// next flush, of the batch after or at the end (commit), puts their names on
+// the disk too, and only then are they answered. A flush waits for what the
+// copier wrote, not for what other programs write to the same disk: a flush
+// of each temporary and of each folder whose entries changed (copies renamed
+// into it, versions set aside, folders made), many at once; or, where the
+// system holds little unwritten data besides the batch's, one flush of the
+// drive's file system, which then costs the same for a batch of thousands. A machine stopped or a drive pulled at any
 // moment leaves every copy there whole, the new one or the one it replaces,
 // and no copy is answered copied before it is on the disk under its name.
 // Copies in place whose flush failed are answered failed and marked (their
@@ -92,6 +99,9 @@ void failNextFlush(int error);
 // once, each copy still answered in the order it was asked for. Every folder
 // is reached once from the drive folder's handle, taken when the copier is
 // made and kept: a drive swapped meanwhile fails the copies, never takes them.
+// What a copier holds open is bounded whatever the shape of the home: a
+// batch keeps the path of each copy's folder and reaches it again when it
+// puts the copy in place; the folders reached are a short cache.
 class DriveCopy
 {
 public:
@@ -151,12 +161,13 @@ private:
         QString original;
         unsigned revisions = 0;
         std::string temporary; // in the engine's own folder, which this copier holds shared
-        Held into; // the folder of the copy, reached when the copy was written
+        std::string into; // the folder of the copy below the drive folder, made when the copy was written
         std::string name;
         int own = 0; // the engine's own folder it is in (kOwnFolderNames)
         unsigned writer = 0; // whose folder of temporaries it is in
         ino_t inode = 0; // of the temporary, with a key
         CopyResult written = CopyResult::Copied; // what writing it came to, once the writers are done
+        qint64 size = 0; // of the file it copies
     };
     // The copies of a batch, each filled in by a writer: their places stay put as the batch grows.
     using Batch = std::deque<Written>;
@@ -169,12 +180,13 @@ private:
     // state below is shared by the writer and a batch's commit: m_state guards it.
     Held folderAt(const std::string& relative, bool create);
     std::vector<Committed> commitBatch(Batch batch);
-    // A flush of the drive's file system: Copied when done.
+    // A flush of what the copier wrote: the temporaries of `batch` (if any),
+    // and the folders it changed since the last flush. Copied when done.
     struct Flush {
         CopyResult result = CopyResult::Copied;
         QString why;
     };
-    Flush flushed();
+    Flush flushed(const Batch* batch = nullptr);
     // The answers waiting for `flush`, which decides them.
     std::vector<Committed> settlePlaced(const Flush& flush);
     // Flushes what waits for a flush and answers for it.
@@ -228,6 +240,10 @@ private:
     ino_t m_inode = 0;
     // Folders of copies found with no file in their way.
     QSet<QString> m_checkedFolders;
+    // The folders (below the drive folder) whose entries changed since the
+    // last flush: copies renamed into them, versions set aside into them,
+    // folders made in them. Guarded by m_state.
+    std::set<std::string> m_touched;
     // The answers of the copies renamed into place since the last flush, in
     // order (with those of their batch that failed): the next flush, of the
     // batch after or at commit(), puts their names on the disk. Only the
@@ -235,7 +251,7 @@ private:
     std::vector<Committed> m_placed;
     std::vector<ino_t> m_placedInodes;
     // Where each copy answered copied in m_placed was put: marked when its flush fails.
-    std::vector<std::pair<Held, std::string>> m_placedAt;
+    std::vector<std::pair<std::string, std::string>> m_placedAt; // folder below the drive folder, name
     Batch m_batch;
     std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;
@@ -314,6 +330,16 @@ inline constexpr struct timespec kUnconfirmed = { 0, 987654321 };
 
 // The first of them in the drive folder `folder`.
 [[nodiscard]] QString ownFolder(const QString& folder);
+
+// Runs flush(0) to flush(count - 1), a few at once: a flush waits on the
+// disk, not on the processor, and the disk takes many together for little
+// more than one. The first error a flush answered (an errno), 0 when none.
+int flushAll(std::size_t count, const std::function<int(std::size_t)>& flush);
+
+// True when the system holds little data not yet on its disks besides `ours`
+// bytes: a flush of a whole file system then waits for little of what other
+// programs wrote, and costs one flush however many files a batch holds.
+[[nodiscard]] bool littleUnwrittenBeside(qint64 ours);
 
 // Copies the open source into the open target, in chunks so that a stop is
 // noticed within one chunk.

@@ -208,13 +208,19 @@ QStringList filesBelow(const QString& folder)
     return files;
 }
 
-bool makePath(const QString& folder)
+// Makes `folder` and what is missing above it; the folder above each one
+// made goes to `madeIn`, when given.
+bool makePath(const QString& folder, std::vector<std::string>* madeIn = nullptr)
 {
     std::string path = selection::toNative(folder);
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), 0777) == 0) {
+            if (madeIn)
+                madeIn->push_back(part.substr(0, std::max<std::size_t>(part.rfind('/'), 1)));
+        } else if (errno != EEXIST) {
             return false;
+        }
         if (slash == std::string::npos)
             break;
     }
@@ -616,13 +622,19 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
 // place under a temporary name of the engine's own form (short, so that a
 // name of any length fits), with the date and permission bits of the copy on
 // the drive, which are the backed-up file's, so that a live backup finds the
-// restored file unchanged. The batch is made durable with one flush of each
-// file system it wrote to, then each file is renamed over its place (only
-// once complete and, for an encrypted copy, authenticated: a failed copy
-// leaves whatever was there as it was; the rename replaces a link at the
-// place instead of writing through it), and each folder is flushed once.
-// A batch sent is put in place on a thread of its own while the next one is
-// written. A folder is opened once for the copies into it; the first time a restore
+// restored file unchanged. Each file is sent on its way to the disk as soon
+// as it is written; the batch is made durable with a flush of each of its
+// files (many at once: only what the restore wrote is waited for, never what
+// other programs write to the same disk; where the system holds little
+// unwritten data besides the batch's, one flush of each file system it wrote
+// to, which costs the same for thousands), then each file is renamed over its
+// place (only once complete and, for an encrypted copy, authenticated: a
+// failed copy leaves whatever was there as it was; the rename replaces a link
+// at the place instead of writing through it), and each folder it went to or
+// made is flushed once. A batch sent is put in place on a thread of its own
+// while the next one is written. A batch holds few folders, so that what a
+// restore holds open stays small whatever the shape of the tree; a folder is
+// opened once for the copies into it; the first time a restore
 // writes into one, the temporaries a restore cut short left there (the
 // engine's names, held by no writer) go, and nothing of another name. Only a
 // regular file is ever opened: a pipe or a device in the copy's place would
@@ -671,7 +683,8 @@ public:
             return { Copied::NotAFile };
         const QString folderPath = QFileInfo(destination).path();
         const std::string folderKey = native(folderPath).toStdString();
-        if (!m_folders.count(folderKey) && !makePath(folderPath))
+        std::vector<std::string> madeIn;
+        if (!m_folders.count(folderKey) && !makePath(folderPath, &madeIn))
             return unwritable(errno);
         const Held folder = folderOf(folderKey);
         if (!folder)
@@ -691,9 +704,8 @@ public:
             ::unlinkat(folder->fd(), temporary.c_str(), 0);
             return outcome;
         }
-        // A large file is on its way to the disk now; the batch's one flush then has less to wait for.
-        if (copy.st_size >= kStartWritingBytes)
-            (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        // On its way to the disk now: the batch's flush of it then has little left to wait for.
+        (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         struct stat written {
         };
         if (::fstat(out.get(), &written) != 0 || ::close(out.release()) != 0) {
@@ -702,8 +714,10 @@ public:
             return unwritable(error);
         }
         m_batchBytes += qint64(copy.st_size);
+        m_batchFolders.insert(folderKey);
         m_pending.push_back({ folderKey, folder, std::move(temporary),
-            native(QFileInfo(destination).fileName()).toStdString(), written.st_dev });
+            native(QFileInfo(destination).fileName()).toStdString(), std::move(madeIn), written.st_dev,
+            qint64(copy.st_size) });
         return {};
     }
 
@@ -715,7 +729,8 @@ public:
         const qint64 elapsed
             = qint64(now.tv_sec - m_batchStarted.tv_sec) * 1000000000 + (now.tv_nsec - m_batchStarted.tv_nsec);
         return !m_pending.empty()
-            && (m_pending.size() >= drive::batchFiles() || m_batchBytes >= kBatchBytes || elapsed >= 1000000000);
+            && (m_pending.size() >= drive::batchFiles() || m_batchFolders.size() >= kBatchFolders
+                || m_batchBytes >= kBatchBytes || elapsed >= 1000000000);
     }
 
     // Puts the batch in place: one outcome per file write() took, in order,
@@ -725,6 +740,7 @@ public:
         std::vector<Outcome> outcomes = committed();
         std::vector<Pending> batch;
         batch.swap(m_pending);
+        m_batchFolders.clear();
         for (const Outcome& outcome : commitBatch(std::move(batch)))
             outcomes.push_back(outcome);
         return outcomes;
@@ -739,6 +755,7 @@ public:
             return;
         std::vector<Pending> batch;
         batch.swap(m_pending);
+        m_batchFolders.clear();
         m_sent = std::async(std::launch::async, [batch = std::move(batch)]() mutable { return commitBatch(std::move(batch)); });
     }
 
@@ -749,7 +766,8 @@ public:
 private:
     static constexpr qint64 kBatchBytes = qint64(256) << 20;
     static constexpr std::size_t kKeptFolders = 64;
-    static constexpr qint64 kStartWritingBytes = qint64(8) << 20;
+    // Folders a batch holds at most: each stays open (and held) until its files are in place.
+    static constexpr std::size_t kBatchFolders = 32;
 
     using Held = std::shared_ptr<const vl::guarded::Folder>;
     struct Pending {
@@ -757,7 +775,9 @@ private:
         Held folder; // held shared while the file waits for its batch
         std::string temporary;
         std::string name;
+        std::vector<std::string> madeIn; // the folders above those made for it
         dev_t device = 0;
+        qint64 size = 0;
     };
 
     static std::vector<Outcome> commitBatch(std::vector<Pending> batch)
@@ -766,17 +786,35 @@ private:
         if (batch.empty())
             return outcomes;
         drive::reachedPoint("restore-written");
-        std::map<dev_t, int> flushed; // errno of each file system's flush
-        for (const Pending& pending : batch) {
-            const auto [system, first] = flushed.emplace(pending.device, 0);
-            if (first && ::syncfs(pending.folder->fd()) != 0)
-                system->second = errno ? errno : EIO;
+        // Each file's data on the disk, a few at once; or, where the system
+        // holds little unwritten data but the batch's, one flush of each file
+        // system it wrote to, which costs the same for thousands of files.
+        std::vector<int> flushed(batch.size(), 0); // errno of each file's flush
+        qint64 ours = 0;
+        for (const Pending& pending : batch)
+            ours += pending.size;
+        if (batch.size() > 1 && drive::littleUnwrittenBeside(ours)) {
+            std::map<dev_t, int> systems;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const auto [system, first] = systems.emplace(batch[i].device, 0);
+                if (first && ::syncfs(batch[i].folder->fd()) != 0)
+                    system->second = errno ? errno : EIO;
+                flushed[i] = system->second;
+            }
+        } else {
+            (void)drive::flushAll(batch.size(), [&batch, &flushed](std::size_t i) {
+                const vl::guarded::Fd file(::openat(batch[i].folder->fd(), batch[i].temporary.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                if (file.get() < 0 || ::fdatasync(file.get()) != 0)
+                    flushed[i] = errno ? errno : EIO;
+                return flushed[i];
+            });
         }
         drive::reachedPoint("restore-durable");
         std::map<std::string, Held> touched;
         for (const Pending& pending : batch) {
             Outcome outcome;
-            if (const int error = flushed[pending.device])
+            if (const int error = flushed[std::size_t(&pending - batch.data())])
                 outcome = unwritable(error);
             else if (::renameat(pending.folder->fd(), pending.temporary.c_str(), pending.folder->fd(),
                          pending.name.c_str())
@@ -788,15 +826,39 @@ private:
                 ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
             outcomes.push_back(outcome);
         }
-        // The renames reach the disk with their folders, each flushed once.
-        std::map<std::string, int> unflushed;
-        for (const auto& [key, folder] : touched) {
-            if (!folder->sync())
-                unflushed.emplace(key, errno);
+        // The renames reach the disk with their folders, each flushed once,
+        // and the folders made for them with the folders above.
+        std::vector<std::pair<std::string, Held>> folders(touched.begin(), touched.end());
+        std::set<std::string> madeIn;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (outcomes[i].copied == Copied::Done)
+                madeIn.insert(batch[i].madeIn.begin(), batch[i].madeIn.end());
+        }
+        for (const std::string& above : madeIn)
+            folders.emplace_back(above, nullptr);
+        std::vector<int> unflushed(folders.size(), 0);
+        (void)drive::flushAll(folders.size(), [&folders, &unflushed](std::size_t i) {
+            const auto& [key, held] = folders[i];
+            const vl::guarded::Folder above = held ? vl::guarded::Folder() : vl::guarded::Folder::open(key);
+            if (!(held ? held->sync() : above.sync()))
+                unflushed[i] = errno ? errno : EIO;
+            return unflushed[i];
+        });
+        std::map<std::string, int> failedFolders;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (unflushed[i])
+                failedFolders.emplace(folders[i].first, unflushed[i]);
         }
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
-            const auto failed = unflushed.find(batch[i].key);
-            if (outcomes[i].copied == Copied::Done && failed != unflushed.end())
+            if (outcomes[i].copied != Copied::Done)
+                continue;
+            // Its folder's flush, or that of a folder above one made for it.
+            auto failed = failedFolders.find(batch[i].key);
+            for (const std::string& above : batch[i].madeIn) {
+                if (failed == failedFolders.end())
+                    failed = failedFolders.find(above);
+            }
+            if (failed != failedFolders.end())
                 outcomes[i] = unwritable(failed->second);
         }
         drive::reachedPoint("restore-renamed");
@@ -829,6 +891,7 @@ private:
     std::map<std::string, Held> m_folders;
     std::set<std::string> m_cleared;
     std::vector<Pending> m_pending;
+    std::set<std::string> m_batchFolders; // of the batch being written
     std::future<std::vector<Outcome>> m_sent;
 };
 
