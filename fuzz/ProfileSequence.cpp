@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -138,6 +139,7 @@ public:
     {
         if (!m_root.isValid())
             return "no temporary folder";
+        m_started.start();
         // The person's files are at the same place on both computers (as
         // /home/<person> is): either backs them up.
         for (int c = 0; c < 2; ++c) {
@@ -189,7 +191,7 @@ private:
     {
         m_log.push_back(line);
         if (m_trace)
-            std::fprintf(stderr, "step: %s\n", line.c_str());
+            std::fprintf(stderr, "%lld ms, step: %s\n", qint64(m_started.elapsed()), line.c_str());
     }
 
     // --- Events -----------------------------------------------------------
@@ -303,7 +305,7 @@ private:
         m_present = false;
         if (mountLeft)
             QDir().mkdir(m_drive);
-        else if (QFileInfo(m_drive).isDir() && QDir(m_drive).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System))
+        else if (QFileInfo(m_drive).isDir() && QDir(m_drive).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             QDir().rmdir(m_drive);
         m_mountLeft = mountLeft;
         m_liveSure = false;
@@ -316,7 +318,7 @@ private:
             return;
         if (QFileInfo::exists(m_drive)) {
             if (!QFileInfo(m_drive).isDir()
-                || !QDir(m_drive).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System))
+                || !QDir(m_drive).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 return fail("while the drive was away, " + m_drive.toStdString()
                     + ", where it is mounted, was written to: " + tree(m_drive).toStdString());
             QDir().rmdir(m_drive);
@@ -511,6 +513,7 @@ private:
         m_secrets.clear();
         m_reported.clear();
         m_verified.clear();
+        m_verifiedGeneration = kNoRecord;
         if (std::wstring(vlBackup_CreateProfile(m_profile.c_str(), password.c_str(), L"")) != L"SUCCESS")
             return fail("the profile was not made");
         events();
@@ -1003,12 +1006,15 @@ private:
             };
             if (::lstat(it->path().c_str(), &info) != 0)
                 continue;
-            // The records change at every save: only what a restore reads of them counts, above.
+            // The records change at every save (and with them their folder's
+            // date): only what a restore reads of them counts, above.
             if (S_ISREG(info.st_mode) && it.depth() <= 2)
                 continue;
             hash.addData(QByteArray::fromStdString(it->path().string()));
-            hash.addData(QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_size)) + ' '
-                + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec)));
+            if (S_ISREG(info.st_mode))
+                hash.addData(QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_size))
+                    + ' ' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+                    + QByteArray::number(qint64(info.st_mtim.tv_nsec)));
         }
         return hash.result();
     }
@@ -1021,7 +1027,7 @@ private:
         if (!m_present || !m_failure.empty())
             return;
         const QByteArray state = driveState();
-        if (!always && state == m_verified)
+        if (!always && (state == m_verified || m_reported.empty()))
             return;
         const QString place = m_root.path() + QStringLiteral("/new-computer");
         QDir(place).removeRecursively();
@@ -1041,6 +1047,8 @@ private:
             if (other != password)
                 input += "refuse\t" + QString::fromStdWString(other).toUtf8() + "\n";
         input += "open\t" + QString::fromStdWString(password).toUtf8() + "\n";
+        if (!m_reported.empty())
+            input += "whole\t" + m_home.toUtf8() + "\n";
         for (const auto& [path, reported] : m_reported)
             input += "path\t" + at(path).toUtf8() + "\n";
         helper.write(input);
@@ -1054,10 +1062,11 @@ private:
         std::map<QString, std::vector<QByteArray>> found;
         std::map<QString, unsigned> versions;
         bool opened = false;
+        bool whole = false;
         std::string failed;
         const QByteArray output = helper.readAllStandardOutput();
         if (m_trace)
-            std::fprintf(stderr, "a new computer restored:\n%s%s", output.constData(), tree(m_drive).toUtf8().constData());
+            std::fprintf(stderr, "%lld ms, a new computer restored:\n%s", qint64(m_started.elapsed()), output.constData());
         for (const QByteArray& line : output.split('\n')) {
             const QList<QByteArray> parts = line.split('\t');
             const QByteArray word = parts.value(0);
@@ -1072,16 +1081,22 @@ private:
                 && std::find(m_deleted.begin(), m_deleted.end(), QString::fromUtf8(parts.value(1)).toStdWString())
                     != m_deleted.end())
                 fail("the deleted profile " + parts.value(1).toStdString() + " is listed on a new computer");
-            else if ((word == "current" || word == "version") && parts.size() >= 3) {
+            else if (word == "whole")
+                whole = true;
+            else if (word == "version" && parts.size() >= 3) {
                 const QString original = QString::fromUtf8(parts[2]);
-                const QString copy = restored + QLatin1Char('/') + QLatin1Char(word == "current" ? 'c' : 'v')
-                    + QString::fromUtf8(parts[1])
-                    + QLatin1Char('/') + QFileInfo(original).fileName();
+                const QString copy = restored + QStringLiteral("/v") + QString::fromUtf8(parts[1]) + QLatin1Char('/')
+                    + QFileInfo(original).fileName();
                 if (QFileInfo(copy).isFile())
                     found[original].push_back(readFile(copy));
-                if (word == "version")
-                    ++versions[original];
+                ++versions[original];
             }
+        }
+        // The newest copies, restored whole: a copy that is a folder now restores as one.
+        for (const auto& [path, reported] : m_reported) {
+            const QString copy = restored + QStringLiteral("/w/") + QFileInfo(m_home).fileName() + QLatin1Char('/') + path;
+            if (whole && QFileInfo(copy).isFile())
+                found[at(path)].push_back(readFile(copy));
         }
         if (!opened)
             fail("on a new computer the drive did not open with \"" + narrow(password) + "\": " + output.toStdString()
@@ -1115,6 +1130,7 @@ private:
         }
         QDir(place).removeRecursively();
         m_verified = driveState();
+        m_verifiedGeneration = m_driveGeneration;
     }
 
     // The drive plugged back and the stops made: a last look at all of it.
@@ -1133,13 +1149,15 @@ private:
         }
         if (m_failure.empty())
             checkOutside();
+        // Once more when a password change or a deletion came after the last look.
         if (m_failure.empty())
-            verifyDrive(true);
+            verifyDrive(m_driveGeneration != m_verifiedGeneration || !m_deleted.empty());
     }
 
     std::string m_secondEngine;
     // Each step and what a new computer restored, on the standard error.
     const bool m_trace = qEnvironmentVariableIsSet("VL_SEQUENCE_TRACE");
+    QElapsedTimer m_started;
     QTemporaryDir m_root;
     Computer m_computers[2];
     QString m_home;
@@ -1171,8 +1189,9 @@ private:
     int m_contents = 0;
     // What runs said backed up, by path below the home.
     std::map<QString, Reported> m_reported;
-    // The drive as a new computer last restored it whole.
+    // The drive as a new computer last restored it whole, and the password it opened with.
     QByteArray m_verified;
+    int m_verifiedGeneration = kNoRecord;
     std::vector<std::wstring> m_deleted;
     std::unique_ptr<QProcess> m_agent;
     int m_agentOn = 0;

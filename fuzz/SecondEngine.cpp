@@ -15,12 +15,13 @@
 //     answered "round" once a whole round began and ended after it came.
 //   second_engine restore <data folder> <drive folder> <profile> <destination>
 //     reads lines "refuse<TAB>password" (each must be refused), then one
-//     "open<TAB>password", then "path<TAB>original" lines; says "listed
-//     <name>" for each profile it lists, "opened" or "unopened <why>", then
-//     restores each original's copy into <destination>/c<n> ("current<TAB>n<TAB>
-//     original") and each version of that very original into <destination>/v<n>
-//     ("version<TAB>n<TAB>original<TAB>id"). What fails is said on a line
-//     beginning "failed".
+//     "open<TAB>password", then "whole<TAB>original" and "path<TAB>original"
+//     lines; says "listed<TAB>name" for each profile it lists, "opened" or
+//     "unopened<TAB>why", then restores the whole of each "whole" original
+//     into <destination>/w ("whole<TAB>original") and each version of each
+//     "path" original (its own, not those of files that stood below it) into
+//     <destination>/v<n> ("version<TAB>n<TAB>original<TAB>id"). What fails is
+//     said on a line beginning "failed".
 //
 // Passwords come on the standard input: a command line is seen by every user.
 
@@ -203,15 +204,15 @@ int restoreOnNewComputer(const std::wstring& profile, const QString& destination
     }
     int restores = 0;
     while (opened && input.waitLine(line)) {
+        if (line.rfind("whole\t", 0) == 0) {
+            const QString original = QString::fromStdString(line.substr(6));
+            if (restore(QStringLiteral("device:") + original, destination + QStringLiteral("/w")))
+                say("whole\t" + original.toStdString());
+            continue;
+        }
         if (line.rfind("path\t", 0) != 0)
             continue;
         const QString original = QString::fromStdString(line.substr(5));
-        const QString current = QStringLiteral("%1/c%2").arg(destination).arg(++restores);
-        // A copy that is no longer a file (or none at all) restores as nothing: what the caller compares.
-        if (vlBackup_StartRestore((L"device:" + original.toStdWString()).c_str(), current.toStdWString().c_str())
-            == std::wstring(kSuccess))
-            eventsUntil(L"copy_end");
-        say("current\t" + std::to_string(restores) + "\t" + original.toStdString());
         const QString items = QString::fromStdWString(vlBackup_ReadItems(
             (L"<children><id>versions:" + original.toHtmlEscaped().toStdWString() + L"</id></children>").c_str(), 0));
         const QRegularExpression version(QStringLiteral("<id>(version:([^<]*)@[^<@]*)</id>"));
@@ -252,7 +253,7 @@ int hold(const std::wstring& profile)
         }
         for (; asked > 0; --asked)
             say("round");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
 }
