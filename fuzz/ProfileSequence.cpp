@@ -338,6 +338,36 @@ private:
         (void)rename(sequence->m_drive, sequence->m_pocket);
     }
 
+    // Live backup's pass held where its copies are written, until a backup is asked (or a while).
+    static void holdLivePass(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        if (std::strcmp(point, "batch-written") != 0 || sequence->m_caught.exchange(true))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!sequence->m_asked.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // A change of the letter that live backup is copying now; false when it never copied it.
+    bool catchLivePass()
+    {
+        m_caught = false;
+        m_asked = false;
+        vlBackupControl_SetCopyPointHook(&Sequence::holdLivePass, this);
+        writeOwn(QString::fromLatin1(kFiles[0]), 1);
+        rebase();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLiveWaitSeconds);
+        while (!m_caught.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_caught.load())
+            return true;
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        fail("live backup did not begin to copy the change of " + std::string(kFiles[0]) + " within "
+            + std::to_string(kLiveWaitSeconds) + " s");
+        return false;
+    }
+
     // --- Outside the data folders and the drive ---------------------------
 
     // Everything below the temporary folder but the data folders, the
@@ -601,12 +631,21 @@ private:
             m_pulled = false;
             vlBackupControl_SetCopyPointHook(&Sequence::pullOut, this);
         }
-        log(away ? "backup with the drive away"
-                 : m_pullAt ? "backup, the drive pulled out at " + std::string(m_pullAt) : std::string("backup"));
+        const bool whileLive = !away && choice >= 8 && choice < 12 && m_live && m_liveSure;
+        log(away       ? "backup with the drive away"
+                : m_pullAt ? "backup, the drive pulled out at " + std::string(m_pullAt)
+                : whileLive ? "backup asked while live backup copies a change of Letters/letter.txt"
+                            : std::string("backup"));
+        if (whileLive && !catchLivePass())
+            return;
         events();
         m_runBegunAway = away;
         m_saidAway.clear();
         const std::wstring answer = vlBackup_StartSync(L"sync");
+        if (whileLive) {
+            m_asked = true;
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        }
         std::vector<std::wstring> run;
         if (answer == kSuccess)
             run = runEvents(L"sync");
@@ -1179,6 +1218,9 @@ private:
     // The drive pulled out at this point of the backup under way.
     const char* m_pullAt = nullptr;
     std::atomic_bool m_pulled{ false };
+    // Live backup's pass caught copying, and the backup asked beside it.
+    std::atomic_bool m_caught{ false };
+    std::atomic_bool m_asked{ false };
     // A run begun with the drive away is under way, and what it said backed up.
     bool m_runBegunAway = false;
     std::vector<std::string> m_saidAway;
