@@ -31,6 +31,10 @@
 #include <set>
 #include <thread>
 
+// Made to fail a backup's flush where the engine offers it; a build without
+// it backs up without that failure.
+extern "C" void vlBackupControl_FailNextFlush(int error) __attribute__((weak));
+
 namespace vl::sequence {
 
 namespace {
@@ -218,6 +222,8 @@ private:
         const QString relative = path.mid(m_home.size() + 1);
         const std::wstring status = elementOf(event, L"status");
         if (status == L"BACKEDUP" || status == L"UPDATED") {
+            m_failedBefore.erase(relative);
+            m_failedNow.erase(relative);
             displaced(relative);
             Reported& reported = m_reported[relative];
             reported.contents.push_back(readFile(path));
@@ -226,6 +232,7 @@ private:
             if (m_runBegunAway)
                 m_saidAway.push_back(relative.toStdString());
         } else {
+            m_failedNow.insert(relative);
             displaced(relative);
         }
     }
@@ -544,6 +551,7 @@ private:
         m_reported.clear();
         m_verified.clear();
         m_verifiedGeneration = kNoRecord;
+        m_failedBefore.clear();
         if (std::wstring(vlBackup_CreateProfile(m_profile.c_str(), password.c_str(), L"")) != L"SUCCESS")
             return fail("the profile was not made");
         events();
@@ -632,15 +640,25 @@ private:
             vlBackupControl_SetCopyPointHook(&Sequence::pullOut, this);
         }
         const bool whileLive = !away && choice >= 8 && choice < 12 && m_live && m_liveSure;
+        // One copy a batch, and the flush that makes the second batch durable
+        // (and puts the first one's names on the disk) fails.
+        const bool flushFails = !away && choice >= 4 && choice < 8 && !m_live && &vlBackupControl_FailNextFlush;
+        if (flushFails) {
+            m_flushFailed = false;
+            vlBackupControl_SetCopyBatch(1);
+            vlBackupControl_SetCopyPointHook(&Sequence::failFlush, this);
+        }
         log(away       ? "backup with the drive away"
                 : m_pullAt ? "backup, the drive pulled out at " + std::string(m_pullAt)
                 : whileLive ? "backup asked while live backup copies a change of Letters/letter.txt"
+                : flushFails ? "backup whose flush of its copies fails after a first batch is in place"
                             : std::string("backup"));
         if (whileLive && !catchLivePass())
             return;
         events();
         m_runBegunAway = away;
         m_saidAway.clear();
+        m_failedNow.clear();
         const std::wstring answer = vlBackup_StartSync(L"sync");
         if (whileLive) {
             m_asked = true;
@@ -653,6 +671,10 @@ private:
             fail("the backup did not start: " + narrow(answer));
         m_runBegunAway = false;
         vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        if (flushFails) {
+            vlBackupControl_SetCopyBatch(0);
+            vlBackupControl_FailNextFlush(0);
+        }
         const bool pulled = m_pullAt && m_pulled.load();
         m_pullAt = nullptr;
         if (pulled) {
@@ -673,10 +695,26 @@ private:
         }
         if (pulled || answer != kSuccess)
             return;
-        if (!complete)
+        const bool failedOnPurpose = flushFails && m_flushFailed.load();
+        if (!complete && !failedOnPurpose)
             return fail("the backup with the drive there did not complete:" + said(run));
-        if (holds(run, L"sync_item", L"ERROR"))
-            fail("the backup with the drive there failed a file:" + said(run));
+        if (holds(run, L"sync_item", L"ERROR") && !failedOnPurpose)
+            return fail("the backup with the drive there failed a file:" + said(run));
+        // What a run said failed is copied again by the next one that runs whole.
+        std::set<QString> copiedAgain = m_failedBefore;
+        for (const QString& path : copiedAgain) {
+            if (!m_failedNow.count(path) && QFileInfo(at(path)).isFile())
+                return fail(path.toStdString() + ", said failed by a backup, was not copied again by the next one");
+        }
+        m_failedBefore = m_failedNow;
+    }
+
+    static void failFlush(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        // The first batch is durable: the flush after it, which puts its names on the disk, fails.
+        if (std::strcmp(point, "batch-durable") == 0 && !sequence->m_flushFailed.exchange(true))
+            vlBackupControl_FailNextFlush(EIO);
     }
 
     // A run that did not end complete may have set copies aside without a word.
@@ -1218,6 +1256,10 @@ private:
     // The drive pulled out at this point of the backup under way.
     const char* m_pullAt = nullptr;
     std::atomic_bool m_pulled{ false };
+    // A backup's flush made to fail; the files a run said failed, and those the run before did.
+    std::atomic_bool m_flushFailed{ false };
+    std::set<QString> m_failedNow;
+    std::set<QString> m_failedBefore;
     // Live backup's pass caught copying, and the backup asked beside it.
     std::atomic_bool m_caught{ false };
     std::atomic_bool m_asked{ false };
