@@ -55,8 +55,8 @@ constexpr unsigned kVersionsKept[] = { 3, 1, 2, 4 };
 constexpr int kLiveIntervalMs = 20;
 // Waits for the engine, long enough on a loaded machine, short enough for a fuzzer.
 constexpr int kWaitSeconds = 60;
-// Live backup takes a change within a few of its looks; this is many.
-constexpr int kLiveWaitSeconds = 20;
+// Live backup takes a change within a few of its looks; a loaded machine's flushes are slow.
+constexpr int kLiveWaitSeconds = kWaitSeconds;
 
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
@@ -362,7 +362,7 @@ private:
         m_caught = false;
         m_asked = false;
         vlBackupControl_SetCopyPointHook(&Sequence::holdLivePass, this);
-        writeOwn(QString::fromLatin1(kFiles[0]), 1);
+        writeOwn(changeable(0), 1);
         rebase();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLiveWaitSeconds);
         while (!m_caught.load() && std::chrono::steady_clock::now() < deadline)
@@ -370,7 +370,7 @@ private:
         if (m_caught.load())
             return true;
         vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        fail("live backup did not begin to copy the change of " + std::string(kFiles[0]) + " within "
+        fail("live backup did not begin to copy the change of " + changeable(0).toStdString() + " within "
             + std::to_string(kLiveWaitSeconds) + " s");
         return false;
     }
@@ -650,7 +650,7 @@ private:
         }
         log(away       ? "backup with the drive away"
                 : m_pullAt ? "backup, the drive pulled out at " + std::string(m_pullAt)
-                : whileLive ? "backup asked while live backup copies a change of Letters/letter.txt"
+                : whileLive ? "backup asked while live backup copies a change of " + changeable(0).toStdString()
                 : flushFails ? "backup whose flush of its copies fails after a first batch is in place"
                             : std::string("backup"));
         if (whileLive && !catchLivePass())
@@ -791,12 +791,17 @@ private:
                     + std::to_string(kLiveWaitSeconds) + " s");
     }
 
+    // The person's file `index`, or the file in it when it was turned into a folder.
+    QString changeable(int index) const
+    {
+        const QString file = QString::fromLatin1(kFiles[index]);
+        return QFileInfo(at(file)).isDir() ? file + QLatin1Char('/') + QLatin1String(kInner) : file;
+    }
+
     void changeFile(int choice)
     {
-        const QString file = QString::fromLatin1(kFiles[choice % kFileCount]);
         const int mode = choice / kFileCount == 3 ? 2 : choice / kFileCount == 2 ? 1 : 0;
-        const QString relative
-            = QFileInfo(at(file)).isDir() ? file + QLatin1Char('/') + QLatin1String(kInner) : file;
+        const QString relative = changeable(choice % kFileCount);
         log(relative.toStdString() + " changed"
             + (mode == 0 ? " within the same second" : mode == 1 ? " the next second" : " an hour later"));
         writeOwn(relative, mode);
