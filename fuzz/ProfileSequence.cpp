@@ -168,6 +168,10 @@ public:
             finish();
         stopAgent();
         vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        // Live backup ends only when stopped: nothing of the engine's writes
+        // into the temporary folder once it is being removed.
+        vlBackup_StopSync(L"live");
+        vlBackupControl_WaitForWork(kWaitSeconds * 1000);
         vlBackupControl_Reset();
         if (m_failure.empty())
             return {};
