@@ -13,7 +13,8 @@
 
 namespace {
 
-// Long enough for any week's order of steps, short enough for a run a second.
+// Long enough for any week's order of steps; each step's waits are bounded,
+// so an input's run is too (a minute or two on a loaded machine at most).
 constexpr std::size_t kMostSteps = 64;
 
 void ensureApplication()

@@ -4,8 +4,10 @@
 #include "vlBackupControl.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,20 +17,46 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
+
+// Made to fail a backup's flush where the engine offers it; a build without
+// it backs up without that failure.
+extern "C" void vlBackupControl_FailNextFlush(int error) __attribute__((weak));
 
 namespace vl::sequence {
 
 namespace {
 
 constexpr wchar_t kSuccess[] = L"<result><status>SUCCESS</status></result>";
-constexpr wchar_t kProfile[] = L"Home";
 // A computer whose data folder holds no record of the profile yet.
 constexpr int kNoRecord = -1;
+// The person's files the steps change, below the home; each may become a
+// folder holding kInner, and a file again.
+const char* const kFiles[] = { "Letters/letter.txt", "Letters/note.txt", "Photos/beach.jpg", "Photos/2024" };
+constexpr int kFileCount = 4;
+const char kInner[] = "inner.txt";
+// Where in a backup the drive may be pulled out.
+const char* const kPullPoints[] = { "batch-written", "batch-durable", "batch-renamed", "version-set-aside" };
+// The versions a profile keeps, by the bits 1-2 of the first byte (3 is the engine's own number).
+constexpr unsigned kVersionsKept[] = { 3, 1, 2, 4 };
+// Live backup looks for changes this often during a sequence.
+constexpr int kLiveIntervalMs = 20;
+// Waits for the engine, long enough on a loaded machine, short enough for a fuzzer.
+constexpr int kWaitSeconds = 60;
+// Live backup takes a change within a few of its looks; a loaded machine's flushes are slow.
+constexpr int kLiveWaitSeconds = kWaitSeconds;
 
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
@@ -42,18 +70,21 @@ std::wstring typeOf(const std::wstring& event)
     return event.substr(start + 6, end - start - 6);
 }
 
+std::wstring elementOf(const std::wstring& event, const std::wstring& name)
+{
+    const std::wstring open = L"<" + name + L">";
+    const auto start = event.find(open);
+    if (start == std::wstring::npos)
+        return {};
+    const auto end = event.find(L"</" + name + L">", start);
+    return end == std::wstring::npos ? std::wstring() : event.substr(start + open.size(), end - start - open.size());
+}
+
 bool holds(const std::vector<std::wstring>& events, const std::wstring& type, const std::wstring& part = {})
 {
     return std::any_of(events.begin(), events.end(), [&](const std::wstring& event) {
         return typeOf(event) == type && event.find(part) != std::wstring::npos;
     });
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
 QByteArray readFile(const QString& path)
@@ -62,6 +93,35 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// A file written whole where it was, with its date: what a walk sees is the old file or the new one.
+bool writeFile(const QString& path, const QByteArray& content, const QString& scratch, qint64 modifiedMs = -1)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QDir().mkpath(QFileInfo(scratch).path());
+    {
+        QFile file(scratch);
+        // Written out before it is dated: the date of a later write would be now.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()
+            || !file.flush())
+            return false;
+        if (modifiedMs >= 0
+            && !file.setFileTime(QDateTime::fromMSecsSinceEpoch(modifiedMs), QFileDevice::FileModificationTime))
+            return false;
+    }
+    return ::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+std::string quoted(const QByteArray& content) { return "\"" + content.trimmed().toStdString() + "\""; }
+
+// What a run said of the person's files, for one path below the home.
+struct Reported {
+    // The contents said backed up, oldest first.
+    std::vector<QByteArray> contents;
+    // The drive's copy at the path is the newest of them (not set aside
+    // since, as a folder put in its place, or by a failure).
+    bool current = false;
+};
+
 class Sequence
 {
 public:
@@ -69,30 +129,49 @@ public:
         : m_secondEngine(std::move(secondEngine))
     { }
 
+    ~Sequence()
+    {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        if (m_agent) {
+            m_agent->closeWriteChannel();
+            if (!m_agent->waitForFinished(kWaitSeconds * 1000))
+                m_agent->kill();
+        }
+    }
+
     std::string run(const std::uint8_t* bytes, std::size_t size)
     {
         if (!m_root.isValid())
             return "no temporary folder";
+        m_started.start();
         // The person's files are at the same place on both computers (as
-        // /home/<person> is): either backs the letter up.
+        // /home/<person> is): either backs them up.
         for (int c = 0; c < 2; ++c) {
             m_computers[c].data = m_root.path() + QStringLiteral("/computer%1/data").arg(c);
             m_computers[c].home = m_root.path() + QStringLiteral("/home");
         }
-        QDir().mkpath(m_computers[0].home);
+        m_home = m_computers[0].home;
+        QDir().mkpath(m_home);
+        // The drive is mounted at one place; pulled out, it waits in the pocket.
         m_drive = m_root.path() + QStringLiteral("/drive");
-        // Away as a drive is once unplugged: its mount folder went with it.
-        m_away = m_root.path() + QStringLiteral("/unmounted/drive");
+        m_pocket = m_root.path() + QStringLiteral("/pocket/drive");
         QDir().mkpath(m_drive);
-        m_letter = m_computers[0].home + QStringLiteral("/Letters/letter.txt");
-        begin(size > 0 && (bytes[0] & 1) != 0);
+        QDir().mkpath(QFileInfo(m_pocket).path());
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        m_clockStart = start.toSecsSinceEpoch() * 1000;
+        begin(size > 0 ? bytes[0] : 0);
         for (std::size_t at = 1; at < size && m_failure.empty(); ++at) {
             step(bytes[at]);
-            if (m_failure.empty())
-                check();
+            checkAll();
         }
-        if (m_failure.empty() && !m_backedUp.isEmpty())
-            checkDrive();
+        if (m_failure.empty())
+            finish();
+        stopAgent();
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        // Live backup ends only when stopped: nothing of the engine's writes
+        // into the temporary folder once it is being removed.
+        vlBackup_StopSync(L"live");
+        vlBackupControl_WaitForWork(kWaitSeconds * 1000);
         vlBackupControl_Reset();
         if (m_failure.empty())
             return {};
@@ -116,52 +195,294 @@ private:
             m_failure = what;
     }
 
+    void log(const std::string& line)
+    {
+        m_log.push_back(line);
+        if (m_trace)
+            std::fprintf(stderr, "%lld ms, step: %s\n", qint64(m_started.elapsed()), line.c_str());
+    }
+
+    // --- Events -----------------------------------------------------------
+
     std::vector<std::wstring> events()
     {
         std::vector<std::wstring> events;
         const std::wstring answer = vlBackup_GetEvents(1000);
         for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
             events.push_back(answer.substr(at, answer.find(L"<event ", at + 1) - at));
+        for (const auto& event : events)
+            absorb(event);
         return events;
     }
 
+    // What a run says of a file goes into the model as it comes.
+    void absorb(const std::wstring& event)
+    {
+        if (typeOf(event) != L"sync_item")
+            return;
+        const QString path = QString::fromStdWString(elementOf(event, L"uri"));
+        if (!path.startsWith(m_home + QLatin1Char('/')))
+            return;
+        const QString relative = path.mid(m_home.size() + 1);
+        const std::wstring status = elementOf(event, L"status");
+        if (status == L"BACKEDUP" || status == L"UPDATED") {
+            m_failedBefore.erase(relative);
+            m_failedNow.erase(relative);
+            displaced(relative);
+            Reported& reported = m_reported[relative];
+            reported.contents.push_back(readFile(path));
+            reported.current = true;
+            m_changed.erase(relative);
+            if (m_runBegunAway)
+                m_saidAway.push_back(relative.toStdString());
+        } else {
+            m_failedNow.insert(relative);
+            displaced(relative);
+        }
+    }
+
+    // The copy at `relative`, and those of the files above and below it, may
+    // have been set aside: their newest content is then among the versions.
+    void displaced(const QString& relative)
+    {
+        for (auto& [path, reported] : m_reported) {
+            if (path == relative || relative.startsWith(path + QLatin1Char('/'))
+                || path.startsWith(relative + QLatin1Char('/')))
+                reported.current = false;
+        }
+    }
+
+    // The events until one of `type`, or a minute.
     std::vector<std::wstring> eventsUntil(const std::wstring& type)
     {
         std::vector<std::wstring> all;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
         while (std::chrono::steady_clock::now() < deadline) {
             for (auto& event : events()) {
                 all.push_back(std::move(event));
                 if (typeOf(all.back()) == type)
                     return all;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         fail("no " + narrow(type) + " event came");
         return all;
     }
 
-    void start(int computer, bool present)
+    // The events of the run of `kind` just asked for, up to its end: a
+    // "sync_end" that follows no other kind's beginning.
+    std::vector<std::wstring> runEvents(const std::wstring& kind)
     {
-        const Computer& at = m_computers[computer];
-        const QString drive = present ? m_drive : m_away;
+        std::vector<std::wstring> all;
+        std::wstring begun;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (auto& event : events()) {
+                const std::wstring type = typeOf(event);
+                if (type == L"presync_begin")
+                    begun = event.find(L"kind=\"" + kind + L"\"") != std::wstring::npos ? kind : L"other";
+                const bool end = type == L"sync_end" && begun != L"other";
+                all.push_back(std::move(event));
+                if (end)
+                    return all;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        fail("the " + narrow(kind) + " run did not end");
+        return all;
+    }
+
+    static std::string said(const std::vector<std::wstring>& events)
+    {
+        std::string text;
+        for (const auto& event : events)
+            if (typeOf(event) == L"sys_event" || event.find(L"ERROR") != std::wstring::npos)
+                text += "\n  " + narrow(event);
+        return text;
+    }
+
+    // --- The drive --------------------------------------------------------
+
+    static bool rename(const QString& from, const QString& to)
+    {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    // Pulled out: the drive goes to the pocket; its mount folder stays, empty, or goes.
+    void unplug(bool mountLeft)
+    {
+        if (m_present && !rename(m_drive, m_pocket))
+            return fail("the drive could not be pulled out: " + std::string(std::strerror(errno)));
+        m_present = false;
+        if (mountLeft)
+            QDir().mkdir(m_drive);
+        else if (QFileInfo(m_drive).isDir() && QDir(m_drive).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            QDir().rmdir(m_drive);
+        m_mountLeft = mountLeft;
+        m_liveSure = false;
+    }
+
+    // Plugged back at its mount folder, which must hold nothing of the engine's.
+    void plug()
+    {
+        if (m_present)
+            return;
+        if (QFileInfo::exists(m_drive)) {
+            if (!QFileInfo(m_drive).isDir()
+                || !QDir(m_drive).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                return fail("while the drive was away, " + m_drive.toStdString()
+                    + ", where it is mounted, was written to: " + tree(m_drive).toStdString());
+            QDir().rmdir(m_drive);
+        }
+        if (!rename(m_pocket, m_drive))
+            return fail("the drive could not be plugged back: " + std::string(std::strerror(errno)));
+        m_present = true;
+        m_mountLeft = false;
+    }
+
+    static void pullOut(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        if (std::strcmp(point, sequence->m_pullAt) != 0 || sequence->m_pulled.exchange(true))
+            return;
+        // On the engine's own thread, as the person pulls the drive out mid-run.
+        (void)rename(sequence->m_drive, sequence->m_pocket);
+    }
+
+    // Live backup's pass held where its copies are written, until a backup is asked (or a while).
+    static void holdLivePass(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        if (std::strcmp(point, "batch-written") != 0 || sequence->m_caught.exchange(true))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!sequence->m_asked.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // A change of the letter that live backup is copying now; false when it never copied it.
+    bool catchLivePass()
+    {
+        m_caught = false;
+        m_asked = false;
+        vlBackupControl_SetCopyPointHook(&Sequence::holdLivePass, this);
+        writeOwn(changeable(0), 1);
+        rebase();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLiveWaitSeconds);
+        while (!m_caught.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_caught.load())
+            return true;
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        fail("live backup did not begin to copy the change of " + changeable(0).toStdString() + " within "
+            + std::to_string(kLiveWaitSeconds) + " s");
+        return false;
+    }
+
+    // --- Outside the data folders and the drive ---------------------------
+
+    // Everything below the temporary folder but the data folders, the
+    // drive where it is mounted, the pulled-out drive and the new computer.
+    std::map<QString, QString> outside() const
+    {
+        std::map<QString, QString> found;
+        namespace fs = std::filesystem;
+        const fs::path root = QFile::encodeName(m_root.path()).toStdString();
+        std::set<fs::path> skipped{ root / "computer0" / "data", root / "computer1" / "data", root / "pocket",
+            root / "new-computer", root / "scratch" };
+        if (m_present)
+            skipped.insert(root / "drive");
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (skipped.count(it->path())) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            struct stat info {
+            };
+            if (::lstat(it->path().c_str(), &info) != 0)
+                continue;
+            QString what;
+            if (S_ISDIR(info.st_mode))
+                what = QStringLiteral("folder");
+            else if (S_ISREG(info.st_mode))
+                what = QStringLiteral("file of %1 bytes, modified %2.%3")
+                           .arg(info.st_size)
+                           .arg(info.st_mtim.tv_sec)
+                           .arg(info.st_mtim.tv_nsec);
+            else
+                what = QStringLiteral("neither file nor folder");
+            found[QString::fromStdString(it->path().lexically_relative(root).string())] = what;
+        }
+        return found;
+    }
+
+    // After the sequence's own changes: what stands outside now is expected.
+    void rebase() { m_outside = outside(); }
+
+    void checkOutside()
+    {
+        const auto now = outside();
+        if (now == m_outside)
+            return;
+        std::string what;
+        for (const auto& [path, kind] : now) {
+            const auto was = m_outside.find(path);
+            if (was == m_outside.end())
+                what += "\n  made: " + path.toStdString() + " (" + kind.toStdString() + ")";
+            else if (was->second != kind)
+                what += "\n  changed: " + path.toStdString() + " (" + kind.toStdString() + ")";
+        }
+        for (const auto& [path, kind] : m_outside)
+            if (!now.count(path))
+                what += "\n  removed: " + path.toStdString();
+        fail("something was written outside the data folders, the drive and the restore's destination ("
+            + std::string(m_present ? "the drive plugged in" : "the drive away") + "):" + what);
+    }
+
+    static QString tree(const QString& folder)
+    {
+        QStringList names;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path root = QFile::encodeName(folder).toStdString();
+        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+            names << QString::fromStdString(it->path().lexically_relative(root).string());
+        return names.isEmpty() ? QStringLiteral("(nothing)") : names.join(QStringLiteral(", "));
+    }
+
+    // --- The engine -------------------------------------------------------
+
+    void start(int computer, bool present, bool mountLeft = false)
+    {
+        if (m_agent && m_agentOn != computer)
+            stopAgent();
         vlBackupControl_Reset();
-        writeFile(at.data + QStringLiteral("/engine.ini"), "home=" + QFile::encodeName(at.home) + "\n");
+        m_live = false;
+        if (present)
+            plug();
+        else
+            unplug(mountLeft);
+        const Computer& at = m_computers[computer];
+        writeFile(at.data + QStringLiteral("/engine.ini"), "home=" + QFile::encodeName(at.home) + "\n", scratch());
+        rebase();
         vlBackupControl_SetDataFolder(wide(at.data).c_str());
         vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_CALLER_THREAD);
-        vlAPP_Setup(wide(drive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
-        vlBackup_IsConfigFound(wide(drive).c_str());
-        vlBackup_Start(wide(drive).c_str(), L"VelmoraBackup", L"1", L"1.0");
+        vlBackupControl_SetLiveInterval(kLiveIntervalMs);
+        vlAPP_Setup(wide(m_drive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        vlBackup_IsConfigFound(wide(m_drive).c_str());
+        vlBackup_Start(wide(m_drive).c_str(), L"VelmoraBackup", L"1", L"1.0");
         events();
         m_on = computer;
-        m_present = present;
         m_open = false;
     }
+
+    QString scratch() const { return m_root.path() + QStringLiteral("/scratch/file"); }
 
     // "profile_loaded", "wrong_password", or what else the engine answered.
     std::wstring open(const std::wstring& password)
     {
-        const std::wstring answer = vlBackup_SetCurrentProfile(kProfile, password.c_str());
+        const std::wstring answer = vlBackup_SetCurrentProfile(m_profile.c_str(), password.c_str());
         if (answer != kSuccess)
             return answer;
         const auto got = events();
@@ -197,6 +518,14 @@ private:
         return true;
     }
 
+    void logOff()
+    {
+        if (m_open)
+            vlBackup_LogOffCurrentProfile();
+        events();
+        m_open = false;
+    }
+
     // The password of `generation` is now in this computer's record, and in
     // the drive's when it is there.
     void seen(int generation)
@@ -206,48 +535,79 @@ private:
             m_driveGeneration = generation;
     }
 
-    void begin(bool withPassword)
+    void begin(std::uint8_t byte)
     {
-        m_passwords.push_back(withPassword ? L"the first password" : L"");
-        m_log.push_back(withPassword ? "a profile with a password" : "a profile without a password");
+        const bool withPassword = (byte & 1) != 0;
+        m_versionsKept = kVersionsKept[(byte >> 1) & 3];
+        for (int file = 0; file < kFileCount; ++file)
+            writeOwn(kFiles[file], -1);
+        log(std::string(withPassword ? "a profile with a password" : "a profile without a password") + " keeping "
+            + std::to_string(m_versionsKept) + " versions");
         start(0, true);
-        if (std::wstring(vlBackup_CreateProfile(kProfile, m_passwords[0].c_str(), L"")) != L"SUCCESS")
+        makeProfile(withPassword ? L"the first password" : L"");
+        checkAll();
+    }
+
+    void makeProfile(const std::wstring& password)
+    {
+        m_passwords = { password };
+        m_secrets.clear();
+        m_reported.clear();
+        m_verified.clear();
+        m_verifiedGeneration = kNoRecord;
+        m_failedBefore.clear();
+        if (std::wstring(vlBackup_CreateProfile(m_profile.c_str(), password.c_str(), L"")) != L"SUCCESS")
             return fail("the profile was not made");
-        m_computers[0].generation = 0;
+        events();
+        m_computers[m_on].generation = 0;
+        m_computers[1 - m_on].generation = kNoRecord;
         m_driveGeneration = 0;
-        check();
+        if (m_versionsKept == 3 || !login())
+            return;
+        QString xml = QString::fromStdWString(vlBackup_ReadProfile(m_profile.c_str()));
+        xml.replace(QRegularExpression(QStringLiteral("nbRevisionToKeep=\"[0-9]*\"")),
+            QStringLiteral("nbRevisionToKeep=\"%1\"").arg(m_versionsKept));
+        if (std::wstring(vlBackup_UpdateCurrentProfile(wide(xml).c_str())) != kSuccess)
+            fail("the number of versions was not saved");
+        logOff();
     }
 
     void step(std::uint8_t byte)
     {
-        const int kind = byte % 8;
-        const int choice = byte / 8;
+        const int kind = byte % 16;
+        const int choice = byte / 16;
         switch (kind) {
         case 0:
-            m_log.push_back("start on computer " + std::to_string(choice & 1)
-                + ((choice & 2) ? " with the drive" : " with the drive away"));
-            start(choice & 1, (choice & 2) != 0);
+            log("start on computer " + std::to_string(choice & 1)
+                + ((choice & 2) ? " with the drive"
+                                : (choice & 4) ? " with the drive away, its mount folder left" : " with the drive away"));
+            start(choice & 1, (choice & 2) != 0, (choice & 4) != 0);
             break;
         case 1:
-            m_log.push_back("restart");
-            start(m_on, m_present);
+            log("restart");
+            start(m_on, m_present, m_mountLeft);
             break;
         case 2:
-            m_log.push_back("log in");
+            log("log in");
             if (!m_open)
                 login();
             break;
         case 3: changePassword(); break;
-        case 4: backUp(); break;
+        case 4: backUp(choice); break;
         case 5: saveSettings(); break;
-        case 6: secondEngine(); break;
-        default:
-            m_log.push_back("log off");
-            if (m_open)
-                vlBackup_LogOffCurrentProfile();
-            events();
-            m_open = false;
+        case 6: secondEngineOnce(); break;
+        case 7:
+            log("log off");
+            logOff();
             break;
+        case 8: changeFile(choice); break;
+        case 9: deleteFile(choice); break;
+        case 10: turnFile(choice); break;
+        case 11: pullOutDrive(choice); break;
+        case 12: plugInDrive(); break;
+        case 13: toggleAgent(); break;
+        case 14: toggleLive(); break;
+        default: deleteProfile(); break;
         }
         // A record made here by a save before any login came from the drive.
         if (m_computers[m_on].generation == kNoRecord && hasRecord(m_on) && m_present)
@@ -257,14 +617,14 @@ private:
     void changePassword()
     {
         if (!m_open && !login())
-            return m_log.push_back("password change skipped: nothing to open");
+            return log("password change skipped: nothing to open");
         // Two computers changing the password, neither having seen the
         // other's change, is a conflict the drive cannot order: only a
         // computer that knows the password given last changes it.
         if (m_computers[m_on].generation != int(m_passwords.size()) - 1)
-            return m_log.push_back("password change skipped: this computer missed the last one");
+            return log("password change skipped: this computer missed the last one");
         const std::wstring password = L"password " + std::to_wstring(m_passwords.size());
-        m_log.push_back("password changed to \"" + narrow(password) + "\"");
+        log("password changed to \"" + narrow(password) + "\"");
         if (std::wstring(vlBackup_ChangeCurrentProfilePassword(password.c_str(), L"")) != kSuccess)
             return fail("the password change was refused");
         events();
@@ -272,63 +632,402 @@ private:
         seen(int(m_passwords.size()) - 1);
     }
 
-    void backUp()
+    void backUp(int choice)
     {
         if (!m_open && !login())
-            return m_log.push_back("backup skipped: nothing to open");
-        const QByteArray content = "letter " + QByteArray::number(++m_letters);
-        writeFile(m_letter, content);
-        QFile(m_letter).setFileTime(
-            QDateTime::currentDateTime().addSecs(m_letters), QFileDevice::FileModificationTime);
-        m_log.push_back(m_present ? "backup" : "backup with the drive away");
-        if (std::wstring(vlBackup_StartSync(L"sync")) != kSuccess)
-            return fail("the backup did not start");
-        const auto run = eventsUntil(L"sync_end");
-        if (!m_present)
+            return log("backup skipped: nothing to open");
+        const bool away = !m_present;
+        m_pullAt = nullptr;
+        if (!away && choice >= 12) {
+            m_pullAt = kPullPoints[choice - 12];
+            m_pulled = false;
+            vlBackupControl_SetCopyPointHook(&Sequence::pullOut, this);
+        }
+        const bool whileLive = !away && choice >= 8 && choice < 12 && m_live && m_liveSure;
+        // One copy a batch, and the flush that makes the second batch durable
+        // (and puts the first one's names on the disk) fails.
+        const bool flushFails = !away && choice >= 4 && choice < 8 && !m_live && &vlBackupControl_FailNextFlush;
+        if (flushFails) {
+            m_flushFailed = false;
+            vlBackupControl_SetCopyBatch(1);
+            vlBackupControl_SetCopyPointHook(&Sequence::failFlush, this);
+        }
+        log(away       ? "backup with the drive away"
+                : m_pullAt ? "backup, the drive pulled out at " + std::string(m_pullAt)
+                : whileLive ? "backup asked while live backup copies a change of " + changeable(0).toStdString()
+                : flushFails ? "backup whose flush of its copies fails after a first batch is in place"
+                            : std::string("backup"));
+        if (whileLive && !catchLivePass())
             return;
-        if (!holds(run, L"sync_end", L"COMPLETE"))
-            return fail("the backup with the drive there did not complete");
-        m_backedUp = content;
-        checkDrive();
+        events();
+        m_runBegunAway = away;
+        m_saidAway.clear();
+        m_failedNow.clear();
+        const std::wstring answer = vlBackup_StartSync(L"sync");
+        if (whileLive) {
+            m_asked = true;
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        }
+        std::vector<std::wstring> run;
+        if (answer == kSuccess)
+            run = runEvents(L"sync");
+        else if (!away)
+            fail("the backup did not start: " + narrow(answer));
+        m_runBegunAway = false;
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        if (flushFails) {
+            vlBackupControl_SetCopyBatch(0);
+            vlBackupControl_FailNextFlush(0);
+        }
+        const bool pulled = m_pullAt && m_pulled.load();
+        m_pullAt = nullptr;
+        if (pulled) {
+            log("  (the drive was pulled out during it)");
+            m_present = false;
+            m_mountLeft = false;
+            m_liveSure = false;
+        }
+        const bool complete = holds(run, L"sync_end", L"COMPLETE");
+        if (!complete)
+            uncertain();
+        if (away) {
+            if (!m_saidAway.empty())
+                fail("a backup begun with the drive away said " + m_saidAway.front() + " backed up");
+            else if (complete)
+                fail("a backup begun with the drive away ended COMPLETE");
+            return;
+        }
+        if (pulled || answer != kSuccess)
+            return;
+        const bool failedOnPurpose = flushFails && m_flushFailed.load();
+        if (!complete && !failedOnPurpose)
+            return fail("the backup with the drive there did not complete:" + said(run));
+        if (holds(run, L"sync_item", L"ERROR") && !failedOnPurpose)
+            return fail("the backup with the drive there failed a file:" + said(run));
+        // What a run said failed is copied again by the next one that runs whole.
+        std::set<QString> copiedAgain = m_failedBefore;
+        for (const QString& path : copiedAgain) {
+            if (!m_failedNow.count(path) && QFileInfo(at(path)).isFile())
+                return fail(path.toStdString() + ", said failed by a backup, was not copied again by the next one");
+        }
+        m_failedBefore = m_failedNow;
+    }
+
+    static void failFlush(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        // The first batch is durable: the flush after it, which puts its names on the disk, fails.
+        if (std::strcmp(point, "batch-durable") == 0 && !sequence->m_flushFailed.exchange(true))
+            vlBackupControl_FailNextFlush(EIO);
+    }
+
+    // A run that did not end complete may have set copies aside without a word.
+    void uncertain()
+    {
+        for (const QString& path : std::set<QString>(m_changed))
+            displaced(path);
     }
 
     void saveSettings()
     {
         if (m_open) {
-            m_log.push_back("settings saved");
-            const std::wstring xml = vlBackup_ReadProfile(kProfile);
-            if (std::wstring(vlBackup_UpdateCurrentProfile(xml.c_str())) != kSuccess)
+            log("settings saved");
+            const std::wstring xml = vlBackup_ReadProfile(m_profile.c_str());
+            if (std::wstring(vlBackup_UpdateCurrentProfile(xml.c_str())) != kSuccess && m_present)
                 fail("the settings were not saved");
         } else {
             m_isDefault = !m_isDefault;
-            m_log.push_back(m_isDefault ? "chosen as the default" : "no default chosen");
+            log(m_isDefault ? "chosen as the default" : "no default chosen");
             vlBackup_ListProfiles();
-            vlBackup_SetDefaultProfile(m_isDefault ? kProfile : L"");
+            vlBackup_SetDefaultProfile(m_isDefault ? m_profile.c_str() : L"");
         }
         events();
     }
 
-    void secondEngine()
+    void secondEngineOnce()
     {
-        m_log.push_back("a second engine on the same data folder");
+        log("a second engine on the same data folder");
         QProcess second;
         second.start(QString::fromStdString(m_secondEngine),
-            { QStringLiteral("once"), m_computers[m_on].data, m_present ? m_drive : m_away });
-        if (!second.waitForFinished(120000) || second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+            { QStringLiteral("once"), m_computers[m_on].data, m_drive });
+        if (!second.waitForFinished(kWaitSeconds * 2000) || second.exitStatus() != QProcess::NormalExit
+            || second.exitCode() != 0)
             fail("the second engine did not end well: " + second.readAllStandardError().toStdString());
     }
 
-    QString accountFile(int side) const
+    // --- The person's files -----------------------------------------------
+
+    QString at(const QString& relative) const { return m_home + QLatin1Char('/') + relative; }
+
+    // A new content of `relative`, dated by `mode`: -1 a new second, 0 within
+    // the second of its last change, 1 the next second, 2 an hour later.
+    void writeOwn(const QString& relative, int mode)
+    {
+        qint64& clock = m_clocks.try_emplace(relative, m_clockStart).first->second;
+        if (mode == 0 && clock % 1000 <= 900)
+            clock += 50;
+        else if (mode == 2)
+            clock += 3600 * 1000;
+        else
+            clock = (clock / 1000 + 1) * 1000 + 100;
+        const QByteArray content = relative.toUtf8() + " #" + QByteArray::number(++m_contents) + "\n";
+        if (!writeFile(at(relative), content, scratch(), clock))
+            fail("could not write " + at(relative).toStdString());
+        m_changed.insert(relative);
+    }
+
+    // The files a step changed: taken by live backup before the next step.
+    void changed(const std::set<QString>& paths)
+    {
+        rebase();
+        if (!m_live || !m_liveSure || !m_present || paths.empty() || !m_failure.empty())
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLiveWaitSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            events();
+            if (std::none_of(paths.begin(), paths.end(), [this](const QString& path) { return m_changed.count(path); }))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const QString& path : paths)
+            if (m_changed.count(path))
+                return fail("live backup did not take the change of " + path.toStdString() + " within "
+                    + std::to_string(kLiveWaitSeconds) + " s");
+    }
+
+    // The person's file `index`, or the file in it when it was turned into a folder.
+    QString changeable(int index) const
+    {
+        const QString file = QString::fromLatin1(kFiles[index]);
+        return QFileInfo(at(file)).isDir() ? file + QLatin1Char('/') + QLatin1String(kInner) : file;
+    }
+
+    void changeFile(int choice)
+    {
+        const int mode = choice / kFileCount == 3 ? 2 : choice / kFileCount == 2 ? 1 : 0;
+        const QString relative = changeable(choice % kFileCount);
+        log(relative.toStdString() + " changed"
+            + (mode == 0 ? " within the same second" : mode == 1 ? " the next second" : " an hour later"));
+        writeOwn(relative, mode);
+        changed({ relative });
+    }
+
+    void deleteFile(int choice)
+    {
+        const QString file = QString::fromLatin1(kFiles[choice % kFileCount]);
+        log(file.toStdString() + " deleted");
+        if (QFileInfo(at(file)).isDir())
+            QDir(at(file)).removeRecursively();
+        else
+            QFile::remove(at(file));
+        m_changed.erase(file);
+        m_changed.erase(file + QLatin1Char('/') + QLatin1String(kInner));
+        changed({});
+    }
+
+    void turnFile(int choice)
+    {
+        const QString file = QString::fromLatin1(kFiles[choice % kFileCount]);
+        const QString inner = file + QLatin1Char('/') + QLatin1String(kInner);
+        if (QFileInfo(at(file)).isDir()) {
+            log(file.toStdString() + " turned from a folder into a file");
+            QDir(at(file)).removeRecursively();
+            m_changed.erase(inner);
+            writeOwn(file, 1);
+            return changed({ file });
+        }
+        log(file.toStdString() + " turned into a folder");
+        QFile::remove(at(file));
+        m_changed.erase(file);
+        writeOwn(inner, 1);
+        changed({ inner });
+    }
+
+    // --- The drive pulled out and plugged in, the agent, live backup --------
+
+    void pullOutDrive(int choice)
+    {
+        const bool mountLeft = (choice & 1) != 0;
+        log(std::string("the drive pulled out") + (mountLeft ? ", its mount folder left" : ""));
+        unplug(mountLeft);
+        rebase();
+        vlBackupControl_CheckDrive();
+        events();
+    }
+
+    void plugInDrive()
+    {
+        log("the drive plugged in");
+        plug();
+        rebase();
+        vlBackupControl_CheckDrive();
+        events();
+    }
+
+    void toggleAgent()
+    {
+        if (m_agent) {
+            log("the tray agent ends");
+            return stopAgent();
+        }
+        log("the tray agent holds the profile open beside the program");
+        m_agent = std::make_unique<QProcess>();
+        m_agentOn = m_on;
+        m_agent->start(QString::fromStdString(m_secondEngine),
+            { QStringLiteral("hold"), m_computers[m_on].data, m_drive, QString::fromStdWString(m_profile) });
+        if (!m_agent->waitForStarted())
+            return fail("the tray agent did not start");
+        const int generation = expected();
+        const std::wstring password = generation == kNoRecord ? std::wstring() : m_passwords[generation];
+        m_agent->write(QString::fromStdWString(password).toUtf8() + "\n");
+        if (!agentSays("ready"))
+            fail("the tray agent did not start: " + m_agent->readAllStandardError().toStdString());
+    }
+
+    // Waits for a line of the agent that begins with `word`.
+    bool agentSays(const char* word)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (m_agent->canReadLine())
+                if (m_agent->readLine().startsWith(word))
+                    return true;
+            if (m_agent->state() == QProcess::NotRunning)
+                return false;
+            m_agent->waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    // The agent made a whole round (a list and a save) since now.
+    void agentRound()
+    {
+        if (!m_agent)
+            return;
+        m_agent->write("round\n");
+        if (!agentSays("round"))
+            fail("the tray agent stopped answering: " + m_agent->readAllStandardError().toStdString());
+    }
+
+    void stopAgent()
+    {
+        if (!m_agent)
+            return;
+        const std::unique_ptr<QProcess> agent = std::move(m_agent);
+        agent->closeWriteChannel();
+        if (!agent->waitForFinished(kWaitSeconds * 1000)) {
+            agent->kill();
+            agent->waitForFinished();
+            return fail("the tray agent did not end");
+        }
+        if (agent->exitStatus() != QProcess::NormalExit || agent->exitCode() != 0)
+            fail("the tray agent did not end well: " + agent->readAllStandardError().toStdString());
+    }
+
+    void toggleLive()
+    {
+        if (m_live) {
+            log("live backup stopped");
+            vlBackup_StopSync(L"live");
+            events();
+            m_live = false;
+            return;
+        }
+        if (!m_open && !login())
+            return log("live backup skipped: nothing to open");
+        log(m_present ? "live backup started" : "live backup started with the drive away");
+        events();
+        const bool away = !m_present;
+        m_runBegunAway = away;
+        m_saidAway.clear();
+        const std::wstring answer = vlBackup_StartSync(L"live");
+        std::vector<std::wstring> run;
+        if (answer == kSuccess)
+            run = runEvents(L"live");
+        else if (!away)
+            fail("live backup did not start: " + narrow(answer));
+        m_runBegunAway = false;
+        const bool complete = holds(run, L"sync_end", L"COMPLETE");
+        if (!complete)
+            uncertain();
+        if (away) {
+            if (!m_saidAway.empty())
+                fail("live backup begun with the drive away said " + m_saidAway.front() + " backed up");
+            else if (complete)
+                fail("live backup begun with the drive away ended its pass COMPLETE");
+            m_live = answer == kSuccess;
+            m_liveSure = false;
+            return;
+        }
+        if (answer != kSuccess)
+            return;
+        if (!complete)
+            return fail("live backup's pass with the drive there did not complete:" + said(run));
+        m_live = true;
+        m_liveSure = true;
+    }
+
+    // Deleted where the other computer never held it, beside the agent when it
+    // runs; a new profile is made in its place.
+    void deleteProfile()
+    {
+        if (!m_present || hasRecord(1 - m_on) || m_computers[1 - m_on].generation != kNoRecord)
+            return log("profile deletion skipped: the drive away or the other computer holds the profile");
+        log("the profile deleted" + std::string(m_agent ? " beside the tray agent" : ""));
+        if (m_live) {
+            vlBackup_StopSync(L"live");
+            m_live = false;
+        }
+        logOff();
+        agentRound();
+        const std::wstring answer = vlBackup_DeleteProfile(m_profile.c_str());
+        events();
+        if (answer != kSuccess)
+            return fail("the profile could not be deleted: " + narrow(answer));
+        m_deleted.push_back(m_profile);
+        // The agent's next save comes after the deletion.
+        agentRound();
+        checkDeleted();
+        if (!m_failure.empty())
+            return;
+        const std::wstring password = m_passwords.back().empty() ? std::wstring() : L"the first password";
+        m_profile = L"Home" + std::to_wstring(m_deleted.size() + 1);
+        log("a new profile " + narrow(m_profile));
+        makeProfile(password);
+        m_changed.clear();
+        for (const auto& [path, clock] : m_clocks)
+            if (QFileInfo(at(path)).isFile())
+                m_changed.insert(path);
+    }
+
+    // --- Checks -----------------------------------------------------------
+
+    void checkAll()
+    {
+        if (m_failure.empty())
+            check();
+        if (m_failure.empty())
+            checkDeleted();
+        if (m_failure.empty())
+            checkOutside();
+        if (m_failure.empty())
+            verifyDrive(false);
+    }
+
+    QString profileFolder(int side) const
     {
         const QString folder = side < 2 ? m_computers[side].data : m_drive;
-        return folder + QStringLiteral("/profiles/Home/account.xml");
+        return folder + QStringLiteral("/profiles/") + QString::fromStdWString(m_profile);
     }
+    QString accountFile(int side) const { return profileFolder(side) + QStringLiteral("/account.xml"); }
     bool hasRecord(int computer) const { return QFileInfo::exists(accountFile(computer)); }
 
     void check()
     {
         // No record goes back to an older password change than it held.
         for (int side = 0; side < 3 && m_failure.empty(); ++side) {
+            if (side == 2 && !m_present)
+                continue;
             const QString text = QString::fromUtf8(readFile(accountFile(side)));
             const auto found = QRegularExpression(QStringLiteral(" secretsRevision=\"([0-9]+)\"")).match(text);
             if (!found.hasMatch())
@@ -354,92 +1053,242 @@ private:
                 fail("the password \"" + narrow(m_passwords[other]) + "\" opened on computer " + std::to_string(m_on)
                     + " where only \"" + narrow(m_passwords[generation]) + "\" may: " + narrow(outcome));
         }
-        if (m_failure.empty() && login() && !wasOpen) {
-            vlBackup_LogOffCurrentProfile();
-            events();
-            m_open = false;
+        if (m_failure.empty() && login() && !wasOpen)
+            logOff();
+    }
+
+    // A deleted profile is listed nowhere: not here, not on the drive.
+    void checkDeleted()
+    {
+        if (m_deleted.empty())
+            return;
+        const std::wstring names = vlBackup_ListProfiles();
+        events();
+        for (const std::wstring& name : m_deleted) {
+            if (names.find(L"<name>" + name + L"</name>") != std::wstring::npos)
+                return fail("the deleted profile " + narrow(name) + " is listed again on computer "
+                    + std::to_string(m_on));
+            const QString folder = QStringLiteral("/profiles/") + QString::fromStdWString(name);
+            if (QFileInfo::exists(m_computers[m_on].data + folder + QStringLiteral("/account.xml"))
+                || (m_present && QFileInfo::exists(m_drive + folder)))
+                return fail("the deleted profile " + narrow(name) + " has a record again"
+                    + (m_present && QFileInfo::exists(m_drive + folder) ? " on the drive: " + tree(m_drive + folder).toStdString()
+                                                                         : std::string(" on computer ") + std::to_string(m_on)));
         }
+    }
+
+    // What can change what a new computer restores: the copies and versions
+    // on the drive, the profile. A password change is looked at with the next
+    // copies: each look derives the key again, which is slow by design.
+    QByteArray driveState() const
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QString::fromStdWString(m_profile).toUtf8());
+        namespace fs = std::filesystem;
+        const fs::path root = QFile::encodeName(m_drive).toStdString();
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            struct stat info {
+            };
+            if (::lstat(it->path().c_str(), &info) != 0)
+                continue;
+            // The records change at every save (and with them their folder's
+            // date): only what a restore reads of them counts, above.
+            if (S_ISREG(info.st_mode) && it.depth() <= 2)
+                continue;
+            hash.addData(QByteArray::fromStdString(it->path().string()));
+            if (S_ISREG(info.st_mode))
+                hash.addData(QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_size))
+                    + ' ' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+                    + QByteArray::number(qint64(info.st_mtim.tv_nsec)));
+        }
+        return hash.result();
     }
 
     // A computer that never saw the drive opens it with the drive's password
-    // only, and every copy of the letter restores: the newest as it was.
-    void checkDrive()
+    // only, lists no deleted profile, and restores every content said backed
+    // up that the profile still keeps, byte for byte.
+    void verifyDrive(bool always)
     {
-        const bool wasOpen = m_open;
-        const int on = m_on;
-        const bool present = m_present;
-        QTemporaryDir elsewhere(m_root.path() + QStringLiteral("/new-computer-XXXXXX"));
-        Computer fresh;
-        fresh.data = elsewhere.path() + QStringLiteral("/data");
-        fresh.home = elsewhere.path() + QStringLiteral("/home");
-        QDir().mkpath(fresh.home);
-        const Computer kept = m_computers[1];
-        m_computers[1] = fresh;
-        start(1, true);
-        const int generation = m_driveGeneration;
-        for (std::size_t other = 0; other < m_passwords.size() && m_failure.empty(); ++other) {
-            if (m_passwords[other] != m_passwords[generation] && open(m_passwords[other]) != L"wrong_password")
-                fail("on a new computer the drive opened with \"" + narrow(m_passwords[other]) + "\", not only with \""
-                    + narrow(m_passwords[generation]) + "\"");
+        if (!m_present || !m_failure.empty())
+            return;
+        const QByteArray state = driveState();
+        if (!always && (state == m_verified || m_reported.empty()))
+            return;
+        const QString place = m_root.path() + QStringLiteral("/new-computer");
+        QDir(place).removeRecursively();
+        QDir().mkpath(place + QStringLiteral("/home"));
+        writeFile(place + QStringLiteral("/data/engine.ini"),
+            "home=" + QFile::encodeName(place + QStringLiteral("/home")) + "\n", scratch());
+        const QString restored = place + QStringLiteral("/restored");
+        QProcess helper;
+        helper.start(QString::fromStdString(m_secondEngine),
+            { QStringLiteral("restore"), place + QStringLiteral("/data"), m_drive, QString::fromStdWString(m_profile),
+                restored });
+        if (!helper.waitForStarted())
+            return fail("the engine on a new computer did not start");
+        const std::wstring& password = m_passwords[m_driveGeneration];
+        QByteArray input;
+        for (const auto& other : std::set<std::wstring>(m_passwords.begin(), m_passwords.end()))
+            if (other != password)
+                input += "refuse\t" + QString::fromStdWString(other).toUtf8() + "\n";
+        input += "open\t" + QString::fromStdWString(password).toUtf8() + "\n";
+        if (!m_reported.empty())
+            input += "whole\t" + m_home.toUtf8() + "\n";
+        for (const auto& [path, reported] : m_reported)
+            input += "path\t" + at(path).toUtf8() + "\n";
+        helper.write(input);
+        helper.closeWriteChannel();
+        if (!helper.waitForFinished(kWaitSeconds * 2000) || helper.exitStatus() != QProcess::NormalExit
+            || helper.exitCode() != 0) {
+            helper.kill();
+            helper.waitForFinished();
+            return fail("the engine on a new computer did not end well: " + helper.readAllStandardError().toStdString());
         }
-        if (m_failure.empty() && open(m_passwords[generation]) != L"profile_loaded")
-            fail("on a new computer the drive did not open with \"" + narrow(m_passwords[generation]) + "\"");
-        if (m_failure.empty())
-            restoreEverything(elsewhere.path() + QStringLiteral("/restored"));
-        m_computers[1] = kept;
-        start(on, present);
-        if (wasOpen && m_failure.empty())
-            login();
+        std::map<QString, std::vector<QByteArray>> found;
+        std::map<QString, unsigned> versions;
+        bool opened = false;
+        bool whole = false;
+        std::string failed;
+        const QByteArray output = helper.readAllStandardOutput();
+        if (m_trace)
+            std::fprintf(stderr, "%lld ms, a new computer restored:\n%s", qint64(m_started.elapsed()), output.constData());
+        for (const QByteArray& line : output.split('\n')) {
+            const QList<QByteArray> parts = line.split('\t');
+            const QByteArray word = parts.value(0);
+            if (word == "opened")
+                opened = true;
+            else if (word == "unopened")
+                fail("on a new computer the drive did not open with \"" + narrow(password) + "\": "
+                    + parts.value(1).toStdString());
+            else if (word == "failed")
+                failed += "\n  " + line.toStdString();
+            else if (word == "listed"
+                && std::find(m_deleted.begin(), m_deleted.end(), QString::fromUtf8(parts.value(1)).toStdWString())
+                    != m_deleted.end())
+                fail("the deleted profile " + parts.value(1).toStdString() + " is listed on a new computer");
+            else if (word == "whole")
+                whole = true;
+            else if (word == "version" && parts.size() >= 3) {
+                const QString original = QString::fromUtf8(parts[2]);
+                const QString copy = restored + QStringLiteral("/v") + QString::fromUtf8(parts[1]) + QLatin1Char('/')
+                    + QFileInfo(original).fileName();
+                if (QFileInfo(copy).isFile())
+                    found[original].push_back(readFile(copy));
+                ++versions[original];
+            }
+        }
+        // The newest copies, restored whole: a copy that is a folder now restores as one.
+        for (const auto& [path, reported] : m_reported) {
+            const QString copy = restored + QStringLiteral("/w/") + QFileInfo(m_home).fileName() + QLatin1Char('/') + path;
+            if (whole && QFileInfo(copy).isFile())
+                found[at(path)].push_back(readFile(copy));
+        }
+        if (!opened)
+            fail("on a new computer the drive did not open with \"" + narrow(password) + "\": " + output.toStdString()
+                + helper.readAllStandardError().toStdString());
+        if (!failed.empty())
+            fail("on a new computer a restore failed:" + failed);
+        for (const auto& [path, reported] : m_reported) {
+            if (!m_failure.empty())
+                break;
+            const std::vector<QByteArray>& restoredHere = found[at(path)];
+            const std::size_t kept = m_versionsKept + (reported.current ? 1 : 0);
+            const std::size_t from = reported.contents.size() > kept ? reported.contents.size() - kept : 0;
+            for (std::size_t i = from; i < reported.contents.size(); ++i) {
+                if (std::find(restoredHere.begin(), restoredHere.end(), reported.contents[i]) != restoredHere.end())
+                    continue;
+                std::string all;
+                for (const QByteArray& content : restoredHere)
+                    all += " " + quoted(content);
+                std::string history;
+                for (const QByteArray& content : reported.contents)
+                    history += " " + quoted(content);
+                fail(path.toStdString() + " as " + quoted(reported.contents[i])
+                    + ", said backed up, does not restore on a new computer (said backed up, oldest first:" + history
+                    + "; the drive keeps " + std::to_string(m_versionsKept) + " versions; restored:"
+                    + (all.empty() ? std::string(" nothing") : all) + ")");
+                break;
+            }
+            if (m_failure.empty() && versions[at(path)] > m_versionsKept)
+                fail(path.toStdString() + " has " + std::to_string(versions[at(path)])
+                    + " versions on the drive, more than the " + std::to_string(m_versionsKept) + " the profile keeps");
+        }
+        QDir(place).removeRecursively();
+        m_verified = driveState();
+        m_verifiedGeneration = m_driveGeneration;
     }
 
-    void restoreEverything(const QString& out)
+    // The drive plugged back and the stops made: a last look at all of it.
+    void finish()
     {
-        const QString original = m_computers[0].home;
-        const auto restore = [this](const QString& id, const QString& to) {
-            if (std::wstring(vlBackup_StartRestore(wide(id).c_str(), wide(to).c_str())) != kSuccess) {
-                fail("the restore of " + id.toStdString() + " did not start");
-                return;
-            }
-            const auto got = eventsUntil(L"copy_end");
-            if (holds(got, L"copy_end", L"COMPLETE") && !holds(got, L"fs_event", L"NOT_COPIED"))
-                return;
-            std::string why;
-            for (const auto& event : got)
-                if (typeOf(event) == L"sys_event" || event.find(L"NOT_COPIED") != std::wstring::npos)
-                    why += "\n  " + narrow(event);
-            fail("a copy of " + id.toStdString() + " did not restore with the drive's record:" + why);
-        };
-        restore(QStringLiteral("device:") + original, out);
-        const QByteArray restored
-            = readFile(out + QLatin1Char('/') + QFileInfo(original).fileName() + QStringLiteral("/Letters/letter.txt"));
-        if (m_failure.empty() && restored != m_backedUp)
-            fail("the letter restored as \"" + restored.toStdString() + "\", not as last backed up (\""
-                + m_backedUp.toStdString() + "\")");
-        const QString answer = QString::fromWCharArray(vlBackup_ReadItems(
-            wide(QStringLiteral("<children><id>device:%1/Letters/letter.txt</id></children>").arg(original)).c_str(),
-            0));
-        const QRegularExpression version(QStringLiteral("<version>([^<]*)<"));
-        int number = 0;
-        for (auto it = version.globalMatch(answer); it.hasNext() && m_failure.empty();)
-            restore(it.next().captured(1), out + QStringLiteral("/version%1").arg(++number));
+        if (m_live) {
+            vlBackup_StopSync(L"live");
+            events();
+            m_live = false;
+        }
+        stopAgent();
+        if (!m_present) {
+            log("(at the end, the drive plugged in)");
+            plug();
+            rebase();
+        }
+        if (m_failure.empty())
+            checkOutside();
+        // Once more when a password change or a deletion came after the last look.
+        if (m_failure.empty())
+            verifyDrive(m_driveGeneration != m_verifiedGeneration || !m_deleted.empty());
     }
 
     std::string m_secondEngine;
+    // Each step and what a new computer restored, on the standard error.
+    const bool m_trace = qEnvironmentVariableIsSet("VL_SEQUENCE_TRACE");
+    QElapsedTimer m_started;
     QTemporaryDir m_root;
     Computer m_computers[2];
+    QString m_home;
     QString m_drive;
-    QString m_away;
-    QString m_letter;
+    QString m_pocket;
+    std::wstring m_profile = L"Home";
     // Every password given, by generation (the profile's first is generation 0).
     std::vector<std::wstring> m_passwords;
     int m_driveGeneration = 0;
     int m_on = 0;
     bool m_present = true;
+    bool m_mountLeft = false;
     bool m_open = false;
     bool m_isDefault = false;
-    int m_letters = 0;
-    // The letter as its newest copy on the drive holds it (empty: none yet).
-    QByteArray m_backedUp;
+    unsigned m_versionsKept = 3;
+    // Live backup runs; it is known to take each change (the drive not pulled out since it began).
+    bool m_live = false;
+    bool m_liveSure = false;
+    // The drive pulled out at this point of the backup under way.
+    const char* m_pullAt = nullptr;
+    std::atomic_bool m_pulled{ false };
+    // A backup's flush made to fail; the files a run said failed, and those the run before did.
+    std::atomic_bool m_flushFailed{ false };
+    std::set<QString> m_failedNow;
+    std::set<QString> m_failedBefore;
+    // Live backup's pass caught copying, and the backup asked beside it.
+    std::atomic_bool m_caught{ false };
+    std::atomic_bool m_asked{ false };
+    // A run begun with the drive away is under way, and what it said backed up.
+    bool m_runBegunAway = false;
+    std::vector<std::string> m_saidAway;
+    // The person's files: each one's date, and those changed since a run said them backed up.
+    qint64 m_clockStart = 0;
+    std::map<QString, qint64> m_clocks;
+    std::set<QString> m_changed;
+    int m_contents = 0;
+    // What runs said backed up, by path below the home.
+    std::map<QString, Reported> m_reported;
+    // The drive as a new computer last restored it whole, and the password it opened with.
+    QByteArray m_verified;
+    int m_verifiedGeneration = kNoRecord;
+    std::vector<std::wstring> m_deleted;
+    std::unique_ptr<QProcess> m_agent;
+    int m_agentOn = 0;
+    std::map<QString, QString> m_outside;
     std::map<int, long long> m_secrets;
     std::vector<std::string> m_log;
     std::string m_failure;

@@ -1,13 +1,24 @@
 #pragma once
 
 // Random sequences of what a person's week does to one backup profile: two
-// computers (two data folders and homes) sharing one drive, the drive
-// plugged in or away at each start, a second engine on the same data folder
-// (the tray agent beside the program), a password given or changed, a
-// backup, a save of settings, a restart. After each step: the password
-// given last, and only it, opens on every computer once it has seen the
-// drive; every copy on the drive reads with the drive's record and that
-// password; no record is written with an older secretsRevision than it held.
+// computers (two data folders, one home at the same place) sharing one
+// drive; the drive plugged in, pulled out (while a profile is open, during a
+// backup, with or without its empty mount folder left) and plugged back; a
+// second engine on the same data folder (the tray agent beside the program),
+// once or holding the profile open and saving it in a loop beside backups,
+// saves and deletions; a password given or changed; the person's files
+// changed (within one second or later), deleted, turned into folders and
+// back; a backup, live backup, a save of settings, a restart, the profile
+// deleted and made again.
+//
+// After each step: the password given last, and only it, opens on every
+// computer once it has seen the drive; no record is written with an older
+// secretsRevision than it held; every content a run said backed up (the
+// newest ones of each file, as many as the profile keeps versions) restores
+// byte for byte on a computer that never saw the drive; nothing is said
+// backed up by a run begun with the drive away; a deleted profile is listed
+// nowhere; nothing is written outside the data folders, the drive and the
+// restore's destination.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +27,13 @@
 
 namespace vl::sequence {
 
-// Runs the steps that `bytes` choose (one byte a step) on the stand-in
-// engine, in a temporary folder of its own; `secondEngine` is the program
-// that starts a second engine on a data folder (SecondEngine.cpp). Empty
-// when every check held after every step, else the steps taken and what
-// failed. Leaves the engine reset.
+// Runs the steps that `bytes` choose on the stand-in engine, in a temporary
+// folder of its own. The first byte makes the profile (bit 0: with a
+// password; bits 1-2: the versions it keeps, 3, 1, 2 or 4); each further
+// byte is a step: byte % 16 the step, byte / 16 its choice. `secondEngine` is
+// the program that starts a second engine (SecondEngine.cpp). Empty when
+// every check held after every step, else the steps taken and what failed.
+// Leaves the engine reset.
 std::string run(const std::uint8_t* bytes, std::size_t size, const std::string& secondEngine);
 
 // `steps` bytes drawn from `seed`, the same on every run.

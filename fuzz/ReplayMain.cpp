@@ -34,6 +34,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& input : inputs) {
+        // Named first: a target that finds a fault stops the program there.
+        std::fprintf(stderr, "replaying %s\n", input.filename().c_str());
         std::ifstream in(input, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

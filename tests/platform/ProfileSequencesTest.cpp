@@ -23,19 +23,23 @@ TEST(ProfileSequencesTest, PasswordGivenLastOpensEverywhereAndEveryCopyReads)
 // Orders a person's week brings, each found wanting once.
 TEST(ProfileSequencesTest, OrdersOfAPersonsWeek)
 {
-    // One byte a step: the step is byte % 8, its choice byte / 8 (for a
-    // start: 1 the second computer, 2 with the drive).
-    constexpr std::uint8_t kWithoutPassword = 0, kBackup = 4, kChange = 3;
-    constexpr std::uint8_t kFirstAway = 8 * 0, kFirstWithDrive = 8 * 2, kSecondWithDrive = 8 * 3;
+    // One byte a step: the step is byte % 16, its choice byte / 16 (for a
+    // start: 1 the second computer, 2 with the drive). A backup takes the
+    // letter as the step before changed it (a new second).
+    constexpr std::uint8_t kWithoutPassword = 0, kChange = 3;
+    constexpr std::uint8_t kFirstAway = 16 * 0, kFirstWithDrive = 16 * 2, kSecondWithDrive = 16 * 3;
+    constexpr std::uint8_t kLetterChanged = 8 + 16 * 8, kBackup = 4;
     struct Case {
         const char* name;
         std::vector<std::uint8_t> steps;
     };
     const Case cases[] = {
         { "a password given with the drive away, then the drive back and a backup",
-            { kWithoutPassword, kBackup, kFirstAway, kChange, kFirstWithDrive, kBackup } },
+            { kWithoutPassword, kLetterChanged, kBackup, kFirstAway, kChange, kFirstWithDrive, kLetterChanged,
+                kBackup } },
         { "a password given with the drive away, then the other computer backs up first",
-            { kWithoutPassword, kBackup, kFirstAway, kChange, kFirstWithDrive, kSecondWithDrive, kBackup } },
+            { kWithoutPassword, kLetterChanged, kBackup, kFirstAway, kChange, kFirstWithDrive, kSecondWithDrive,
+                kLetterChanged, kBackup } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
