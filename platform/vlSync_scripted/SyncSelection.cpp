@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -63,7 +64,42 @@ bool isUnder(const QByteArray& path, const QByteArray& folder)
     return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
 }
 
+// The length of the deepest of `entries` at (unless `strictly`) or above
+// `folder`; -1 when none is.
+qsizetype deepestAbove(const std::vector<QByteArray>& entries, const QByteArray& folder, bool strictly = false)
+{
+    qsizetype deepest = -1;
+    for (const QByteArray& entry : entries) {
+        if (isUnder(folder, entry) && !(strictly && entry == folder))
+            deepest = std::max(deepest, entry.size());
+    }
+    return deepest;
+}
+
+bool isTaken(const FolderChoice& choice, const QByteArray& folder, bool strictly)
+{
+    const qsizetype chosen = deepestAbove(choice.chosen, folder, strictly);
+    return chosen >= 0 && chosen > deepestAbove(choice.excluded, folder, strictly);
+}
+
 } // namespace
+
+bool FolderChoice::takes(const QByteArray& folder) const { return isTaken(*this, folder, false); }
+
+bool FolderChoice::hasChoiceBelow(const QByteArray& folder) const
+{
+    const auto below = [&folder](const QByteArray& entry) { return entry != folder && isUnder(entry, folder); };
+    return std::any_of(chosen.cbegin(), chosen.cend(), below) || std::any_of(excluded.cbegin(), excluded.cend(), below);
+}
+
+void FolderChoice::choose(const QByteArray& folder, bool taken)
+{
+    const auto atOrBelow = [&folder](const QByteArray& entry) { return isUnder(entry, folder); };
+    chosen.erase(std::remove_if(chosen.begin(), chosen.end(), atOrBelow), chosen.end());
+    excluded.erase(std::remove_if(excluded.begin(), excluded.end(), atOrBelow), excluded.end());
+    if (takes(folder) != taken)
+        (taken ? chosen : excluded).push_back(folder);
+}
 
 FileFilter FileFilter::fromFileTypes(std::uint32_t mask)
 {
@@ -124,8 +160,9 @@ Selection readSelection(const QString& xml)
         while (reader.readNextStartElement()) {
             const QString type = reader.attributes().value(QLatin1String("type")).toString();
             if (targets && reader.name() == QLatin1String("target")) {
+                const bool leftOut = reader.attributes().value(QLatin1String("exclude")) == QLatin1String("true");
                 if (const QByteArray path = targetPath(reader); !path.isEmpty())
-                    selection.targets.push_back(path);
+                    (leftOut ? selection.folders.excluded : selection.folders.chosen).push_back(path);
                 continue;
             }
             const bool isFilter = filters && reader.name() == QLatin1String("filter");
@@ -154,7 +191,8 @@ FolderWalk::FolderWalk(FileFilter filter, QByteArray skipped, std::function<bool
     , m_stopped(std::move(stopped))
 { }
 
-void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable) const
+void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable,
+    const std::vector<QByteArray>& leftOut) const
 {
     // Folders still to read, by their path below the root.
     std::vector<QByteArray> folders{ QByteArray() };
@@ -163,6 +201,8 @@ void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const Folde
         folders.pop_back();
         const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
         if (!m_skipped.isEmpty() && (folder == m_skipped || folder.startsWith(m_skipped + '/')))
+            continue;
+        if (!leftOut.empty() && std::binary_search(leftOut.cbegin(), leftOut.cend(), folder))
             continue;
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         DIR* entries = fd < 0 ? nullptr : ::fdopendir(fd);
@@ -236,28 +276,30 @@ QByteArray canonicalPath(const QByteArray& path)
     return canonical;
 }
 
-void walkChosen(const QByteArray& home, const std::vector<QByteArray>& folders, const FolderWalk& walk,
+void walkChosen(const QByteArray& home, const FolderChoice& folders, const FolderWalk& walk,
     const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable)
 {
     const QByteArray from = canonicalPath(home);
     if (from.isEmpty())
         return;
+    // The choice as the disk names its folders, inside the home only.
+    const auto real = [&from](const std::vector<QByteArray>& folders) {
+        std::vector<QByteArray> found;
+        for (const QByteArray& folder : folders) {
+            const QByteArray path = canonicalPath(folder);
+            if (!path.isEmpty() && isUnder(path, from))
+                found.push_back(path);
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    };
+    const FolderChoice choice{ real(folders.chosen), real(folders.excluded) };
+    // A folder inside another chosen one is taken with it, not twice, unless
+    // a folder left out between them cuts it off.
     std::vector<QByteArray> roots;
-    for (const QByteArray& folder : folders) {
-        const QByteArray real = canonicalPath(folder);
-        if (!real.isEmpty() && isUnder(real, from))
-            roots.push_back(real);
-    }
-    // A folder inside another chosen one is taken with it, not twice.
-    std::sort(roots.begin(), roots.end());
-    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    const std::vector<QByteArray> chosen = roots;
-    roots.erase(std::remove_if(roots.begin(), roots.end(),
-                    [&chosen](const QByteArray& root) {
-                        return std::any_of(chosen.cbegin(), chosen.cend(),
-                            [&root](const QByteArray& other) { return other != root && isUnder(root, other); });
-                    }),
-        roots.end());
+    std::copy_if(choice.chosen.cbegin(), choice.chosen.cend(), std::back_inserter(roots),
+        [&choice](const QByteArray& root) { return !isTaken(choice, root, true); });
     for (const QByteArray& root : std::as_const(roots)) {
         // Below the home, as the person knows it: empty for the home itself.
         const QByteArray prefix = root.mid(from.size() + (from.endsWith('/') ? 0 : 1));
@@ -266,12 +308,16 @@ void walkChosen(const QByteArray& home, const std::vector<QByteArray>& folders, 
         const auto below = [&prefix](const QByteArray& relative) {
             return prefix.isEmpty() ? relative : relative.isEmpty() ? prefix : prefix + '/' + relative;
         };
+        std::vector<QByteArray> leftOut;
+        std::copy_if(choice.excluded.cbegin(), choice.excluded.cend(), std::back_inserter(leftOut),
+            [&root](const QByteArray& folder) { return folder != root && isUnder(folder, root); });
         walk.walk(
             root, [&](const QByteArray& relative, const struct stat& info) { file(below(relative), info); },
             [&](const QByteArray& relative) {
                 if (unreadable)
                     unreadable(below(relative));
-            });
+            },
+            leftOut);
     }
 }
 

@@ -43,11 +43,28 @@ private:
     std::optional<qint64> m_notBefore; // milliseconds since the epoch
 };
 
-// What a file rule selects: its folders (their paths' bytes) and filters, as
-// the program writes them.
+// The folders a profile chose (their paths' bytes) and, inside them, the
+// folders it leaves out: a folder is taken when the nearest of them at or
+// above it is a chosen one, so a folder chosen inside a left-out one is taken
+// again.
+struct FolderChoice {
+    std::vector<QByteArray> chosen;
+    std::vector<QByteArray> excluded;
+
+    [[nodiscard]] bool takes(const QByteArray& folder) const;
+    // Whether a folder below `folder` has a choice of its own: chosen, or left out.
+    [[nodiscard]] bool hasChoiceBelow(const QByteArray& folder) const;
+    // A folder ticked or unticked in the folder tree: what was said of the
+    // folders below it goes with it, and it is recorded only where the
+    // folders above do not already say the same.
+    void choose(const QByteArray& folder, bool taken);
+};
+
+// What a file rule selects: its folders (their paths' bytes, those it leaves
+// out marked exclude="true") and filters, as the program writes them.
 struct Selection {
     bool isFile = false;
-    std::vector<QByteArray> targets;
+    FolderChoice folders;
     FileFilter filter;
 };
 
@@ -66,8 +83,10 @@ public:
     FolderWalk(FileFilter filter, QByteArray skipped, std::function<bool()> stopped);
 
     // `relative` is the path below `root`, as its bytes. A folder that cannot
-    // be read is reported and the walk goes on with the others.
-    void walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable = {}) const;
+    // be read is reported and the walk goes on with the others; the folders
+    // `leftOut` (full paths, sorted) are not entered.
+    void walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable = {},
+        const std::vector<QByteArray>& leftOut = {}) const;
 
 private:
     const FileFilter m_filter;
@@ -86,10 +105,10 @@ QByteArray folderPath(const QString& id);
 
 // The files a synchronisation takes of the home, which the estimate sizes
 // and the run copies: those `walk` keeps below each chosen folder inside the
-// home (one inside another chosen folder once, a hidden one not at all);
-// nothing when no folder is chosen. Paths are reported below the home's
-// canonical path; nothing when the home is not there.
-void walkChosen(const QByteArray& home, const std::vector<QByteArray>& folders, const FolderWalk& walk,
+// home (one inside another chosen folder once, a hidden one not at all),
+// less the folders left out; nothing when no folder is chosen. Paths are
+// reported below the home's canonical path; nothing when the home is not there.
+void walkChosen(const QByteArray& home, const FolderChoice& folders, const FolderWalk& walk,
     const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable = {});
 
 // Every regular file below `folder` that a walk takes, sorted by its bytes.

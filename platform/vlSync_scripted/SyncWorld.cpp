@@ -43,8 +43,10 @@ const QString kDataFolder = QStringLiteral("VelmoraData");
 // spreadsheets, presentations, pictures, music and videos.
 constexpr std::uint32_t kFreshFileTypes = 0x3F;
 const QString kFileTypesKey = QStringLiteral("fileTypes");
-// The chosen folders' paths, each percent-encoded (any bytes), comma-separated.
+// The chosen folders' paths, each percent-encoded (any bytes), comma-separated;
+// the folders left out inside them the same way.
 const QString kFoldersKey = QStringLiteral("folders");
+const QString kExcludedKey = QStringLiteral("excluded");
 const QString kProfileFile = QStringLiteral("profile.ini");
 
 using vl::scripting::xmlEscape;
@@ -636,19 +638,27 @@ QByteArray folderOf(const std::wstring& id)
 
 } // namespace
 
-std::vector<QByteArray> SyncWorld::storedFolders(const QString& home) const
+FolderChoice SyncWorld::storedFolders(const QString& home) const
 {
     const ProfileFile profile = m_current.empty() ? ProfileFile() : ProfileFile::read(profileFile(m_current));
-    std::vector<QByteArray> folders;
+    FolderChoice folders;
     if (!profile.contains(kFoldersKey)) {
         if (!home.isEmpty())
-            folders.push_back(QFile::encodeName(QDir(home).filePath(QStringLiteral("Documents"))));
+            folders.chosen.push_back(QFile::encodeName(QDir(home).filePath(QStringLiteral("Documents"))));
         return folders;
     }
-    for (const QString& part : profile.text(kFoldersKey).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        folders.push_back(QByteArray::fromPercentEncoding(part.toLatin1()));
+    const auto paths = [&profile](const QString& key) {
+        std::vector<QByteArray> found;
+        for (const QString& part : profile.text(key).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            found.push_back(QByteArray::fromPercentEncoding(part.toLatin1()));
+        return found;
+    };
+    folders.chosen = paths(kFoldersKey);
+    folders.excluded = paths(kExcludedKey);
     return folders;
 }
+
+FolderChoice SyncWorld::currentFolders() const { return m_pendingFolders.value_or(storedFolders(personsHome())); }
 
 SyncWorld::Answer SyncWorld::addFolder(const std::wstring& folder)
 {
@@ -656,9 +666,8 @@ SyncWorld::Answer SyncWorld::addFolder(const std::wstring& folder)
     const QByteArray path = folderOf(folder);
     if (path.isEmpty() || !path.startsWith('/'))
         return { error(3, "This is not a folder's path."), 0, 0 };
-    std::vector<QByteArray> folders = m_pendingFolders.value_or(storedFolders(personsHome()));
-    if (std::find(folders.cbegin(), folders.cend(), path) == folders.cend())
-        folders.push_back(path);
+    FolderChoice folders = currentFolders();
+    folders.choose(path, true);
     m_pendingFolders = std::move(folders);
     return {};
 }
@@ -666,8 +675,10 @@ SyncWorld::Answer SyncWorld::addFolder(const std::wstring& folder)
 SyncWorld::Answer SyncWorld::removeFolder(const std::wstring& folder)
 {
     std::lock_guard lock(m_mutex);
-    std::vector<QByteArray> folders = m_pendingFolders.value_or(storedFolders(personsHome()));
-    folders.erase(std::remove(folders.begin(), folders.end(), folderOf(folder)), folders.end());
+    const QByteArray path = folderOf(folder);
+    FolderChoice folders = currentFolders();
+    if (!path.isEmpty())
+        folders.choose(path, false);
     m_pendingFolders = std::move(folders);
     return {};
 }
@@ -752,10 +763,9 @@ SyncWorld::Answer SyncWorld::isFolderChosen(const std::wstring& folder) const
     const QByteArray path = folderOf(folder);
     const QByteArray home = canonicalPath(QFile::encodeName(personsHome()));
     std::lock_guard lock(m_mutex);
-    const std::vector<QByteArray> chosen = m_pendingFolders.value_or(storedFolders(personsHome()));
-    // What the run takes: a folder of the home, chosen itself or inside a chosen one.
-    const bool taken = !path.isEmpty() && !home.isEmpty() && isSameOrBelow(path, home)
-        && std::any_of(chosen.cbegin(), chosen.cend(), [&path](const QByteArray& c) { return isSameOrBelow(path, c); });
+    // What the run takes: a folder of the home, chosen itself or inside a
+    // chosen one, and not left out on the way.
+    const bool taken = !path.isEmpty() && !home.isEmpty() && isSameOrBelow(path, home) && currentFolders().takes(path);
     return { {}, taken ? 1 : 0, 0 };
 }
 
@@ -763,10 +773,7 @@ SyncWorld::Answer SyncWorld::hasChosenFolderBelow(const std::wstring& folder) co
 {
     const QByteArray path = folderOf(folder);
     std::lock_guard lock(m_mutex);
-    const std::vector<QByteArray> chosen = m_pendingFolders.value_or(storedFolders(personsHome()));
-    const bool below = !path.isEmpty()
-        && std::any_of(chosen.cbegin(), chosen.cend(),
-            [&path](const QByteArray& c) { return c != path && isSameOrBelow(c, path); });
+    const bool below = !path.isEmpty() && currentFolders().hasChoiceBelow(path);
     return { {}, below ? 1 : 0, 0 };
 }
 
@@ -785,10 +792,14 @@ SyncWorld::Answer SyncWorld::saveOptions()
     if (m_pendingFileTypes)
         profile.set(kFileTypesKey, qint64(*m_pendingFileTypes));
     if (m_pendingFolders) {
-        QStringList parts;
-        for (const QByteArray& path : std::as_const(*m_pendingFolders))
-            parts << QString::fromLatin1(path.toPercentEncoding());
-        profile.set(kFoldersKey, parts.join(QLatin1Char(',')));
+        const auto joined = [](const std::vector<QByteArray>& paths) {
+            QStringList parts;
+            for (const QByteArray& path : paths)
+                parts << QString::fromLatin1(path.toPercentEncoding());
+            return parts.join(QLatin1Char(','));
+        };
+        profile.set(kFoldersKey, joined(m_pendingFolders->chosen));
+        profile.set(kExcludedKey, joined(m_pendingFolders->excluded));
     }
     if (!profile.save(file).empty())
         return { error(5, "The drive cannot be written."), 0, 0 };
@@ -900,7 +911,7 @@ void SyncWorld::joinRun()
         m_run.join();
 }
 
-void SyncWorld::run(std::wstring home, std::vector<QByteArray> folders, std::wstring drive, std::wstring profile,
+void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive, std::wstring profile,
     crypto::Key key, std::uint32_t types)
 {
     // Names are walked as the disk holds them, reported as the person knows the home.
@@ -1176,7 +1187,7 @@ void SyncWorld::estimate(std::wstring ruleXml, std::wstring home, std::wstring d
     quint64 onDrive = 0;
     const FolderWalk walk(selection.filter, skipped, [this] { return m_estimateEnd != 0; });
     if (selection.isFile)
-        walkChosen(QFile::encodeName(fromWide(home)), selection.targets, walk,
+        walkChosen(QFile::encodeName(fromWide(home)), selection.folders, walk,
             [&](const QByteArray&, const struct stat& info) {
                 bytes += quint64(info.st_size);
                 onDrive += (quint64(info.st_size) + unit - 1) / unit * unit;

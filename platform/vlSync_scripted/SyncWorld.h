@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SyncCrypto.h"
+#include "SyncSelection.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -75,12 +76,16 @@ public:
     Answer fileTypes() const;
     Answer setFileTypes(std::uint32_t mask, bool add);
     // The folders of the home a profile synchronises, told one at a time as
-    // the person checks them: pending, like the file types, until saved.
+    // the person checks them: pending, like the file types, until saved. A
+    // folder removed inside a chosen one is left out of it.
     Answer addFolder(const std::wstring& folder);
     Answer removeFolder(const std::wstring& folder);
     // The home's folder tree as the program's folder page shows it: the
     // home is its root, every folder's id is its path. A folder is chosen
-    // when it or a folder above it is, as the run takes it.
+    // as the run takes it: when the nearest folder at or above it that was
+    // told is an added one. A folder has chosen ones below when a folder
+    // below it was told otherwise than itself (added below one not taken,
+    // removed below one taken).
     Answer rootId(const std::wstring& source) const;
     Answer children(const std::wstring& parentId, const std::wstring& source) const;
     Answer isFolderChosen(const std::wstring& folder) const;
@@ -95,8 +100,8 @@ private:
     std::filesystem::path profileFile(const std::wstring& name) const;
     // Synchronises the files of the chosen types of the home into the
     // profile's folder on the drive.
-    void run(std::wstring home, std::vector<QByteArray> folders, std::wstring drive, std::wstring profile,
-        crypto::Key key, std::uint32_t types);
+    void run(std::wstring home, FolderChoice folders, std::wstring drive, std::wstring profile, crypto::Key key,
+        std::uint32_t types);
     // `files` is the profile's copies folder below `drive`.
     void restore(QString drive, QString files, QString destination, QStringList folders, crypto::Key key);
     void joinRun();
@@ -105,9 +110,11 @@ private:
     std::optional<crypto::Key> openKey(const QString& pin);
 
     std::uint32_t storedFileTypes() const;
-    // The chosen folders as saved; a profile that never recorded
+    // The chosen and left-out folders as saved; a profile that never recorded
     // any has the program's first choice, the home's Documents.
-    std::vector<QByteArray> storedFolders(const QString& home) const;
+    FolderChoice storedFolders(const QString& home) const;
+    // The choice as the options stand now, saved or not.
+    FolderChoice currentFolders() const;
 
     void estimate(std::wstring ruleXml, std::wstring home, std::wstring drive);
     void endEstimate(int why);
@@ -120,7 +127,7 @@ private:
     crypto::Key m_key;
     QStringList m_restoreFolders;
     std::optional<std::uint32_t> m_pendingFileTypes;
-    std::optional<std::vector<QByteArray>> m_pendingFolders;
+    std::optional<FolderChoice> m_pendingFolders;
     std::thread m_run;
     std::atomic<bool> m_stop{ false };
     std::atomic<bool> m_running{ false };

@@ -165,6 +165,14 @@ QList<Scene> profileScenes()
                 return loginWith({}, false);
             },
             {}, "backup" },
+        // "Log in" with only that profile: the notice adds why nothing opened.
+        { "LoginWindow", "unopened-profile-log-in",
+            [] {
+                vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles><name>Home</name></profiles>");
+                vlBackupControl_QueueAnswer("vlBackup_ReadProfile", kUnopened);
+                return loginWith({}, true);
+            },
+            {}, "backup" },
         { "LoginWindow", "profiles-and-unopened-profile",
             [] {
                 vlBackupControl_QueueAnswer(

@@ -7,12 +7,16 @@
 #include "TestBranding.h"
 #include "model/FileOptionTreeModel.h"
 #include "model/SyncRule.h"
+#include "model/TreeItem.h"
 
+#include <QDomElement>
 #include <QDomNodeList>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -37,20 +41,34 @@ protected:
     }
 
     [[nodiscard]] std::wstring home(const char* folder) const { return path("home/").append(folder).toStdWString(); }
+    [[nodiscard]] bool chosen(const char* folder) const
+    {
+        vlSync_File_IsFolderToSync(home(folder).c_str(), -1);
+        return vlSync_GetLastAPIResult_BOOL() != 0;
+    }
     [[nodiscard]] bool copied(const char* name) const
     {
         return QFileInfo::exists(profileFolder(QStringLiteral("Travel")) + QStringLiteral("/files/") + name);
     }
 
-    // The bytes the estimate counts for the program's targets, as its event says.
+    // The bytes the estimate counts for the program's targets, as its event
+    // says; a folder written "-Name" is one the rule leaves out.
     [[nodiscard]] std::wstring estimate(const std::vector<const char*>& folders) const
     {
         QString targets;
-        for (const char* folder : folders)
-            targets += QStringLiteral("<target>%1</target>").arg(path("home/").append(folder));
+        for (const char* folder : folders) {
+            const bool out = folder[0] == '-';
+            targets += QStringLiteral("<target%1>%2</target>")
+                           .arg(out ? QStringLiteral(" exclude=\"true\"") : QString(),
+                               path("home/").append(QLatin1String(out ? folder + 1 : folder)));
+        }
         const QString rule
             = QStringLiteral("<syncRule type=\"FILE\" location=\"LOCAL\"><targets>%1</targets><filters/></syncRule>")
                   .arg(targets);
+        return estimateOf(rule);
+    }
+    [[nodiscard]] static std::wstring estimateOf(const QString& rule)
+    {
         vlSync_StartSizeEstimator(rule.toStdWString().c_str());
         const std::wstring events = eventsUntil(L"<finish");
         const auto from = events.find(L"<size_min>");
@@ -201,9 +219,11 @@ TEST_F(SyncChosenFolders, TreeListsTheHomesFoldersCheckedAsTheRunTakesThem)
 TEST_F(SyncChosenFolders, FolderTreeGivesTheEstimateTheProfilesChoice)
 {
     ASSERT_TRUE(write(path("home/Documents/Old/Inner/kept.txt"), QByteArray(300, 'k')));
+    // Unticking a folder unticks what lies inside it: the deep folder is
+    // ticked once its folder is not.
     vlSync_File_AddFolderToSync(home("Music").c_str(), -1);
-    vlSync_File_AddFolderToSync(home("Documents/Old/Inner").c_str(), -1);
     vlSync_File_RemoveFolderToSync(home("Documents").c_str(), -1);
+    vlSync_File_AddFolderToSync(home("Documents/Old/Inner").c_str(), -1);
     vlSync_Option_Save(-1);
     ASSERT_EQ(status(), L"");
 
@@ -228,6 +248,151 @@ TEST_F(SyncChosenFolders, FolderTreeGivesTheEstimateTheProfilesChoice)
     EXPECT_NE(sized.find(L"<size_min>5300</size_min>"), std::wstring::npos) << QString::fromStdWString(sized).toStdString();
     const std::wstring run = synchronise();
     EXPECT_NE(run.find(L"<progress max=\"2\""), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+}
+
+// A folder unticked inside a chosen one is left out of it: the engine no
+// longer counts it chosen, the estimate and the run leave it out; ticked
+// again it is taken again, and so is a folder ticked inside the one left out.
+TEST_F(SyncChosenFolders, FolderUntickedInsideAChosenOneIsLeftOut)
+{
+    ASSERT_TRUE(write(path("home/Documents/Taxes/Receipts/shop.pdf"), QByteArray(50, 'r')));
+    struct Step {
+        const char* name;
+        std::vector<const char*> add;
+        std::vector<const char*> remove;
+        std::vector<const char*> taken;
+        std::vector<const char*> left;
+        // The program's rule after the same ticks, and what the run takes of it.
+        std::vector<const char*> targets;
+        const char* bytes;
+        const char* files;
+    };
+    const Step steps[] = {
+        { "Taxes unticked inside Documents", {}, { "Documents/Taxes" }, { "Documents" },
+            { "Documents/Taxes", "Documents/Taxes/Receipts" }, { "Documents", "-Documents/Taxes" }, "600", "1" },
+        { "Receipts ticked inside the left-out Taxes", { "Documents/Taxes/Receipts" }, {},
+            { "Documents", "Documents/Taxes/Receipts" }, { "Documents/Taxes" },
+            { "Documents", "-Documents/Taxes", "Documents/Taxes/Receipts" }, "650", "2" },
+        { "Taxes ticked again", { "Documents/Taxes" }, {},
+            { "Documents", "Documents/Taxes", "Documents/Taxes/Receipts" }, {}, { "Documents" }, "1050", "3" },
+        { "Documents unticked with what was said below it", {}, { "Documents" }, {},
+            { "Documents", "Documents/Taxes", "Documents/Taxes/Receipts" }, {}, "0", "0" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const char* folder : step.add)
+            vlSync_File_AddFolderToSync(home(folder).c_str(), -1);
+        for (const char* folder : step.remove)
+            vlSync_File_RemoveFolderToSync(home(folder).c_str(), -1);
+        for (const char* folder : step.taken)
+            EXPECT_TRUE(chosen(folder)) << folder;
+        for (const char* folder : step.left)
+            EXPECT_FALSE(chosen(folder)) << folder;
+        vlSync_Option_Save(-1);
+        ASSERT_EQ(status(), L"");
+        EXPECT_EQ(estimate(step.targets), QString::fromLatin1(step.bytes).toStdWString());
+        const std::wstring run = synchronise();
+        const QString said = QString::fromStdWString(run);
+        EXPECT_NE(
+            run.find(L"<progress max=\"" + QString::fromLatin1(step.files).toStdWString() + L"\""), std::wstring::npos)
+            << said.toStdString();
+        const auto takes = [&step](const char* folder) {
+            return std::find_if(step.taken.cbegin(), step.taken.cend(),
+                       [folder](const char* t) { return qstrcmp(t, folder) == 0; })
+                != step.taken.cend();
+        };
+        EXPECT_EQ(said.contains(QStringLiteral("2025.pdf")), takes("Documents/Taxes")) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("shop.pdf")), takes("Documents/Taxes/Receipts")) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("letter.txt")), takes("Documents")) << said.toStdString();
+    }
+}
+
+// What is left out lives with the profile's choice: dropped with a cancel,
+// kept on the drive once saved, and given back to the folder tree of a later
+// start, whose rule then sizes what the run takes.
+TEST_F(SyncChosenFolders, LeftOutFolderIsKeptWithTheProfileOnceSaved)
+{
+    vlSync_File_RemoveFolderToSync(home("Documents/Taxes").c_str(), -1);
+    EXPECT_FALSE(chosen("Documents/Taxes"));
+    vlSync_Option_CancelModifications(-1);
+    EXPECT_TRUE(chosen("Documents/Taxes"));
+
+    vlSync_File_RemoveFolderToSync(home("Documents/Taxes").c_str(), -1);
+    vlSync_Option_Save(-1);
+    ASSERT_EQ(status(), L"");
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    ASSERT_EQ(openAsMade(L"Travel", L"4711"), L"");
+    EXPECT_TRUE(chosen("Documents"));
+    EXPECT_FALSE(chosen("Documents/Taxes"));
+
+    vl::test::installTestBranding()->line = vl::branding::IBranding::PRODUCT_LINE_SYNC;
+    auto rule = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE);
+    rule->setAllFilesSelected(true);
+    vl::model::FileOptionTreeModel tree;
+    tree.setSyncrule(rule);
+    tree.InitAllFolderDisplay();
+    QStringList targets;
+    const QDomNodeList nodes = rule->getTargets();
+    for (int i = 0; i < nodes.size(); ++i) {
+        const QDomElement target = nodes.item(i).toElement();
+        targets << target.attribute(QStringLiteral("exclude")) + QLatin1Char('|') + target.text();
+    }
+    const QString top = QDir(path("home")).canonicalPath();
+    EXPECT_EQ(targets,
+        QStringList({ QLatin1Char('|') + top + QStringLiteral("/Documents"),
+            QStringLiteral("true|") + top + QStringLiteral("/Documents/Taxes") }));
+    QString text;
+    QTextStream stream(&text);
+    rule->toXML().save(stream, 2);
+    EXPECT_EQ(estimateOf(text), L"600");
+    const std::wstring run = synchronise();
+    EXPECT_NE(run.find(L"<progress max=\"1\""), std::wstring::npos) << QString::fromStdWString(run).toStdString();
+}
+
+// Unticked in the options' folder tree, a folder inside a chosen one stays
+// unticked and the rule the estimate sizes leaves it out; ticked again, it
+// is back in both.
+TEST_F(SyncChosenFolders, TreeKeepsAFolderUntickedInsideAChosenOne)
+{
+    vl::test::installTestBranding()->line = vl::branding::IBranding::PRODUCT_LINE_SYNC;
+    auto rule = QSharedPointer<vl::model::SyncRule>::create(vl::model::LOCAL, vl::model::FILE);
+    rule->setAllFilesSelected(true);
+    vl::model::FileOptionTreeModel tree;
+    tree.setSyncrule(rule);
+    tree.InitAllFolderDisplay();
+    const QString top = QDir(path("home")).canonicalPath();
+    const auto item = [&tree](const QString& id) -> vl::model::TreeItem* {
+        const QModelIndexList hits = tree.match(tree.index(0, 0), Qt::DisplayRole, QFileInfo(id).fileName(), -1,
+            Qt::MatchExactly | Qt::MatchRecursive);
+        for (const QModelIndex& hit : hits)
+            if (auto* found = dynamic_cast<vl::model::TreeItem*>(tree.itemFromIndex(hit)); found && found->getId() == id)
+                return found;
+        return nullptr;
+    };
+    tree.slot_expanded(tree.index(0, 0));
+    auto* documents = item(top + QStringLiteral("/Documents"));
+    ASSERT_NE(documents, nullptr);
+    tree.slot_expanded(documents->index());
+    auto* taxes = item(top + QStringLiteral("/Documents/Taxes"));
+    ASSERT_NE(taxes, nullptr);
+    ASSERT_EQ(taxes->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    QString text;
+    QTextStream stream(&text);
+    const auto sized = [&] {
+        text.clear();
+        rule->toXML().save(stream, 2);
+        return estimateOf(text);
+    };
+    tree.setData(taxes->index(), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(taxes->data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(documents->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(sized(), L"600");
+
+    tree.setData(taxes->index(), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(taxes->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(sized(), L"1000");
 }
 
 } // namespace

@@ -200,16 +200,26 @@ TEST_F(AdvancedSettingsWidgetTest, EstimateAgainstFreeSpace)
         int value;
         bool red;
         bool allowed;
+        // "Data selected:" as the profile's summary writes a size, and the
+        // bar's share of the free space.
         const char* required;
+        const char* unit;
+        const char* share;
     };
     const Case cases[] = {
-        { "fits", 10 * mib, 100, 100, 10, false, true, "10" },
-        { "too big", 200 * mib, 100, 100, 100, true, false, "200" },
-        { "equal sizes fit", 100 * mib + 5, 100, 100, 100, false, true, "100" },
-        { "free 0, under 1 MiB", mib - 1, 0, 1, 0, false, true, "0" },
-        { "free 0, 1 MiB", mib, 0, 1, 1, true, false, "1" },
-        { "beyond 32 bits", quint64(6000000) * mib, quint64(5000000), 5000000, 5000000, true, false, "6000000" },
-        { "large and fitting", quint64(3) << 42, quint64(5) << 22, 5 << 22, 3 << 22, false, true, "12582912" },
+        { "fits", 10 * mib, 100, 100, 10, false, true, "10.0", "MB", "10%" },
+        { "too big", 200 * mib, 100, 100, 100, true, false, "200.0", "MB", "200%" },
+        { "equal sizes fit", 100 * mib + 5, 100, 100, 100, false, true, "100.0", "MB", "100%" },
+        { "free 0, under 1 MiB", mib - 1, 0, 1, 0, false, true, "1024.0", "KB", "< 1%" },
+        { "free 0, 1 MiB", mib, 0, 1, 1, true, false, "1.0", "MB", "100%" },
+        { "beyond 32 bits", quint64(6000000) * mib, quint64(5000000), 5000000, 5000000, true, false, "5859.4", "GB",
+            "120%" },
+        { "large and fitting", quint64(3) << 42, quint64(5) << 22, 5 << 22, 3 << 22, false, true, "12288.0", "GB",
+            "60%" },
+        { "a few megabytes on a large drive", 4928307, 700000, 700000, 4, false, true, "4.7", "MB", "< 1%" },
+        { "under half a percent", 4 * mib / 10, 100, 100, 0, false, true, "409.6", "KB", "< 1%" },
+        { "half a percent and more", 6 * mib / 10, 100, 100, 0, false, true, "614.4", "KB", "1%" },
+        { "nothing selected", 0, 100, 100, 0, false, true, "0", "B", "0%" },
     };
     auto* bar = find<QProgressBar>("requierementSpaceProgressBar");
     auto* error = find<QLabel>("SizeErrorLabel");
@@ -221,17 +231,39 @@ TEST_F(AdvancedSettingsWidgetTest, EstimateAgainstFreeSpace)
         options->updateSizeEstimated(c.estimate);
         EXPECT_EQ(bar->maximum(), c.maximum);
         EXPECT_EQ(bar->value(), c.value);
+        EXPECT_EQ(bar->text(), QString::fromLatin1(c.share));
         EXPECT_EQ(bar->styleSheet().contains(QStringLiteral("rgb(255, 0, 0)")), c.red);
         EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("background-color:")));
         EXPECT_EQ(!error->isHidden(), c.red);
         EXPECT_EQ(editor->nextStepAllowed(), c.allowed);
         EXPECT_EQ(find<QLabel>("requiredSize")->text(), QString::fromLatin1(c.required));
+        EXPECT_EQ(find<QLabel>("sizeSpaceLabel2")->text(), QString::fromLatin1(c.unit));
         // Published only when it differs from this editor's last verdict.
         EXPECT_EQ(verdicts.count(), published == c.allowed ? 0 : 1);
         published = c.allowed;
         if (!verdicts.isEmpty())
             EXPECT_EQ(verdicts.first().first().toBool(), c.allowed);
     }
+}
+
+// The size Drive settings says is selected and the size the profile's
+// summary gives for the same files read alike: one rounding, one unit.
+TEST_F(AdvancedSettingsWidgetTest, SelectedSizeReadsAsTheSummarySaysIt)
+{
+    for (const quint64 bytes : { quint64(4928307), quint64(512), quint64(300000), quint64(6) << 30 }) {
+        SCOPED_TRACE(bytes);
+        driveFree(700000);
+        options->updateSizeEstimated(bytes);
+        profile->setSize(QString::number(bytes));
+        EXPECT_EQ(find<QLabel>("requiredSize")->text() + QLatin1Char(' ') + find<QLabel>("sizeSpaceLabel2")->text(),
+            profile->getSize());
+    }
+    // The unit follows the language as the rest of the page does.
+    setText("QT_BACKUP_BCKP_G_MB", QStringLiteral("Mo"));
+    driveFree(700000);
+    options->updateSizeEstimated(4928307);
+    editor->slot_localize();
+    EXPECT_EQ(find<QLabel>("sizeSpaceLabel2")->text(), QStringLiteral("Mo"));
 }
 
 // Drive settings opened again shows the size chosen at once, from the
@@ -242,7 +274,7 @@ TEST_F(AdvancedSettingsWidgetTest, OpensWithTheEstimateAlreadyKnown)
     options->updateSizeEstimated(quint64(4) * 1048576);
     driveFree(100);
     AdvancedSettingsWidget reopened(profile, &host, true);
-    EXPECT_EQ(child<QLabel>(reopened, "requiredSize")->text(), QStringLiteral("4"));
+    EXPECT_EQ(child<QLabel>(reopened, "requiredSize")->text(), QStringLiteral("4.0"));
     auto* bar = child<QProgressBar>(reopened, "requierementSpaceProgressBar");
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(bar->value(), 4);
@@ -263,7 +295,7 @@ TEST_F(AdvancedSettingsWidgetTest, DrivesBeyondTheBarsRangeKeepTheProportion)
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_NEAR(double(bar->value()) / bar->maximum(), 1.0 / 3.0, 1e-6);
     EXPECT_TRUE(editor->nextStepAllowed());
-    EXPECT_EQ(find<QLabel>("requiredSize")->text(), QStringLiteral("2147483648"));
+    EXPECT_EQ(find<QLabel>("requiredSize")->text(), QStringLiteral("2097152.0"));
 }
 
 TEST_F(AdvancedSettingsWidgetTest, EachEditorKeepsItsOwnLastVerdict)

@@ -362,13 +362,13 @@ TEST_F(OptionsPopupTest, DriveSettingsShowsTheChosenSizeWithoutAChange)
         auto* required = child<QLabel>(popup, "requiredSize");
         waitUntil([&] {
             engine->slot_pollerTimer();
-            return required->text() == QStringLiteral("4");
+            return required->text() == QStringLiteral("4.0");
         });
         shown = required->text();
         press(popup, "rejectButton");
     });
     EXPECT_EQ(asked, 1u);
-    EXPECT_EQ(shown, QStringLiteral("4"));
+    EXPECT_EQ(shown, QStringLiteral("4.0"));
 }
 
 TEST_F(OptionsPopupTest, ThePopupRefusesApplyWhileTheSelectionDoesNotFit)

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QScreen>
+#include <QWindow>
 
 #include <functional>
 
@@ -82,6 +84,26 @@ private:
     QList<QPointer<vl::view::MessageDialog>> m_seen;
     bool m_answering = false;
 };
+
+// Where a person sees a message a dialog raised: its own window stacked over
+// that dialog and holding it, its whole frame inside the dialog's on the
+// screen. Empty when so; else what is wrong.
+inline QString placeOfMessage(const vl::view::MessageDialog& message, const QWidget& dialog)
+{
+    if (message.parentWidget() != &dialog || !message.windowHandle()
+        || message.windowHandle()->transientParent() != dialog.windowHandle())
+        return QStringLiteral("not a window of the dialog's");
+    if (!message.isModal() || message.windowModality() == Qt::NonModal)
+        return QStringLiteral("the dialog stays usable under it");
+    if (!message.isVisible() || QApplication::activeModalWidget() != &message)
+        return QStringLiteral("not the window in front");
+    const QRect screen = dialog.screen()->availableGeometry();
+    if (!screen.contains(message.frameGeometry()))
+        return QStringLiteral("beyond the screen");
+    if (!dialog.frameGeometry().contains(message.frameGeometry().center()))
+        return QStringLiteral("not over the dialog");
+    return {};
+}
 
 // The view tests of the run and event logs: a backup-line branding of the
 // test's choice and an empty process-wide run log without its error flag.

@@ -404,6 +404,24 @@ TEST_F(RestoreWidgetTest, LocationChoicesAndTheirMessages)
     EXPECT_EQ(request->getPath(), QDir(real).canonicalPath());
 }
 
+// Restore with no folder given says so over the dialog, in front of it,
+// where the dialog stands on the screen.
+TEST_F(RestoreWidgetTest, NoFolderGivenIsSaidOverTheDialog)
+{
+    for (const QPoint corner : { QPoint(0, 0), QPoint(900, 700) }) {
+        SCOPED_TRACE(corner.y());
+        open().move(corner);
+        QString place = QStringLiteral("no message");
+        vl::test::MessageWatcher watcher(
+            [&](vl::view::MessageDialog& message) { place = vl::test::placeOfMessage(message, *dialog); });
+        pressOk();
+        EXPECT_EQ(watcher.texts, QStringList({ text("QT_SYNC_EXPORT_SELECT_FOLDER") }));
+        EXPECT_TRUE(place.isEmpty()) << place.toStdString();
+        EXPECT_TRUE(requests.isEmpty());
+        EXPECT_TRUE(dialog->isVisible());
+    }
+}
+
 TEST_F(RestoreWidgetTest, ClosingHidesWithoutQuittingAndTextsFollowTheLanguage)
 {
     open();

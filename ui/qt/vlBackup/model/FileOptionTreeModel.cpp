@@ -58,39 +58,41 @@ void FileOptionTreeModel::InitAllFolderDisplay()
         emit signal_expandItem(index(row, 0), true);
     // A profile's own choice replaces the first one; an engine that names
     // none leaves it.
-    QStringList targets;
-    if (guard.holds() && !homeId.isEmpty() && m_rule && collectTargets(home, targets) && !targets.isEmpty())
+    QList<Target> targets;
+    if (guard.holds() && !homeId.isEmpty() && m_rule && collectTargets(home, false, targets) && !targets.isEmpty())
         setTargets(targets);
     if (self)
         emit signal_actionEnded();
 }
 
-bool FileOptionTreeModel::collectTargets(TreeItem* folder, QStringList& targets)
+bool FileOptionTreeModel::collectTargets(TreeItem* folder, bool aboveTaken, QList<Target>& targets)
 {
-    if (m_actionController->isFolderInTargets(kFileSource, folder->getId(), folder->getIdParent())) {
-        targets << QDir::fromNativeSeparators(folder->getId());
-        return true;
-    }
+    const bool taken = m_actionController->isFolderInTargets(kFileSource, folder->getId(), folder->getIdParent());
+    if (taken != aboveTaken)
+        targets << Target{ QDir::fromNativeSeparators(folder->getId()), !taken };
     if (!m_actionController->hasChidlrenIncluded(kFileSource, folder->getId(), folder->getIdParent()))
         return true;
     const LoadGuard guard(this);
     getChildren(folder, QString());
     for (int row = 0; guard.holds() && row < folder->rowCount(); ++row) {
         auto* child = dynamic_cast<TreeItem*>(folder->child(row));
-        if (child && !collectTargets(child, targets))
+        if (child && !collectTargets(child, taken, targets))
             return false;
     }
     return guard.holds();
 }
 
-void FileOptionTreeModel::setTargets(const QStringList& folders)
+void FileOptionTreeModel::setTargets(const QList<Target>& folders)
 {
     QDomDocument document;
     QDomElement targets = document.createElement(QStringLiteral("targets"));
     document.appendChild(targets);
-    for (const QString& folder : folders) {
+    for (const Target& folder : folders) {
         QDomElement target = document.createElement(QStringLiteral("target"));
-        target.appendChild(document.createTextNode(folder));
+        // As the engine's own target lists mark a folder left out.
+        if (folder.excluded)
+            target.setAttribute(QStringLiteral("exclude"), QStringLiteral("true"));
+        target.appendChild(document.createTextNode(folder.folder));
         targets.appendChild(target);
     }
     m_rule->setTargets(targets.childNodes());
@@ -101,8 +103,8 @@ void FileOptionTreeModel::setDefaultTarget(const QString& homeId)
     if (!m_rule)
         return;
     // Without a home folder the default would name "/Documents" at the top of the disk.
-    setTargets(homeId.isEmpty() ? QStringList()
-                                : QStringList { QDir::fromNativeSeparators(homeId) + QStringLiteral("/Documents") });
+    setTargets(homeId.isEmpty() ? QList<Target>()
+                                : QList<Target> { { QDir::fromNativeSeparators(homeId) + QStringLiteral("/Documents") } });
 }
 
 void FileOptionTreeModel::itemChecked(TreeItem* item, bool include)

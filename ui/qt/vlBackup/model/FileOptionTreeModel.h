@@ -2,7 +2,9 @@
 
 #include "model/AbstractPIMTreeModel.h"
 
+#include <QList>
 #include <QSharedPointer>
+#include <QString>
 
 namespace vl::model {
 
@@ -11,8 +13,8 @@ class SyncRule;
 // The sync line's folder tree for the file options: the home folder and My
 // computer. Its selection is the FILE rule's target list: built, the tree
 // sets it to the home's Documents, then to the folders the engine says it
-// synchronises when it names any, so that the estimate sizes what a run
-// takes.
+// synchronises (and those it leaves out inside them) when it names any, so
+// that the estimate sizes what a run takes.
 class FileOptionTreeModel : public AbstractPIMTreeModel
 {
     Q_OBJECT
@@ -37,11 +39,18 @@ public slots:
     void InitAllFolderDisplay() override;
 
 private:
+    // A folder of the selection: chosen, or left out inside a chosen one.
+    struct Target {
+        QString folder;
+        bool excluded = false;
+    };
+
     void setDefaultTarget(const QString& homeId);
-    // The chosen folders at and below `folder`, found by asking the engine
-    // down the branches that hold one; false when the tree went away meanwhile.
-    bool collectTargets(TreeItem* folder, QStringList& targets);
-    void setTargets(const QStringList& targets);
+    // The folders at and below `folder` whose choice differs from the one
+    // above them (`aboveTaken`), found by asking the engine down the branches
+    // that hold one; false when the tree went away meanwhile.
+    bool collectTargets(TreeItem* folder, bool aboveTaken, QList<Target>& targets);
+    void setTargets(const QList<Target>& targets);
 
     QSharedPointer<SyncRule> m_rule;
 };

@@ -2,6 +2,7 @@
 
 #include "view/shell/ViewText.h"
 #include "controller/OnlineBackupController.h"
+#include "core/FileUtils.h"
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
 #include "model/BackupOptionsModel.h"
@@ -45,6 +46,16 @@ QString tip(const char* key) { return richToolTip(tr_(key)); }
 
 // A table position for a stored value; a value outside the table shows entry 0.
 int indexOf(const QStringList& values, const QString& value) { return qMax(0, values.indexOf(value)); }
+
+// The share of the free space the selection takes, as the bar says it: a
+// selection that is there never reads as 0%. `share` is the fraction itself.
+QString shareText(quint64 bytes, double share)
+{
+    const double percent = share * 100.0;
+    if (bytes > 0 && percent < 0.5)
+        return QStringLiteral("< 1%");
+    return QString::number(qRound64(percent)) + QLatin1Char('%');
+}
 
 } // namespace
 
@@ -462,7 +473,8 @@ bool AdvancedSettingsWidget::showSizeEstimate()
     if (!rule || rule->getLocation() != vl::model::LOCAL)
         return false;
     m_options->updateDeviceCapacity();
-    const quint64 required = m_options->getDeviceSizeEstimated() >> 20;
+    const quint64 bytes = m_options->getDeviceSizeEstimated();
+    const quint64 required = bytes >> 20;
     const quint64 free = m_options->getDeviceFreeSpace();
     // The bar counts in ints: figures past that range are scaled down together.
     const quint64 maximum = free == 0 ? 1 : free;
@@ -480,7 +492,14 @@ bool AdvancedSettingsWidget::showSizeEstimate()
         m_sizeFits = true;
         m_ui->SizeErrorLabel->hide();
     }
-    m_ui->requiredSize->setText(QString::number(required));
+    // Unknown free space is compared in the bar's own whole MiB.
+    bar->setFormat(shareText(bytes,
+        free == 0 ? double(bar->value()) / bar->maximum() : double(bytes) / (double(free) * 1048576.0)));
+    // In the figures and rounding the profile's summary gives the same files.
+    const QPair<QString, int> size = vl::core::FileUtils::getFormattedFileSize(QString::number(bytes));
+    m_ui->requiredSize->setText(size.first);
+    m_sizeUnitKey = vl::core::FileUtils::getSizeUnitKey(size.second);
+    m_ui->sizeSpaceLabel2->setText(tr_(m_sizeUnitKey.toLatin1().constData()));
     return true;
 }
 
@@ -516,7 +535,6 @@ void AdvancedSettingsWidget::slot_localize()
         { m_ui->otherCheckBox, "BCKP_ADVANCED_SETTINGS_PANEL_OTHERS", "QT_BACKUP_BCKP_LH_OTHERS" },
         { m_ui->outlookCheckBox, "PIM_SOURCE_PIM_OUTLOOK_TAG", "BCKP_LH_OUTLOOK" },
         { m_ui->requierementSpaceLabel, "BCKP_G_DATA_SELECTED", nullptr },
-        { m_ui->sizeSpaceLabel2, "BCKP_G_MB", nullptr },
         { m_ui->SizeErrorLabel, "BCKP_CAPACITY_LIMIT_ERROR", nullptr },
         { m_ui->OptionsLabel, "BCKP_ADVANCED_SETTINGS_PANEL_GLOBAL_OPTIONS", nullptr },
         { m_ui->autoSaveCheckBox, "BCKP_ADVANCED_SETTINGS_PANEL_AUTO_START", "QT_BACKUP_BCKP_LH_START_BACKUP_AUTO" },
@@ -546,6 +564,7 @@ void AdvancedSettingsWidget::slot_localize()
         if (text.tip)
             text.widget->setToolTip(tip(text.tip));
     }
+    m_ui->sizeSpaceLabel2->setText(tr_(m_sizeUnitKey.toLatin1().constData()));
     m_ui->sizeFilterSelectedLabel->setText(m_sizeFilterLabels.value(m_localSizeIndex));
     m_ui->dateFilterSelectedLabel->setText(m_dateFilterLabels.value(m_dateIndex));
     m_ui->sizeFilterSelectedLabelOnline->setText(m_sizeFilterLabels.value(m_onlineSizeIndex));

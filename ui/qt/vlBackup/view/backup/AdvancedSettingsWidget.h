@@ -108,6 +108,8 @@ private:
     QPointer<QLabel> m_sizeRefusedLabel;
     bool m_targetsIncluded = true;
     bool m_popupMode = false;
+    // The unit of the size selected, as the last estimate was shown.
+    QString m_sizeUnitKey = QStringLiteral("BCKP_G_MB");
     // The last verdict this editor published; none before the first.
     std::optional<bool> m_lastNextStepAllowed;
     QSharedPointer<CalendarWidget> m_calendar;

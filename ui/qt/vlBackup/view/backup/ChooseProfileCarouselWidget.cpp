@@ -17,7 +17,9 @@
 
 #include "ui_ChooseProfileCarouselWidget.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -35,6 +37,7 @@ ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
     , m_ui(std::make_unique<Ui::ChooseProfileCarouselWidget>())
 {
     m_ui->setupUi(this);
+    m_formHeight = height();
     m_summary = QSharedPointer<BackupSummaryWidget>::create(false, nullptr);
     m_password = QSharedPointer<CarouselPassword>::create(nullptr);
     m_carousel = QSharedPointer<CarouselWidget>::create(m_loginProfileModel, nullptr);
@@ -77,12 +80,33 @@ ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
     showUnopenedProfiles();
     if (!m_loginProfileModel->getProfile())
         showEmptyState();
-    else if (!m_ui->unopenedProfiles->isHidden()) {
-        // The window fits around this size: the notice gets room of its own.
-        const QMargins margins = m_ui->unopenedProfilesLayout->contentsMargins();
-        const int noticeWidth = width() - margins.left() - margins.right();
-        resize(width(), height() + m_ui->unopenedProfiles->heightForWidth(noticeWidth) + kNoticeSpacing);
+    // The window fits around this size: the notice gets room of its own.
+    resize(width(), wantedHeight());
+}
+
+int ChooseProfileCarouselWidget::wantedHeight()
+{
+    if (m_ui->unopenedProfiles->isHidden())
+        return m_formHeight;
+    // Every line of the notice, in the look's own font, with the carousel and
+    // the panels at their own heights; the layouts would learn of a new text
+    // only at the next turn of the event loop.
+    ensurePolished();
+    layout()->invalidate();
+    layout()->activate();
+    return qMax(m_formHeight, layout()->totalHeightForWidth(width()));
+}
+
+void ChooseProfileCarouselWidget::fitNotice()
+{
+    const int wanted = wantedHeight();
+    // Not yet in its frame, which will fit around the size it comes with.
+    if (!parentWidget()) {
+        resize(width(), wanted);
+        return;
     }
+    if (wanted != height())
+        emit signal_heightWanted(wanted);
 }
 
 void ChooseProfileCarouselWidget::showUnopenedProfiles()
@@ -94,11 +118,20 @@ void ChooseProfileCarouselWidget::showUnopenedProfiles()
     }
     m_unopenedReasons = reasons;
     m_ui->unopenedProfiles->setVisible(!reasons.isEmpty());
+    // A short screen has no pixel to spare: the panels' row gives up its
+    // margins to the notice's lines.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!reasons.isEmpty() && screen && screen->availableGeometry().height() < kShortScreenHeight) {
+        QMargins margins = m_ui->horizontalLayout_3->contentsMargins();
+        m_ui->horizontalLayout_3->setContentsMargins(margins.left(), 0, margins.right(), 0);
+    }
     localizeUnopenedProfiles();
 }
 
 void ChooseProfileCarouselWidget::localizeUnopenedProfiles()
 {
+    // Whatever the notice says now, the chooser is as high as it needs.
+    const auto fit = qScopeGuard([this] { fitNotice(); });
     if (m_unopenedReasons.isEmpty()) {
         m_ui->unopenedProfiles->clear();
         return;
@@ -114,6 +147,12 @@ void ChooseProfileCarouselWidget::localizeUnopenedProfiles()
                 "with the \"%1\" button.")
                   .arg(m_ui->newLabel->text());
     m_ui->unopenedProfiles->setText(text);
+}
+
+void ChooseProfileCarouselWidget::sayNothingOpened()
+{
+    m_loginRefused = true;
+    localizeUnopenedProfiles();
 }
 
 ChooseProfileCarouselWidget::~ChooseProfileCarouselWidget()
@@ -252,10 +291,8 @@ void ChooseProfileCarouselWidget::slot_profileOpenError()
     // profiles that cannot be opened are here, the notice says so.
     if (m_loginProfileModel->getProfile())
         m_password->showMessageProfileError();
-    else if (!m_unopenedReasons.isEmpty() && m_profileList.isEmpty()) {
-        m_loginRefused = true;
-        localizeUnopenedProfiles();
-    }
+    else if (!m_unopenedReasons.isEmpty() && m_profileList.isEmpty())
+        sayNothingOpened();
 }
 
 void ChooseProfileCarouselWidget::slot_changePassword()

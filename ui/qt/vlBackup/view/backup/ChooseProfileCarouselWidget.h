@@ -29,8 +29,9 @@ class ChooseProfileCarouselWidget : public AbstractChooseProfileWidget
 public:
     // How long the deletion overlay waits for the engine's report.
     static constexpr int kDeletionTimeoutMs = 60000;
-    // Room above and below the notice of profiles that cannot be opened.
-    static constexpr int kNoticeSpacing = 6;
+    // Below this screen height the notice of profiles that cannot be opened
+    // takes the panels' margins.
+    static constexpr int kShortScreenHeight = 768;
 
     ChooseProfileCarouselWidget(QSharedPointer<vl::model::LoginProfileModel> model, QWidget* parent);
     ~ChooseProfileCarouselWidget() override;
@@ -39,6 +40,8 @@ public:
 
 signals:
     void signal_languageChanged();
+    // The height that shows its notice whole changed: the frame fits around it.
+    void signal_heightWanted(int height);
 
 public slots:
     void slot_profileDeletedUpdate();
@@ -57,6 +60,12 @@ private:
     // Says which listed profiles cannot be opened, and why; hidden when none.
     void showUnopenedProfiles();
     void localizeUnopenedProfiles();
+    // "Log in" found no profile that opens: the notice says so.
+    void sayNothingOpened();
+    // The height that shows the notice whole, at least the form's.
+    [[nodiscard]] int wantedHeight();
+    // Asks for that height, of the frame once in one.
+    void fitNotice();
     void hideDeletionOverlay();
     void showDeletionRefused();
 
@@ -69,6 +78,8 @@ private:
     QStringList m_unopenedReasons;
     // "Log in" was pressed with no profile that opens: the notice says why nothing opened.
     bool m_loginRefused = false;
+    // The form's own height, which the chooser never goes below.
+    int m_formHeight = 0;
 };
 
 } // namespace vl::view

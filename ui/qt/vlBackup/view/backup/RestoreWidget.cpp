@@ -16,6 +16,7 @@
 #include <QDomNodeList>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
 
 namespace vl::view {
 
@@ -98,10 +99,20 @@ void RestoreWidget::slot_localize()
 
 void RestoreWidget::showMessage(TypeMessage type, const char* key)
 {
-    MessageDialog message(nullptr);
+    // Over this dialog, in front of it and holding it, wherever it stands:
+    // a window of its own would open wherever the desktop puts it, behind.
+    MessageDialog message(this);
     message.setOKCancelButton(OK_BUTTON);
     message.setTypeTitleMessage(type);
     message.setInfo(QString::fromLatin1(key));
+    message.setWindowModality(Qt::WindowModal);
+    message.centerInParentWindow();
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QRect place = message.frameGeometry();
+        message.move(qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width() + 1)),
+            qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height() + 1)));
+    }
     message.exec();
 }
 

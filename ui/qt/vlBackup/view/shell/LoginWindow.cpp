@@ -10,7 +10,9 @@
 #include "view/sync/LostAndFoundWidget.h"
 #include "view/sync/PinCodeDialog.h"
 
+#include <QGuiApplication>
 #include <QMoveEvent>
+#include <QScreen>
 #include <QPointer>
 
 namespace vl::view {
@@ -123,6 +125,7 @@ void LoginWindow::wireChooser()
         return;
     }
     connect(this, &VlWindow::signal_clickOkButton, m_loginController.data(), &LoginController::slot_openProfile);
+    connect(chooser, SIGNAL(signal_heightWanted(int)), this, SLOT(slot_fitChooser(int)));
     setOKCancelButton(OK_BUTTON);
     setCloseOnOKButton(false);
     setFooterVisible(false, false);
@@ -160,6 +163,22 @@ void LoginWindow::slot_openLostAndFound()
     slot_hidePleaseWait();
     m_lostAndFound->centerInParentWindow();
     m_lostAndFound->exec();
+}
+
+void LoginWindow::slot_fitChooser(int wanted)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!m_chooser || !screen)
+        return;
+    // What the frame adds around the chooser, as it is laid out now.
+    const int frame = height() - m_chooser->height();
+    const QRect available = screen->availableGeometry();
+    m_chooser->resize(m_chooser->width(), qMin(wanted, available.height() - frame));
+    refitContent();
+    // Grown past the bottom of the screen: moved up into it.
+    const QRect placed = frameGeometry();
+    if (!available.contains(placed))
+        move(pos() + QPoint(0, qMax(available.top(), available.bottom() - placed.height() + 1) - placed.top()));
 }
 
 void LoginWindow::slot_localize()

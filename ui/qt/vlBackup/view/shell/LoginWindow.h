@@ -59,6 +59,8 @@ public slots:
 private slots:
     void slot_openPinCode();
     void slot_openLostAndFound();
+    // The chooser needs another height: the frame fits around it, within the screen.
+    void slot_fitChooser(int height);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

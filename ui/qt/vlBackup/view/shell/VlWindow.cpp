@@ -144,6 +144,14 @@ void VlWindow::resizeMe()
     }
 }
 
+void VlWindow::refitContent()
+{
+    if (!m_content)
+        return;
+    m_contentSize = m_content->size();
+    resizeMe();
+}
+
 int VlWindow::getDesktopHeight() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

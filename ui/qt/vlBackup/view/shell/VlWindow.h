@@ -52,6 +52,9 @@ public:
     // Fits the frame around the content's size, with header, footer, bar
     // and side lines as they are now shown.
     void resizeMe();
+    // Fits the frame around the size the content has given itself since it
+    // was set, the content staying where it is.
+    void refitContent();
 
     void setTitle(const QString& title);
     void setShowTitle(bool show);

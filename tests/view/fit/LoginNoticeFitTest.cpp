@@ -1,0 +1,182 @@
+// The login window's notice of profiles that cannot be opened on a screen
+// 600 pixels high: whole after every step of the person's, its first line
+// below the carousel and its last above the password and summary panels,
+// however many lines the engine's reasons and the login's sentence take.
+
+#include "ViewFixture.h"
+
+#include "core/VelmoraBackupBranding.h"
+#include "core/VlApplication.h"
+#include "engine/ActionControllerLazyFactory.h"
+#include "engine/IActionController.h"
+#include "model/LoginProfileModel.h"
+#include "model/ModelLazyFactory.h"
+#include "view/shell/LoginWindow.h"
+#include "vlBackup.h"
+#include "vlBackupControl.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using vl::branding::IBranding;
+using vl::view::LoginWindow;
+
+// What keeps a person from reading a label whole: fewer pixels than its
+// lines need at its width, a frame around it that cuts it (up to the
+// window), a neighbour drawn over it, or a window larger than the screen.
+QString cutOf(const QLabel& label, const QWidget& window)
+{
+    if (label.heightForWidth(label.width()) > label.height())
+        return QStringLiteral("%1 px high for %2 px of lines").arg(label.height()).arg(label.heightForWidth(label.width()));
+    for (const QWidget* around = label.parentWidget(); around; around = around->parentWidget()) {
+        if (!around->rect().contains(QRect(label.mapTo(around, QPoint(0, 0)), label.size())))
+            return QStringLiteral("cut off by ") + around->objectName();
+        if (around == &window)
+            break;
+    }
+    const QRect seen(label.mapTo(&window, QPoint(0, 0)), label.size());
+    for (const QWidget* other : window.findChildren<QWidget*>()) {
+        if (other == &label || !other->isVisibleTo(&window) || other->isAncestorOf(&label) || label.isAncestorOf(other)
+            || !qobject_cast<const QFrame*>(other) || other->objectName().isEmpty())
+            continue;
+        // Only frames that are no frame around the notice: the carousel and the panels.
+        if (QRect(other->mapTo(&window, QPoint(0, 0)), other->size()).intersects(seen))
+            return QStringLiteral("under ") + other->objectName();
+    }
+    if (!QGuiApplication::primaryScreen()->availableGeometry().contains(window.frameGeometry()))
+        return QStringLiteral("window beyond the screen");
+    return {};
+}
+
+class LoginNoticeFitTest : public vl::test::ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_LT(QGuiApplication::primaryScreen()->geometry().height(), 768);
+        ASSERT_TRUE(folder.isValid());
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        vl::core::VlApplication::commandLine.resetAutoLoginPolicy();
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
+        vl::model::ModelLazyFactory::getLoginProfileModel()->setTypedPassword(QString());
+        useBackupLine();
+        qApp->setStyleSheet(
+            vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    }
+    void TearDown() override
+    {
+        qApp->setStyleSheet(QString());
+        if (const auto engine = vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT))
+            engine->tearDownEngine();
+        vl::core::ActionControllerLazyFactory::release();
+        vl::core::VlApplication::commandLine.resetAutoLoginPolicy();
+        ViewTest::TearDown();
+    }
+
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000)
+            QTest::qWait(5);
+        return done();
+    }
+
+    // The engine on a drive of the test's own, as the program starts it.
+    void startOnTheDrive() const
+    {
+        const std::wstring root = wide(drive.path());
+        vlAPP_Setup(root.c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
+        vlBackup_Start(root.c_str(), L"VelmoraBackup", L"1", L"1.0");
+    }
+
+    // The drive's profiles folder turned into a link to one elsewhere, seen
+    // from a computer that never saw it: its profile cannot be opened.
+    void linkTheProfilesFolder()
+    {
+        const QString place = drive.filePath(QStringLiteral("profiles"));
+        const QString outside = folder.filePath(QStringLiteral("elsewhere with a long name to make the reason long"));
+        ASSERT_TRUE(QDir().rename(place, outside));
+        ASSERT_TRUE(QFile::link(outside, place));
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("other"))).c_str());
+        startOnTheDrive();
+    }
+
+    // Reads the notice after each step: shown, and whole.
+    static void expectWhole(const LoginWindow& window, const char* step)
+    {
+        SCOPED_TRACE(step);
+        const auto* notice = window.findChild<QLabel*>(QStringLiteral("unopenedProfiles"));
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->isVisible());
+        const QString cut = cutOf(*notice, window);
+        EXPECT_TRUE(cut.isEmpty()) << cut.toStdString() << "\n" << notice->text().toStdString();
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir drive;
+};
+
+// Only a profile behind a link: the notice, then "Log in" adds why nothing opened.
+TEST_F(LoginNoticeFitTest, LinkedProfilesNoticeStaysWholeAfterLogIn)
+{
+    startOnTheDrive();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    linkTheProfilesFolder();
+    vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT)->setupEngine();
+
+    LoginWindow window(nullptr);
+    window.startLogin();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    expectWhole(window, "opened");
+    auto* notice = window.findChild<QLabel*>(QStringLiteral("unopenedProfiles"));
+    const QString none = QStringLiteral("No profile was opened");
+    for (const char* step : { "Log in", "Log in again" }) {
+        window.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return notice->text().contains(none); })) << notice->text().toStdString();
+        QApplication::processEvents();
+        expectWhole(window, step);
+    }
+}
+
+// A profile that opens beside one cut short: the notice shares the window
+// with the password and summary panels, before and after a wrong password.
+TEST_F(LoginNoticeFitTest, NoticeBesideAProfileStaysWholeAfterAWrongPassword)
+{
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Travel", L"secret2", L""), L"SUCCESS");
+    QFile account(folder.filePath(QStringLiteral("engine/profiles/Home/account.xml")));
+    ASSERT_TRUE(account.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(account.resize(account.size() / 2));
+    account.close();
+    vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT)->setupEngine();
+
+    LoginWindow window(nullptr);
+    window.startLogin();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    expectWhole(window, "opened");
+    auto* error = window.findChild<QLabel*>(QStringLiteral("labelPasswordError"));
+    ASSERT_NE(error, nullptr);
+    QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("passwordField")), QStringLiteral("wrong"));
+    window.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    QApplication::processEvents();
+    expectWhole(window, "wrong password");
+}
+
+} // namespace
