@@ -313,10 +313,10 @@ TEST_F(BackupRunTest, Stop_EndsInterruptedWithTheCopiedFilesIntact)
     for (int i = 0; i < kCount; ++i)
         write(QStringLiteral("docs/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), 100 + i);
     useRules(fileRule({ "/docs" }));
-    // Held after its first file: the stop finds it copying, whatever the load.
+    // Held after its first file, once it is reported: the stop finds it copying, whatever the load.
     vlBackupControl_HoldAfterItems(1);
     vlBackup_StartSync(L"sync");
-    auto events = eventsUntil(L"sync_item");
+    auto events = eventsUntil(L"sync_item", L"<status>BACKEDUP</status>");
     vlBackup_StopSync(L"sync");
     const auto rest = eventsUntil(L"sync_end");
     events.insert(events.end(), rest.begin(), rest.end());
