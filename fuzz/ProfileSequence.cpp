@@ -975,7 +975,9 @@ private:
             return log("profile deletion skipped: the drive away or the other computer holds the profile");
         log("the profile deleted" + std::string(m_agent ? " beside the tray agent" : ""));
         if (m_live) {
+            // A stop returns at once; a profile is deleted once its run has ended.
             vlBackup_StopSync(L"live");
+            vlBackupControl_WaitForWork(kWaitSeconds * 1000);
             m_live = false;
         }
         logOff();

@@ -708,7 +708,7 @@ TEST_F(BackupRunTest, Live_ABackupAskedForDuringAPassFollowsItAndLiveGoesOn)
 
         const QString later = QStringLiteral("/docs/later%1.txt").arg(round);
         write(later.mid(1), 5);
-        EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later)))[L"BACKEDUP"].count(later), 1u);
+        EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later) + L"</uri><status>BACKEDUP"))[L"BACKEDUP"].count(later), 1u);
         EXPECT_TRUE(copiedFiles().count(later));
         vlBackup_StopSync(L"sync");
         EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
@@ -751,7 +751,7 @@ TEST_F(BackupRunTest, Live_ARestoreAskedForDuringAPassRunsBesideItAndLiveGoesOn)
 
         const QString later = QStringLiteral("/docs/later%1.txt").arg(round);
         write(later.mid(1), 5);
-        EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later)))[L"BACKEDUP"].count(later), 1u);
+        EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later) + L"</uri><status>BACKEDUP"))[L"BACKEDUP"].count(later), 1u);
         vlBackup_StopSync(L"sync");
         EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
         backupEvents();

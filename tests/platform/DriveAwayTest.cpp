@@ -139,7 +139,7 @@ TEST_F(DriveAwayTest, LivePassesWithTheDriveAwayTakeNothing)
         EXPECT_TRUE(holds(watched, L"sys_event", kUnplugged));
 
         plugBackIn();
-        const auto back = eventsUntil(L"sync_item", L"new.txt");
+        const auto back = eventsUntil(L"sync_item", L"new.txt</uri><status>BACKEDUP");
         EXPECT_TRUE(saysBackedUp(back));
         vlBackup_StopSync(L"live");
         backupEvents();

@@ -257,7 +257,7 @@ TEST_F(RestoreFidelityTest, RestoredFileKeepsItsDateAndPermissionsAndLiveBackupA
 
         // The older version back over it: one revision more, the older ones kept.
         const QString older = QStringLiteral("version:") + letter + QLatin1Char('@') + versionStamps(letter).front();
-        const std::wstring letterItem = L"<uri>" + wide(letter) + L"</uri>";
+        const std::wstring letterItem = L"<uri>" + wide(letter) + L"</uri><status>UPDATED";
         if (!holds(restore(older, QString()), L"sync_item", letterItem))
             eventsUntil(L"sync_item", letterItem); // the live run saw the older version come back
         EXPECT_EQ(read(letter), QByteArray("first words"));
