@@ -362,6 +362,8 @@ TEST_F(BackupRunTest, Stop_DuringTheLastCopyEndsInterruptedAndSaysNothingOfThatF
     auto items = itemsOf(events);
     const std::set<QString> reported = items[L"BACKEDUP"];
     items.erase(L"BACKEDUP");
+    // Said being written before the stop cut it short: never said backed up or failed.
+    items.erase(L"BACKINGUP");
     EXPECT_TRUE(items.empty()) << "a file cut short by the stop was said "
                                << QString::fromStdWString(items.begin()->first).toStdString();
     EXPECT_LT(reported.size(), all.size());
@@ -371,7 +373,7 @@ TEST_F(BackupRunTest, Stop_DuringTheLastCopyEndsInterruptedAndSaysNothingOfThatF
     std::set_difference(all.begin(), all.end(), reported.begin(), reported.end(), std::inserter(rest, rest.end()));
     const auto next = runToEnd();
     EXPECT_EQ(element(next.back(), L"status"), L"COMPLETE");
-    EXPECT_EQ(itemsOf(next), (std::map<std::wstring, std::set<QString>>{ { L"BACKEDUP", rest } }));
+    EXPECT_EQ(itemsOf(next), (std::map<std::wstring, std::set<QString>>{ { L"BACKINGUP", rest }, { L"BACKEDUP", rest } }));
     EXPECT_EQ(copiedFiles(), all);
 }
 
@@ -423,7 +425,7 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeSt
 
     const auto again = runToEnd();
     EXPECT_EQ(element(again.back(), L"status"), L"COMPLETE");
-    EXPECT_EQ(itemsOf(again), (std::map<std::wstring, std::set<QString>>{ { L"UPDATED", failed } }));
+    EXPECT_EQ(itemsOf(again), (std::map<std::wstring, std::set<QString>>{ { L"UPDATING", failed }, { L"UPDATED", failed } }));
     for (int i = 0; i < kCount; ++i) {
         const QString file = QStringLiteral("/docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
         SCOPED_TRACE(file.toStdString());

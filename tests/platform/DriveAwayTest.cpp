@@ -139,8 +139,12 @@ TEST_F(DriveAwayTest, LivePassesWithTheDriveAwayTakeNothing)
         EXPECT_TRUE(holds(watched, L"sys_event", kUnplugged));
 
         plugBackIn();
-        const auto back = eventsUntil(L"sync_item", L"new.txt</uri><status>BACKEDUP");
-        EXPECT_TRUE(saysBackedUp(back));
+        // Said being written first, then backed up.
+        std::vector<std::wstring> back;
+        while (!saysBackedUp(back)) {
+            const auto more = eventsUntil(L"sync_item", L"new.txt");
+            back.insert(back.end(), more.begin(), more.end());
+        }
         vlBackup_StopSync(L"live");
         backupEvents();
         vlBackup_LogOffCurrentProfile();

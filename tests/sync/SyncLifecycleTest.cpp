@@ -180,7 +180,7 @@ TEST_F(SyncFixture, EngineCalls_LifecycleAndRunMakeTheirOneCall)
     m_controller->stopSync();
     EXPECT_EQ(calls(),
         QStringList({ "vlSync_Stop(-1)", "vlSync_TearDown(-1)", "vlSync_Setup(-1)", "vlSync_StartSync(0)",
-            "vlSync_StopSync()" }));
+            "vlSync_GetLastAPIResult_XML()", "vlSync_StopSync()" }));
     EXPECT_TRUE(m_processed.empty());
 }
 
