@@ -1,5 +1,6 @@
 #include "online/OnlineFixture.h"
 
+#include "core/VelmoraBackupBranding.h"
 #include "model/NeedSyncModel.h"
 #include "model/SyncRule.h"
 #include "view/backup/AdvancedSettingsWidget.h"
@@ -10,8 +11,10 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -264,6 +267,25 @@ TEST_F(AdvancedSettingsWidgetTest, SelectedSizeReadsAsTheSummarySaysIt)
     options->updateSizeEstimated(4928307);
     editor->slot_localize();
     EXPECT_EQ(find<QLabel>("sizeSpaceLabel2")->text(), QStringLiteral("Mo"));
+}
+
+// The size bar is 15 pixels high: in the product's look its share is
+// written whole, not cut at the bottom.
+TEST_F(AdvancedSettingsWidgetTest, TheShareIsWholeInTheSizeBar)
+{
+    qApp->setStyleSheet(
+        vl::branding::VelmoraBackupBranding(QStringLiteral("/Applications/VelmoraBackup.app")).getStyleSheet());
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    driveFree(100);
+    options->updateSizeEstimated(quint64(10) * 1048576);
+    host.resize(900, 700);
+    host.show();
+    editor->show();
+    QApplication::processEvents();
+    auto* bar = find<QProgressBar>("requierementSpaceProgressBar");
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("10%"));
+    EXPECT_LE(QFontMetrics(bar->font()).height(), bar->height()) << bar->font().toString().toStdString();
 }
 
 // Drive settings opened again shows the size chosen at once, from the
