@@ -6,6 +6,7 @@
 #include "DriveAndHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -116,6 +117,43 @@ TEST_F(DriveAwayTest, RunWithTheDriveAwayTakesNothingAndSaysSo)
         vlBackup_LogOffCurrentProfile();
         backupEvents();
     }
+}
+
+// The drive's "profiles" folder swapped for a link to a folder elsewhere:
+// the drive is there, so the run says the link kept it from the copies,
+// not that the drive was unplugged, and writes nothing through it.
+TEST_F(DriveAwayTest, RunThroughALinkOnTheDriveSaysTheLinkNotTheDrive)
+{
+    profileWithALetter();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    write(home() + QStringLiteral("/Letters/new.txt"), "written before the link");
+    const QString profiles = drive() + QStringLiteral("/profiles");
+    const QString real = parked() + QStringLiteral("-profiles");
+    ASSERT_TRUE(QDir().rename(profiles, real));
+    ASSERT_TRUE(QFile::link(real, profiles));
+    vlBackupControl_CheckDrive();
+    backupEvents();
+
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+    const auto events = eventsUntil(L"sync_end");
+    EXPECT_FALSE(saysBackedUp(events));
+    EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
+    EXPECT_TRUE(holds(events, L"sys_event", L"Nothing was backed up"));
+    EXPECT_TRUE(holds(events, L"sys_event", L"is reached through a link at"));
+    EXPECT_FALSE(holds(events, L"sys_event", kUnplugged));
+    QDirIterator written(real, { QStringLiteral("new.txt") }, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(written.hasNext()) << written.next().toStdString();
+    vlBackup_StopSync(L"sync");
+    backupEvents();
+
+    // The folder back in its place, the next backup takes the file.
+    ASSERT_TRUE(QFile::remove(profiles));
+    ASSERT_TRUE(QDir().rename(real, profiles));
+    vlBackupControl_CheckDrive();
+    backupEvents();
+    const auto back = backUp();
+    EXPECT_TRUE(holds(back, L"sync_item", L"new.txt"));
+    EXPECT_TRUE(holds(back, L"sync_end", L"COMPLETE"));
 }
 
 // Live backup watching when the drive goes: its passes copy nothing and say

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -128,10 +129,36 @@ std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint6
         + L"</fileCount><dataSize>" + std::to_wstring(bytes) + L"</dataSize></event>";
 }
 
-// Why a run takes nothing with the profile's drive away, in the words the
-// person is shown when the drive goes.
+// The first link on the way down from the drive's folder to `folder`, if
+// one stands there now.
+QString linkOnTheWay(const QString& drive, const QString& folder)
+{
+    const QString root = QDir::cleanPath(drive);
+    const QString target = QDir::cleanPath(folder);
+    if (root.isEmpty() || !target.startsWith(root + QLatin1Char('/')))
+        return {};
+    QString path = root;
+    for (const QString& part : target.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return path;
+        if (!info.exists())
+            return {};
+    }
+    return {};
+}
+
+// Why a run takes nothing with the profile's folder out of reach: a link on
+// its way, which the engine never follows, or else the drive away, in the
+// words the person is shown when the drive goes.
 QString driveAway(Engine& engine, const QString& folder)
 {
+    if (const QString link = linkOnTheWay(desktop::driveFolder(engine), folder); !link.isEmpty())
+        return QStringLiteral("The folder of this profile's backups, %1, is reached through a link at %2, and "
+                              "nothing is read or written through a link on the drive. Put the folder it leads to "
+                              "in its place.")
+            .arg(folder, link);
     engine.catalogue().ensureLoaded();
     QString unplugged = qt(engine.catalogue().text(L"QT_MANAGER_DRIVE_UNPLUGGED_BALOON"));
     if (unplugged.isEmpty())
