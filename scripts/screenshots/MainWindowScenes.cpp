@@ -188,12 +188,22 @@ void storeSelection()
 
 // A backup started from the tool bar and polled until `done` holds; modal
 // boxes the run raises (the full drive) are answered as a person would.
+// Whether the last backup run a scene started reached the state it pictures.
+bool& runReached()
+{
+    static bool reached = false;
+    return reached;
+}
+
 std::unique_ptr<QWidget> backupRun(const std::function<bool(QWidget&)>& done, long long driveRoom)
 {
     auto window = mainWindow(0, false);
     // A drive of its own for each run: every file is copied anew.
     static std::list<QTemporaryDir> drives;
     drives.emplace_back();
+    // The profile's folder stands on it, as on a drive the profile was saved to:
+    // without it the drive counts as away and the run takes nothing.
+    QDir(drives.back().path()).mkpath(QStringLiteral("profiles/Office"));
     vlBackupControl_SetTreeFolders(wide(runFolder().path()).c_str(), wide(drives.back().path()).c_str());
     storeSelection();
     vlBackupControl_SetDriveFreeSpace(driveRoom);
@@ -216,6 +226,9 @@ std::unique_ptr<QWidget> backupRun(const std::function<bool(QWidget&)>& done, lo
         engine->slot_pollerTimer();
         QTest::qWait(20);
     }
+    // A refused run is not the run the scene shows.
+    const auto* refused = dialog ? dialog->findChild<QWidget*>(QStringLiteral("runOutcomeLabel")) : nullptr;
+    runReached() = dialog && done(*dialog) && !(refused && refused->isVisibleTo(dialog));
     answer.stop();
     // The item table repaints a few times a second only.
     QTest::qWait(250);
@@ -291,10 +304,11 @@ QList<Scene> mainWindowScenes()
         { "MainWindowBackup", "online-new-account", [] { return mainWindow(2, false); }, {}, "backup" },
         { "MainWindowBackup", "online-logged-in", [] { return mainWindow(2, true); }, {}, "backup" },
         { "MainWindowBackup", "run-in-progress",
-            [] { return backupRun([](QWidget& dialog) { return itemRows(dialog) >= 12; }, -1); }, {}, "backup",
-            true },
+            [] { return backupRun([](QWidget& dialog) { return itemRows(dialog) >= 12; }, -1); },
+            [](QWidget*) { return runReached(); }, "backup", true },
         // Room on the drive for a few of the files: the others fail.
-        { "MainWindowBackup", "run-with-errors", [] { return backupRun(ended, 9000); }, {}, "backup", true },
+        { "MainWindowBackup", "run-with-errors", [] { return backupRun(ended, 9000); },
+            [](QWidget*) { return runReached(); }, "backup", true },
         { "MainWindowBackup", "restore", [] { return restoreDialog(); }, {}, "backup", true },
     };
 }
