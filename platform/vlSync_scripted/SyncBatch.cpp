@@ -1,5 +1,6 @@
 #include "SyncBatch.h"
 
+#include "DiskFlush.h"
 #include "GuardedFile.h"
 
 #include <QFile>
@@ -55,7 +56,8 @@ int whatStandsThere(int folder, const QByteArray& name, dev_t device, ino_t inod
 constexpr std::size_t kMostFiles = 1024;
 constexpr qint64 kMostBytes = qint64(64) << 20;
 constexpr qint64 kMostMilliseconds = 1000;
-// Folders of a batch flushed one by one; more, and the file system is flushed once.
+// Folders of a batch flushed one by one; more, and the file system is
+// flushed once where it holds little unwritten data to wait for.
 constexpr std::size_t kMostFolderFlushes = 16;
 
 // The bits a new file loses to the umask, read once without changing it.
@@ -311,8 +313,11 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
         error = errno;
     else
         outcome = write(fd, &error);
-    if (outcome == crypto::Outcome::Done)
-        m_bytes += qint64(::lseek(fd, 0, SEEK_END));
+    if (outcome == crypto::Outcome::Done) {
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        m_bytes += qint64(end);
+        pending.size = end > 0 ? qint64(end) : 0;
+    }
     if (::close(fd) != 0 && outcome == crypto::Outcome::Done) {
         error = errno;
         outcome = error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed;
@@ -432,8 +437,35 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
 
     if (files > 0) {
         step("written", files);
-        // Every temporary on the disk at once: one flush for a drive's staging folder.
-        flush([&](const Pending& pending) { return written(pending) ? pending.temporaryFolder : -1; }, fail);
+        // Each temporary's data on the disk by itself, a few at once, so that
+        // what another program writes to the same disk is not waited for;
+        // or, where the system holds little unwritten data but the batch's,
+        // one flush of each file system, which costs the same for thousands
+        // of files. A temporary that could not be flushed fails its file only.
+        std::vector<Pending*> temporaries;
+        qint64 ours = 0;
+        for (Pending& pending : batch) {
+            if (written(pending)) {
+                temporaries.push_back(&pending);
+                ours += pending.size;
+            }
+        }
+        if (temporaries.size() > 1 && vl::guarded::littleUnwrittenBeside(ours)) {
+            flush([&](const Pending& pending) { return written(pending) ? pending.temporaryFolder : -1; }, fail);
+        } else {
+            std::vector<int> flushed(temporaries.size(), 0); // errno of each temporary's flush
+            (void)vl::guarded::flushAll(temporaries.size(), [&temporaries, &flushed](std::size_t i) {
+                const vl::guarded::Fd file(::openat(temporaries[i]->temporaryFolder,
+                    temporaries[i]->temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                if (file.get() < 0 || ::fdatasync(file.get()) != 0)
+                    flushed[i] = errno ? errno : EIO;
+                return flushed[i];
+            });
+            for (std::size_t i = 0; i < temporaries.size(); ++i) {
+                if (flushed[i])
+                    fail(*temporaries[i], flushed[i]);
+            }
+        }
         step("durable", files);
 
         // Into place, relative to the folders the pass holds, each checked to
@@ -462,9 +494,11 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
         }
         step("renamed", files);
         // The renames reach the disk with their folders: each flushed once,
-        // or, where the batch touched many, the file system at once. A
-        // folder's flush writes no more than its own entries (the next
-        // batch's copies, under way, wait for their own flush).
+        // a few at once, or, where the batch touched many and the system
+        // holds little unwritten data, the file system at once. A folder's
+        // flush writes no more than its own entries (the next batch's copies,
+        // under way, wait for their own flush). The batch's data is on the
+        // disk already: what is unwritten now is others'.
         const auto failRename = [](Pending& pending, int error) {
             pending.outcome = crypto::Outcome::Failed;
             pending.error = error;
@@ -474,16 +508,24 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
             if (renamedInto[i] >= 0)
                 touched[renamedInto[i]].push_back(&batch[i]);
         }
-        if (touched.size() > kMostFolderFlushes) {
+        if (touched.size() > kMostFolderFlushes && vl::guarded::littleUnwrittenBeside(0)) {
             flush([&](const Pending& pending) { return renamedInto[std::size_t(&pending - batch.data())]; },
                 failRename);
         } else {
-            for (const auto& [folder, renamed] : touched) {
-                if (::fsync(folder) == 0 || errno == EINVAL || errno == EROFS)
+            std::vector<int> folders;
+            for (const auto& [folder, renamed] : touched)
+                folders.push_back(folder);
+            std::vector<int> unflushed(folders.size(), 0); // errno of each folder's flush
+            (void)vl::guarded::flushAll(folders.size(), [&folders, &unflushed](std::size_t i) {
+                if (::fsync(folders[i]) != 0 && errno != EINVAL && errno != EROFS)
+                    unflushed[i] = errno ? errno : EIO;
+                return unflushed[i];
+            });
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                if (!unflushed[i])
                     continue;
-                const int error = errno;
-                for (Pending* pending : renamed)
-                    failRename(*pending, error);
+                for (Pending* pending : touched[folders[i]])
+                    failRename(*pending, unflushed[i]);
             }
         }
         step("flushed", files);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Copies written a batch at a time: each file to a temporary, the batch made
-// durable together (one flush of its file system), renamed into place, the
+// durable together (its files flushed a few at once, or one flush of its file
+// system where little else waits to be written), renamed into place, the
 // folders it touched flushed once, and only then reported. A machine stopped
 // or a drive pulled at any moment leaves every copy whole, the new one or the
 // one it replaces, and nothing is reported before it is on the disk to stay.
@@ -121,6 +122,7 @@ private:
         std::string leaf;
         int temporaryFolder = -1;
         std::string temporary;
+        qint64 size = 0; // of the temporary, once written
         crypto::Outcome outcome = crypto::Outcome::Done;
         int error = 0;
         Report report;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -939,6 +940,12 @@ void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive,
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
         runEvent(L"<progress max=\"" + std::to_wstring(items.size()) + L"\" part=\"files\"/>") });
+    // The end is said once the pass has let go of what it held, its staging
+    // folder gone: the next pass, started at once, finds nothing of it.
+    const auto ended = qScopeGuard([this] {
+        m_events({ runEvent(L"<sync state=\"end\"/>") });
+        m_running = false;
+    });
     // The profile's folders are reached once for the pass, without a link on
     // the way, and every copy is written and renamed relative to them.
     const FolderHandle profileFolder = FolderHandle::open(driveRoot).below(
@@ -1000,8 +1007,6 @@ void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive,
     }
     // What was written before a stop is kept, and said.
     batch.finish();
-    m_events({ runEvent(L"<sync state=\"end\"/>") });
-    m_running = false;
 }
 
 void SyncWorld::restore(QString drive, QString copies, QString destination, QStringList folders, crypto::Key key)

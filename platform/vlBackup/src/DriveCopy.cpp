@@ -1,5 +1,6 @@
 #include "DriveCopy.h"
 
+#include "DiskFlush.h"
 #include "GuardedFile.h"
 #include "ProfileRecord.h"
 #include "Selection.h"
@@ -43,61 +44,7 @@ using vl::guarded::Fd;
 
 CopyResult failure(int error) { return error == ENOSPC || error == EDQUOT ? CopyResult::DiskFull : CopyResult::Failed; }
 
-// Flushes waiting on the disk at once: the disk serves those that come
-// together with one flush of its own, so a batch of small copies costs about
-// one file system's flush, without waiting for what other programs wrote.
-constexpr std::size_t kFlushesAtOnce = 16;
-
 } // namespace
-
-int flushAll(std::size_t count, const std::function<int(std::size_t)>& flush)
-{
-    std::atomic<std::size_t> next { 0 };
-    std::atomic<int> first { 0 };
-    const auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            if (const int error = flush(i)) {
-                int none = 0;
-                first.compare_exchange_strong(none, error);
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min<std::size_t>(count, kFlushesAtOnce); ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: those there do the rest
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    return first.load();
-}
-
-bool littleUnwrittenBeside(qint64 ours)
-{
-    // Others' unwritten data a flush of the file system may wait for: at
-    // most about what the disk writes in a fraction of a second.
-    constexpr qint64 kLittle = qint64(32) << 20;
-    const Fd meminfo(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
-    char text[4096];
-    const ssize_t got = meminfo.get() < 0 ? -1 : ::read(meminfo.get(), text, sizeof text - 1);
-    if (got <= 0)
-        return false;
-    text[got] = 0;
-    qint64 unwritten = 0;
-    int found = 0;
-    for (const char* field : { "\nDirty:", "\nWriteback:" }) {
-        const char* at = std::strstr(text, field);
-        if (at) {
-            unwritten += qint64(std::strtoll(at + std::strlen(field), nullptr, 10)) * 1024;
-            ++found;
-        }
-    }
-    return found == 2 && unwritten <= ours + kLittle;
-}
 
 CopyResult copyData(int in, int out, const std::atomic_bool& stop)
 {
@@ -952,7 +899,7 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
         drive = top == m_folders.end() ? nullptr : top->second;
     }
     // Where it can wait for little but this batch, one flush of the file system does it all.
-    const bool whole = (temporaries.size() + folders.size() > 1) && littleUnwrittenBeside(ours);
+    const bool whole = (temporaries.size() + folders.size() > 1) && vl::guarded::littleUnwrittenBeside(ours);
     const auto flushOne = [&](std::size_t i) -> int {
         if (i < temporaries.size()) {
             const Written& copy = *temporaries[i];
@@ -974,7 +921,7 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
     const int fault = g_flushFault.exchange(0);
     const int error = fault != 0 ? fault
         : whole                  ? (::syncfs(m_own[0]->fd()) == 0 ? 0 : (errno ? errno : EIO))
-                                 : flushAll(temporaries.size() + folders.size(), flushOne);
+                                 : vl::guarded::flushAll(temporaries.size() + folders.size(), flushOne);
     if (error) {
         const CopyResult result = failure(error);
         // A full drive is said as such; any other failure with its reason.

@@ -331,16 +331,6 @@ inline constexpr struct timespec kUnconfirmed = { 0, 987654321 };
 // The first of them in the drive folder `folder`.
 [[nodiscard]] QString ownFolder(const QString& folder);
 
-// Runs flush(0) to flush(count - 1), a few at once: a flush waits on the
-// disk, not on the processor, and the disk takes many together for little
-// more than one. The first error a flush answered (an errno), 0 when none.
-int flushAll(std::size_t count, const std::function<int(std::size_t)>& flush);
-
-// True when the system holds little data not yet on its disks besides `ours`
-// bytes: a flush of a whole file system then waits for little of what other
-// programs wrote, and costs one flush however many files a batch holds.
-[[nodiscard]] bool littleUnwrittenBeside(qint64 ours);
-
 // Copies the open source into the open target, in chunks so that a stop is
 // noticed within one chunk.
 CopyResult copyData(int in, int out, const std::atomic_bool& stop);

@@ -1,6 +1,7 @@
 // The engine's header names a member "emit": it comes before any Qt header.
 #include "Engine.h"
 
+#include "DiskFlush.h"
 #include "DriveCopy.h"
 #include "FileTree.h"
 #include "GuardedFile.h"
@@ -793,7 +794,7 @@ private:
         qint64 ours = 0;
         for (const Pending& pending : batch)
             ours += pending.size;
-        if (batch.size() > 1 && drive::littleUnwrittenBeside(ours)) {
+        if (batch.size() > 1 && vl::guarded::littleUnwrittenBeside(ours)) {
             std::map<dev_t, int> systems;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 const auto [system, first] = systems.emplace(batch[i].device, 0);
@@ -802,7 +803,7 @@ private:
                 flushed[i] = system->second;
             }
         } else {
-            (void)drive::flushAll(batch.size(), [&batch, &flushed](std::size_t i) {
+            (void)vl::guarded::flushAll(batch.size(), [&batch, &flushed](std::size_t i) {
                 const vl::guarded::Fd file(::openat(batch[i].folder->fd(), batch[i].temporary.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
                 if (file.get() < 0 || ::fdatasync(file.get()) != 0)
@@ -837,7 +838,7 @@ private:
         for (const std::string& above : madeIn)
             folders.emplace_back(above, nullptr);
         std::vector<int> unflushed(folders.size(), 0);
-        (void)drive::flushAll(folders.size(), [&folders, &unflushed](std::size_t i) {
+        (void)vl::guarded::flushAll(folders.size(), [&folders, &unflushed](std::size_t i) {
             const auto& [key, held] = folders[i];
             const vl::guarded::Folder above = held ? vl::guarded::Folder() : vl::guarded::Folder::open(key);
             if (!(held ? held->sync() : above.sync()))
