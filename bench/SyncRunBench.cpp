@@ -5,10 +5,18 @@
 // most 1.5 times); and the restore of those copies into a fresh folder
 // against `cp -a` followed by `sync`. Each side starts from a synced disk;
 // the two run in turns in one iteration, and the ratio is printed.
+// A synchronisation of one changed 100 KiB file, on a quiet disk and beside
+// another process writing 2 GiB again and again to the same file system,
+// each in turns with the floor for one durable copy there (write, flush,
+// rename, folder flush): beside the writer it may wait for its own few
+// flushes, never for the other program's data (limit_ms: its quiet time plus
+// five floors).
 
 #include "vlSync.h"
 #include "vlSyncControl.h"
 
+#include "CopyBaseline.h"
+#include "OtherWriter.h"
 #include "Paired.h"
 
 #include <benchmark/benchmark.h>
@@ -21,8 +29,10 @@
 #include <QThread>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -89,8 +99,9 @@ World& world()
     return made;
 }
 
-// Polls as the program does, every 20 ms, until `end`; answers the events.
-std::wstring eventsUntil(const std::wstring& end)
+// Polls as the program does, every `pollMs` (the program's 20 ms), until
+// `end`; answers the events.
+std::wstring eventsUntil(const std::wstring& end, unsigned long pollMs = 20)
 {
     std::wstring events;
     for (;;) {
@@ -99,7 +110,7 @@ std::wstring eventsUntil(const std::wstring& end)
         // Events come whole: the end is in the poll that brought it.
         if (polled.find(end) != std::wstring::npos)
             return events;
-        QThread::msleep(20);
+        QThread::msleep(pollMs);
     }
 }
 
@@ -185,6 +196,118 @@ void BM_RestoreOfSmallFiles(benchmark::State& state)
     report(state, paired, "restore", "cp_a_sync");
 }
 BENCHMARK(BM_RestoreOfSmallFiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A home of one 100 KiB file and a profile taking it, on a drive of its own,
+// synchronised once (off the clock).
+struct OneFile {
+    QTemporaryDir root;
+    int round = 0;
+    bool ok = false;
+    [[nodiscard]] QString path(const char* relative) const { return root.filePath(QString::fromLatin1(relative)); }
+    [[nodiscard]] QString file() const { return path("home/notes/notes.bin"); }
+};
+
+// The file as the person changes it: new bytes.
+void changeFile(OneFile& data)
+{
+    ++data.round;
+    QByteArray content(100 * 1024, char('a' + data.round % 26));
+    content.prepend(QByteArray::number(data.round));
+    content.truncate(100 * 1024);
+    QFile file(data.file());
+    data.ok = data.ok && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+// One synchronisation of the changed file, from its start to its end (polled
+// often, so that the poll weighs little on so short a run); its seconds.
+double synchroniseChangedFile(OneFile& data)
+{
+    changeFile(data);
+    const auto start = std::chrono::steady_clock::now();
+    vlSync_StartSync(0);
+    const int taken = count(eventsUntil(L"<sync state=\"end\"/>", 1), L"<log><action code=\"1\">");
+    const double took = seconds(start);
+    data.ok = data.ok && taken == 1;
+    return took;
+}
+
+// The engine on the one-file profile, whatever bench ran before.
+OneFile& useOneFile()
+{
+    static OneFile data;
+    static const bool made = [] {
+        data.ok = data.root.isValid() && QDir().mkpath(data.path("home/notes")) && QDir().mkpath(data.path("drive"))
+            && QDir().mkpath(data.path("data")) && QDir().mkpath(data.path("floor"));
+        return data.ok;
+    }();
+    qputenv("HOME", QFile::encodeName(data.path("home")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path("data")));
+    vlSync_Start(data.path("drive").toStdWString().c_str(), L"velmora", -1);
+    if (made && data.round == 0) {
+        vlSync_CreateProfile(L"One", L"4711", L"", 1, -1);
+        vlSync_SetCurentProfile_CheckValidity(L"One", -1);
+        vlSync_LoadCurrentProfile(L"4711", -1);
+        data.ok = data.ok && std::wstring(vlSync_GetLastAPIResult_XML()).empty();
+        vlSync_File_SetFileTypeToSync(0x1000, true, -1);
+        vlSync_File_AddFolderToSync(data.path("home").toStdWString().c_str(), -1);
+        vlSync_Option_Save(-1);
+        (void)synchroniseChangedFile(data);
+    } else {
+        vlSync_SetCurentProfile_CheckValidity(L"One", -1);
+        vlSync_LoadCurrentProfile(L"4711", -1);
+    }
+    return data;
+}
+
+double g_quietSeconds = 0;
+
+// Runs and floors in turns; the medians as counters, the run's as the iteration time.
+void changedFileAgainstFloor(benchmark::State& state, OneFile& data, std::vector<double>& runs, std::vector<double>& floors)
+{
+    const QByteArray content(100 * 1024, 'f');
+    vl::bench::Paired paired("durable_copy");
+    for (auto _ : state) {
+        state.SetIterationTime(paired.measureTimed(
+            [&] {
+                runs.push_back(synchroniseChangedFile(data));
+                return runs.back();
+            },
+            [&] {
+                floors.push_back(vl::bench::durableCopy(content, data.path("floor")));
+                return floors.back();
+            }));
+    }
+    paired.report(state);
+    if (!data.ok)
+        state.SkipWithError("the one-file synchronisation did not take its file");
+}
+
+void BM_SyncOfOneChangedFile_QuietDisk(benchmark::State& state)
+{
+    std::vector<double> runs;
+    std::vector<double> floors;
+    changedFileAgainstFloor(state, useOneFile(), runs, floors);
+    g_quietSeconds = vl::bench::Paired::median(runs);
+}
+BENCHMARK(BM_SyncOfOneChangedFile_QuietDisk)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
+void BM_SyncOfOneChangedFile_BesideAWriter(benchmark::State& state)
+{
+    OneFile& data = useOneFile();
+    const vl::bench::OtherWriter writer(data.path("other-program.bin"), std::int64_t(2) << 30);
+    // Its unwritten data builds up first, as beside a program that has been writing a while.
+    QThread::sleep(3);
+    std::vector<double> runs;
+    std::vector<double> floors;
+    changedFileAgainstFloor(state, data, runs, floors);
+    const double limit = g_quietSeconds + 5 * vl::bench::Paired::median(floors);
+    state.counters["quiet_ms"] = 1000.0 * g_quietSeconds;
+    state.counters["limit_ms"] = 1000.0 * limit;
+    state.counters["within_limit"] = vl::bench::Paired::median(runs) <= limit ? 1 : 0;
+    if (!writer.running())
+        state.SkipWithError("the other writer stopped");
+}
+BENCHMARK(BM_SyncOfOneChangedFile_BesideAWriter)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
