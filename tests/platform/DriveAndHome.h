@@ -70,8 +70,9 @@ protected:
     // A new profile "Home" whose copies hold a letter, logged off.
     void profileWithALetter()
     {
-        vlBackup_DeleteProfile(L"Home");
-        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+        const std::wstring deleted = vlBackup_DeleteProfile(L"Home");
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS")
+            << "the earlier profile stayed: " << QString::fromStdWString(deleted).toStdString();
         ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
         write(home() + QStringLiteral("/Letters/letter.txt"), kLetter);
         backUp();

@@ -106,6 +106,8 @@ TEST_F(DriveAwayTest, RunWithTheDriveAwayTakesNothingAndSaysSo)
         EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
         EXPECT_TRUE(holds(events, L"sys_event", L"Nothing was backed up"));
         vlBackup_StopSync(c.kind);
+        // A stop returns at once: the pass ends on its own thread, before the profile goes.
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1) << "the stopped run did not end";
         backupEvents();
         EXPECT_EQ(whereTheDriveWas(), QStringList());
 
@@ -144,6 +146,8 @@ TEST_F(DriveAwayTest, RunThroughALinkOnTheDriveSaysTheLinkNotTheDrive)
     QDirIterator written(real, { QStringLiteral("new.txt") }, QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(written.hasNext()) << written.next().toStdString();
     vlBackup_StopSync(L"sync");
+    // A stop returns at once: the pass ends on its own thread, before the profile goes.
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1) << "the stopped run did not end";
     backupEvents();
 
     // The folder back in its place, the next backup takes the file.
@@ -184,6 +188,8 @@ TEST_F(DriveAwayTest, LivePassesWithTheDriveAwayTakeNothing)
             back.insert(back.end(), more.begin(), more.end());
         }
         vlBackup_StopSync(L"live");
+        // A stop returns at once: the pass ends on its own thread, before the profile goes.
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1) << "the stopped run did not end";
         backupEvents();
         vlBackup_LogOffCurrentProfile();
         backupEvents();
