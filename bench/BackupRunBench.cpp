@@ -20,8 +20,8 @@
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
+#include "ChangedFile.h"
 #include "CopyBaseline.h"
-#include "OtherWriter.h"
 #include "Paired.h"
 
 #include <QByteArray>
@@ -286,48 +286,19 @@ double backUpChangedFile(OneFile& data)
 
 double g_quietBackupSeconds = 0;
 
-// Runs and floors in turns; the medians as counters, the run's as the iteration time.
-void changedFileAgainstFloor(benchmark::State& state, OneFile& data, std::vector<double>& runs, std::vector<double>& floors)
-{
-    const QByteArray content(100 * 1024, 'f');
-    vl::bench::Paired paired("durable_copy");
-    for (auto _ : state) {
-        state.SetIterationTime(paired.measureTimed(
-            [&] {
-                runs.push_back(backUpChangedFile(data));
-                return runs.back();
-            },
-            [&] {
-                floors.push_back(vl::bench::durableCopy(content, data.floorFolder()));
-                return floors.back();
-            }));
-    }
-    paired.report(state);
-}
-
 void BM_OneChangedFile_QuietDisk(benchmark::State& state)
 {
-    std::vector<double> runs;
-    std::vector<double> floors;
-    changedFileAgainstFloor(state, useOneFile(), runs, floors);
-    g_quietBackupSeconds = vl::bench::Paired::median(runs);
+    OneFile& data = useOneFile();
+    const auto times
+        = vl::bench::changedFileAgainstFloor(state, data.floorFolder(), [&data] { return backUpChangedFile(data); });
+    g_quietBackupSeconds = vl::bench::Paired::median(times.runs);
 }
 
 void BM_OneChangedFile_BesideAWriter(benchmark::State& state)
 {
     OneFile& data = useOneFile();
-    const vl::bench::OtherWriter writer(data.root.path() + "/other-program.bin", std::int64_t(2) << 30);
-    // Its unwritten data builds up first, as beside a program that has been writing a while.
-    QThread::sleep(3);
-    std::vector<double> runs;
-    std::vector<double> floors;
-    changedFileAgainstFloor(state, data, runs, floors);
-    const double limit = g_quietBackupSeconds + 5 * vl::bench::Paired::median(floors);
-    state.counters["quiet_ms"] = 1000.0 * g_quietBackupSeconds;
-    state.counters["limit_ms"] = 1000.0 * limit;
-    state.counters["within_limit"] = vl::bench::Paired::median(runs) <= limit ? 1 : 0;
-    if (!writer.running())
-        state.SkipWithError("the other writer stopped");
+    vl::bench::changedFileBesideAWriter(state, data.root.path() + "/other-program.bin", g_quietBackupSeconds,
+        data.floorFolder(), [&data] { return backUpChangedFile(data); });
 }
 
 BENCHMARK(BM_OneChangedFile_QuietDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);

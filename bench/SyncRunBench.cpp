@@ -15,8 +15,8 @@
 #include "vlSync.h"
 #include "vlSyncControl.h"
 
+#include "ChangedFile.h"
 #include "CopyBaseline.h"
-#include "OtherWriter.h"
 #include "Paired.h"
 
 #include <benchmark/benchmark.h>
@@ -261,51 +261,24 @@ OneFile& useOneFile()
 
 double g_quietSeconds = 0;
 
-// Runs and floors in turns; the medians as counters, the run's as the iteration time.
-void changedFileAgainstFloor(benchmark::State& state, OneFile& data, std::vector<double>& runs, std::vector<double>& floors)
-{
-    const QByteArray content(100 * 1024, 'f');
-    vl::bench::Paired paired("durable_copy");
-    for (auto _ : state) {
-        state.SetIterationTime(paired.measureTimed(
-            [&] {
-                runs.push_back(synchroniseChangedFile(data));
-                return runs.back();
-            },
-            [&] {
-                floors.push_back(vl::bench::durableCopy(content, data.path("floor")));
-                return floors.back();
-            }));
-    }
-    paired.report(state);
-    if (!data.ok)
-        state.SkipWithError("the one-file synchronisation did not take its file");
-}
-
 void BM_SyncOfOneChangedFile_QuietDisk(benchmark::State& state)
 {
-    std::vector<double> runs;
-    std::vector<double> floors;
-    changedFileAgainstFloor(state, useOneFile(), runs, floors);
-    g_quietSeconds = vl::bench::Paired::median(runs);
+    OneFile& data = useOneFile();
+    const auto times = vl::bench::changedFileAgainstFloor(
+        state, data.path("floor"), [&data] { return synchroniseChangedFile(data); });
+    g_quietSeconds = vl::bench::Paired::median(times.runs);
+    if (!data.ok)
+        state.SkipWithError("the one-file synchronisation did not take its file");
 }
 BENCHMARK(BM_SyncOfOneChangedFile_QuietDisk)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 void BM_SyncOfOneChangedFile_BesideAWriter(benchmark::State& state)
 {
     OneFile& data = useOneFile();
-    const vl::bench::OtherWriter writer(data.path("other-program.bin"), std::int64_t(2) << 30);
-    // Its unwritten data builds up first, as beside a program that has been writing a while.
-    QThread::sleep(3);
-    std::vector<double> runs;
-    std::vector<double> floors;
-    changedFileAgainstFloor(state, data, runs, floors);
-    const double limit = g_quietSeconds + 5 * vl::bench::Paired::median(floors);
-    state.counters["quiet_ms"] = 1000.0 * g_quietSeconds;
-    state.counters["limit_ms"] = 1000.0 * limit;
-    state.counters["within_limit"] = vl::bench::Paired::median(runs) <= limit ? 1 : 0;
-    if (!writer.running())
-        state.SkipWithError("the other writer stopped");
+    vl::bench::changedFileBesideAWriter(state, data.path("other-program.bin"), g_quietSeconds, data.path("floor"),
+        [&data] { return synchroniseChangedFile(data); });
+    if (!data.ok)
+        state.SkipWithError("the one-file synchronisation did not take its file");
 }
 BENCHMARK(BM_SyncOfOneChangedFile_BesideAWriter)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
