@@ -24,7 +24,8 @@ protected:
             EXPECT_EQ(windowNamed("vl::view::BackupSetupWindow"), nullptr);
             auto* notice = waitForWidget<QLabel>("unopenedProfiles");
             ASSERT_NE(notice, nullptr) << "the login window does not say a profile cannot be opened";
-            const QString text = notice->text();
+            // Read without the marks where a long path may break.
+            const QString text = QString(notice->text()).remove(QChar(0x200B));
             EXPECT_TRUE(text.startsWith(engineText("QT_BACKUP_BCKP_PROFILE_CANNOT_BE_OPENED"))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("\"Home\""))) << text.toStdString();
             EXPECT_TRUE(text.contains(QLatin1String(reason))) << text.toStdString();

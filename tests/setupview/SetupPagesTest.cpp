@@ -986,11 +986,13 @@ void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn, bool refused)
         EXPECT_FALSE(wait && wait->isVisible());
         const auto* outcome = window.findChild<QLabel*>(QStringLiteral("runOutcomeLabel"));
         ASSERT_TRUE(outcome && outcome->isVisible());
-        EXPECT_TRUE(outcome->text().startsWith(vl::core::AppActionController::getInstance()->translate(
+        // Read without the marks where a long path may break.
+        const QString said = QString(outcome->text()).remove(QChar(0x200B));
+        EXPECT_TRUE(said.startsWith(vl::core::AppActionController::getInstance()->translate(
                         QStringLiteral("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP"))))
-            << outcome->text().toStdString();
-        EXPECT_TRUE(outcome->text().contains(reason))
-            << outcome->text().toStdString() << "\n"
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(reason))
+            << said.toStdString() << "\n"
             << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
         auto* open = child<QPushButton>(&window, "openButton");
         ASSERT_TRUE(open->isVisible() && open->isEnabled());

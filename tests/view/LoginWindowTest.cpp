@@ -268,9 +268,11 @@ TEST_F(LoginWindowTest, DriveWhoseProfilesFolderIsALinkIsSaid)
     auto* notice = child<QLabel>(window, "unopenedProfiles");
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_TRUE(notice->text().contains(QStringLiteral("The profile \"Home\" cannot be opened: the folder ") + place
+    // Read without the marks where a long path may break.
+    const QString said = QString(notice->text()).remove(QChar(0x200B));
+    EXPECT_TRUE(said.contains(QStringLiteral("The profile \"Home\" cannot be opened: the folder ") + place
         + QStringLiteral(" on the drive is a link")))
-        << notice->text().toStdString();
+        << said.toStdString();
     ASSERT_TRUE(QFile::remove(place));
 }
 

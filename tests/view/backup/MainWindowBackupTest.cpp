@@ -1195,7 +1195,7 @@ TEST_F(MainWindowTest, EveryStartTheEngineRefusesIsSaidWithItsReason)
         if (!end || !end->isVisible())
             return QStringLiteral("no end buttons");
         const auto* outcome = dialog->findChild<QLabel*>(QStringLiteral("runOutcomeLabel"));
-        return outcome && outcome->isVisible() ? outcome->text() : QStringLiteral("no outcome");
+        return outcome && outcome->isVisible() ? QString(outcome->text()).remove(QChar(0x200B)) : QStringLiteral("no outcome");
     };
     const auto messageSays = [&]() { return modalTexts.join(QLatin1Char('|')); };
     // Selects the backed-up report in View Files and restores it from its right-click menu.

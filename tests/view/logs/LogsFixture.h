@@ -69,7 +69,8 @@ private:
             return;
         m_seen.append(dialog);
         const auto* info = dialog->findChild<QLabel*>(QStringLiteral("info"));
-        texts << (info ? info->text() : QString());
+        // As a person reads it: without the marks where a long path may break.
+        texts << (info ? QString(info->text()).remove(QChar(0x200B)) : QString());
         const QPointer<vl::view::MessageDialog> watch(dialog);
         m_answering = true;
         if (m_answer)

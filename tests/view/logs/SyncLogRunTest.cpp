@@ -158,7 +158,8 @@ protected:
     QString shown(const char* name) const
     {
         auto* label = panel->findChild<QLabel*>(QLatin1String(name));
-        return label && label->isVisibleTo(panel.get()) ? label->text() : QStringLiteral("<hidden>");
+        // Read as a person reads it: without the marks where a long path may break.
+        return label && label->isVisibleTo(panel.get()) ? QString(label->text()).remove(QChar(0x200B)) : QStringLiteral("<hidden>");
     }
 
     QTemporaryDir folder;

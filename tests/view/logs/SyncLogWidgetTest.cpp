@@ -65,7 +65,8 @@ protected:
     QString shown(const char* name) const
     {
         auto* label = panel->findChild<QLabel*>(QLatin1String(name));
-        return label && label->isVisibleTo(panel.get()) ? label->text() : QStringLiteral("<hidden>");
+        // Read as a person reads it: without the marks where a long path may break.
+        return label && label->isVisibleTo(panel.get()) ? QString(label->text()).remove(QChar(0x200B)) : QStringLiteral("<hidden>");
     }
     QPushButton* button(const char* name) const { return child<QPushButton>(*panel, name); }
     QLabel* fileCaption() const { return panel->findChild<QLabel*>(QStringLiteral("backupFileProgressLabel")); }

@@ -102,7 +102,8 @@ protected:
     [[nodiscard]] QString shown(const char* name) const
     {
         auto* label = panel->findChild<QLabel*>(QLatin1String(name));
-        return label && label->isVisibleTo(panel.get()) ? label->text() : QStringLiteral("<hidden>");
+        // Read as a person reads it: without the marks where a long path may break.
+        return label && label->isVisibleTo(panel.get()) ? QString(label->text()).remove(QChar(0x200B)) : QStringLiteral("<hidden>");
     }
 
     [[nodiscard]] QString copy(const char* name) const

@@ -12,6 +12,7 @@
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
 #include "view/shell/MessageDialog.h"
+#include "view/shell/PathText.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/ViewText.h"
 
@@ -94,6 +95,10 @@ int ChooseProfileCarouselWidget::wantedHeight()
     ensurePolished();
     layout()->invalidate();
     layout()->activate();
+    // The notice's paths are fitted to the width the layout now gives it.
+    refitPathText(*m_ui->unopenedProfiles);
+    layout()->invalidate();
+    layout()->activate();
     return qMax(m_formHeight, layout()->totalHeightForWidth(width()));
 }
 
@@ -146,7 +151,9 @@ void ChooseProfileCarouselWidget::localizeUnopenedProfiles()
                 "No profile was opened: there is no profile here that can be opened. To back up, make a new profile "
                 "with the \"%1\" button.")
                   .arg(m_ui->newLabel->text());
-    m_ui->unopenedProfiles->setText(text);
+    // The reasons name folders on the drive, which may be mounted deep: a line
+    // each, or the panels beside the notice would be pushed off a low screen.
+    setPathText(*m_ui->unopenedProfiles, text, 1);
 }
 
 void ChooseProfileCarouselWidget::sayNothingOpened()

@@ -1,10 +1,14 @@
 #include "view/backup/SyncLogItemDelegate.h"
 
 #include "model/SyncLogModel.h"
+#include "view/shell/PathText.h"
+#include "view/shell/ViewText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QStyle>
 
 namespace vl::view {
@@ -64,6 +68,22 @@ void SyncLogItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
         return;
     const QString name = index.data(vl::model::SyncLogModel::ItemNameRole).toString();
     option->text = fitted(reason, name, QFontMetrics(option->font), textWidth(*option));
+}
+
+bool SyncLogItemDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The path gives way in the cell; here it is whole, wrapped, never read as markup.
+    const QVariant tip = index.data(Qt::ToolTipRole);
+    const QString whole = tip.isValid() ? tip.toString() : index.data(Qt::DisplayRole).toString();
+    if (whole.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(
+            event->globalPos(), richToolTip(breakableWhole(whole)), view->viewport(), view->visualRect(index));
+    return true;
 }
 
 } // namespace vl::view

@@ -7,6 +7,7 @@
 #include "view/backup/SyncLogView.h"
 #include "view/shell/MessageDialog.h"
 #include "view/shell/PreSyncAnimWidget.h"
+#include "view/shell/PathText.h"
 #include "view/shell/ProgressAnimWidget.h"
 #include "view/shell/SysTray.h"
 #include "view/shell/ViewText.h"
@@ -371,7 +372,8 @@ void SyncLogWidget::showNothingDone(const QString& status, QString reason)
         // Where the item table would stand, in line with the end row below it.
         m_ui->verticalLayout_2->insertWidget(0, m_outcomeLabel);
     }
-    m_outcomeLabel->setText(reason.isEmpty() ? heading : heading + QLatin1Char('\n') + reason);
+    // The engine's reason may name a folder on a drive mounted deep.
+    setPathText(*m_outcomeLabel, reason.isEmpty() ? heading : heading + QLatin1Char('\n') + reason);
     m_ui->syncViewFrame->hide();
     m_outcomeLabel->show();
 }

@@ -3,6 +3,7 @@
 #include "core/BrandingSingleton.h"
 #include "engine/AppActionController.h"
 #include "engine/BackupActionController.h"
+#include "view/shell/PathText.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -24,7 +25,7 @@ QString translate(const QString& key) { return vl::core::AppActionController::ge
 // Outside text as rich text: escaped, its line breaks kept.
 QString toRichLines(const QString& text)
 {
-    QString html = text.toHtmlEscaped();
+    QString html = breakablePaths(text).toHtmlEscaped();
     html.replace(QLatin1String("\r\n"), QLatin1String("<br/>"));
     html.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
     return html;
@@ -100,7 +101,9 @@ void MessageDialog::resizeMessage(const QString& text)
     // Sized from the label's first height, not its current one, so that a
     // reused dialog keeps the size of its message.
     const int lineFeeds = static_cast<int>(text.count(QLatin1Char('\n')));
-    const int height = 2 * kLabelHeight + lineFeeds * (kLabelHeight / 2);
+    // A path wraps over lines of its own: as many as the text takes at this width.
+    m_info->ensurePolished();
+    const int height = qMax(2 * kLabelHeight + lineFeeds * (kLabelHeight / 2), m_info->heightForWidth(kLabelWidth));
     const QRect geometry = m_info->geometry();
     m_info->setGeometry(geometry.x(), geometry.y(), kLabelWidth, height);
     placeMessage();
@@ -109,7 +112,6 @@ void MessageDialog::resizeMessage(const QString& text)
 void MessageDialog::setInfo(QString key)
 {
     const QString text = translate(key);
-    resizeMessage(text);
 
     const QString linkText = translate(QStringLiteral("VELMORA_CONTACT_LINK"));
     QString html;
@@ -132,8 +134,14 @@ void MessageDialog::setInfo(QString key)
         html += QLatin1String("<br/>") + anchor(purchase, translate(QStringLiteral("QT_BCKP_ONLINE_BUY_MORE_SPACE")));
         rich = true;
     }
-    m_info->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
-    m_info->setText(rich ? html : text);
+    if (rich) {
+        m_info->setTextFormat(Qt::RichText);
+        m_info->setText(html);
+        m_info->setToolTip(QString());
+    } else {
+        setPathText(*m_info, text);
+    }
+    resizeMessage(text);
 }
 
 void MessageDialog::setInfo(QStringList keys)
@@ -146,9 +154,9 @@ void MessageDialog::setInfo(QStringList keys)
 
 void MessageDialog::setInfoText(const QString& text)
 {
+    // Engine texts name files and folders, however long.
+    setPathText(*m_info, text);
     resizeMessage(text);
-    m_info->setTextFormat(Qt::PlainText);
-    m_info->setText(text);
 }
 
 void MessageDialog::setMessageWithURL(QString text)

@@ -5,6 +5,7 @@
 #include "core/BrandingSingleton.h"
 #include "core/InstallPathSingleton.h"
 #include "view/shell/PushButton.h"
+#include "view/shell/PathText.h"
 #include "view/shell/ViewText.h"
 
 #include <QLayoutItem>
@@ -130,8 +131,9 @@ void InstallWidgetv2::slot_indexChanged()
     if (index < 0 || index >= m_drives.count())
         return;
     const ConnectedDrivesModelv2::DeviceItem drive = m_drives.getDeviceItem(static_cast<unsigned int>(index));
-    ui->labelName->setText(drive.name);
-    ui->labelDescription->setText(drive.description);
+    // A drive's label and where it is mounted may be longer than the page is wide.
+    setPathText(*ui->labelName, drive.name, 2);
+    setPathText(*ui->labelDescription, drive.description, 2);
     ui->labelSize->setText(transformSize(drive.free) + QStringLiteral(" / ") + transformSize(drive.capacity));
     m_currentPath = drive.path;
     emit signal_dirSelected();
@@ -166,8 +168,8 @@ QString InstallWidgetv2::transformSize(QString size) const
 void InstallWidgetv2::clearDriveInformation()
 {
     const QString none = QStringLiteral("-");
-    ui->labelName->setText(none);
-    ui->labelDescription->setText(none);
+    setPathText(*ui->labelName, none);
+    setPathText(*ui->labelDescription, none);
     ui->labelSize->setText(none);
 }
 
