@@ -2,6 +2,7 @@
 // application's style, fed by the stand-in engine's events: a long detail is
 // read whole in its row, and the top row stands clear of the column headers.
 
+#include "LongPaths.h"
 #include "ViewFixture.h"
 
 #include "controller/IWindowFactory.h"
@@ -299,6 +300,44 @@ TEST_F(EventLogFitTest, TheTopRowStandsClearOfTheHeaders)
         const int below = cell.bottom() - ink->second;
         EXPECT_GE(above, 3) << "the text touches the edge above it";
         EXPECT_LE(qAbs(above - below), 3) << above << " px above the text, " << below << " below";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A detail naming a file on a drive mounted deep, a name of 255, a path as
+// long as the system allows: the row keeps within its column and the
+// table, the window on the screen, and the tool tip reads the detail whole.
+TEST_F(EventLogFitTest, ADetailNamingADeepPathIsReadWhole)
+{
+    EventLoggerTableView* table = openWindow();
+    ASSERT_NE(table, nullptr);
+    const QString drive = vl::test::deepPath(QString(), 200);
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    const Case cases[] = {
+        { "a drive at 200 characters", drive + QStringLiteral("/VelmoraData/profiles/Home/notes.txt") },
+        { "a name of 255", drive + QLatin1Char('/') + vl::test::longName(255) },
+        { "4,096 bytes", vl::test::deepPath(drive, 3800, 255) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        const QString detail = QStringLiteral("Could not read ") + c.path;
+        ASSERT_TRUE(engineSays(QStringLiteral("<event type=\"presync_begin\"/><event type=\"sys_event\"><uri>%1</uri>"
+                                              "</event><event type=\"sync_end\"><status>INTERRUPTED</status></event>")
+                                   .arg(detail.toHtmlEscaped()),
+            3));
+        ASSERT_EQ(log->index(1, 2).data().toString(), detail);
+        const QRect cell = table->visualRect(log->index(1, 2));
+        EXPECT_LE(cell.right(), table->viewport()->width()) << "the column grew past the table";
+        EXPECT_LE(cell.height(), table->viewport()->height()) << "the row is higher than the table";
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window->frameGeometry()));
+        EXPECT_EQ(vl::test::tipOver(*table->viewport(), cell.center()), detail);
     }
 }
 

@@ -1,8 +1,10 @@
 // The login window's notice of profiles that cannot be opened on a screen
 // 600 pixels high: whole after every step of the person's, its first line
 // below the carousel and its last above the password and summary panels,
-// however many lines the engine's reasons and the login's sentence take.
+// however many lines the engine's reasons and the login's sentence take, and
+// however long the paths they name: a drive mounted deep, names of 255.
 
+#include "LongPaths.h"
 #include "ViewFixture.h"
 
 #include "core/VelmoraBackupBranding.h"
@@ -60,7 +62,15 @@ QString cutOf(const QLabel& label, const QWidget& window)
     return {};
 }
 
-class LoginNoticeFitTest : public vl::test::ViewTest
+// Where the test's drive and data folder are: so many characters of the
+// test's own below its temporary folder, in names of at most so many.
+struct PathShape {
+    const char* name;
+    int length;
+    int longestName;
+};
+
+class LoginNoticeFitTest : public vl::test::ViewTest, public ::testing::WithParamInterface<PathShape>
 {
 protected:
     void SetUp() override
@@ -68,7 +78,12 @@ protected:
         ViewTest::SetUp();
         ASSERT_LT(QGuiApplication::primaryScreen()->geometry().height(), 768);
         ASSERT_TRUE(folder.isValid());
-        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+        ASSERT_TRUE(drive.isValid());
+        data = vl::test::deepFolder(folder.path(), GetParam().length, GetParam().longestName);
+        driveRoot = vl::test::deepFolder(drive.path(), GetParam().length, GetParam().longestName);
+        ASSERT_FALSE(data.isEmpty());
+        ASSERT_FALSE(driveRoot.isEmpty());
+        vlBackupControl_SetDataFolder(wide(data + QStringLiteral("/engine")).c_str());
         vl::core::VlApplication::commandLine.resetAutoLoginPolicy();
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
         vl::model::ModelLazyFactory::getLoginProfileModel()->setTypedPassword(QString());
@@ -98,7 +113,7 @@ protected:
     // The engine on a drive of the test's own, as the program starts it.
     void startOnTheDrive() const
     {
-        const std::wstring root = wide(drive.path());
+        const std::wstring root = wide(driveRoot);
         vlAPP_Setup(root.c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
         vlBackup_Start(root.c_str(), L"VelmoraBackup", L"1", L"1.0");
     }
@@ -107,31 +122,41 @@ protected:
     // from a computer that never saw it: its profile cannot be opened.
     void linkTheProfilesFolder()
     {
-        const QString place = drive.filePath(QStringLiteral("profiles"));
-        const QString outside = folder.filePath(QStringLiteral("elsewhere with a long name to make the reason long"));
+        const QString place = driveRoot + QStringLiteral("/profiles");
+        const QString outside = data + QStringLiteral("/elsewhere with a long name to make the reason long");
         ASSERT_TRUE(QDir().rename(place, outside));
         ASSERT_TRUE(QFile::link(outside, place));
-        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("other"))).c_str());
+        vlBackupControl_SetDataFolder(wide(data + QStringLiteral("/other")).c_str());
         startOnTheDrive();
     }
 
     // Reads the notice after each step: shown, and whole.
-    static void expectWhole(const LoginWindow& window, const char* step)
+    void expectWhole(const LoginWindow& window, const char* step) const
     {
         SCOPED_TRACE(step);
         const auto* notice = window.findChild<QLabel*>(QStringLiteral("unopenedProfiles"));
         ASSERT_NE(notice, nullptr);
         ASSERT_TRUE(notice->isVisible());
         const QString cut = cutOf(*notice, window);
-        EXPECT_TRUE(cut.isEmpty()) << cut.toStdString() << "\n" << notice->text().toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << cut.toStdString() << "\n" << notice->text().toStdString() << "\nnotice "
+                                   << notice->width() << "x" << notice->height() << " window " << window.width() << "x"
+                                   << window.height();
+        // A path shortened in the notice is whole in its tool tip.
+        const QString shown = QString(notice->text()).remove(QChar(0x200B));
+        const QString whole
+            = shown.contains(QChar(0x2026)) ? shownTip(notice->toolTip()).remove(QChar(0x200B)) : shown;
+        EXPECT_TRUE(whole.contains(data) || whole.contains(driveRoot)) << whole.toStdString();
     }
 
     QTemporaryDir folder;
     QTemporaryDir drive;
+    // The data folder and the drive, deep in the temporary folders.
+    QString data;
+    QString driveRoot;
 };
 
 // Only a profile behind a link: the notice, then "Log in" adds why nothing opened.
-TEST_F(LoginNoticeFitTest, LinkedProfilesNoticeStaysWholeAfterLogIn)
+TEST_P(LoginNoticeFitTest, LinkedProfilesNoticeStaysWholeAfterLogIn)
 {
     startOnTheDrive();
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
@@ -155,11 +180,11 @@ TEST_F(LoginNoticeFitTest, LinkedProfilesNoticeStaysWholeAfterLogIn)
 
 // A profile that opens beside one cut short: the notice shares the window
 // with the password and summary panels, before and after a wrong password.
-TEST_F(LoginNoticeFitTest, NoticeBesideAProfileStaysWholeAfterAWrongPassword)
+TEST_P(LoginNoticeFitTest, NoticeBesideAProfileStaysWholeAfterAWrongPassword)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret1", L""), L"SUCCESS");
     ASSERT_STREQ(vlBackup_CreateProfile(L"Travel", L"secret2", L""), L"SUCCESS");
-    QFile account(folder.filePath(QStringLiteral("engine/profiles/Home/account.xml")));
+    QFile account(data + QStringLiteral("/engine/profiles/Home/account.xml"));
     ASSERT_TRUE(account.open(QIODevice::ReadWrite));
     ASSERT_TRUE(account.resize(account.size() / 2));
     account.close();
@@ -178,5 +203,12 @@ TEST_F(LoginNoticeFitTest, NoticeBesideAProfileStaysWholeAfterAWrongPassword)
     QApplication::processEvents();
     expectWhole(window, "wrong password");
 }
+
+// A drive at 200 characters, one whose label and folders take the 255 a name
+// may have, and one as deep as the system lets a path be (4,096 bytes).
+INSTANTIATE_TEST_SUITE_P(Paths, LoginNoticeFitTest,
+    ::testing::Values(PathShape{ "at200", 200, 40 }, PathShape{ "names255", 700, 255 },
+        PathShape{ "deepest", 3800, 255 }),
+    [](const ::testing::TestParamInfo<PathShape>& info) { return std::string(info.param.name); });
 
 } // namespace
