@@ -78,15 +78,23 @@ std::unique_ptr<QWidget> runPanel(bool finished, int errorAction = 0x108)
 
 // A backup the engine refused, as the main window's panel ends it: nothing
 // was backed up, and the engine's reason why.
-std::unique_ptr<QWidget> refusedPanel()
+// With `deep`, the drive is mounted 700 characters deep, in names of 255.
+std::unique_ptr<QWidget> refusedPanel(bool deep = false)
 {
     static PlayedRun run;
     auto panel = QSharedPointer<vl::view::SyncLogWidget>::create(run.model, nullptr);
     panel->transformButton();
     run.model->startSync(vl::model::SSEP_FILES);
-    run.model->setRunProblem(QStringLiteral(
-        "Nothing was backed up. The drive holds the record of another profile named \"Home\" in "
-        "/media/ann/BACKUP KEY/VelmoraData/profiles/Home: this profile's copies are not put beside it."));
+    QString drive = QStringLiteral("/media/ann/BACKUP KEY");
+    if (deep) {
+        drive = QStringLiteral("/media/ann");
+        for (char letter = 'a'; drive.size() < 700; ++letter)
+            drive += QLatin1Char('/') + QString(255, QLatin1Char(letter));
+    }
+    run.model->setRunProblem(
+        QStringLiteral("Nothing was backed up. The drive holds the record of another profile named \"Home\" in "
+                       "%1/VelmoraData/profiles/Home: this profile's copies are not put beside it.")
+            .arg(drive));
     run.model->endSync(QStringLiteral("INTERRUPTED"));
     return std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
 }
@@ -219,6 +227,7 @@ QList<Scene> logScenes()
         // warning, a window of its own, is left out.
         { "SyncLogWidget", "destination-full", [] { return runPanel(true, 0x109); }, {}, "backup" },
         { "SyncLogWidget", "nothing-backed-up", [] { return refusedPanel(); }, {}, "backup" },
+        { "SyncLogWidget", "nothing-backed-up-deep-drive", [] { return refusedPanel(true); }, {}, "backup" },
         { "SyncLogWidget", "restore-with-errors", [] { return restorePanel(); }, {}, "backup" },
         { "SyncLogWidget", "restore-nothing-back", [] { return restorePanel(true); }, {}, "backup" },
         { "EventLogger", "entries", [] { return eventLog(); }, {}, "backup" },

@@ -74,6 +74,21 @@ constexpr wchar_t kUnopened[] = L"<error code=\"65756\" criticity=\"MEDIUM\">The
                                 L"&quot;Home&quot; in /media/anna/BACKUP/profiles/Home could not be read (it is not a "
                                 L"regular file): the profile cannot be opened, and the record is left as it is</error>";
 
+// The same answer for a record on a drive mounted deep: `length` characters
+// of folders in names of up to `longestName`.
+std::wstring unopenedDeep(int length, int longestName)
+{
+    QString path = QStringLiteral("/media/anna");
+    for (char letter = 'a'; path.size() < length; ++letter)
+        path += QLatin1Char('/')
+            + QString(qMin(longestName, qMax(1, length - static_cast<int>(path.size()) - 1)), QLatin1Char(letter));
+    return QStringLiteral("<error code=\"65756\" criticity=\"MEDIUM\">The record of the profile &quot;Home&quot; in "
+                          "%1/profiles/Home could not be read (it is not a regular file): the profile cannot be "
+                          "opened, and the record is left as it is</error>")
+        .arg(path)
+        .toStdWString();
+}
+
 std::unique_ptr<QWidget> loginWith(const QList<QSharedPointer<ProfileModel>>& profiles, bool wrongPassword)
 {
     auto window = std::make_unique<vl::view::LoginWindow>(nullptr);
@@ -181,6 +196,24 @@ QList<Scene> profileScenes()
                     "vlBackup_ReadProfile", L"<profile><profileinfo><login name=\"Travel\"/></profileinfo></profile>");
                 vlBackupControl_QueueAnswer("vlBackup_ReadProfile", kUnopened);
                 return loginWith(sampleProfiles(), false);
+            },
+            {}, "backup" },
+        // The record on a drive mounted 200 characters deep, then 700 deep in names of 255.
+        { "LoginWindow", "profiles-and-unopened-profile-deep-drive",
+            [] {
+                vlBackupControl_QueueAnswer(
+                    "vlBackup_ListProfiles", L"<profiles><name>Travel</name><name>Home</name></profiles>");
+                vlBackupControl_QueueAnswer(
+                    "vlBackup_ReadProfile", L"<profile><profileinfo><login name=\"Travel\"/></profileinfo></profile>");
+                vlBackupControl_QueueAnswer("vlBackup_ReadProfile", unopenedDeep(200, 40).c_str());
+                return loginWith(sampleProfiles(), true);
+            },
+            {}, "backup" },
+        { "LoginWindow", "unopened-profile-names-of-255",
+            [] {
+                vlBackupControl_QueueAnswer("vlBackup_ListProfiles", L"<profiles><name>Home</name></profiles>");
+                vlBackupControl_QueueAnswer("vlBackup_ReadProfile", unopenedDeep(700, 255).c_str());
+                return loginWith({}, true);
             },
             {}, "backup" },
         { "BackupManagerLoginDialog", "ask", [] { return trayAgentPrompt(false); }, {}, "backup" },
