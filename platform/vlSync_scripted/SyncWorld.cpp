@@ -1048,7 +1048,7 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
             m_events({ event(logXml(outcome, why, 2, itemXml(target))), event(L"<progress>1</progress>") });
         };
         // A copy that was altered or damaged on the drive leaves the file as it was.
-        const FolderHandle* folder = copyFolders.reach(parentOf(relative));
+        const FolderCache::Held folder = copyFolders.reach(parentOf(relative));
         if (!folder) {
             batch.addFailed(crypto::Outcome::Damaged, 0, report);
         } else {
