@@ -140,7 +140,17 @@ TEST_F(SyncManyFolders, HomeOfThousandsOfFoldersIsSynchronisedEstimatedAndRestor
 // files to spare gives every one back.
 TEST_F(SyncManyFolders, RestoreOutOfOpenFilesSaysSoAndNoCopyIsDamaged)
 {
-    ASSERT_EQ(synchronise().find(L"<error"), std::wstring::npos);
+    {
+        // The copies made with files to spare: only the restore is short of them.
+        struct rlimit spare = saved;
+        spare.rlim_cur = std::min<rlim_t>(saved.rlim_max, 20000);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &spare), 0);
+        const std::wstring run = synchronise();
+        struct rlimit desktop = saved;
+        desktop.rlim_cur = std::min(saved.rlim_cur, kDesktopOpenFiles);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &desktop), 0);
+        ASSERT_EQ(count(run, L"<log><action code=\"1\">"), kFolders) << shortened(run);
+    }
 
     Exhaustion exhaustion;
     g_exhaustion = &exhaustion;

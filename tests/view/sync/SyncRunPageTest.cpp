@@ -234,6 +234,17 @@ TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSay
     for (const char* name : { "a.txt", "b.txt" })
         ASSERT_TRUE(write(path("home/Documents/") + QLatin1String(name), QByteArray("text of ") + name));
     openProfile();
+    // A first run with files to spare: its copies stay when the next one takes nothing.
+    ASSERT_TRUE(synchronise());
+    ASSERT_EQ(shown("filesNumberLabel"), QStringLiteral("2/2"));
+    const QByteArray first = [this] {
+        QFile in(copy("Documents/a.txt"));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(first.isEmpty());
+    panel.reset();
+    log->clear();
+    log->setError(false);
 
     Exhaustion exhaustion;
     g_exhaustion = &exhaustion;
@@ -266,7 +277,8 @@ TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSay
     EXPECT_EQ(names, QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
     EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("0/2"));
     EXPECT_EQ(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_NOTHING_SYNCHRONISED"));
-    EXPECT_FALSE(QFileInfo::exists(copy("Documents/a.txt")));
+    QFile kept(copy("Documents/a.txt"));
+    EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == first);
 }
 
 // A synchronisation the engine refuses ends the run page's please-wait with
