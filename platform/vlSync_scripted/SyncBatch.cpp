@@ -60,6 +60,17 @@ constexpr qint64 kMostMilliseconds = 1000;
 // flushed once where it holds little unwritten data to wait for.
 constexpr std::size_t kMostFolderFlushes = 16;
 
+// One flush of a whole file system against a flush of each of `flushes`
+// files or folders, a few at once: each of those costs the disk about as
+// long as writing this much of what other programs left unwritten, so a
+// batch of many waits less for one flush of everything than for its own.
+constexpr qint64 kBytesPerFlush = qint64(128) << 10;
+
+bool littleUnwrittenBeside(qint64 ours, std::size_t flushes)
+{
+    return vl::guarded::littleUnwrittenBeside(ours + qint64(flushes) * kBytesPerFlush);
+}
+
 // The bits a new file loses to the umask, read once without changing it.
 mode_t processUmask()
 {
@@ -94,35 +105,37 @@ void reportStep(const char* name, const QByteArray& detail)
 }
 
 FolderCache::FolderCache(FolderHandle root, QByteArray rootPath, Reach how)
-    : m_root(std::move(root))
+    : m_root(root.isOpen() ? std::make_shared<const FolderHandle>(std::move(root)) : Held())
     , m_rootPath(std::move(rootPath))
     , m_how(how)
 {
     ::clock_gettime(CLOCK_REALTIME, &m_started);
 }
 
-const FolderHandle* FolderCache::reach(const QByteArray& relative)
+FolderCache::Held FolderCache::reach(const QByteArray& relative)
 {
     std::lock_guard lock(m_mutex);
     return reachLocked(relative);
 }
 
-const FolderHandle* FolderCache::reachLocked(const QByteArray& relative)
+FolderCache::Held FolderCache::reachLocked(const QByteArray& relative)
 {
     if (relative.isEmpty()) {
-        if (!m_root.isOpen() && m_how == Reach::AsPersonHasIt) {
+        if (!m_root && m_how == Reach::AsPersonHasIt) {
             std::error_code made;
             std::filesystem::create_directories(m_rootPath.toStdString(), made);
-            m_root = FolderHandle::open(m_rootPath);
-            if (m_root.isOpen())
-                claim(relative, m_root);
-        } else if (!m_root.isOpen()) {
+            FolderHandle root = FolderHandle::open(m_rootPath);
+            if (root.isOpen()) {
+                claim(relative, root);
+                m_root = std::make_shared<const FolderHandle>(std::move(root));
+            }
+        } else if (!m_root) {
             errno = ENOENT;
         }
-        return m_root.isOpen() ? &m_root : nullptr;
+        return m_root;
     }
-    if (const auto known = m_folders.find(relative); known != m_folders.end())
-        return &known->second.handle;
+    if (Held open = m_open.find(relative))
+        return open;
     if (!isPlainRelative(relative)) {
         errno = EINVAL;
         return nullptr;
@@ -136,7 +149,7 @@ const FolderHandle* FolderCache::reachLocked(const QByteArray& relative)
         if (made && !handle.isOpen())
             errno = made.value();
     } else {
-        const FolderHandle* parent = reachLocked(parentOf(relative));
+        const Held parent = reachLocked(parentOf(relative));
         if (!parent)
             return nullptr;
         handle = parent->below(leafOf(relative), m_how == Reach::Guarded);
@@ -152,14 +165,21 @@ const FolderHandle* FolderCache::reachLocked(const QByteArray& relative)
     };
     if (!handle.isOpen() || ::fstat(handle.fd(), &info) != 0)
         return nullptr;
-    Entry& entry = m_folders[relative];
-    entry.handle = std::move(handle);
-    entry.device = info.st_dev;
-    entry.inode = info.st_ino;
+    if (const auto known = m_known.find(relative); known != m_known.end()) {
+        // Reached again once the cache let go of it: only the same folder will do.
+        if (known->second.device != info.st_dev || known->second.inode != info.st_ino) {
+            errno = ESTALE;
+            return nullptr;
+        }
+        if (m_how == Reach::AsPersonHasIt)
+            (void)::flock(handle.fd(), LOCK_SH | LOCK_NB);
+        return m_open.keep(relative, std::move(handle));
+    }
+    m_known[relative] = { info.st_dev, info.st_ino };
     if (m_how == Reach::AsPersonHasIt)
-        claim(relative, entry.handle);
+        claim(relative, handle);
     step("reached", relative);
-    return &entry.handle;
+    return m_open.keep(relative, std::move(handle));
 }
 
 void FolderCache::claim(const QByteArray& relative, const FolderHandle& folder)
@@ -199,22 +219,26 @@ bool FolderCache::mayHold(const QByteArray& relative, const std::string& name) c
     return held == m_held.end() || held->second.count(name) > 0;
 }
 
-int FolderCache::stillInPlace(const QByteArray& relative) const
+int FolderCache::stillInPlace(const QByteArray& relative)
 {
     // The person's own folders may be links; nothing of the pass's is checked there.
     if (m_how == Reach::AsPersonHasIt || relative.isEmpty())
         return 0;
     std::lock_guard lock(m_mutex);
-    const FolderHandle* parent = &m_root;
+    Held parent = m_root;
+    if (!parent)
+        return ENOENT;
     QByteArray prefix;
     for (const QByteArray& part : relative.split('/')) {
         prefix = prefix.isEmpty() ? part : prefix + '/' + part;
-        const auto entry = m_folders.find(prefix);
-        if (entry == m_folders.end())
+        const auto known = m_known.find(prefix);
+        if (known == m_known.end())
             return ENOENT;
-        if (const int moved = whatStandsThere(parent->fd(), part, entry->second.device, entry->second.inode))
+        if (const int moved = whatStandsThere(parent->fd(), part, known->second.device, known->second.inode))
             return moved;
-        parent = &entry->second.handle;
+        parent = reachLocked(prefix);
+        if (!parent)
+            return errno ? errno : ENOENT;
     }
     return 0;
 }
@@ -249,7 +273,7 @@ void CopyBatch::discard(Pending& pending)
         ::unlinkat(pending.temporaryFolder, std::exchange(pending.temporary, {}).c_str(), 0);
 }
 
-int CopyBatch::createTemporary(Pending& pending, const FolderHandle& target, mode_t mode)
+int CopyBatch::createTemporary(Pending& pending, const FolderCache::Held& target, mode_t mode)
 {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     if (m_staging) {
@@ -265,10 +289,11 @@ int CopyBatch::createTemporary(Pending& pending, const FolderHandle& target, mod
     }
     // Among the person's files, a name no file of theirs has: the next pass
     // into the folder knows it for a temporary it may clear.
-    pending.temporaryFolder = target.fd();
+    pending.target = target;
+    pending.temporaryFolder = target->fd();
     for (int attempt = 0; attempt < 16; ++attempt) {
         pending.temporary = vl::guarded::newTemporaryName();
-        const int fd = ::openat(target.fd(), pending.temporary.c_str(), kFlags, mode);
+        const int fd = ::openat(target->fd(), pending.temporary.c_str(), kFlags, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -285,9 +310,10 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     Pending pending;
     pending.folder = parentOf(relative);
     pending.leaf = leafOf(relative).toStdString();
-    const FolderHandle* target = m_targets.reach(pending.folder);
+    const FolderCache::Held target = m_targets.reach(pending.folder);
     if (!target)
         return fail(crypto::Outcome::Failed, errno);
+    m_folders.insert(pending.folder);
     mode_t mode = 0644;
     // A file given back keeps the permissions the one it replaces had. A
     // folder in a copy's place is found by its rename.
@@ -300,7 +326,7 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
         if (S_ISREG(existing.st_mode))
             mode = existing.st_mode & 0777;
     }
-    const int fd = createTemporary(pending, *target, mode);
+    const int fd = createTemporary(pending, target, mode);
     if (fd < 0) {
         pending.temporary.clear();
         const int error = errno;
@@ -342,7 +368,7 @@ void CopyBatch::addFailed(crypto::Outcome outcome, int error, Report report)
 
 bool CopyBatch::isFull() const
 {
-    return m_pending.size() >= kMostFiles || m_bytes >= kMostBytes
+    return m_pending.size() >= kMostFiles || m_bytes >= kMostBytes || m_folders.size() >= vl::guarded::kBatchFolders
         || m_clock.elapsed() >= kMostMilliseconds;
 }
 
@@ -357,6 +383,7 @@ void CopyBatch::commit()
     m_pending.clear();
     m_turn = 1 - m_turn;
     m_bytes = 0;
+    m_folders.clear();
     m_clock.restart();
     if (!m_committer.joinable())
         m_committer = std::thread(&CopyBatch::commitInTurn, this);
@@ -450,7 +477,7 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
                 ours += pending.size;
             }
         }
-        if (temporaries.size() > 1 && vl::guarded::littleUnwrittenBeside(ours)) {
+        if (temporaries.size() > 1 && littleUnwrittenBeside(ours, temporaries.size())) {
             flush([&](const Pending& pending) { return written(pending) ? pending.temporaryFolder : -1; }, fail);
         } else {
             std::vector<int> flushed(temporaries.size(), 0); // errno of each temporary's flush
@@ -471,7 +498,7 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
         // Into place, relative to the folders the pass holds, each checked to
         // stand where it was reached: a folder swapped for a link since takes nothing.
         std::map<QByteArray, int> inPlace;
-        std::vector<int> renamedInto(batch.size(), -1);
+        std::vector<FolderCache::Held> renamedInto(batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i) {
             Pending& pending = batch[i];
             if (!written(pending))
@@ -479,7 +506,7 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
             const auto known = inPlace.find(pending.folder);
             const int moved = known != inPlace.end() ? known->second
                                                      : inPlace[pending.folder] = m_targets.stillInPlace(pending.folder);
-            const FolderHandle* target = moved ? nullptr : m_targets.reach(pending.folder);
+            const FolderCache::Held target = moved ? nullptr : m_targets.reach(pending.folder);
             if (!target) {
                 fail(pending, moved ? moved : errno);
                 continue;
@@ -490,7 +517,7 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
                 continue;
             }
             pending.temporary.clear();
-            renamedInto[i] = target->fd();
+            renamedInto[i] = target;
         }
         step("renamed", files);
         // The renames reach the disk with their folders: each flushed once,
@@ -505,11 +532,15 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
         };
         std::map<int, std::vector<Pending*>> touched;
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (renamedInto[i] >= 0)
-                touched[renamedInto[i]].push_back(&batch[i]);
+            if (renamedInto[i])
+                touched[renamedInto[i]->fd()].push_back(&batch[i]);
         }
-        if (touched.size() > kMostFolderFlushes && vl::guarded::littleUnwrittenBeside(0)) {
-            flush([&](const Pending& pending) { return renamedInto[std::size_t(&pending - batch.data())]; },
+        if (touched.size() > kMostFolderFlushes && littleUnwrittenBeside(0, touched.size())) {
+            flush(
+                [&](const Pending& pending) {
+                    const FolderCache::Held& into = renamedInto[std::size_t(&pending - batch.data())];
+                    return into ? into->fd() : -1;
+                },
                 failRename);
         } else {
             std::vector<int> folders;
@@ -533,6 +564,7 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
 
     for (Pending& pending : batch) {
         discard(pending);
+        pending.target.reset();
         if (pending.report)
             pending.report(pending.outcome, pending.error);
     }

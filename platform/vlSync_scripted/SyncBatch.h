@@ -10,6 +10,8 @@
 #include "SyncCrypto.h"
 #include "SyncFolders.h"
 
+#include "HeldFolders.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 
@@ -18,6 +20,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -34,13 +37,16 @@ using StepHook = void (*)(const char* step, const char* detail);
 void setStepHook(StepHook hook);
 void reportStep(const char* step, const QByteArray& detail);
 
-// Folders below one root, each reached once per pass and kept by handle, so
-// that every write and rename is made relative to the folder the pass
-// checked, never again through a path. Shared by the pass's writer and its
+// Folders below one root, each reached once per pass and known by its
+// identity, so that every write and rename is made relative to the folder
+// the pass checked, never again through a path. A short cache keeps the
+// handles of the last folders reached; one reached again is opened again and
+// taken only if it is the same folder. Shared by the pass's writer and its
 // batches' committer.
 class FolderCache
 {
 public:
+    using Held = std::shared_ptr<const FolderHandle>;
     enum class Reach {
         Guarded, // part by part below the root, no link followed, missing parts made
         Reading, // the same, nothing made
@@ -48,38 +54,38 @@ public:
     };
     FolderCache(FolderHandle root, QByteArray rootPath, Reach how);
 
-    // The folder `relative` below the root ("" is the root); null (errno set)
-    // when it cannot be reached: a link or a file on the way says ELOOP or
-    // ENOTDIR.
-    const FolderHandle* reach(const QByteArray& relative);
+    // The folder `relative` below the root ("" is the root), open while the
+    // caller holds it; null (errno set) when it cannot be reached: a link or
+    // a file on the way says ELOOP or ENOTDIR, another folder in the place of
+    // one reached before ESTALE.
+    Held reach(const QByteArray& relative);
     // 0 when the folder `relative`, and each one above it, still stands where
     // the pass reached it; else what stands there now (ELOOP for a link,
     // ENOTDIR for a file, ENOENT for nothing, ESTALE for another folder).
-    [[nodiscard]] int stillInPlace(const QByteArray& relative) const;
+    [[nodiscard]] int stillInPlace(const QByteArray& relative);
     // False when the person's folder `relative`, as read when it was reached,
     // held nothing named `name`: a fresh folder needs no look per file.
     [[nodiscard]] bool mayHold(const QByteArray& relative, const std::string& name) const;
 
 private:
-    const FolderHandle* reachLocked(const QByteArray& relative);
+    Held reachLocked(const QByteArray& relative);
     // A person's folder written by the pass is held shared while the pass
     // runs; a pass that can hold it alone clears the temporaries of a pass
     // cut short there, and notes what the folder holds.
     void claim(const QByteArray& relative, const FolderHandle& folder);
 
-    struct Entry {
-        FolderHandle handle;
+    struct Identity {
         dev_t device = 0;
         ino_t inode = 0;
-        int error = 0;
     };
-    FolderHandle m_root;
+    Held m_root;
     QByteArray m_rootPath;
     Reach m_how;
     struct timespec m_started {
     };
     mutable std::mutex m_mutex;
-    std::map<QByteArray, Entry> m_folders; // entries stay where they are once made
+    std::map<QByteArray, Identity> m_known; // every folder the pass reached
+    vl::guarded::HeldFolders<QByteArray, FolderHandle> m_open;
     std::map<QByteArray, std::set<std::string>> m_held; // a person's folder's names when reached
 };
 
@@ -106,7 +112,8 @@ public:
     crypto::Outcome add(const QByteArray& relative, const Writer& write, Report report);
     // A file that failed before any write, reported in its turn.
     void addFailed(crypto::Outcome outcome, int error, Report report);
-    // Enough for one flush: a thousand files, many bytes, or a second's work.
+    // Enough for one flush: a thousand files, many bytes, a second's work, or
+    // as many folders as a batch may hold open.
     [[nodiscard]] bool isFull() const;
     // Hands the batch to the committer, which makes it durable, renames it
     // into place, flushes the folders it touched, then reports each copy in
@@ -119,6 +126,7 @@ public:
 private:
     struct Pending {
         QByteArray folder;
+        FolderCache::Held target; // where the temporary is, when it is beside its target
         std::string leaf;
         int temporaryFolder = -1;
         std::string temporary;
@@ -131,7 +139,7 @@ private:
     void commitNow(std::vector<Pending>& batch);
     void commitInTurn();
 
-    int createTemporary(Pending& pending, const FolderHandle& target, mode_t mode);
+    int createTemporary(Pending& pending, const FolderCache::Held& target, mode_t mode);
 
     FolderCache& m_targets;
     const FolderHandle* m_staging;
@@ -140,6 +148,7 @@ private:
     int m_turn = 0;
     std::vector<Pending> m_pending;
     qint64 m_bytes = 0;
+    std::set<QByteArray> m_folders; // of the batch being written
     QElapsedTimer m_clock;
     std::uint64_t m_named = 0;
 

@@ -352,8 +352,12 @@ Outcome decryptInto(const Source& in, PassCipher::State& cipher, const std::stri
 {
     const qint64 total = in.size();
     QByteArray header(kHeaderBytes, '\0');
-    if (total < kHeaderBytes + kTagBytes || in.read(u(header), kHeaderBytes) != kHeaderBytes
-        || std::memcmp(header.constData(), kMagic, sizeof(kMagic)) != 0)
+    if (total < kHeaderBytes + kTagBytes)
+        return Outcome::Damaged;
+    const qint64 read = in.read(u(header), kHeaderBytes);
+    if (read < 0)
+        return Outcome::Failed; // unread is not damaged: the caller says why
+    if (read != kHeaderBytes || std::memcmp(header.constData(), kMagic, sizeof(kMagic)) != 0)
         return Outcome::Damaged;
     EVP_CIPHER_CTX* context = cipher.begin(false, u(header) + sizeof(kMagic));
     if (!context || !addAssociated(context, header, false)
@@ -382,7 +386,10 @@ Outcome decryptInto(const Source& in, PassCipher::State& cipher, const std::stri
     }
     unsigned char tag[kTagBytes];
     int size = 0;
-    if (in.read(tag, kTagBytes) != kTagBytes
+    const qint64 tagRead = in.read(tag, kTagBytes);
+    if (tagRead < 0)
+        return Outcome::Failed;
+    if (tagRead != kTagBytes
         || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1
         || EVP_DecryptFinal_ex(context, plain.data(), &size) != 1)
         return Outcome::Damaged;
@@ -390,6 +397,22 @@ Outcome decryptInto(const Source& in, PassCipher::State& cipher, const std::stri
 }
 
 } // namespace
+
+bool isComputersReason(int error)
+{
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOBUFS:
+    case EACCES:
+    case EPERM:
+    case EIO:
+    case EINTR:
+    case EAGAIN: return true;
+    default: return false;
+    }
+}
 
 DataKey::~DataKey() { OPENSSL_cleanse(m_bytes.data(), m_bytes.size()); }
 
@@ -552,8 +575,12 @@ Outcome PassCipher::decryptTo(
     int& why = error ? *error : unused;
     why = 0;
     const Source in(folder, file);
-    if (!in.isOpen())
-        return Outcome::Damaged;
+    if (!in.isOpen()) {
+        if (!isComputersReason(in.error()))
+            return Outcome::Damaged;
+        why = in.error();
+        return Outcome::Failed;
+    }
     StreamOut to(out);
     bool written = false;
     const Outcome outcome = decryptInto(

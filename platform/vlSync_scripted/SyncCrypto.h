@@ -75,6 +75,11 @@ bool sameText(const QString& a, const QString& b);
 
 enum class Outcome { Done, Stopped, Failed, DiskFull, Damaged };
 
+// True when `error` says a copy could not be opened or read here (no more
+// open files, no memory, no right to it, the disk not answering), not that
+// its bytes are bad: only those are a damaged copy.
+[[nodiscard]] bool isComputersReason(int error);
+
 // `name` is the file's path in the home, as its bytes, which the copy's
 // encryption binds.
 

@@ -303,6 +303,13 @@ const wchar_t* failureCause(crypto::Outcome outcome, int error)
     case ELOOP: return L"FILE_IN_THE_WAY"; // a file or a link where a folder of copies belongs
     case EACCES:
     case EPERM: return L"ACCESS_REFUSED";
+    // Reasons of this computer, not of the file or its copy.
+    case EMFILE:
+    case ENFILE: return L"TOO_MANY_OPEN_FILES";
+    case ENOMEM:
+    case ENOBUFS: return L"OUT_OF_MEMORY";
+    case EROFS: return L"READ_ONLY";
+    case EIO: return L"INPUT_OUTPUT";
     default: return nullptr;
     }
 }
@@ -1047,10 +1054,13 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
         const auto report = [this, event, target](crypto::Outcome outcome, int why) {
             m_events({ event(logXml(outcome, why, 2, itemXml(target))), event(L"<progress>1</progress>") });
         };
-        // A copy that was altered or damaged on the drive leaves the file as it was.
-        const FolderHandle* folder = copyFolders.reach(parentOf(relative));
+        // A copy that was altered or damaged on the drive leaves the file as
+        // it was; one this computer could not open says why.
+        const FolderCache::Held folder = copyFolders.reach(parentOf(relative));
         if (!folder) {
-            batch.addFailed(crypto::Outcome::Damaged, 0, report);
+            const int why = errno;
+            batch.addFailed(crypto::isComputersReason(why) ? crypto::Outcome::Failed : crypto::Outcome::Damaged,
+                crypto::isComputersReason(why) ? why : 0, report);
         } else {
             const std::string leaf = leafOf(relative).toStdString();
             const auto outcome = batch.add(

@@ -18,14 +18,50 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <mutex>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 using vl::view::SyncLogWidget;
+
+// Every descriptor left, taken on the engine's own thread once its pass
+// holds its first folder of copies: nothing more can be opened there.
+struct Exhaustion {
+    std::mutex mutex;
+    std::vector<int> held;
+    bool done = false;
+
+    void takeAll()
+    {
+        std::lock_guard lock(mutex);
+        if (std::exchange(done, true))
+            return;
+        for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO))
+            held.push_back(fd);
+    }
+    void giveBack()
+    {
+        std::lock_guard lock(mutex);
+        for (const int fd : held)
+            ::close(fd);
+        held.clear();
+    }
+};
+Exhaustion* g_exhaustion = nullptr;
+
+void exhaustAtFirstFolder(const char* step, const char*)
+{
+    if (g_exhaustion && std::string(step) == "reached")
+        g_exhaustion->takeAll();
+}
 
 // Closes every message that comes up while it lives, keeping what each said.
 class Messages : public QObject
@@ -190,6 +226,60 @@ TEST_F(SyncRunPageTest, FileThatCannotBeCopiedIsItsOwnFailureAndTheRestAreTaken)
     EXPECT_EQ(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
     EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("2/3"));
     EXPECT_EQ(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_WITH_ERROR"));
+}
+
+// A computer out of open files: each row says so, before the file, and the
+// end says that nothing was synchronised, not that some files were missed.
+TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSaysSo)
+{
+    for (const char* name : { "a.txt", "b.txt" })
+        ASSERT_TRUE(write(path("home/Documents/") + QLatin1String(name), QByteArray("text of ") + name));
+    openProfile();
+    // A first run with files to spare: its copies stay when the next one takes nothing.
+    ASSERT_TRUE(synchronise());
+    ASSERT_EQ(shown("filesNumberLabel"), QStringLiteral("2/2"));
+    const QByteArray first = [this] {
+        QFile in(copy("Documents/a.txt"));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(first.isEmpty());
+    panel.reset();
+    log->clear();
+    log->setError(false);
+
+    Exhaustion exhaustion;
+    g_exhaustion = &exhaustion;
+    const auto unhook = qScopeGuard([&exhaustion] {
+        vlSyncControl_SetStepHook(nullptr);
+        g_exhaustion = nullptr;
+        exhaustion.giveBack();
+    });
+    vlSyncControl_SetStepHook(exhaustAtFirstFolder);
+    Messages messages;
+    const bool ended = synchronise();
+    exhaustion.giveBack();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(exhaustion.done);
+
+    EXPECT_EQ(messages.texts, QStringList()) << "no open files is no full drive";
+    auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    QStringList names;
+    for (int row = 0; row < 2; ++row) {
+        const QString text = view->model()->index(row, 2).data().toString();
+        const QString reason = vl::view::translate("QT_SYNC_CAUSE_TOO_MANY_OPEN_FILES");
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(text.startsWith(reason + QStringLiteral(": "))) << text.toStdString();
+        EXPECT_EQ(view->model()->index(row, 2).data(Qt::ToolTipRole).toString(), text);
+        names << text.section(QLatin1Char('/'), -1);
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt") }));
+    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("0/2"));
+    EXPECT_EQ(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_NOTHING_SYNCHRONISED"));
+    QFile kept(copy("Documents/a.txt"));
+    EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == first);
 }
 
 // A synchronisation the engine refuses ends the run page's please-wait with

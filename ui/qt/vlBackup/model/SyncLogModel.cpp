@@ -50,6 +50,10 @@ QString notRestoredReason(const QString& cause)
         { "FOLDER_IN_THE_WAY", "QT_SYNC_CAUSE_FOLDER_IN_THE_WAY", "A folder in its place on the drive" },
         { "FILE_IN_THE_WAY", "QT_SYNC_CAUSE_FILE_IN_THE_WAY", "A file in its folder's place on the drive" },
         { "ACCESS_REFUSED", "QT_SYNC_CAUSE_ACCESS_REFUSED", "Access refused" },
+        { "TOO_MANY_OPEN_FILES", "QT_SYNC_CAUSE_TOO_MANY_OPEN_FILES", "This computer has too many files open" },
+        { "OUT_OF_MEMORY", "QT_SYNC_CAUSE_OUT_OF_MEMORY", "This computer is out of memory" },
+        { "READ_ONLY", "QT_SYNC_CAUSE_READ_ONLY", "The place it goes cannot be written" },
+        { "INPUT_OUTPUT", "QT_SYNC_CAUSE_INPUT_OUTPUT", "The disk could not be read or written" },
     };
     for (const Reason& reason : reasons) {
         if (cause == QLatin1String(reason.cause))

@@ -529,7 +529,11 @@ void SyncLogWidget::slot_endSyncing(QString status)
     } else if (syncEnd) {
         // A synchronisation ends without a status word: one that missed
         // files says so as a backup's end does, under its own result.
-        m_ui->ErrorLabel->setText(translate("QT_SYNC_SYNC_OVER_WITH_ERROR", "Some files could not be synchronised."));
+        // "Some files" would tell of files that were taken when none was.
+        m_ui->ErrorLabel->setText(anyItemSucceeded(*log)
+                ? translate("QT_SYNC_SYNC_OVER_WITH_ERROR", "Some files could not be synchronised.")
+                : translate("QT_SYNC_SYNC_OVER_NOTHING_SYNCHRONISED",
+                    "The synchronisation is over, but none of the files could be synchronised."));
         m_ui->ErrorLabel->setVisible(failedItems);
         showFilesTaken();
     } else if (interrupted) {
