@@ -929,7 +929,8 @@ TEST_F(RestoreFidelityTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTh
         { "01:40 standard", 1730616000, "20241103T014000" },
         { "01:50 standard", 1730616600, "20241103T015000" },
     };
-    constexpr int kKept = 3;
+    // Four kept: the second 01:30 is set aside while the first is still there.
+    constexpr int kKept = 4;
     openProfile(L"", kKept);
     const QString letter = docs() + QStringLiteral("/letter.txt");
     for (int save = 0; save < int(std::size(saves)); ++save) {
