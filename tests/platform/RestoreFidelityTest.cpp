@@ -778,6 +778,72 @@ TEST_F(RestoreFidelityTest, FileThatCannotBeWrittenIsNamedAndTheRestComeBack)
     }
 }
 
+// A restore puts in place only what it wrote: what another puts at the
+// name of its temporary file while the batch is made durable (a link to
+// elsewhere, a file of other content; a folder others can write to) is
+// never renamed into the person's folder. Each such file is said not
+// restored, with its reason, and the others come back.
+TEST_F(RestoreFidelityTest, SomethingPutAtARestoresTemporaryNameIsNeverRenamedIntoPlace)
+{
+    const QStringList names = { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt") };
+    for (const QString& name : names)
+        write(docs() + QLatin1Char('/') + name, name.toUtf8());
+    openProfile(L"", 0);
+    backUp();
+    const QString out = source() + QStringLiteral("/out");
+    const QString elsewhere = source() + QStringLiteral("/elsewhere.txt");
+    write(elsewhere, "not the restore's");
+    enum class Put { Link, File };
+    struct Swap {
+        Put put;
+        QString folder; // where the temporaries are
+        QString target;
+        QStringList swapped;
+    };
+    static Swap swap;
+    for (const Put put : { Put::Link, Put::File }) {
+        SCOPED_TRACE(put == Put::Link ? "a link" : "a file");
+        swap = { put, out + QStringLiteral("/docs"), elsewhere, {} };
+        // Each of a and b's temporaries is replaced; c's is left.
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void*) {
+                if (std::string(point) != "restore-durable")
+                    return;
+                for (const QString& name : QDir(swap.folder).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+                    const QString path = swap.folder + QLatin1Char('/') + name;
+                    if (name.contains(QStringLiteral(".txt")) || read(path) == QByteArray("c.txt"))
+                        continue;
+                    swap.swapped << read(path);
+                    QFile::remove(path);
+                    if (swap.put == Put::Link)
+                        QFile::link(swap.target, path);
+                    else
+                        write(path, "put there by another");
+                }
+            },
+            nullptr);
+        const auto events = restore(QStringLiteral("device:") + docs(), out);
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        ASSERT_EQ(swap.swapped.size(), 2);
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            const QString uri = docs() + QLatin1Char('/') + name;
+            const QString restored = out + QStringLiteral("/docs/") + name;
+            if (swap.swapped.contains(name)) {
+                EXPECT_EQ(statusOf(events, uri), L"NOT_COPIED");
+                EXPECT_TRUE(holds(events, L"sys_event", wide(uri) + L" was not restored"));
+                EXPECT_FALSE(QFileInfo(restored).isSymLink());
+                EXPECT_FALSE(QFileInfo::exists(restored));
+            } else {
+                EXPECT_EQ(statusOf(events, uri), L"COPIED");
+                EXPECT_EQ(read(restored), name.toUtf8());
+            }
+        }
+        EXPECT_EQ(read(elsewhere), QByteArray("not the restore's"));
+        QDir(out).removeRecursively();
+    }
+}
+
 // Restore rows name a file by its own path: restoring the whole drive, or
 // into a folder given with a trailing slash, never makes one start "//".
 TEST_F(RestoreFidelityTest, RestoredPathsNeverStartWithTwoSlashes)

@@ -556,7 +556,7 @@ struct Sealing {
 };
 
 // How a copy went, and the errno behind a failure to read or write.
-enum class Copied { Done, Stopped, Damaged, NeedsKey, NotAFile, Unreadable, Unwritable, DiskFull };
+enum class Copied { Done, Stopped, Damaged, NeedsKey, NotAFile, Unreadable, Unwritable, DiskFull, Swapped };
 struct Outcome {
     Copied copied = Copied::Done;
     int error = 0;
@@ -630,7 +630,8 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
 // unwritten data besides the batch's, one flush of each file system it wrote
 // to, which costs the same for thousands), then each file is renamed over its
 // place (only once complete and, for an encrypted copy, authenticated: a
-// failed copy leaves whatever was there as it was; the rename replaces a link
+// failed copy leaves whatever was there as it was; only a name that still
+// holds the very file written is renamed; the rename replaces a link
 // at the place instead of writing through it), and each folder it went to or
 // made is flushed once. A batch sent is put in place on a thread of its own
 // while the next one is written. A batch holds few folders, so that what a
@@ -718,7 +719,7 @@ public:
         m_batchFolders.insert(folderKey);
         m_pending.push_back({ folderKey, folder, std::move(temporary),
             native(QFileInfo(destination).fileName()).toStdString(), std::move(madeIn), written.st_dev,
-            qint64(copy.st_size) });
+            written.st_ino, written.st_ctim, qint64(copy.st_size) });
         return {};
     }
 
@@ -778,7 +779,23 @@ private:
         std::string name;
         std::vector<std::string> madeIn; // the folders above those made for it
         dev_t device = 0;
+        ino_t inode = 0; // of the temporary as written
+        struct timespec changed {
+        }; // its change time, once written
         qint64 size = 0;
+
+        // The temporary's name still holds the file written: in a folder
+        // others can write to, something else may have been put there. An
+        // inode number freed and taken again by another file is told by its
+        // change time, which no one can set.
+        [[nodiscard]] bool stillOurs() const
+        {
+            struct stat now {
+            };
+            return ::fstatat(folder->fd(), temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)
+                && now.st_dev == device && now.st_ino == inode && now.st_ctim.tv_sec == changed.tv_sec
+                && now.st_ctim.tv_nsec == changed.tv_nsec && now.st_nlink == 1;
+        }
     };
 
     static std::vector<Outcome> commitBatch(std::vector<Pending> batch)
@@ -817,13 +834,16 @@ private:
             Outcome outcome;
             if (const int error = flushed[std::size_t(&pending - batch.data())])
                 outcome = unwritable(error);
+            else if (!pending.stillOurs())
+                outcome = { Copied::Swapped };
             else if (::renameat(pending.folder->fd(), pending.temporary.c_str(), pending.folder->fd(),
                          pending.name.c_str())
                 != 0)
                 outcome = unwritable(errno);
             else
                 touched.emplace(pending.key, pending.folder);
-            if (outcome.copied != Copied::Done)
+            // What another put at the temporary's name is not the restore's to remove.
+            if (outcome.copied != Copied::Done && outcome.copied != Copied::Swapped)
                 ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
             outcomes.push_back(outcome);
         }
@@ -932,6 +952,10 @@ QString notRestored(const Outcome& outcome, const QString& uri, const QString& d
     case Copied::DiskFull:
         return QStringLiteral("%1 was not restored: there is no room for it at %2 (%3)")
             .arg(uri, destination, errorText(outcome.error));
+    case Copied::Swapped:
+        return QStringLiteral("%1 was not restored: while it was written beside %2, something else was put in its "
+                              "place, and only what the restore wrote is put there")
+            .arg(uri, destination);
     case Copied::Unwritable: break;
     }
     const QString why = outcome.error == EISDIR ? QStringLiteral("a folder stands in its place")
@@ -950,6 +974,7 @@ const wchar_t* causeOf(Copied copied)
     case Copied::NotAFile: return L"NOT_A_FILE";
     case Copied::Unreadable: return L"READ_FAILED";
     case Copied::DiskFull: return L"DISK_FULL";
+    case Copied::Swapped:
     case Copied::Unwritable: break;
     }
     return L"WRITE_FAILED";
