@@ -417,11 +417,12 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeSt
         said
             = said || (typeOf(event) == L"sys_event" && event.find(L"could not be made durable") != std::wstring::npos);
     EXPECT_TRUE(said);
-    // Some of them are in place already, as big as the changed file.
-    int inPlace = 0;
-    for (const QString& file : failed)
-        inPlace += QFileInfo(backup() + "/files" + source() + file).size() == 20 ? 1 : 0;
-    EXPECT_GT(inPlace, 0);
+    // None of them stays where its good copy belongs, though some were put there.
+    for (const QString& file : failed) {
+        SCOPED_TRACE(file.toStdString());
+        const QFileInfo copy(backup() + "/files" + source() + file);
+        EXPECT_FALSE(copy.exists() && copy.size() == 20);
+    }
 
     const auto again = runToEnd();
     EXPECT_EQ(element(again.back(), L"status"), L"COMPLETE");

@@ -278,11 +278,35 @@ std::vector<std::string> versionsIn(int folder)
     return names;
 }
 
-bool isUnconfirmed(const struct stat& copy)
+namespace {
+
+// Copies in place whose flush failed and that could not be taken away (the
+// drive's file system turned read-only after the error): found changed, and
+// never kept as versions, as long as the engine runs. "<drive folder>\0<original>".
+std::mutex g_unconfirmedMutex;
+std::set<std::string> g_unconfirmed;
+
+std::string unconfirmedKey(const QString& folder, const QString& original)
 {
-    return (copy.st_mtim.tv_sec == kUnconfirmed.tv_sec || copy.st_mtim.tv_sec == kUnconfirmed.tv_sec + 1)
-        && copy.st_mtim.tv_nsec == kUnconfirmed.tv_nsec;
+    return folder.toStdString() + '\0' + original.toStdString();
 }
+
+bool isUnconfirmed(const QString& folder, const QString& original)
+{
+    const std::lock_guard<std::mutex> lock(g_unconfirmedMutex);
+    return !g_unconfirmed.empty() && g_unconfirmed.count(unconfirmedKey(folder, original)) > 0;
+}
+
+void setUnconfirmed(const QString& folder, const QString& original, bool unconfirmed)
+{
+    const std::lock_guard<std::mutex> lock(g_unconfirmedMutex);
+    if (unconfirmed)
+        g_unconfirmed.insert(unconfirmedKey(folder, original));
+    else if (!g_unconfirmed.empty())
+        g_unconfirmed.erase(unconfirmedKey(folder, original));
+}
+
+} // namespace
 
 void setPointHook(PointHook hook, void* user)
 {
@@ -443,6 +467,9 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     }
     struct stat copy {
     };
+    // A copy taken away after its flush failed is still news to be written again.
+    if (!link && isUnconfirmed(m_folder, original))
+        return State::Changed;
     if (m_lookedInFd.get() < 0
         || ::fstatat(m_lookedInFd.get(), native(target.mid(slash + 1)).constData(), &copy, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISREG(copy.st_mode))
@@ -656,7 +683,7 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
     }
     // A copy whose flush failed holds nothing a run reported backed up: it is
     // only replaced, and the versions before it stay.
-    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmed(info))
+    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmed(m_folder, original))
         setAside(folder, name, original, revisions);
     return true;
 }
@@ -748,8 +775,12 @@ CopyResult DriveCopy::writeData(int in, const struct stat& source, const vl::gua
     (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     struct stat written {
     };
-    if (sealer && ::fstat(out.get(), &written) == 0)
-        copy.inode = written.st_ino;
+    if (::fstat(out.get(), &written) != 0) {
+        const int error = errno;
+        ::unlinkat(own.fd(), temporary.c_str(), 0);
+        return failure(error);
+    }
+    copy.inode = written.st_ino;
     if (::close(out.release()) != 0) {
         const int error = errno;
         ::unlinkat(own.fd(), temporary.c_str(), 0);
@@ -861,9 +892,9 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
         }
         Committed result { copy.original, CopyResult::Copied, {} };
         if (place(copy)) {
-            if (copy.inode != 0)
+            if (m_key)
                 m_placedInodes.push_back(copy.inode);
-            m_placedAt.emplace_back(copy.into, copy.name);
+            m_placedAt.push_back({ copy.into, copy.name, copy.original, copy.inode });
         } else {
             result.result = CopyResult::Failed;
             ::unlinkat(temporariesOf(copy)->fd(), copy.temporary.c_str(), 0);
@@ -920,7 +951,7 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
     };
     const int fault = g_flushFault.exchange(0);
     const int error = fault != 0 ? fault
-        : whole                  ? (::syncfs(m_own[0]->fd()) == 0 ? 0 : (errno ? errno : EIO))
+        : whole                  ? (drive && ::syncfs(drive->fd()) == 0 ? 0 : (errno ? errno : EIO))
                                  : vl::guarded::flushAll(temporaries.size() + folders.size(), flushOne);
     if (error) {
         const CopyResult result = failure(error);
@@ -941,16 +972,20 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
     if (results.empty())
         return results;
     if (flush.result == CopyResult::Copied) {
-        const std::lock_guard<std::mutex> state(m_state);
-        m_sealed.device = m_device;
-        m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
+        {
+            const std::lock_guard<std::mutex> state(m_state);
+            m_sealed.device = m_device;
+            m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
+        }
+        for (const Placed& placed : m_placedAt)
+            setUnconfirmed(m_folder, placed.original, false);
     } else {
         // In place, but not known to be on the disk: never reported copied.
         for (Committed& result : results) {
             if (result.result == CopyResult::Copied)
                 result = { result.original, flush.result, flush.why };
         }
-        markUnconfirmed();
+        withdrawUnconfirmed();
     }
     m_placedInodes.clear();
     m_placedAt.clear();
@@ -958,25 +993,39 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
     return results;
 }
 
-void DriveCopy::markUnconfirmed()
+void DriveCopy::withdrawUnconfirmed()
 {
-    // With the source's size and date, a copy would be found unchanged and
-    // never written again, though it may not have reached the disk.
-    for (const auto& [at, name] : m_placedAt) {
+    // With the source's size and date, a copy left in place would be found
+    // unchanged and never written again, though it may not be on the disk:
+    // it goes, and its going is flushed. Each is remembered too, so that a
+    // copy that could not go, or whose going did not reach the disk, is
+    // found changed by every run while the engine runs.
+    std::set<std::string> emptied;
+    for (const Placed& placed : m_placedAt) {
         Held folder;
         {
             const std::lock_guard<std::mutex> state(m_state);
-            folder = folderAt(at, false);
+            folder = folderAt(placed.folder, false);
         }
         struct stat copy {
         };
-        if (!folder || ::fstatat(folder->fd(), name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(copy.st_mode))
+        if (folder && ::fstatat(folder->fd(), placed.name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             continue;
-        struct timespec times[2] = { { 0, UTIME_OMIT }, kUnconfirmed };
-        if (copy.st_mtim.tv_sec * 1000 + copy.st_mtim.tv_nsec / 1000000
-            == times[1].tv_sec * 1000 + times[1].tv_nsec / 1000000)
-            ++times[1].tv_sec;
-        (void)::utimensat(folder->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        // Another file there since is not this copier's to remove.
+        if (folder && (copy.st_ino != placed.inode || !S_ISREG(copy.st_mode)))
+            continue;
+        setUnconfirmed(m_folder, placed.original, true);
+        if (folder && ::unlinkat(folder->fd(), placed.name.c_str(), 0) == 0)
+            emptied.insert(placed.folder);
+    }
+    for (const std::string& key : emptied) {
+        Held folder;
+        {
+            const std::lock_guard<std::mutex> state(m_state);
+            folder = folderAt(key, false);
+        }
+        if (folder)
+            (void)folder->sync();
     }
 }
 

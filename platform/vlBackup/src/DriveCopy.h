@@ -90,9 +90,12 @@ void failNextFlush(int error);
 // drive's file system, which then costs the same for a batch of thousands. A machine stopped or a drive pulled at any
 // moment leaves every copy there whole, the new one or the one it replaces,
 // and no copy is answered copied before it is on the disk under its name.
-// Copies in place whose flush failed are answered failed and marked (their
-// date set to kUnconfirmed): the next run finds them changed and writes them
-// again, replacing them without keeping them as versions. A
+// Copies in place whose flush failed are answered failed and taken away
+// again, and their folders flushed: no copy of content never reported backed
+// up stays where the good one belongs, and the versions before them stay.
+// The engine remembers them too: one that could not be taken away (the
+// drive's file system read-only after the error) is found changed by every
+// run while the engine runs, and replaced without being kept as a version. A
 // batch sent is made durable and put in place on a thread of its own while
 // the next one is written: the flushes and the renames cost the pass little
 // time of their own. The data of the copies is written by a few threads at
@@ -191,8 +194,8 @@ private:
     std::vector<Committed> settlePlaced(const Flush& flush);
     // Flushes what waits for a flush and answers for it.
     std::vector<Committed> flushPlaced();
-    // Marks the copies put in place since the last flush, which failed.
-    void markUnconfirmed();
+    // Takes away the copies put in place since the last flush, which failed.
+    void withdrawUnconfirmed();
     // Writes the data of a copy (its source open as `in`) into a temporary of its own folder.
     static CopyResult writeData(int in, const struct stat& source, const vl::guarded::Folder& own, Written& copy,
         crypto::Sealer* sealer, const std::atomic_bool& stop);
@@ -250,8 +253,14 @@ private:
     // thread committing a batch touches them.
     std::vector<Committed> m_placed;
     std::vector<ino_t> m_placedInodes;
-    // Where each copy answered copied in m_placed was put: marked when its flush fails.
-    std::vector<std::pair<std::string, std::string>> m_placedAt; // folder below the drive folder, name
+    // Where each copy answered copied in m_placed was put: taken away when its flush fails.
+    struct Placed {
+        std::string folder; // below the drive folder
+        std::string name;
+        QString original;
+        ino_t inode = 0;
+    };
+    std::vector<Placed> m_placedAt;
     Batch m_batch;
     std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;
@@ -316,17 +325,6 @@ private:
     QHash<QString, QByteArray> m_copies; // entry() of size, time and original: the content's digest
     QString m_problem;
 };
-
-// The date a copy in place is given when the flush that was to make it
-// durable failed: no file the walk finds has it (its milliseconds differ from
-// the file's, which the copy had), so the next run writes the copy again. A
-// copy with this date holds no content a run reported backed up: it is
-// replaced without being kept as a version. A drive whose dates are coarser
-// keeps a date far older than the file's, and such a copy kept as a version is
-// the first one dropped. (A copy of a file of that very millisecond is given
-// the second after.)
-inline constexpr struct timespec kUnconfirmed = { 0, 987654321 };
-[[nodiscard]] bool isUnconfirmed(const struct stat& copy);
 
 // The first of them in the drive folder `folder`.
 [[nodiscard]] QString ownFolder(const QString& folder);
