@@ -911,13 +911,10 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
     // folder whose entries changed, reached again from the drive folder's
     // handle; a few at once, so that what is held open stays small.
     std::vector<const Written*> temporaries;
-    qint64 ours = 0;
     if (batch) {
         for (const Written& copy : *batch) {
-            if (copy.written == CopyResult::Copied && !copy.temporary.empty()) {
+            if (copy.written == CopyResult::Copied && !copy.temporary.empty())
                 temporaries.push_back(&copy);
-                ours += copy.size;
-            }
         }
     }
     std::vector<std::string> folders;
@@ -930,6 +927,16 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
         drive = top == m_folders.end() ? nullptr : top->second;
     }
     // Where it can wait for little but this batch, one flush of the file system does it all.
+    const auto ours = [&] {
+        std::int64_t unwritten = 0;
+        for (const Written* copy : temporaries) {
+            const Fd file(::openat(temporariesOf(*copy)->fd(), copy->temporary.c_str(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (file.get() >= 0)
+                unwritten += vl::guarded::unwrittenOf(file.get());
+        }
+        return unwritten;
+    };
     const bool whole = (temporaries.size() + folders.size() > 1) && vl::guarded::littleUnwrittenBeside(ours);
     const auto flushOne = [&](std::size_t i) -> int {
         if (i < temporaries.size()) {

@@ -808,9 +808,16 @@ private:
         // holds little unwritten data but the batch's, one flush of each file
         // system it wrote to, which costs the same for thousands of files.
         std::vector<int> flushed(batch.size(), 0); // errno of each file's flush
-        qint64 ours = 0;
-        for (const Pending& pending : batch)
-            ours += pending.size;
+        const auto ours = [&batch] {
+            std::int64_t unwritten = 0;
+            for (const Pending& pending : batch) {
+                const vl::guarded::Fd file(::openat(pending.folder->fd(), pending.temporary.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                if (file.get() >= 0)
+                    unwritten += vl::guarded::unwrittenOf(file.get());
+            }
+            return unwritten;
+        };
         if (batch.size() > 1 && vl::guarded::littleUnwrittenBeside(ours)) {
             std::map<dev_t, int> systems;
             for (std::size_t i = 0; i < batch.size(); ++i) {
