@@ -178,12 +178,39 @@ public:
     }
 
     // False when stopped. A copy is reported once it is durable on the drive,
-    // with its batch; what fails is said in its place among them.
-    bool copyAll(const std::vector<Pending>& pending)
+    // with its batch; what fails is said in its place among them. A file
+    // written to while it was copied is copied again once the rest are, a
+    // few times; one still changing then is said not backed up, and the next
+    // pass copies it.
+    bool copyAll(const std::vector<Pending>& pending, const Folders& folders)
+    {
+        bool going = copyRound(pending, true);
+        for (int round = 0; going && !m_changed.empty() && round < kRecopies; ++round)
+            going = copyRound(std::exchange(m_changed, {}), false);
+        if (!going)
+            return false;
+        for (const Pending& file : std::exchange(m_changed, {}))
+            failed(file, L"ERROR",
+                QStringLiteral("%1 was being written while it was copied, and the copy was dropped: it was not backed "
+                               "up. It is copied once it stays as it is.")
+                    .arg(file.path));
+        report({});
+        // Their dates once what was put in them is in place.
+        m_copies.keepFolders(folders);
+        return true;
+    }
+
+    [[nodiscard]] drive::DriveCopy& copies() { return m_copies; }
+    [[nodiscard]] int copied() const { return m_copied; }
+
+private:
+    static constexpr int kRecopies = 2;
+
+    bool copyRound(const std::vector<Pending>& pending, bool first)
     {
         bool going = true;
         for (const Pending& file : pending) {
-            if (m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems) {
+            if (first && m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems) {
                 // What was written is reported first, so that a test sees where the stop finds the run.
                 sendWriting();
                 report(m_copies.commit());
@@ -225,10 +252,6 @@ public:
         return going && !m_cutShort;
     }
 
-    [[nodiscard]] drive::DriveCopy& copies() { return m_copies; }
-    [[nodiscard]] int copied() const { return m_copied; }
-
-private:
     using Clock = std::chrono::steady_clock;
     // A batch is reported once it is durable, a second or more after its
     // first copy was written: meanwhile each copy written is said as being
@@ -274,6 +297,12 @@ private:
                 // Cut short by the stop: neither copied nor failed, and the pass is not complete.
                 m_budget += said->file.size;
                 m_cutShort = true;
+                continue;
+            }
+            if (outcome == drive::CopyResult::Changed) {
+                // Neither copied nor failed yet: copied again.
+                m_budget += said->file.size;
+                m_changed.push_back(said->file);
                 continue;
             }
             if (outcome == drive::CopyResult::Copied) {
@@ -328,6 +357,7 @@ private:
         bool waits = false; // for its copy's batch
     };
     std::vector<Said> m_said;
+    std::vector<Pending> m_changed; // written to while they were copied
     std::vector<std::wstring> m_writing;
     Clock::time_point m_writingSince;
 

@@ -761,6 +761,16 @@ CopyResult DriveCopy::writeData(int in, const struct stat& source, const vl::gua
     if (out.get() < 0)
         return failure(errno);
     CopyResult result = sealer ? encrypted(in, out.get(), *sealer, copy.original, stop) : copyData(in, out.get(), stop);
+    reachedPoint("copy-read");
+    // What was read is the file as it stood only when nothing wrote to it meanwhile.
+    struct stat after {
+    };
+    if (result == CopyResult::Copied
+        && ((copy.link ? ::lstat(native(copy.original).constData(), &after) : ::fstat(in, &after)) != 0
+            || after.st_size != source.st_size
+            || after.st_mtim.tv_sec != source.st_mtim.tv_sec || after.st_mtim.tv_nsec != source.st_mtim.tv_nsec
+            || after.st_ctim.tv_sec != source.st_ctim.tv_sec || after.st_ctim.tv_nsec != source.st_ctim.tv_nsec))
+        result = CopyResult::Changed;
     // The copy carries the file's date and permission bits, which a restore gives back;
     // it stays readable to the engine whatever the file's bits.
     const struct timespec times[2] = { source.st_atim, source.st_mtim };

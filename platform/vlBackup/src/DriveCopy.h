@@ -54,8 +54,11 @@ inline constexpr char kOwnFolderName[] = "partial";
 // of the other, so that neither waits for the other's hold on one folder.
 inline constexpr char kNextOwnFolderName[] = "partial-next";
 
-enum class CopyResult { Copied, Stopped, DiskFull, Failed };
+// Changed: the file was written to while it was copied; the copy was dropped.
+enum class CopyResult { Copied, Stopped, DiskFull, Failed, Changed };
 enum class State { Missing, Changed, Unchanged };
+
+inline constexpr char kLinksFolderName[] = "links";
 
 // Named points on a copy's way to the disk (a batch written, made durable,
 // renamed into place; the same for a restore), where a test may stop the
