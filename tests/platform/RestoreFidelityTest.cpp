@@ -1015,4 +1015,84 @@ TEST_F(RestoreFidelityTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTh
     }
 }
 
+// A link in the chosen folders is backed up as a link (its target, never
+// followed; encrypted with a password, as a file's content is) and comes
+// back as a link with its date; each folder the restore makes comes back
+// with its date, also one that holds only links or nothing. A second backup
+// finds nothing changed.
+TEST_F(RestoreFidelityTest, LinksComeBackAsLinksAndFoldersWithTheirDates)
+{
+    const auto at = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    const auto setDate = [&at](const QString& path, time_t seconds) {
+        const struct timespec times[2] = { { seconds, 0 }, { seconds, 250000000 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, at(path).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path.toStdString();
+    };
+    struct Link {
+        const char* path;
+        const char* target;
+    };
+    const Link linksMade[] = { { "rel", "a.txt" }, { "abs", "/nowhere/at/all" }, { "folderLink", "sub" },
+        { "onlyLinks/up", "../a.txt" }, { "sub/outside", "../../../../etc/passwd" } };
+    const QStringList folderNames = { QString(), QStringLiteral("/sub"), QStringLiteral("/onlyLinks"),
+        QStringLiteral("/empty") };
+    const time_t old = QDateTime::currentDateTime().addDays(-30).toSecsSinceEpoch();
+    for (const wchar_t* password : { L"", L"S3cret!pass" }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        write(docs() + QStringLiteral("/a.txt"), "a");
+        write(docs() + QStringLiteral("/sub/b.txt"), "b");
+        ASSERT_TRUE(QDir().mkpath(docs() + QStringLiteral("/onlyLinks")));
+        ASSERT_TRUE(QDir().mkpath(docs() + QStringLiteral("/empty")));
+        for (const Link& link : linksMade) {
+            ASSERT_EQ(::symlink(link.target, at(docs() + QLatin1Char('/') + QLatin1String(link.path)).c_str()), 0);
+            setDate(docs() + QLatin1Char('/') + QLatin1String(link.path), old + 60);
+        }
+        for (int i = 0; i < folderNames.size(); ++i)
+            setDate(docs() + folderNames[i], old + i);
+        openProfile(password, 2);
+        const auto first = backUp();
+        EXPECT_TRUE(holds(first, L"sync_end", L"COMPLETE"));
+        for (const Link& link : linksMade)
+            EXPECT_TRUE(holds(first, L"sync_item",
+                L"<uri>" + wide(docs() + QLatin1Char('/') + QLatin1String(link.path)) + L"</uri><status>BACKEDUP"))
+                << link.path;
+        // The target is the copy's content: with a password, never readable on the drive.
+        const QString linkCopy = drive() + QStringLiteral("/profiles/Home/links") + docs() + QStringLiteral("/abs");
+        ASSERT_TRUE(QFileInfo(linkCopy).isFile());
+        EXPECT_FALSE(QFileInfo(linkCopy).isSymLink());
+        EXPECT_EQ(read(linkCopy).contains("/nowhere/at/all"), password[0] == 0);
+        EXPECT_FALSE(holds(backUp(), L"sync_item"));
+
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restore(QStringLiteral("device:") + docs(), out);
+        EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
+        for (const Link& link : linksMade) {
+            SCOPED_TRACE(link.path);
+            const QString restored = out + QStringLiteral("/docs/") + QLatin1String(link.path);
+            EXPECT_EQ(statusOf(events, docs() + QLatin1Char('/') + QLatin1String(link.path)), L"COPIED");
+            EXPECT_TRUE(QFileInfo(restored).isSymLink());
+            char target[256] = {};
+            ASSERT_GT(::readlink(at(restored).c_str(), target, sizeof target - 1), 0);
+            EXPECT_STREQ(target, link.target);
+            struct stat info {
+            };
+            ASSERT_EQ(::lstat(at(restored).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mtim.tv_sec, old + 60);
+        }
+        EXPECT_EQ(read(out + QStringLiteral("/docs/a.txt")), QByteArray("a"));
+        EXPECT_EQ(read(out + QStringLiteral("/docs/sub/b.txt")), QByteArray("b"));
+        for (int i = 0; i < folderNames.size(); ++i) {
+            SCOPED_TRACE(folderNames[i].toStdString());
+            struct stat info {
+            };
+            ASSERT_EQ(::lstat(at(out + QStringLiteral("/docs") + folderNames[i]).c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mtim.tv_sec, old + i);
+        }
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
 } // namespace

@@ -30,24 +30,35 @@ struct Pending {
     qint64 size = 0;
     qint64 modifiedMs = 0;
     bool update = false;
+    bool link = false; // a symbolic link, kept as one
 };
+
+// The folders walked, each with its date.
+using Folders = std::vector<std::pair<QString, qint64>>;
 
 std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
-std::vector<Pending> changedFiles(
-    const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, QStringList* unreadable = nullptr)
+std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop,
+    Folders& folders, QStringList* unreadable = nullptr)
 {
     std::vector<Pending> pending;
     const auto cannotRead = [unreadable](const QString& path) {
         if (unreadable)
             *unreadable << path;
     };
+    selection::Walk walk = plan.walk;
+    walk.linksAndFolders = true;
     selection::walk(
-        plan.walk, plan.rules, stop,
+        walk, plan.rules, stop,
         [&](const selection::File& file) {
-            const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
+            if (file.kind == selection::File::Kind::Folder) {
+                folders.emplace_back(file.path, file.modifiedMs);
+                return true;
+            }
+            const bool link = file.kind == selection::File::Kind::Link;
+            const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs, link);
             if (state != drive::State::Unchanged)
-                pending.push_back({ file.path, file.size, file.modifiedMs, state == drive::State::Changed });
+                pending.push_back({ file.path, file.size, file.modifiedMs, state == drive::State::Changed, link });
             return true;
         },
         cannotRead);
@@ -93,6 +104,8 @@ QString whyNotCopied(const QString& path, const drive::DriveCopy& copies, const 
     };
     if (::lstat(native.c_str(), &info) != 0)
         return QStringLiteral("%1 went away before it could be copied: it was not backed up.").arg(path);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("The link %1 could not be written to the drive: it was not backed up.").arg(path);
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("%1 is no longer a file: it was not backed up.").arg(path);
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -226,7 +239,8 @@ private:
             }
             // Past the last look for a stop before this copy: a stop from here on cuts the copy short.
             drive::reachedPoint("copy-asked");
-            const drive::CopyResult result = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag());
+            const drive::CopyResult result
+                = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag(), file.link);
             if (result == drive::CopyResult::Stopped) {
                 going = false;
                 break;
@@ -543,7 +557,8 @@ void backup(const Plan& plan, Worker& worker)
     Failures failures;
     Copier copier(plan, worker, failures);
     QStringList unreadable;
-    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), &unreadable);
+    Folders folders;
+    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), folders, &unreadable);
     unreadable.removeDuplicates(); // a folder two rules cover
     qint64 bytes = 0;
     for (const Pending& file : pending)
@@ -561,7 +576,7 @@ void backup(const Plan& plan, Worker& worker)
     }
     worker.post(std::move(begin));
     // A pass whose drive went or was swapped is not complete: what stands there now is not counted.
-    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending) && !copier.copies().driveLost();
+    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending, folders) && !copier.copies().driveLost();
     std::vector<std::wstring> last{ endEvent(complete) };
     if (complete) {
         for (std::wstring& event : heldOnDrive(plan, worker, copier.copies()))
@@ -591,7 +606,9 @@ void backup(const Plan& plan, Worker& worker)
             continue;
         }
         Copier live(plan, worker, failures);
-        if (!live.copyAll(changedFiles(plan, live.copies(), worker.stopFlag())))
+        Folders walked;
+        const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
+        if (!live.copyAll(changed, walked))
             return;
         // What live backup adds is in the figures too.
         if (live.copied() > 0 && !live.copies().driveLost()) {

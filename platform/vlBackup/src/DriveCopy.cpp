@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -176,6 +177,30 @@ std::string nameOf(const QString& original)
     return native(original.mid(original.lastIndexOf(QLatin1Char('/')) + 1)).toStdString();
 }
 std::string versionsFolderOf(const QString& original) { return "versions" + native(original).toStdString(); }
+std::string linksFolderOf(const QString& original)
+{
+    return kLinksFolderName + native(original.left(original.lastIndexOf(QLatin1Char('/')))).toStdString();
+}
+
+// The target of the link `path`, as it is now: false when it is no link.
+bool readTarget(const QByteArray& path, std::string& target)
+{
+    std::vector<char> bytes(4096);
+    for (;;) {
+        const ssize_t got = ::readlink(path.constData(), bytes.data(), bytes.size());
+        if (got < 0)
+            return false;
+        if (std::size_t(got) < bytes.size()) {
+            target.assign(bytes.data(), std::size_t(got));
+            return true;
+        }
+        if (bytes.size() >= (std::size_t(1) << 20)) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        bytes.resize(bytes.size() * 4);
+    }
+}
 
 constexpr std::size_t kStampSize = 15; // "yyyyMMddThhmmss"
 constexpr unsigned long kMostSuffix = 999999999; // "<stamp>-" and nine digits
@@ -454,10 +479,14 @@ DriveCopy::~DriveCopy()
 }
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
-
-State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs) const
+QString DriveCopy::linkPath(const QString& original) const
 {
-    const QString target = copyPath(original);
+    return m_folder + QLatin1Char('/') + QLatin1String(kLinksFolderName) + original;
+}
+
+State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs, bool link) const
+{
+    const QString target = link ? linkPath(original) : copyPath(original);
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     std::string folder = native(target.left(slash)).toStdString();
     if (folder != m_lookedIn) {
@@ -695,7 +724,7 @@ bool DriveCopy::batchFull() const
             || nanosecondsSince(m_batchStarted) >= kBatchNanoseconds);
 }
 
-CopyResult DriveCopy::write(const QString& original, unsigned revisions, const std::atomic_bool& stop)
+CopyResult DriveCopy::write(const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link)
 {
     if (m_batch.empty()) {
         ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
@@ -706,7 +735,7 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     m_lookedInFd = Fd();
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-    const std::string copies = copiesFolderOf(original);
+    const std::string copies = link ? linksFolderOf(original) : copiesFolderOf(original);
     {
         // A batch under way may be setting copies aside meanwhile.
         const std::lock_guard<std::mutex> state(m_state);
@@ -716,13 +745,14 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
                 return failure(errno);
         }
         // A folder already found whole has no file in its way.
-        if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
+        if (!link && !m_checkedFolders.contains(folder) && !clearWay(original, revisions))
             return CopyResult::Failed;
         // Made now, so that what stands in the way is said with this file;
         // reached again when the copy is put in place.
         if (!folderAt(copies, true))
             return CopyResult::Failed;
-        m_checkedFolders.insert(folder);
+        if (!link)
+            m_checkedFolders.insert(folder);
     }
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
@@ -730,18 +760,42 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
             return failure(errno);
         m_plainRecorded = true;
     }
-    // Non-blocking: a file made a pipe since the walk is refused, never waited on.
-    Fd in(::open(native(original).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd in;
     struct stat source {
     };
-    if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
-        return CopyResult::Failed;
+    if (link) {
+        // The link's target is what its copy holds, written as a file's content is.
+        std::string target;
+        if (::lstat(native(original).constData(), &source) != 0 || !S_ISLNK(source.st_mode)
+            || !readTarget(native(original), target))
+            return CopyResult::Failed;
+        in = Fd(::memfd_create("vl-link", MFD_CLOEXEC));
+        if (in.get() < 0 || ::write(in.get(), target.data(), target.size()) != ssize_t(target.size())
+            || ::lseek(in.get(), 0, SEEK_SET) != 0)
+            return failure(errno);
+        struct stat held {
+        };
+        if (::fstat(in.get(), &held) != 0)
+            return failure(errno);
+        // Looked at again after the copy as a file is: the content held, with the link's date.
+        held.st_mtim = source.st_mtim;
+        held.st_atim = source.st_atim;
+        held.st_ctim = source.st_ctim;
+        held.st_mode = S_IFREG | 0600;
+        source = held;
+    } else {
+        // Non-blocking: a file made a pipe since the walk is refused, never waited on.
+        in = Fd(::open(native(original).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
+            return CopyResult::Failed;
+    }
     if (!m_writers)
         m_writers = std::make_unique<Writers>(m_key, m_writerCount);
     m_batch.push_back({ original, revisions, {}, copies, nameOf(original), m_writingInto });
     m_batchBytes += qint64(source.st_size);
     Written& copy = m_batch.back(); // stays put: the batch is a deque, not touched until the writers are done
     copy.size = qint64(source.st_size);
+    copy.link = link;
     const int fd = in.release();
     m_writers->submit([this, &copy, fd, source, &stop](crypto::Sealer* sealer, unsigned writer) {
         const Fd in(fd);
@@ -834,8 +888,89 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
     return results;
 }
 
+bool DriveCopy::replaceOtherKind(const Written& copy)
+{
+    const std::lock_guard<std::mutex> state(m_state);
+    if (copy.link) {
+        m_holdsLinks = 1;
+        // A file, or a folder, that became a link: what its copy was goes to its versions.
+        const std::string folder = copiesFolderOf(copy.original);
+        const Held at = folderAt(folder, false);
+        struct stat info {
+        };
+        if (!at || ::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        if (!keepVersion(copy.original, copy.revisions))
+            return false;
+        if (::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && ::unlinkat(at->fd(), copy.name.c_str(), 0) != 0 && errno != ENOENT)
+            return false;
+        m_touched.insert(folder);
+        return true;
+    }
+    if (m_holdsLinks < 0) {
+        const Held top = folderAt(std::string(), false);
+        struct stat info {
+        };
+        m_holdsLinks = top && ::fstatat(top->fd(), kLinksFolderName, &info, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+    }
+    if (m_holdsLinks == 0)
+        return true;
+    // A link that became a file: the copy of the link goes.
+    const std::string folder = linksFolderOf(copy.original);
+    const Held at = folderAt(folder, false);
+    struct stat info {
+    };
+    if (!at || ::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return true;
+    if (::unlinkat(at->fd(), copy.name.c_str(), 0) != 0 && errno != ENOENT)
+        return false;
+    m_touched.insert(folder);
+    return true;
+}
+
+void DriveCopy::keepFolders(const std::vector<std::pair<QString, qint64>>& folders)
+{
+    if (folders.empty() || m_driveLost)
+        return;
+    // Deepest first: a folder made in another changes that one's date.
+    std::vector<std::pair<std::string, qint64>> keys;
+    keys.reserve(folders.size());
+    for (const auto& [original, modifiedMs] : folders)
+        keys.emplace_back("files" + (original == QLatin1String("/") ? std::string() : native(original).toStdString()),
+            modifiedMs);
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return std::count(a.first.begin(), a.first.end(), '/') > std::count(b.first.begin(), b.first.end(), '/');
+    });
+    bool changed = false;
+    for (const auto& [key, modifiedMs] : keys) {
+        Held at;
+        {
+            const std::lock_guard<std::mutex> state(m_state);
+            at = folderAt(key, true);
+        }
+        struct stat info {
+        };
+        if (!at || ::fstat(at->fd(), &info) != 0
+            || qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 == modifiedMs)
+            continue;
+        const qint64 seconds = modifiedMs >= 0 ? modifiedMs / 1000 : -((-modifiedMs + 999) / 1000);
+        const struct timespec times[2]
+            = { { 0, UTIME_OMIT }, { time_t(seconds), long(modifiedMs - seconds * 1000) * 1000000 } };
+        if (::futimens(at->fd(), times) == 0) {
+            const std::lock_guard<std::mutex> state(m_state);
+            m_touched.insert(key);
+            changed = true;
+        }
+    }
+    if (changed)
+        (void)flushed();
+}
+
 bool DriveCopy::place(const Written& copy)
 {
+    if (!replaceOtherKind(copy))
+        return false;
     Held into;
     {
         // Reached again from the drive folder's handle, no link followed: a

@@ -15,6 +15,14 @@
 // encrypted (FileCrypto.h); for a profile that got its key after its first
 // backups, <folder>/plain-copies records, sealed under the key, before the
 // first encrypted copy is written, which copies were there plain (PlainCopies).
+// A symbolic link's copy is <folder>/links/<original path>: a regular file
+// whose content is the link's target (never followed; encrypted with a data
+// key, as a copy is) with the link's date, so that a drive formatted without
+// links carries it, and the target is as private as a file's content.
+// Everything below "links" is a link's copy; a drive written before holds
+// none. A path is a file or a link: the copy of one that became the other
+// goes (a file's to its versions). Each folder of copies has the date of the
+// folder it stands for, once a pass is done.
 
 #include "FileCrypto.h"
 #include "GuardedFolder.h"
@@ -120,12 +128,18 @@ public:
     DriveCopy& operator=(const DriveCopy&) = delete;
 
     [[nodiscard]] QString copyPath(const QString& original) const;
-    // Not to be called while a batch is written (write() to commit()) on another thread.
-    [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs) const;
+    [[nodiscard]] QString linkPath(const QString& original) const;
+    // Not to be called while a batch is written (write() to commit()) on
+    // another thread. With `link`, of the copy of a link (its target's length).
+    [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs, bool link = false) const;
     // Opens `original` and hands its copy to the writers, as a temporary of
     // the batch; Copied means under way, not yet on the drive: commit() says
-    // what became of it.
-    CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop);
+    // what became of it. With `link`, the link itself at `original`.
+    CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link = false);
+    // Gives the folders of copies of the folders walked (path, date; made
+    // where missing: a folder may hold nothing or only links) their dates,
+    // and makes them durable. Once the pass's copies are answered.
+    void keepFolders(const std::vector<std::pair<QString, qint64>>& folders);
     // True when the batch is worth its flush: enough files, bytes or time.
     [[nodiscard]] bool batchFull() const;
     [[nodiscard]] bool batchEmpty() const { return m_batch.empty(); }
@@ -171,9 +185,10 @@ private:
         std::string name;
         int own = 0; // the engine's own folder it is in (kOwnFolderNames)
         unsigned writer = 0; // whose folder of temporaries it is in
-        ino_t inode = 0; // of the temporary, with a key
+        ino_t inode = 0; // of the temporary
         CopyResult written = CopyResult::Copied; // what writing it came to, once the writers are done
         qint64 size = 0; // of the file it copies
+        bool link = false; // the copy of a link
     };
     // The copies of a batch, each filled in by a writer: their places stay put as the batch grows.
     using Batch = std::deque<Written>;
@@ -206,6 +221,9 @@ private:
     Batch takeBatch();
     // Moves the copy into place; false (errno set) when it could not.
     bool place(const Written& copy);
+    // The copy of the other kind at the path of `copy` (a file's where a link
+    // now is, a link's where a file now is) goes: the file's to its versions.
+    bool replaceOtherKind(const Written& copy);
     void dropBatch(Batch& batch);
     bool prepareOwnFolder(int which);
     // Removes the temporaries in the open folder `folder` (and, with `below`,
@@ -274,6 +292,8 @@ private:
     struct timespec m_started {
     };
     Sealed m_sealed; // guarded by m_state
+    // Whether the drive folder may hold copies of links (-1: not looked yet). Guarded by m_state.
+    int m_holdsLinks = -1;
     // The last folder of copies stateOf() looked in, held open: the files of a
     // folder come together, and each is looked up in it, not from the root.
     mutable std::string m_lookedIn;
