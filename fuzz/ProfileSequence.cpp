@@ -834,6 +834,8 @@ private:
         if (grows) {
             vlBackupControl_SetCopyPointHook(nullptr, nullptr);
             rebase(); // the person's own writing
+            if (!m_grown.load() && m_failure.empty())
+                fail("live backup took " + relative.toStdString() + " without reading it at copy-read");
         }
     }
 
