@@ -1077,6 +1077,7 @@ TEST_F(RestoreFidelityTest, LinksComeBackAsLinksAndFoldersWithTheirDates)
             };
             ASSERT_EQ(::lstat(at(restored).c_str(), &info), 0);
             EXPECT_EQ(info.st_mtim.tv_sec, old + 60);
+            EXPECT_EQ(info.st_mtim.tv_nsec, 250000000);
         }
         EXPECT_EQ(read(out + QStringLiteral("/docs/a.txt")), QByteArray("a"));
         EXPECT_EQ(read(out + QStringLiteral("/docs/sub/b.txt")), QByteArray("b"));
@@ -1087,6 +1088,7 @@ TEST_F(RestoreFidelityTest, LinksComeBackAsLinksAndFoldersWithTheirDates)
             ASSERT_EQ(::lstat(at(out + QStringLiteral("/docs") + folderNames[i]).c_str(), &info), 0);
             EXPECT_TRUE(S_ISDIR(info.st_mode));
             EXPECT_EQ(info.st_mtim.tv_sec, old + i);
+            EXPECT_EQ(info.st_mtim.tv_nsec, 250000000);
         }
         vlBackup_DeleteProfile(L"Home");
         backupEvents();

@@ -34,7 +34,7 @@ struct Pending {
 };
 
 // The folders walked, each with its date.
-using Folders = std::vector<std::pair<QString, qint64>>;
+using Folders = std::vector<std::pair<QString, struct timespec>>;
 
 std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
@@ -52,7 +52,7 @@ std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copi
         walk, plan.rules, stop,
         [&](const selection::File& file) {
             if (file.kind == selection::File::Kind::Folder) {
-                folders.emplace_back(file.path, file.modifiedMs);
+                folders.emplace_back(file.path, file.modified);
                 return true;
             }
             const bool link = file.kind == selection::File::Kind::Link;

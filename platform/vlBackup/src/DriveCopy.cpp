@@ -929,21 +929,21 @@ bool DriveCopy::replaceOtherKind(const Written& copy)
     return true;
 }
 
-void DriveCopy::keepFolders(const std::vector<std::pair<QString, qint64>>& folders)
+void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders)
 {
     if (folders.empty() || m_driveLost)
         return;
     // Deepest first: a folder made in another changes that one's date.
-    std::vector<std::pair<std::string, qint64>> keys;
+    std::vector<std::pair<std::string, struct timespec>> keys;
     keys.reserve(folders.size());
-    for (const auto& [original, modifiedMs] : folders)
-        keys.emplace_back("files" + (original == QLatin1String("/") ? std::string() : native(original).toStdString()),
-            modifiedMs);
+    for (const auto& [original, modified] : folders)
+        keys.emplace_back(
+            "files" + (original == QLatin1String("/") ? std::string() : native(original).toStdString()), modified);
     std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
         return std::count(a.first.begin(), a.first.end(), '/') > std::count(b.first.begin(), b.first.end(), '/');
     });
     bool changed = false;
-    for (const auto& [key, modifiedMs] : keys) {
+    for (const auto& [key, modified] : keys) {
         Held at;
         {
             const std::lock_guard<std::mutex> state(m_state);
@@ -952,11 +952,9 @@ void DriveCopy::keepFolders(const std::vector<std::pair<QString, qint64>>& folde
         struct stat info {
         };
         if (!at || ::fstat(at->fd(), &info) != 0
-            || qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 == modifiedMs)
+            || (info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec))
             continue;
-        const qint64 seconds = modifiedMs >= 0 ? modifiedMs / 1000 : -((-modifiedMs + 999) / 1000);
-        const struct timespec times[2]
-            = { { 0, UTIME_OMIT }, { time_t(seconds), long(modifiedMs - seconds * 1000) * 1000000 } };
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, modified };
         if (::futimens(at->fd(), times) == 0) {
             const std::lock_guard<std::mutex> state(m_state);
             m_touched.insert(key);

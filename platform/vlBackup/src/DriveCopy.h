@@ -139,7 +139,7 @@ public:
     // Gives the folders of copies of the folders walked (path, date; made
     // where missing: a folder may hold nothing or only links) their dates,
     // and makes them durable. Once the pass's copies are answered.
-    void keepFolders(const std::vector<std::pair<QString, qint64>>& folders);
+    void keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders);
     // True when the batch is worth its flush: enough files, bytes or time.
     [[nodiscard]] bool batchFull() const;
     [[nodiscard]] bool batchEmpty() const { return m_batch.empty(); }

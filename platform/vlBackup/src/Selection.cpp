@@ -378,8 +378,8 @@ private:
             return true;
         if (m_dedupe)
             m_seen.insert(key);
-        return m_visit(
-            { path, 0, qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, File::Kind::Folder });
+        return m_visit({ path, 0, qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+            File::Kind::Folder, info.st_mtim });
     }
 
     void cannotRead(const QString& path)

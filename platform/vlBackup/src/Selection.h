@@ -36,6 +36,8 @@ struct File {
     qint64 size = 0; // of a link, its target's length
     qint64 modifiedMs = 0; // since the epoch
     Kind kind = Kind::Regular;
+    struct timespec modified {
+    }; // of a folder, to the nanosecond
 };
 
 // Rule and target documents come from outside, and a walk goes once over the
