@@ -13,7 +13,8 @@
 // process writing 2 GiB again and again to the same file system, each in
 // turns with the floor for one durable copy there (write, flush, rename,
 // folder flush): beside the writer it may wait for its own few flushes, never
-// for the other program's data (limit_ms: its quiet time plus five floors).
+// for the other program's data (limit_ms: its quiet time plus five floors);
+// the same with the other program starting as the run begins.
 #include "engine/BackupActionController.h"
 #include "model/SyncStartModel.h"
 
@@ -301,8 +302,16 @@ void BM_OneChangedFile_BesideAWriter(benchmark::State& state)
         data.floorFolder(), [&data] { return backUpChangedFile(data); });
 }
 
+void BM_OneChangedFile_AsAWriterStarts(benchmark::State& state)
+{
+    OneFile& data = useOneFile();
+    vl::bench::changedFileAsAWriterStarts(state, data.root.path() + "/other-program.bin", g_quietBackupSeconds,
+        data.floorFolder(), [&data] { return backUpChangedFile(data); });
+}
+
 BENCHMARK(BM_OneChangedFile_QuietDisk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(BM_OneChangedFile_BesideAWriter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
+BENCHMARK(BM_OneChangedFile_AsAWriterStarts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 BENCHMARK(BM_Run_vs_CpSync_20000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Run_vs_CpSync_20000SmallFilesIn2000Folders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Restore_vs_CpASync_10000SmallFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -802,14 +802,41 @@ private:
         return QFileInfo(at(file)).isDir() ? file + QLatin1Char('/') + QLatin1String(kInner) : file;
     }
 
+    // Appends to the file once, while live backup reads it for its copy.
+    static void growWhileRead(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        if (std::strcmp(point, "copy-read") != 0 || sequence->m_grown.exchange(true))
+            return;
+        QFile file(sequence->m_growing);
+        if (file.open(QIODevice::Append))
+            file.write("and more, written while it was copied\n");
+    }
+
     void changeFile(int choice)
     {
-        const int mode = choice / kFileCount == 3 ? 2 : choice / kFileCount == 2 ? 1 : 0;
+        // 1: the next second, and written again while live backup copies it.
+        const bool grows = choice / kFileCount == 1 && m_live && m_liveSure && m_present;
+        const int mode = choice / kFileCount == 3 ? 2 : choice / kFileCount == 2 || grows ? 1 : 0;
         const QString relative = changeable(choice % kFileCount);
         log(relative.toStdString() + " changed"
-            + (mode == 0 ? " within the same second" : mode == 1 ? " the next second" : " an hour later"));
+            + (grows           ? " the next second, and again while live backup copies it"
+                    : mode == 0 ? " within the same second"
+                    : mode == 1 ? " the next second"
+                                : " an hour later"));
+        if (grows) {
+            m_growing = at(relative);
+            m_grown = false;
+            vlBackupControl_SetCopyPointHook(&Sequence::growWhileRead, this);
+        }
         writeOwn(relative, mode);
         changed({ relative });
+        if (grows) {
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+            rebase(); // the person's own writing
+            if (!m_grown.load() && m_failure.empty())
+                fail("live backup took " + relative.toStdString() + " without reading it at copy-read");
+        }
     }
 
     void deleteFile(int choice)
@@ -1264,6 +1291,8 @@ private:
     // Live backup runs; it is known to take each change (the drive not pulled out since it began).
     bool m_live = false;
     bool m_liveSure = false;
+    QString m_growing; // the file growWhileRead appends to
+    std::atomic_bool m_grown { false };
     // The drive pulled out at this point of the backup under way.
     const char* m_pullAt = nullptr;
     std::atomic_bool m_pulled{ false };

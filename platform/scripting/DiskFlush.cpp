@@ -3,6 +3,7 @@
 #include "GuardedFile.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +51,7 @@ int flushAll(std::size_t count, const std::function<int(std::size_t)>& flush)
     return first.load();
 }
 
-bool littleUnwrittenBeside(std::int64_t ours)
+bool littleUnwrittenBeside(const std::function<std::int64_t()>& ours)
 {
     // Others' unwritten data a flush of the file system may wait for: at
     // most about what the disk writes in a fraction of a second.
@@ -70,7 +71,38 @@ bool littleUnwrittenBeside(std::int64_t ours)
             ++found;
         }
     }
-    return found == 2 && unwritten <= ours + kLittle;
+    if (found != 2)
+        return false;
+    if (unwritten <= kLittle)
+        return true;
+    // Weighed after the whole: the batch's data is only written meanwhile,
+    // so what it takes off leaves others' no smaller than they were.
+    return unwritten - std::max<std::int64_t>(0, ours()) <= kLittle;
+}
+
+bool littleUnwrittenBeside(std::int64_t ours)
+{
+    return littleUnwrittenBeside([ours] { return ours; });
+}
+
+std::int64_t unwrittenOf(int fd)
+{
+    // The pages of the file in memory that are dirty or under writeback.
+    struct Range {
+        std::uint64_t offset;
+        std::uint64_t length; // 0: to the end
+    } range { 0, 0 };
+    struct Pages {
+        std::uint64_t cached;
+        std::uint64_t dirty;
+        std::uint64_t writeback;
+        std::uint64_t evicted;
+        std::uint64_t recentlyEvicted;
+    } pages {};
+    constexpr long kCachestat = 451; // the same number on every architecture
+    if (::syscall(kCachestat, fd, &range, &pages, 0) != 0)
+        return 0;
+    return std::int64_t(pages.dirty + pages.writeback) * std::int64_t(::sysconf(_SC_PAGESIZE));
 }
 
 } // namespace vl::guarded

@@ -56,7 +56,9 @@ VLBACKUP_API void vlBackupControl_SetItemDelay(int milliseconds);
 VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
 // Calls `hook` (null: none) on the engine's own thread at each named point
 // of a copy's way to the disk: "copy-asked" (a backup has looked for a stop
-// for the last time before it hands a file to be copied), "batch-written" (a backup's batch of copies
+// for the last time before it hands a file to be copied), "copy-read" (a
+// file's data read into its copy, on a writer's thread, before the file is
+// looked at again), "batch-written" (a backup's batch of copies
 // written as temporaries, not yet durable), "batch-durable" (made durable,
 // not yet renamed into place), "batch-renamed" (in place and their folders
 // flushed, not yet reported), "version-set-aside" (a replaced copy moved to

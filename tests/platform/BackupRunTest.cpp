@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -417,11 +418,12 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeSt
         said
             = said || (typeOf(event) == L"sys_event" && event.find(L"could not be made durable") != std::wstring::npos);
     EXPECT_TRUE(said);
-    // Some of them are in place already, as big as the changed file.
-    int inPlace = 0;
-    for (const QString& file : failed)
-        inPlace += QFileInfo(backup() + "/files" + source() + file).size() == 20 ? 1 : 0;
-    EXPECT_GT(inPlace, 0);
+    // None of them stays where its good copy belongs, though some were put there.
+    for (const QString& file : failed) {
+        SCOPED_TRACE(file.toStdString());
+        const QFileInfo copy(backup() + "/files" + source() + file);
+        EXPECT_FALSE(copy.exists() && copy.size() == 20);
+    }
 
     const auto again = runToEnd();
     EXPECT_EQ(element(again.back(), L"status"), L"COMPLETE");
@@ -592,6 +594,90 @@ TEST_F(BackupRunTest, Live_WatchingLetsABackupPassAndARestoreThrough)
     EXPECT_EQ(element(eventsUntil(L"copy_end").back(), L"status"), L"COMPLETE");
     vlBackup_StopSync(L"sync");
     EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
+// No date a file carries changes how its copies are kept: one of the first
+// second of 1970, with any fraction, has its earlier content kept as a
+// version when it changes, as any other file.
+TEST_F(BackupRunTest, AFilesDateNeverKeepsItsEarlierContentFromBeingAVersion)
+{
+    const struct timespec dates[] = { { 0, 987654321 }, { 1, 987654321 }, { 0, 0 } };
+    for (const struct timespec& date : dates) {
+        SCOPED_TRACE(date.tv_sec * 1000000000LL + date.tv_nsec);
+        emptyDrive();
+        write(QStringLiteral("docs/old.txt"), 10);
+        const std::string path = QFile::encodeName(source() + QStringLiteral("/docs/old.txt")).toStdString();
+        const struct timespec times[2] = { date, date };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        useRules(fileRule({ "/docs" }), 2);
+        ASSERT_EQ(itemsOf(runToEnd())[L"BACKEDUP"], std::set<QString>({ "/docs/old.txt" }));
+        write(QStringLiteral("docs/old.txt"), 30);
+        ASSERT_EQ(itemsOf(runToEnd())[L"UPDATED"], std::set<QString>({ "/docs/old.txt" }));
+        const QString versions = backup() + QStringLiteral("/versions") + source() + QStringLiteral("/docs/old.txt");
+        const QStringList kept = QDir(versions).entryList(QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(QFileInfo(versions + QLatin1Char('/') + kept.front()).size(), 10);
+    }
+}
+
+// A file written to while it is copied (a download, a large save) is never
+// said backed up as it was cut, nor its cut copy kept: it is copied again
+// in the same run, whole, and only what was backed up before it is a version.
+TEST_F(BackupRunTest, FileWrittenWhileItIsCopiedIsCopiedAgainWholeAndItsCutCopyIsNeverKept)
+{
+    constexpr int kHalf = 2 << 20;
+    struct Case {
+        const char* name;
+        bool before; // a copy of it was backed up before
+    };
+    for (const Case& c : { Case { "new file", false }, Case { "file backed up before", true } }) {
+        SCOPED_TRACE(c.name);
+        emptyDrive();
+        const QString file = source() + QStringLiteral("/docs/download.bin");
+        useRules(fileRule({ "/docs" }), 3);
+        if (c.before) {
+            write(QStringLiteral("docs/download.bin"), 100, QDateTime::currentDateTime().addSecs(-600));
+            ASSERT_EQ(itemsOf(runToEnd())[L"BACKEDUP"], std::set<QString>({ "/docs/download.bin" }));
+        }
+        write(QStringLiteral("docs/download.bin"), kHalf);
+        struct Growing {
+            std::string path;
+            std::atomic_int reads { 0 };
+        };
+        static Growing growing;
+        growing.path = QFile::encodeName(file).toStdString();
+        growing.reads = 0;
+        // The rest of the file arrives while its first half is copied.
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void*) {
+                if (std::string(point) != "copy-read" || growing.reads++ != 0)
+                    return;
+                FILE* out = std::fopen(growing.path.c_str(), "ab");
+                if (!out)
+                    return;
+                const std::string rest(kHalf, 'y');
+                std::fwrite(rest.data(), 1, rest.size(), out);
+                std::fclose(out);
+            },
+            nullptr);
+        const auto events = runToEnd();
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        ASSERT_GE(growing.reads.load(), 2);
+        EXPECT_EQ(element(events.back(), L"status"), L"COMPLETE");
+        auto items = itemsOf(events);
+        EXPECT_EQ(items[c.before ? L"UPDATED" : L"BACKEDUP"], std::set<QString>({ "/docs/download.bin" }));
+        EXPECT_TRUE(items[L"ERROR"].empty());
+        const QString copy = backup() + QStringLiteral("/files") + file;
+        EXPECT_EQ(QFileInfo(copy).size(), 2 * kHalf);
+        EXPECT_EQ(QFileInfo(copy).lastModified(), QFileInfo(file).lastModified());
+        const QString versions = backup() + QStringLiteral("/versions") + file;
+        const QStringList kept = QDir(versions).entryList(QDir::Files);
+        ASSERT_EQ(kept.size(), c.before ? 1 : 0);
+        if (c.before)
+            EXPECT_EQ(QFileInfo(versions + QLatin1Char('/') + kept.front()).size(), 100);
+        // Nothing left for the next run: what was copied is the file as it is.
+        EXPECT_TRUE(itemsOf(runToEnd()).empty());
+    }
 }
 
 // Holds the first pass that reaches the flush of a batch once armed, until

@@ -28,7 +28,8 @@ TEST(ProfileSequencesTest, OrdersOfAPersonsWeek)
     // letter as the step before changed it (a new second).
     constexpr std::uint8_t kWithoutPassword = 0, kChange = 3;
     constexpr std::uint8_t kFirstAway = 16 * 0, kFirstWithDrive = 16 * 2, kSecondWithDrive = 16 * 3;
-    constexpr std::uint8_t kLetterChanged = 8 + 16 * 8, kBackup = 4;
+    constexpr std::uint8_t kLetterChanged = 8 + 16 * 8, kBackup = 4, kLive = 14;
+    constexpr std::uint8_t kLetterGrowsWhileCopied = 8 + 16 * 4, kNoteGrowsWhileCopied = 8 + 16 * 5;
     struct Case {
         const char* name;
         std::vector<std::uint8_t> steps;
@@ -40,6 +41,8 @@ TEST(ProfileSequencesTest, OrdersOfAPersonsWeek)
         { "a password given with the drive away, then the other computer backs up first",
             { kWithoutPassword, kLetterChanged, kBackup, kFirstAway, kChange, kFirstWithDrive, kSecondWithDrive,
                 kLetterChanged, kBackup } },
+        { "letters written again while live backup copies them",
+            { kWithoutPassword, kLive, kLetterGrowsWhileCopied, kNoteGrowsWhileCopied, kLive, kBackup } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -778,6 +778,72 @@ TEST_F(RestoreFidelityTest, FileThatCannotBeWrittenIsNamedAndTheRestComeBack)
     }
 }
 
+// A restore puts in place only what it wrote: what another puts at the
+// name of its temporary file while the batch is made durable (a link to
+// elsewhere, a file of other content; a folder others can write to) is
+// never renamed into the person's folder. Each such file is said not
+// restored, with its reason, and the others come back.
+TEST_F(RestoreFidelityTest, SomethingPutAtARestoresTemporaryNameIsNeverRenamedIntoPlace)
+{
+    const QStringList names = { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt") };
+    for (const QString& name : names)
+        write(docs() + QLatin1Char('/') + name, name.toUtf8());
+    openProfile(L"", 0);
+    backUp();
+    const QString out = source() + QStringLiteral("/out");
+    const QString elsewhere = source() + QStringLiteral("/elsewhere.txt");
+    write(elsewhere, "not the restore's");
+    enum class Put { Link, File };
+    struct Swap {
+        Put put;
+        QString folder; // where the temporaries are
+        QString target;
+        QStringList swapped;
+    };
+    static Swap swap;
+    for (const Put put : { Put::Link, Put::File }) {
+        SCOPED_TRACE(put == Put::Link ? "a link" : "a file");
+        swap = { put, out + QStringLiteral("/docs"), elsewhere, {} };
+        // Each of a and b's temporaries is replaced; c's is left.
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void*) {
+                if (std::string(point) != "restore-durable")
+                    return;
+                for (const QString& name : QDir(swap.folder).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+                    const QString path = swap.folder + QLatin1Char('/') + name;
+                    if (name.contains(QStringLiteral(".txt")) || read(path) == QByteArray("c.txt"))
+                        continue;
+                    swap.swapped << read(path);
+                    QFile::remove(path);
+                    if (swap.put == Put::Link)
+                        QFile::link(swap.target, path);
+                    else
+                        write(path, "put there by another");
+                }
+            },
+            nullptr);
+        const auto events = restore(QStringLiteral("device:") + docs(), out);
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        ASSERT_EQ(swap.swapped.size(), 2);
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            const QString uri = docs() + QLatin1Char('/') + name;
+            const QString restored = out + QStringLiteral("/docs/") + name;
+            if (swap.swapped.contains(name)) {
+                EXPECT_EQ(statusOf(events, uri), L"NOT_COPIED");
+                EXPECT_TRUE(holds(events, L"sys_event", wide(uri) + L" was not restored"));
+                EXPECT_FALSE(QFileInfo(restored).isSymLink());
+                EXPECT_FALSE(QFileInfo::exists(restored));
+            } else {
+                EXPECT_EQ(statusOf(events, uri), L"COPIED");
+                EXPECT_EQ(read(restored), name.toUtf8());
+            }
+        }
+        EXPECT_EQ(read(elsewhere), QByteArray("not the restore's"));
+        QDir(out).removeRecursively();
+    }
+}
+
 // Restore rows name a file by its own path: restoring the whole drive, or
 // into a folder given with a trailing slash, never makes one start "//".
 TEST_F(RestoreFidelityTest, RestoredPathsNeverStartWithTwoSlashes)
@@ -929,7 +995,8 @@ TEST_F(RestoreFidelityTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTh
         { "01:40 standard", 1730616000, "20241103T014000" },
         { "01:50 standard", 1730616600, "20241103T015000" },
     };
-    constexpr int kKept = 3;
+    // Four kept: the second 01:30 is set aside while the first is still there.
+    constexpr int kKept = 4;
     openProfile(L"", kKept);
     const QString letter = docs() + QStringLiteral("/letter.txt");
     for (int save = 0; save < int(std::size(saves)); ++save) {
@@ -945,6 +1012,88 @@ TEST_F(RestoreFidelityTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTh
         }
         EXPECT_EQ(listed.contents, expected);
         EXPECT_EQ(listed.dates, dates);
+    }
+}
+
+// A link in the chosen folders is backed up as a link (its target, never
+// followed; encrypted with a password, as a file's content is) and comes
+// back as a link with its date; each folder the restore makes comes back
+// with its date, also one that holds only links or nothing. A second backup
+// finds nothing changed.
+TEST_F(RestoreFidelityTest, LinksComeBackAsLinksAndFoldersWithTheirDates)
+{
+    const auto at = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    const auto setDate = [&at](const QString& path, time_t seconds) {
+        const struct timespec times[2] = { { seconds, 0 }, { seconds, 250000000 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, at(path).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path.toStdString();
+    };
+    struct Link {
+        const char* path;
+        const char* target;
+    };
+    const Link linksMade[] = { { "rel", "a.txt" }, { "abs", "/nowhere/at/all" }, { "folderLink", "sub" },
+        { "onlyLinks/up", "../a.txt" }, { "sub/outside", "../../../../etc/passwd" } };
+    const QStringList folderNames = { QString(), QStringLiteral("/sub"), QStringLiteral("/onlyLinks"),
+        QStringLiteral("/empty") };
+    const time_t old = QDateTime::currentDateTime().addDays(-30).toSecsSinceEpoch();
+    for (const wchar_t* password : { L"", L"S3cret!pass" }) {
+        SCOPED_TRACE(password[0] ? "encrypted" : "plain");
+        write(docs() + QStringLiteral("/a.txt"), "a");
+        write(docs() + QStringLiteral("/sub/b.txt"), "b");
+        ASSERT_TRUE(QDir().mkpath(docs() + QStringLiteral("/onlyLinks")));
+        ASSERT_TRUE(QDir().mkpath(docs() + QStringLiteral("/empty")));
+        for (const Link& link : linksMade) {
+            ASSERT_EQ(::symlink(link.target, at(docs() + QLatin1Char('/') + QLatin1String(link.path)).c_str()), 0);
+            setDate(docs() + QLatin1Char('/') + QLatin1String(link.path), old + 60);
+        }
+        for (int i = 0; i < folderNames.size(); ++i)
+            setDate(docs() + folderNames[i], old + i);
+        openProfile(password, 2);
+        const auto first = backUp();
+        EXPECT_TRUE(holds(first, L"sync_end", L"COMPLETE"));
+        for (const Link& link : linksMade)
+            EXPECT_TRUE(holds(first, L"sync_item",
+                L"<uri>" + wide(docs() + QLatin1Char('/') + QLatin1String(link.path)) + L"</uri><status>BACKEDUP"))
+                << link.path;
+        // The target is the copy's content: with a password, never readable on the drive.
+        const QString linkCopy = drive() + QStringLiteral("/profiles/Home/links") + docs() + QStringLiteral("/abs");
+        ASSERT_TRUE(QFileInfo(linkCopy).isFile());
+        EXPECT_FALSE(QFileInfo(linkCopy).isSymLink());
+        EXPECT_EQ(read(linkCopy).contains("/nowhere/at/all"), password[0] == 0);
+        EXPECT_FALSE(holds(backUp(), L"sync_item"));
+
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restore(QStringLiteral("device:") + docs(), out);
+        EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
+        for (const Link& link : linksMade) {
+            SCOPED_TRACE(link.path);
+            const QString restored = out + QStringLiteral("/docs/") + QLatin1String(link.path);
+            EXPECT_EQ(statusOf(events, docs() + QLatin1Char('/') + QLatin1String(link.path)), L"COPIED");
+            EXPECT_TRUE(QFileInfo(restored).isSymLink());
+            char target[256] = {};
+            ASSERT_GT(::readlink(at(restored).c_str(), target, sizeof target - 1), 0);
+            EXPECT_STREQ(target, link.target);
+            struct stat info {
+            };
+            ASSERT_EQ(::lstat(at(restored).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mtim.tv_sec, old + 60);
+            EXPECT_EQ(info.st_mtim.tv_nsec, 250000000);
+        }
+        EXPECT_EQ(read(out + QStringLiteral("/docs/a.txt")), QByteArray("a"));
+        EXPECT_EQ(read(out + QStringLiteral("/docs/sub/b.txt")), QByteArray("b"));
+        for (int i = 0; i < folderNames.size(); ++i) {
+            SCOPED_TRACE(folderNames[i].toStdString());
+            struct stat info {
+            };
+            ASSERT_EQ(::lstat(at(out + QStringLiteral("/docs") + folderNames[i]).c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mtim.tv_sec, old + i);
+            EXPECT_EQ(info.st_mtim.tv_nsec, 250000000);
+        }
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
     }
 }
 

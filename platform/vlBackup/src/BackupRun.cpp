@@ -30,24 +30,35 @@ struct Pending {
     qint64 size = 0;
     qint64 modifiedMs = 0;
     bool update = false;
+    bool link = false; // a symbolic link, kept as one
 };
+
+// The folders walked, each with its date.
+using Folders = std::vector<std::pair<QString, struct timespec>>;
 
 std::wstring xmlText(const QString& text) { return scripting::xmlEscape(text.toStdWString()); }
 
-std::vector<Pending> changedFiles(
-    const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop, QStringList* unreadable = nullptr)
+std::vector<Pending> changedFiles(const Plan& plan, const drive::DriveCopy& copies, const std::atomic_bool& stop,
+    Folders& folders, QStringList* unreadable = nullptr)
 {
     std::vector<Pending> pending;
     const auto cannotRead = [unreadable](const QString& path) {
         if (unreadable)
             *unreadable << path;
     };
+    selection::Walk walk = plan.walk;
+    walk.linksAndFolders = true;
     selection::walk(
-        plan.walk, plan.rules, stop,
+        walk, plan.rules, stop,
         [&](const selection::File& file) {
-            const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs);
+            if (file.kind == selection::File::Kind::Folder) {
+                folders.emplace_back(file.path, file.modified);
+                return true;
+            }
+            const bool link = file.kind == selection::File::Kind::Link;
+            const drive::State state = copies.stateOf(file.path, file.size, file.modifiedMs, link);
             if (state != drive::State::Unchanged)
-                pending.push_back({ file.path, file.size, file.modifiedMs, state == drive::State::Changed });
+                pending.push_back({ file.path, file.size, file.modifiedMs, state == drive::State::Changed, link });
             return true;
         },
         cannotRead);
@@ -93,6 +104,8 @@ QString whyNotCopied(const QString& path, const drive::DriveCopy& copies, const 
     };
     if (::lstat(native.c_str(), &info) != 0)
         return QStringLiteral("%1 went away before it could be copied: it was not backed up.").arg(path);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("The link %1 could not be written to the drive: it was not backed up.").arg(path);
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("%1 is no longer a file: it was not backed up.").arg(path);
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -178,12 +191,39 @@ public:
     }
 
     // False when stopped. A copy is reported once it is durable on the drive,
-    // with its batch; what fails is said in its place among them.
-    bool copyAll(const std::vector<Pending>& pending)
+    // with its batch; what fails is said in its place among them. A file
+    // written to while it was copied is copied again once the rest are, a
+    // few times; one still changing then is said not backed up, and the next
+    // pass copies it.
+    bool copyAll(const std::vector<Pending>& pending, const Folders& folders)
+    {
+        bool going = copyRound(pending, true);
+        for (int round = 0; going && !m_changed.empty() && round < kRecopies; ++round)
+            going = copyRound(std::exchange(m_changed, {}), false);
+        if (!going)
+            return false;
+        for (const Pending& file : std::exchange(m_changed, {}))
+            failed(file, L"ERROR",
+                QStringLiteral("%1 was being written while it was copied, and the copy was dropped: it was not backed "
+                               "up. It is copied once it stays as it is.")
+                    .arg(file.path));
+        report({});
+        // Their dates once what was put in them is in place.
+        m_copies.keepFolders(folders);
+        return true;
+    }
+
+    [[nodiscard]] drive::DriveCopy& copies() { return m_copies; }
+    [[nodiscard]] int copied() const { return m_copied; }
+
+private:
+    static constexpr int kRecopies = 2;
+
+    bool copyRound(const std::vector<Pending>& pending, bool first)
     {
         bool going = true;
         for (const Pending& file : pending) {
-            if (m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems) {
+            if (first && m_plan.holdAfterItems > 0 && &file - pending.data() == m_plan.holdAfterItems) {
                 // What was written is reported first, so that a test sees where the stop finds the run.
                 sendWriting();
                 report(m_copies.commit());
@@ -199,7 +239,8 @@ public:
             }
             // Past the last look for a stop before this copy: a stop from here on cuts the copy short.
             drive::reachedPoint("copy-asked");
-            const drive::CopyResult result = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag());
+            const drive::CopyResult result
+                = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag(), file.link);
             if (result == drive::CopyResult::Stopped) {
                 going = false;
                 break;
@@ -225,10 +266,6 @@ public:
         return going && !m_cutShort;
     }
 
-    [[nodiscard]] drive::DriveCopy& copies() { return m_copies; }
-    [[nodiscard]] int copied() const { return m_copied; }
-
-private:
     using Clock = std::chrono::steady_clock;
     // A batch is reported once it is durable, a second or more after its
     // first copy was written: meanwhile each copy written is said as being
@@ -274,6 +311,12 @@ private:
                 // Cut short by the stop: neither copied nor failed, and the pass is not complete.
                 m_budget += said->file.size;
                 m_cutShort = true;
+                continue;
+            }
+            if (outcome == drive::CopyResult::Changed) {
+                // Neither copied nor failed yet: copied again.
+                m_budget += said->file.size;
+                m_changed.push_back(said->file);
                 continue;
             }
             if (outcome == drive::CopyResult::Copied) {
@@ -328,6 +371,7 @@ private:
         bool waits = false; // for its copy's batch
     };
     std::vector<Said> m_said;
+    std::vector<Pending> m_changed; // written to while they were copied
     std::vector<std::wstring> m_writing;
     Clock::time_point m_writingSince;
 
@@ -513,7 +557,8 @@ void backup(const Plan& plan, Worker& worker)
     Failures failures;
     Copier copier(plan, worker, failures);
     QStringList unreadable;
-    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), &unreadable);
+    Folders folders;
+    const std::vector<Pending> pending = changedFiles(plan, copier.copies(), worker.stopFlag(), folders, &unreadable);
     unreadable.removeDuplicates(); // a folder two rules cover
     qint64 bytes = 0;
     for (const Pending& file : pending)
@@ -531,7 +576,7 @@ void backup(const Plan& plan, Worker& worker)
     }
     worker.post(std::move(begin));
     // A pass whose drive went or was swapped is not complete: what stands there now is not counted.
-    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending) && !copier.copies().driveLost();
+    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending, folders) && !copier.copies().driveLost();
     std::vector<std::wstring> last{ endEvent(complete) };
     if (complete) {
         for (std::wstring& event : heldOnDrive(plan, worker, copier.copies()))
@@ -561,7 +606,9 @@ void backup(const Plan& plan, Worker& worker)
             continue;
         }
         Copier live(plan, worker, failures);
-        if (!live.copyAll(changedFiles(plan, live.copies(), worker.stopFlag())))
+        Folders walked;
+        const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
+        if (!live.copyAll(changed, walked))
             return;
         // What live backup adds is in the figures too.
         if (live.copied() > 0 && !live.copies().driveLost()) {

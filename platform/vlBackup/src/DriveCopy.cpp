@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -176,6 +177,30 @@ std::string nameOf(const QString& original)
     return native(original.mid(original.lastIndexOf(QLatin1Char('/')) + 1)).toStdString();
 }
 std::string versionsFolderOf(const QString& original) { return "versions" + native(original).toStdString(); }
+std::string linksFolderOf(const QString& original)
+{
+    return kLinksFolderName + native(original.left(original.lastIndexOf(QLatin1Char('/')))).toStdString();
+}
+
+// The target of the link `path`, as it is now: false when it is no link.
+bool readTarget(const QByteArray& path, std::string& target)
+{
+    std::vector<char> bytes(4096);
+    for (;;) {
+        const ssize_t got = ::readlink(path.constData(), bytes.data(), bytes.size());
+        if (got < 0)
+            return false;
+        if (std::size_t(got) < bytes.size()) {
+            target.assign(bytes.data(), std::size_t(got));
+            return true;
+        }
+        if (bytes.size() >= (std::size_t(1) << 20)) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        bytes.resize(bytes.size() * 4);
+    }
+}
 
 constexpr std::size_t kStampSize = 15; // "yyyyMMddThhmmss"
 constexpr unsigned long kMostSuffix = 999999999; // "<stamp>-" and nine digits
@@ -278,11 +303,35 @@ std::vector<std::string> versionsIn(int folder)
     return names;
 }
 
-bool isUnconfirmed(const struct stat& copy)
+namespace {
+
+// Copies in place whose flush failed and that could not be taken away (the
+// drive's file system turned read-only after the error): found changed, and
+// never kept as versions, as long as the engine runs. "<drive folder>\0<original>".
+std::mutex g_unconfirmedMutex;
+std::set<std::string> g_unconfirmed;
+
+std::string unconfirmedKey(const QString& folder, const QString& original)
 {
-    return (copy.st_mtim.tv_sec == kUnconfirmed.tv_sec || copy.st_mtim.tv_sec == kUnconfirmed.tv_sec + 1)
-        && copy.st_mtim.tv_nsec == kUnconfirmed.tv_nsec;
+    return folder.toStdString() + '\0' + original.toStdString();
 }
+
+bool isUnconfirmed(const QString& folder, const QString& original)
+{
+    const std::lock_guard<std::mutex> lock(g_unconfirmedMutex);
+    return !g_unconfirmed.empty() && g_unconfirmed.count(unconfirmedKey(folder, original)) > 0;
+}
+
+void setUnconfirmed(const QString& folder, const QString& original, bool unconfirmed)
+{
+    const std::lock_guard<std::mutex> lock(g_unconfirmedMutex);
+    if (unconfirmed)
+        g_unconfirmed.insert(unconfirmedKey(folder, original));
+    else if (!g_unconfirmed.empty())
+        g_unconfirmed.erase(unconfirmedKey(folder, original));
+}
+
+} // namespace
 
 void setPointHook(PointHook hook, void* user)
 {
@@ -430,10 +479,14 @@ DriveCopy::~DriveCopy()
 }
 
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
-
-State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs) const
+QString DriveCopy::linkPath(const QString& original) const
 {
-    const QString target = copyPath(original);
+    return m_folder + QLatin1Char('/') + QLatin1String(kLinksFolderName) + original;
+}
+
+State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs, bool link) const
+{
+    const QString target = link ? linkPath(original) : copyPath(original);
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     std::string folder = native(target.left(slash)).toStdString();
     if (folder != m_lookedIn) {
@@ -443,6 +496,9 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     }
     struct stat copy {
     };
+    // A copy taken away after its flush failed is still news to be written again.
+    if (!link && isUnconfirmed(m_folder, original))
+        return State::Changed;
     if (m_lookedInFd.get() < 0
         || ::fstatat(m_lookedInFd.get(), native(target.mid(slash + 1)).constData(), &copy, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISREG(copy.st_mode))
@@ -656,7 +712,7 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
     }
     // A copy whose flush failed holds nothing a run reported backed up: it is
     // only replaced, and the versions before it stay.
-    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmed(info))
+    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmed(m_folder, original))
         setAside(folder, name, original, revisions);
     return true;
 }
@@ -668,7 +724,7 @@ bool DriveCopy::batchFull() const
             || nanosecondsSince(m_batchStarted) >= kBatchNanoseconds);
 }
 
-CopyResult DriveCopy::write(const QString& original, unsigned revisions, const std::atomic_bool& stop)
+CopyResult DriveCopy::write(const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link)
 {
     if (m_batch.empty()) {
         ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
@@ -679,7 +735,7 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     m_lookedInFd = Fd();
     const QString target = copyPath(original);
     const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-    const std::string copies = copiesFolderOf(original);
+    const std::string copies = link ? linksFolderOf(original) : copiesFolderOf(original);
     {
         // A batch under way may be setting copies aside meanwhile.
         const std::lock_guard<std::mutex> state(m_state);
@@ -689,13 +745,14 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
                 return failure(errno);
         }
         // A folder already found whole has no file in its way.
-        if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
+        if (!link && !m_checkedFolders.contains(folder) && !clearWay(original, revisions))
             return CopyResult::Failed;
         // Made now, so that what stands in the way is said with this file;
         // reached again when the copy is put in place.
         if (!folderAt(copies, true))
             return CopyResult::Failed;
-        m_checkedFolders.insert(folder);
+        if (!link)
+            m_checkedFolders.insert(folder);
     }
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
@@ -703,18 +760,42 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
             return failure(errno);
         m_plainRecorded = true;
     }
-    // Non-blocking: a file made a pipe since the walk is refused, never waited on.
-    Fd in(::open(native(original).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd in;
     struct stat source {
     };
-    if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
-        return CopyResult::Failed;
+    if (link) {
+        // The link's target is what its copy holds, written as a file's content is.
+        std::string target;
+        if (::lstat(native(original).constData(), &source) != 0 || !S_ISLNK(source.st_mode)
+            || !readTarget(native(original), target))
+            return CopyResult::Failed;
+        in = Fd(::memfd_create("vl-link", MFD_CLOEXEC));
+        if (in.get() < 0 || ::write(in.get(), target.data(), target.size()) != ssize_t(target.size())
+            || ::lseek(in.get(), 0, SEEK_SET) != 0)
+            return failure(errno);
+        struct stat held {
+        };
+        if (::fstat(in.get(), &held) != 0)
+            return failure(errno);
+        // Looked at again after the copy as a file is: the content held, with the link's date.
+        held.st_mtim = source.st_mtim;
+        held.st_atim = source.st_atim;
+        held.st_ctim = source.st_ctim;
+        held.st_mode = S_IFREG | 0600;
+        source = held;
+    } else {
+        // Non-blocking: a file made a pipe since the walk is refused, never waited on.
+        in = Fd(::open(native(original).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (in.get() < 0 || ::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode))
+            return CopyResult::Failed;
+    }
     if (!m_writers)
         m_writers = std::make_unique<Writers>(m_key, m_writerCount);
     m_batch.push_back({ original, revisions, {}, copies, nameOf(original), m_writingInto });
     m_batchBytes += qint64(source.st_size);
     Written& copy = m_batch.back(); // stays put: the batch is a deque, not touched until the writers are done
     copy.size = qint64(source.st_size);
+    copy.link = link;
     const int fd = in.release();
     m_writers->submit([this, &copy, fd, source, &stop](crypto::Sealer* sealer, unsigned writer) {
         const Fd in(fd);
@@ -734,6 +815,16 @@ CopyResult DriveCopy::writeData(int in, const struct stat& source, const vl::gua
     if (out.get() < 0)
         return failure(errno);
     CopyResult result = sealer ? encrypted(in, out.get(), *sealer, copy.original, stop) : copyData(in, out.get(), stop);
+    reachedPoint("copy-read");
+    // What was read is the file as it stood only when nothing wrote to it meanwhile.
+    struct stat after {
+    };
+    if (result == CopyResult::Copied
+        && ((copy.link ? ::lstat(native(copy.original).constData(), &after) : ::fstat(in, &after)) != 0
+            || after.st_size != source.st_size
+            || after.st_mtim.tv_sec != source.st_mtim.tv_sec || after.st_mtim.tv_nsec != source.st_mtim.tv_nsec
+            || after.st_ctim.tv_sec != source.st_ctim.tv_sec || after.st_ctim.tv_nsec != source.st_ctim.tv_nsec))
+        result = CopyResult::Changed;
     // The copy carries the file's date and permission bits, which a restore gives back;
     // it stays readable to the engine whatever the file's bits.
     const struct timespec times[2] = { source.st_atim, source.st_mtim };
@@ -748,8 +839,12 @@ CopyResult DriveCopy::writeData(int in, const struct stat& source, const vl::gua
     (void)::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     struct stat written {
     };
-    if (sealer && ::fstat(out.get(), &written) == 0)
-        copy.inode = written.st_ino;
+    if (::fstat(out.get(), &written) != 0) {
+        const int error = errno;
+        ::unlinkat(own.fd(), temporary.c_str(), 0);
+        return failure(error);
+    }
+    copy.inode = written.st_ino;
     if (::close(out.release()) != 0) {
         const int error = errno;
         ::unlinkat(own.fd(), temporary.c_str(), 0);
@@ -793,8 +888,87 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
     return results;
 }
 
+bool DriveCopy::replaceOtherKind(const Written& copy)
+{
+    const std::lock_guard<std::mutex> state(m_state);
+    if (copy.link) {
+        m_holdsLinks = 1;
+        // A file, or a folder, that became a link: what its copy was goes to its versions.
+        const std::string folder = copiesFolderOf(copy.original);
+        const Held at = folderAt(folder, false);
+        struct stat info {
+        };
+        if (!at || ::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        if (!keepVersion(copy.original, copy.revisions))
+            return false;
+        if (::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && ::unlinkat(at->fd(), copy.name.c_str(), 0) != 0 && errno != ENOENT)
+            return false;
+        m_touched.insert(folder);
+        return true;
+    }
+    if (m_holdsLinks < 0) {
+        const Held top = folderAt(std::string(), false);
+        struct stat info {
+        };
+        m_holdsLinks = top && ::fstatat(top->fd(), kLinksFolderName, &info, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+    }
+    if (m_holdsLinks == 0)
+        return true;
+    // A link that became a file: the copy of the link goes.
+    const std::string folder = linksFolderOf(copy.original);
+    const Held at = folderAt(folder, false);
+    struct stat info {
+    };
+    if (!at || ::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return true;
+    if (::unlinkat(at->fd(), copy.name.c_str(), 0) != 0 && errno != ENOENT)
+        return false;
+    m_touched.insert(folder);
+    return true;
+}
+
+void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders)
+{
+    if (folders.empty() || m_driveLost)
+        return;
+    // Deepest first: a folder made in another changes that one's date.
+    std::vector<std::pair<std::string, struct timespec>> keys;
+    keys.reserve(folders.size());
+    for (const auto& [original, modified] : folders)
+        keys.emplace_back(
+            "files" + (original == QLatin1String("/") ? std::string() : native(original).toStdString()), modified);
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return std::count(a.first.begin(), a.first.end(), '/') > std::count(b.first.begin(), b.first.end(), '/');
+    });
+    bool changed = false;
+    for (const auto& [key, modified] : keys) {
+        Held at;
+        {
+            const std::lock_guard<std::mutex> state(m_state);
+            at = folderAt(key, true);
+        }
+        struct stat info {
+        };
+        if (!at || ::fstat(at->fd(), &info) != 0
+            || (info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec))
+            continue;
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, modified };
+        if (::futimens(at->fd(), times) == 0) {
+            const std::lock_guard<std::mutex> state(m_state);
+            m_touched.insert(key);
+            changed = true;
+        }
+    }
+    if (changed)
+        (void)flushed();
+}
+
 bool DriveCopy::place(const Written& copy)
 {
+    if (!replaceOtherKind(copy))
+        return false;
     Held into;
     {
         // Reached again from the drive folder's handle, no link followed: a
@@ -861,9 +1035,9 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
         }
         Committed result { copy.original, CopyResult::Copied, {} };
         if (place(copy)) {
-            if (copy.inode != 0)
+            if (m_key)
                 m_placedInodes.push_back(copy.inode);
-            m_placedAt.emplace_back(copy.into, copy.name);
+            m_placedAt.push_back({ copy.into, copy.name, copy.original, copy.inode });
         } else {
             result.result = CopyResult::Failed;
             ::unlinkat(temporariesOf(copy)->fd(), copy.temporary.c_str(), 0);
@@ -880,13 +1054,10 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
     // folder whose entries changed, reached again from the drive folder's
     // handle; a few at once, so that what is held open stays small.
     std::vector<const Written*> temporaries;
-    qint64 ours = 0;
     if (batch) {
         for (const Written& copy : *batch) {
-            if (copy.written == CopyResult::Copied && !copy.temporary.empty()) {
+            if (copy.written == CopyResult::Copied && !copy.temporary.empty())
                 temporaries.push_back(&copy);
-                ours += copy.size;
-            }
         }
     }
     std::vector<std::string> folders;
@@ -899,6 +1070,16 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
         drive = top == m_folders.end() ? nullptr : top->second;
     }
     // Where it can wait for little but this batch, one flush of the file system does it all.
+    const auto ours = [&] {
+        std::int64_t unwritten = 0;
+        for (const Written* copy : temporaries) {
+            const Fd file(::openat(temporariesOf(*copy)->fd(), copy->temporary.c_str(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (file.get() >= 0)
+                unwritten += vl::guarded::unwrittenOf(file.get());
+        }
+        return unwritten;
+    };
     const bool whole = (temporaries.size() + folders.size() > 1) && vl::guarded::littleUnwrittenBeside(ours);
     const auto flushOne = [&](std::size_t i) -> int {
         if (i < temporaries.size()) {
@@ -920,7 +1101,7 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
     };
     const int fault = g_flushFault.exchange(0);
     const int error = fault != 0 ? fault
-        : whole                  ? (::syncfs(m_own[0]->fd()) == 0 ? 0 : (errno ? errno : EIO))
+        : whole                  ? (drive && ::syncfs(drive->fd()) == 0 ? 0 : (errno ? errno : EIO))
                                  : vl::guarded::flushAll(temporaries.size() + folders.size(), flushOne);
     if (error) {
         const CopyResult result = failure(error);
@@ -941,16 +1122,20 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
     if (results.empty())
         return results;
     if (flush.result == CopyResult::Copied) {
-        const std::lock_guard<std::mutex> state(m_state);
-        m_sealed.device = m_device;
-        m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
+        {
+            const std::lock_guard<std::mutex> state(m_state);
+            m_sealed.device = m_device;
+            m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
+        }
+        for (const Placed& placed : m_placedAt)
+            setUnconfirmed(m_folder, placed.original, false);
     } else {
         // In place, but not known to be on the disk: never reported copied.
         for (Committed& result : results) {
             if (result.result == CopyResult::Copied)
                 result = { result.original, flush.result, flush.why };
         }
-        markUnconfirmed();
+        withdrawUnconfirmed();
     }
     m_placedInodes.clear();
     m_placedAt.clear();
@@ -958,25 +1143,39 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
     return results;
 }
 
-void DriveCopy::markUnconfirmed()
+void DriveCopy::withdrawUnconfirmed()
 {
-    // With the source's size and date, a copy would be found unchanged and
-    // never written again, though it may not have reached the disk.
-    for (const auto& [at, name] : m_placedAt) {
+    // With the source's size and date, a copy left in place would be found
+    // unchanged and never written again, though it may not be on the disk:
+    // it goes, and its going is flushed. Each is remembered too, so that a
+    // copy that could not go, or whose going did not reach the disk, is
+    // found changed by every run while the engine runs.
+    std::set<std::string> emptied;
+    for (const Placed& placed : m_placedAt) {
         Held folder;
         {
             const std::lock_guard<std::mutex> state(m_state);
-            folder = folderAt(at, false);
+            folder = folderAt(placed.folder, false);
         }
         struct stat copy {
         };
-        if (!folder || ::fstatat(folder->fd(), name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(copy.st_mode))
+        if (folder && ::fstatat(folder->fd(), placed.name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
             continue;
-        struct timespec times[2] = { { 0, UTIME_OMIT }, kUnconfirmed };
-        if (copy.st_mtim.tv_sec * 1000 + copy.st_mtim.tv_nsec / 1000000
-            == times[1].tv_sec * 1000 + times[1].tv_nsec / 1000000)
-            ++times[1].tv_sec;
-        (void)::utimensat(folder->fd(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        // Another file there since is not this copier's to remove.
+        if (folder && (copy.st_ino != placed.inode || !S_ISREG(copy.st_mode)))
+            continue;
+        setUnconfirmed(m_folder, placed.original, true);
+        if (folder && ::unlinkat(folder->fd(), placed.name.c_str(), 0) == 0)
+            emptied.insert(placed.folder);
+    }
+    for (const std::string& key : emptied) {
+        Held folder;
+        {
+            const std::lock_guard<std::mutex> state(m_state);
+            folder = folderAt(key, false);
+        }
+        if (folder)
+            (void)folder->sync();
     }
 }
 

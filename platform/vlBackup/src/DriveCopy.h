@@ -15,6 +15,14 @@
 // encrypted (FileCrypto.h); for a profile that got its key after its first
 // backups, <folder>/plain-copies records, sealed under the key, before the
 // first encrypted copy is written, which copies were there plain (PlainCopies).
+// A symbolic link's copy is <folder>/links/<original path>: a regular file
+// whose content is the link's target (never followed; encrypted with a data
+// key, as a copy is) with the link's date, so that a drive formatted without
+// links carries it, and the target is as private as a file's content.
+// Everything below "links" is a link's copy; a drive written before holds
+// none. A path is a file or a link: the copy of one that became the other
+// goes (a file's to its versions). Each folder of copies has the date of the
+// folder it stands for, once a pass is done.
 
 #include "FileCrypto.h"
 #include "GuardedFolder.h"
@@ -54,8 +62,11 @@ inline constexpr char kOwnFolderName[] = "partial";
 // of the other, so that neither waits for the other's hold on one folder.
 inline constexpr char kNextOwnFolderName[] = "partial-next";
 
-enum class CopyResult { Copied, Stopped, DiskFull, Failed };
+// Changed: the file was written to while it was copied; the copy was dropped.
+enum class CopyResult { Copied, Stopped, DiskFull, Failed, Changed };
 enum class State { Missing, Changed, Unchanged };
+
+inline constexpr char kLinksFolderName[] = "links";
 
 // Named points on a copy's way to the disk (a batch written, made durable,
 // renamed into place; the same for a restore), where a test may stop the
@@ -90,9 +101,12 @@ void failNextFlush(int error);
 // drive's file system, which then costs the same for a batch of thousands. A machine stopped or a drive pulled at any
 // moment leaves every copy there whole, the new one or the one it replaces,
 // and no copy is answered copied before it is on the disk under its name.
-// Copies in place whose flush failed are answered failed and marked (their
-// date set to kUnconfirmed): the next run finds them changed and writes them
-// again, replacing them without keeping them as versions. A
+// Copies in place whose flush failed are answered failed and taken away
+// again, and their folders flushed: no copy of content never reported backed
+// up stays where the good one belongs, and the versions before them stay.
+// The engine remembers them too: one that could not be taken away (the
+// drive's file system read-only after the error) is found changed by every
+// run while the engine runs, and replaced without being kept as a version. A
 // batch sent is made durable and put in place on a thread of its own while
 // the next one is written: the flushes and the renames cost the pass little
 // time of their own. The data of the copies is written by a few threads at
@@ -114,12 +128,18 @@ public:
     DriveCopy& operator=(const DriveCopy&) = delete;
 
     [[nodiscard]] QString copyPath(const QString& original) const;
-    // Not to be called while a batch is written (write() to commit()) on another thread.
-    [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs) const;
+    [[nodiscard]] QString linkPath(const QString& original) const;
+    // Not to be called while a batch is written (write() to commit()) on
+    // another thread. With `link`, of the copy of a link (its target's length).
+    [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs, bool link = false) const;
     // Opens `original` and hands its copy to the writers, as a temporary of
     // the batch; Copied means under way, not yet on the drive: commit() says
-    // what became of it.
-    CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop);
+    // what became of it. With `link`, the link itself at `original`.
+    CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link = false);
+    // Gives the folders of copies of the folders walked (path, date; made
+    // where missing: a folder may hold nothing or only links) their dates,
+    // and makes them durable. Once the pass's copies are answered.
+    void keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders);
     // True when the batch is worth its flush: enough files, bytes or time.
     [[nodiscard]] bool batchFull() const;
     [[nodiscard]] bool batchEmpty() const { return m_batch.empty(); }
@@ -165,9 +185,10 @@ private:
         std::string name;
         int own = 0; // the engine's own folder it is in (kOwnFolderNames)
         unsigned writer = 0; // whose folder of temporaries it is in
-        ino_t inode = 0; // of the temporary, with a key
+        ino_t inode = 0; // of the temporary
         CopyResult written = CopyResult::Copied; // what writing it came to, once the writers are done
         qint64 size = 0; // of the file it copies
+        bool link = false; // the copy of a link
     };
     // The copies of a batch, each filled in by a writer: their places stay put as the batch grows.
     using Batch = std::deque<Written>;
@@ -191,8 +212,8 @@ private:
     std::vector<Committed> settlePlaced(const Flush& flush);
     // Flushes what waits for a flush and answers for it.
     std::vector<Committed> flushPlaced();
-    // Marks the copies put in place since the last flush, which failed.
-    void markUnconfirmed();
+    // Takes away the copies put in place since the last flush, which failed.
+    void withdrawUnconfirmed();
     // Writes the data of a copy (its source open as `in`) into a temporary of its own folder.
     static CopyResult writeData(int in, const struct stat& source, const vl::guarded::Folder& own, Written& copy,
         crypto::Sealer* sealer, const std::atomic_bool& stop);
@@ -200,6 +221,9 @@ private:
     Batch takeBatch();
     // Moves the copy into place; false (errno set) when it could not.
     bool place(const Written& copy);
+    // The copy of the other kind at the path of `copy` (a file's where a link
+    // now is, a link's where a file now is) goes: the file's to its versions.
+    bool replaceOtherKind(const Written& copy);
     void dropBatch(Batch& batch);
     bool prepareOwnFolder(int which);
     // Removes the temporaries in the open folder `folder` (and, with `below`,
@@ -250,8 +274,14 @@ private:
     // thread committing a batch touches them.
     std::vector<Committed> m_placed;
     std::vector<ino_t> m_placedInodes;
-    // Where each copy answered copied in m_placed was put: marked when its flush fails.
-    std::vector<std::pair<std::string, std::string>> m_placedAt; // folder below the drive folder, name
+    // Where each copy answered copied in m_placed was put: taken away when its flush fails.
+    struct Placed {
+        std::string folder; // below the drive folder
+        std::string name;
+        QString original;
+        ino_t inode = 0;
+    };
+    std::vector<Placed> m_placedAt;
     Batch m_batch;
     std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;
@@ -262,6 +292,8 @@ private:
     struct timespec m_started {
     };
     Sealed m_sealed; // guarded by m_state
+    // Whether the drive folder may hold copies of links (-1: not looked yet). Guarded by m_state.
+    int m_holdsLinks = -1;
     // The last folder of copies stateOf() looked in, held open: the files of a
     // folder come together, and each is looked up in it, not from the root.
     mutable std::string m_lookedIn;
@@ -316,17 +348,6 @@ private:
     QHash<QString, QByteArray> m_copies; // entry() of size, time and original: the content's digest
     QString m_problem;
 };
-
-// The date a copy in place is given when the flush that was to make it
-// durable failed: no file the walk finds has it (its milliseconds differ from
-// the file's, which the copy had), so the next run writes the copy again. A
-// copy with this date holds no content a run reported backed up: it is
-// replaced without being kept as a version. A drive whose dates are coarser
-// keeps a date far older than the file's, and such a copy kept as a version is
-// the first one dropped. (A copy of a file of that very millisecond is given
-// the second after.)
-inline constexpr struct timespec kUnconfirmed = { 0, 987654321 };
-[[nodiscard]] bool isUnconfirmed(const struct stat& copy);
 
 // The first of them in the drive folder `folder`.
 [[nodiscard]] QString ownFolder(const QString& folder);

@@ -34,6 +34,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,10 @@ QString joined(const QString& folder, const QString& absolute)
 
 QString filesFolder(const Places& places) { return places.deviceFolder + QStringLiteral("/files"); }
 QString versionsFolder(const Places& places) { return places.deviceFolder + QStringLiteral("/versions"); }
+QString linksFolder(const Places& places)
+{
+    return places.deviceFolder + QLatin1Char('/') + QLatin1String(drive::kLinksFolderName);
+}
 
 Node resolve(const Places& places, const QString& text)
 {
@@ -207,6 +212,30 @@ QStringList filesBelow(const QString& folder)
     for (const QString& inner : folders)
         files << filesBelow(inner);
     return files;
+}
+
+// The folders below `folder` (it first), never through a link.
+QStringList foldersBelow(const QString& folder)
+{
+    QStringList folders { folder };
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        DIR* dir = ::opendir(native(folders[i]).constData());
+        if (!dir)
+            continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            struct stat info {
+            };
+            if (entry->d_type == DT_DIR
+                || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISDIR(info.st_mode)))
+                folders << folders[i] + QLatin1Char('/') + selection::fromNative(name);
+        }
+        ::closedir(dir);
+    }
+    return folders;
 }
 
 // Makes `folder` and what is missing above it; the folder above each one
@@ -556,7 +585,7 @@ struct Sealing {
 };
 
 // How a copy went, and the errno behind a failure to read or write.
-enum class Copied { Done, Stopped, Damaged, NeedsKey, NotAFile, Unreadable, Unwritable, DiskFull };
+enum class Copied { Done, Stopped, Damaged, NeedsKey, NotAFile, Unreadable, Unwritable, DiskFull, Swapped };
 struct Outcome {
     Copied copied = Copied::Done;
     int error = 0;
@@ -630,7 +659,8 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
 // unwritten data besides the batch's, one flush of each file system it wrote
 // to, which costs the same for thousands), then each file is renamed over its
 // place (only once complete and, for an encrypted copy, authenticated: a
-// failed copy leaves whatever was there as it was; the rename replaces a link
+// failed copy leaves whatever was there as it was; only a name that still
+// holds the very file written is renamed; the rename replaces a link
 // at the place instead of writing through it), and each folder it went to or
 // made is flushed once. A batch sent is put in place on a thread of its own
 // while the next one is written. A batch holds few folders, so that what a
@@ -718,7 +748,7 @@ public:
         m_batchFolders.insert(folderKey);
         m_pending.push_back({ folderKey, folder, std::move(temporary),
             native(QFileInfo(destination).fileName()).toStdString(), std::move(madeIn), written.st_dev,
-            qint64(copy.st_size) });
+            written.st_ino, written.st_ctim, qint64(copy.st_size) });
         return {};
     }
 
@@ -778,7 +808,23 @@ private:
         std::string name;
         std::vector<std::string> madeIn; // the folders above those made for it
         dev_t device = 0;
+        ino_t inode = 0; // of the temporary as written
+        struct timespec changed {
+        }; // its change time, once written
         qint64 size = 0;
+
+        // The temporary's name still holds the file written: in a folder
+        // others can write to, something else may have been put there. An
+        // inode number freed and taken again by another file is told by its
+        // change time, which no one can set.
+        [[nodiscard]] bool stillOurs() const
+        {
+            struct stat now {
+            };
+            return ::fstatat(folder->fd(), temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)
+                && now.st_dev == device && now.st_ino == inode && now.st_ctim.tv_sec == changed.tv_sec
+                && now.st_ctim.tv_nsec == changed.tv_nsec && now.st_nlink == 1;
+        }
     };
 
     static std::vector<Outcome> commitBatch(std::vector<Pending> batch)
@@ -791,9 +837,16 @@ private:
         // holds little unwritten data but the batch's, one flush of each file
         // system it wrote to, which costs the same for thousands of files.
         std::vector<int> flushed(batch.size(), 0); // errno of each file's flush
-        qint64 ours = 0;
-        for (const Pending& pending : batch)
-            ours += pending.size;
+        const auto ours = [&batch] {
+            std::int64_t unwritten = 0;
+            for (const Pending& pending : batch) {
+                const vl::guarded::Fd file(::openat(pending.folder->fd(), pending.temporary.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                if (file.get() >= 0)
+                    unwritten += vl::guarded::unwrittenOf(file.get());
+            }
+            return unwritten;
+        };
         if (batch.size() > 1 && vl::guarded::littleUnwrittenBeside(ours)) {
             std::map<dev_t, int> systems;
             for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -817,13 +870,16 @@ private:
             Outcome outcome;
             if (const int error = flushed[std::size_t(&pending - batch.data())])
                 outcome = unwritable(error);
+            else if (!pending.stillOurs())
+                outcome = { Copied::Swapped };
             else if (::renameat(pending.folder->fd(), pending.temporary.c_str(), pending.folder->fd(),
                          pending.name.c_str())
                 != 0)
                 outcome = unwritable(errno);
             else
                 touched.emplace(pending.key, pending.folder);
-            if (outcome.copied != Copied::Done)
+            // What another put at the temporary's name is not the restore's to remove.
+            if (outcome.copied != Copied::Done && outcome.copied != Copied::Swapped)
                 ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
             outcomes.push_back(outcome);
         }
@@ -896,6 +952,82 @@ private:
     std::future<std::vector<Outcome>> m_sent;
 };
 
+// A link restored from its copy (the target, as a file's content is kept):
+// made under a temporary name of the engine's form beside its place, with
+// the link's date, and renamed over the place only while that name still
+// holds the link made, so that nothing is written through a link. Never
+// followed.
+Outcome restoreLink(const QString& source, const QString& destination, const std::atomic_bool* stop,
+    const Sealing& sealing)
+{
+    constexpr qint64 kMostTarget = qint64(1) << 20;
+    const vl::guarded::Fd in(::open(native(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat copy {
+    };
+    if (in.get() < 0)
+        return { errno == ELOOP ? Copied::NotAFile : Copied::Unreadable, errno };
+    if (::fstat(in.get(), &copy) != 0)
+        return { Copied::Unreadable, errno };
+    if (!S_ISREG(copy.st_mode))
+        return { Copied::NotAFile };
+    if (copy.st_size > kMostTarget + crypto::kOverhead)
+        return { Copied::Damaged };
+    const vl::guarded::Fd held(::memfd_create("vl-link", MFD_CLOEXEC));
+    if (held.get() < 0)
+        return unwritable(errno);
+    const Outcome read = readBack(in.get(), held.get(), copy, sealing, stop);
+    if (read.copied != Copied::Done)
+        return read;
+    const off_t size = ::lseek(held.get(), 0, SEEK_END);
+    if (size <= 0 || size > kMostTarget)
+        return { Copied::Damaged };
+    std::string target(std::size_t(size), '\0');
+    if (::pread(held.get(), target.data(), target.size(), 0) != ssize_t(target.size()))
+        return unwritable(errno);
+    if (target.find('\0') != std::string::npos)
+        return { Copied::Damaged };
+    const QString folderPath = QFileInfo(destination).path();
+    if (!makePath(folderPath))
+        return unwritable(errno);
+    const vl::guarded::Folder folder = vl::guarded::Folder::open(native(folderPath).toStdString());
+    if (!folder.isOpen())
+        return unwritable(errno);
+    const std::string name = native(QFileInfo(destination).fileName()).toStdString();
+    std::string temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = vl::guarded::newTemporaryName();
+        if (::symlinkat(target.c_str(), folder.fd(), temporary.c_str()) == 0)
+            break;
+        if (errno != EEXIST || attempt == 15)
+            return unwritable(errno);
+    }
+    const auto drop = qScopeGuard([&] {
+        if (!temporary.empty())
+            ::unlinkat(folder.fd(), temporary.c_str(), 0);
+    });
+    struct stat made {
+    };
+    const struct timespec times[2] = { copy.st_atim, copy.st_mtim };
+    if (::utimensat(folder.fd(), temporary.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0
+        || ::fstatat(folder.fd(), temporary.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(made.st_mode))
+        return unwritable(errno);
+    struct stat now {
+    };
+    if (::fstatat(folder.fd(), temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(now.st_mode)
+        || now.st_ino != made.st_ino || now.st_dev != made.st_dev || now.st_ctim.tv_sec != made.st_ctim.tv_sec
+        || now.st_ctim.tv_nsec != made.st_ctim.tv_nsec) {
+        // Another's now: not the restore's to remove.
+        temporary.clear();
+        return { Copied::Swapped };
+    }
+    if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0)
+        return unwritable(errno);
+    temporary.clear();
+    if (!folder.sync())
+        return unwritable(errno ? errno : EIO);
+    return {};
+}
+
 // One file restored on its own, durable before the answer.
 Outcome copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
     const Sealing& sealing = {}, bool followLinks = false)
@@ -932,6 +1064,10 @@ QString notRestored(const Outcome& outcome, const QString& uri, const QString& d
     case Copied::DiskFull:
         return QStringLiteral("%1 was not restored: there is no room for it at %2 (%3)")
             .arg(uri, destination, errorText(outcome.error));
+    case Copied::Swapped:
+        return QStringLiteral("%1 was not restored: while it was written beside %2, something else was put in its "
+                              "place, and only what the restore wrote is put there")
+            .arg(uri, destination);
     case Copied::Unwritable: break;
     }
     const QString why = outcome.error == EISDIR ? QStringLiteral("a folder stands in its place")
@@ -950,6 +1086,7 @@ const wchar_t* causeOf(Copied copied)
     case Copied::NotAFile: return L"NOT_A_FILE";
     case Copied::Unreadable: return L"READ_FAILED";
     case Copied::DiskFull: return L"DISK_FULL";
+    case Copied::Swapped:
     case Copied::Unwritable: break;
     }
     return L"WRITE_FAILED";
@@ -1107,12 +1244,22 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         QString uri;
     };
     std::vector<Copy> copies;
+    std::vector<Copy> links; // restored once the files are in place
+    // The folders the restore makes, dated once all is in place; one that
+    // stood already is the person's as it is.
+    struct Folder {
+        QString source;
+        QString destination;
+    };
+    std::vector<Folder> folders;
     std::vector<QString> missing;
     for (const Target& target : targets) {
         if (target.excluded)
             continue;
         const Node node = resolve(places, target.id);
-        if ((node.kind != Node::Device && node.kind != Node::Version) || !exists(node.path)) {
+        const QString linkCopies = node.kind == Node::Device ? joined(linksFolder(places), node.original) : QString();
+        const bool linked = !linkCopies.isEmpty() && exists(linkCopies);
+        if ((node.kind != Node::Device && node.kind != Node::Version) || (!exists(node.path) && !linked)) {
             missing.push_back(node.original.isEmpty() ? target.id : node.original);
             continue;
         }
@@ -1120,9 +1267,34 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         const QString base = destination.isEmpty() ? folderOf(node.original) : destination;
         const bool whole = node.original == QLatin1String("/");
         const QString name = whole ? QString() : node.original.mid(node.original.lastIndexOf(QLatin1Char('/')));
+        if (linked && !isDirectory(linkCopies)) {
+            links.push_back({ linkCopies, below(base, name), node.original });
+            continue;
+        }
+        if (linked) {
+            for (const QString& link : filesBelow(linkCopies)) {
+                const QString rest = link.mid(linkCopies.size());
+                const QString original = whole ? rest : node.original + rest;
+                if (isIncluded(targets, kDevicePrefix + original))
+                    links.push_back({ link, below(base, name + rest), original });
+            }
+        }
+        if (!exists(node.path))
+            continue;
         if (!isDirectory(node.path)) {
             copies.push_back({ node.path, below(base, name), node.original });
             continue;
+        }
+        if (node.kind == Node::Device) {
+            for (const QString& folder : foldersBelow(node.path)) {
+                const QString rest = folder.mid(node.path.size());
+                const QString original = whole ? (rest.isEmpty() ? node.original : rest) : node.original + rest;
+                const QString at = below(base, name + rest);
+                struct stat there {
+                };
+                if (isIncluded(targets, kDevicePrefix + original) && ::lstat(native(at).constData(), &there) != 0)
+                    folders.push_back({ folder, at });
+            }
         }
         for (const QString& file : filesBelow(node.path)) {
             if (worker.stopFlag().load())
@@ -1136,7 +1308,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     }
 
     post({ L"<event type=\"copy_begin\"/>",
-        L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + missing.size()) + L"</count></event>" });
+        L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + links.size() + missing.size())
+            + L"</count></event>" });
     std::vector<std::wstring> notFound;
     for (const QString& uri : missing)
         notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND", {}, L"NOT_FOUND"));
@@ -1213,6 +1386,38 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     }
     // What was written before a stop is whole: it is put in place and reported too.
     report(batch.commit());
+    // Links last: no file is placed through a link the restore made.
+    std::vector<std::wstring> events;
+    for (const Copy& link : links) {
+        if (stopped || worker.stopFlag().load()) {
+            stopped = true;
+            break;
+        }
+        const Outcome outcome = restoreLink(link.source, link.destination, &worker.stopFlag(),
+            { places.key, link.uri, plain ? &*plain : nullptr, true });
+        if (const QString why = notRestored(outcome, link.uri, link.destination); !why.isEmpty())
+            events.push_back(sysEvent(why));
+        events.push_back(fsEvent(link.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
+            link.destination, causeOf(outcome.copied)));
+    }
+    if (!events.empty())
+        post(std::move(events));
+    // Each folder with its date, also one that holds nothing or only links;
+    // the deepest first, as a folder made in another changes its date.
+    if (!stopped && !worker.stopFlag().load()) {
+        std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+            return a.destination.count(QLatin1Char('/')) > b.destination.count(QLatin1Char('/'));
+        });
+        for (const Folder& folder : folders) {
+            struct stat copy {
+            };
+            if (::lstat(native(folder.source).constData(), &copy) != 0 || !S_ISDIR(copy.st_mode)
+                || !makePath(folder.destination))
+                continue;
+            const struct timespec times[2] = { { 0, UTIME_OMIT }, copy.st_mtim };
+            (void)::utimensat(AT_FDCWD, native(folder.destination).constData(), times, AT_SYMLINK_NOFOLLOW);
+        }
+    }
     stopped = stopped || worker.stopFlag().load();
     // The run's end words: a file that failed was reported on its own line.
     const wchar_t* status = stopped ? L"INTERRUPTED" : L"COMPLETE";

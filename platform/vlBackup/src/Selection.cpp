@@ -307,8 +307,10 @@ private:
         const fs::directory_entry top(fs::path(toNative(root)), error);
         // The local root itself may be a link (a home kept elsewhere): it is
         // the folder the person chose. Links below it are not followed.
-        if (error || (top.is_symlink(error) && root != m_walk.localRoot))
+        if (error)
             return true;
+        if (top.is_symlink(error) && root != m_walk.localRoot)
+            return !m_walk.linksAndFolders || offerLink(root, top);
         if (top.is_regular_file(error))
             return offer(root, top);
         if (!top.is_directory(error))
@@ -319,14 +321,20 @@ private:
         while (!folders.empty()) {
             const fs::path folder = std::move(folders.back());
             folders.pop_back();
+            if (m_walk.linksAndFolders && !offerFolder(qpath(folder)))
+                return false;
             fs::directory_iterator it(folder, error);
             for (; !error && it != fs::directory_iterator(); it.increment(error)) {
                 if (m_stop.load())
                     return false;
                 const fs::directory_entry& entry = *it;
                 std::error_code status;
-                if (entry.is_symlink(status))
-                    continue; // never followed: a link could lead out of the chosen folders
+                if (entry.is_symlink(status)) {
+                    // Never followed: a link could lead out of the chosen folders. Kept as a link.
+                    if (m_walk.linksAndFolders && !offerLink(qpath(entry.path()), entry))
+                        return false;
+                    continue;
+                }
                 const QString path = qpath(entry.path());
                 const bool isFolder = entry.is_directory(status);
                 if (m_excluded.contains(path) || keptOut(path) || (isFolder && isKeptOutFolder(entry)))
@@ -340,6 +348,38 @@ private:
                 cannotRead(qpath(folder));
         }
         return !m_stop.load();
+    }
+
+    bool offerLink(const QString& path, const fs::directory_entry& entry)
+    {
+        struct stat info {
+        };
+        if (m_excluded.contains(path) || keptOut(path) || ::lstat(entry.path().c_str(), &info) != 0
+            || !S_ISLNK(info.st_mode))
+            return true;
+        File link { path, qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+            File::Kind::Link };
+        if (!accepts(*m_rule, link, m_walk.now) || (m_dedupe && m_seen.contains(path)))
+            return true;
+        if (m_dedupe)
+            m_seen.insert(path);
+        return m_visit(link);
+    }
+
+    // A folder walked, for its date: whatever the rule's filters, which choose files.
+    bool offerFolder(const QString& path)
+    {
+        struct stat info {
+        };
+        if (::stat(toNative(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return true;
+        const QString key = path + QLatin1Char('/');
+        if (m_dedupe && m_seen.contains(key))
+            return true;
+        if (m_dedupe)
+            m_seen.insert(key);
+        return m_visit({ path, 0, qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+            File::Kind::Folder, info.st_mtim });
     }
 
     void cannotRead(const QString& path)

@@ -31,9 +31,13 @@ struct Rule {
 };
 
 struct File {
+    enum class Kind { Regular, Link, Folder };
     QString path;
-    qint64 size = 0;
+    qint64 size = 0; // of a link, its target's length
     qint64 modifiedMs = 0; // since the epoch
+    Kind kind = Kind::Regular;
+    struct timespec modified {
+    }; // of a folder, to the nanosecond
 };
 
 // Rule and target documents come from outside, and a walk goes once over the
@@ -65,6 +69,9 @@ struct Walk {
     QString localRoot = QStringLiteral("/");
     QStringList keepOut;
     QDateTime now = QDateTime::currentDateTime();
+    // Also the symbolic links in the chosen folders (never followed), and
+    // each folder walked, for its date.
+    bool linksAndFolders = false;
 };
 
 [[nodiscard]] bool accepts(const Rule& rule, const File& file, const QDateTime& now);
