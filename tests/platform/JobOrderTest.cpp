@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -268,6 +269,32 @@ TEST_F(JobOrderTest, PasswordGivenWhileTheRunWritesLeavesEveryCopyReadable)
         vlBackup_LogOffCurrentProfile();
         backupEvents();
     }
+}
+
+// The window's poll and Stop never wait for the disk: while a run writes the
+// profile's records (held there), each answers at once.
+TEST_F(JobOrderTest, CallsAnswerAtOnceWhileARunWritesTheRecords)
+{
+    PointHold hold("record-write");
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    ASSERT_TRUE(hold.waitReached(kEventWaitMs)) << "the run wrote no record";
+    const struct Call {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        { "GetEvents", [] { vlBackup_GetEvents(250); } },
+        { "StopSync", [] { vlBackup_StopSync(L"sync"); } },
+    };
+    std::vector<std::future<void>> pending;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        pending.push_back(std::async(std::launch::async, c.call));
+        EXPECT_EQ(pending.back().wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    }
+    hold.release();
+    for (auto& call : pending)
+        call.wait();
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
 // Reset while a job is held in a call that does not return: it is cut off

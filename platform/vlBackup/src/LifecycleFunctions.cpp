@@ -54,10 +54,12 @@ const wchar_t* vlBackup_Start(
 const wchar_t* vlBackup_GetEvents(int maxEvents)
 {
     Engine& engine = Engine::instance();
-    return engine.call("vlBackup_GetEvents", { number(maxEvents) }, [&](Emitter&) {
-        // The poll also looks, now and then, whether the open profile's drive is still there.
+    // Never waits for the state lock: a job writing a record holds it.
+    return engine.callUnlocked("vlBackup_GetEvents", { number(maxEvents) }, [&](Emitter&) {
+        // The poll also looks, now and then, whether the open profile's drive
+        // is still there; the next poll does when the state is busy.
         const auto now = std::chrono::steady_clock::now();
-        if (now >= engine.nextDriveCheck) {
+        if (const auto lock = engine.locked(std::try_to_lock); lock.owns_lock() && now >= engine.nextDriveCheck) {
             engine.nextDriveCheck = now + std::chrono::milliseconds(200);
             engine.script().queueEvents(desktop::driveEvents(engine));
         }

@@ -344,7 +344,8 @@ const wchar_t* vlBackup_StartSync(const wchar_t* runKind)
 
 const wchar_t* vlBackup_StopSync(const wchar_t* runKind)
 {
-    return Engine::instance().call("vlBackup_StopSync", { text(runKind) }, [&](Emitter&) {
+    // The workers are told without the state lock, which a job writing a record holds.
+    return Engine::instance().callUnlocked("vlBackup_StopSync", { text(runKind) }, [&](Emitter&) {
         RunJobs& jobs = RunJobs::instance();
         // Not waited for: a run making its copies durable ends on its own and says so.
         (wide(runKind) == L"online" ? jobs.online : jobs.run).stop();
