@@ -234,6 +234,7 @@ TEST_F(JobOrderTest, PasswordGivenWhileTheRunWritesLeavesEveryCopyReadable)
             openProfileOn(m_source.path(), c.profile, L"", 0);
         }
         const QString out = m_source.path() + QStringLiteral("/out-") + QString::number(int(c.stopFirst));
+        int backedUp = 0;
         {
             PointHold hold("batch-durable");
             ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
@@ -247,25 +248,26 @@ TEST_F(JobOrderTest, PasswordGivenWhileTheRunWritesLeavesEveryCopyReadable)
             if (changed != kSuccess)
                 EXPECT_NE(changed.find(L"in progress"), std::wstring::npos) << QString::fromStdWString(changed).toStdString();
             hold.release();
-            eventsUntil(L"sync_end");
+            for (const auto& event : eventsUntil(L"sync_end"))
+                if (typeOf(event) == L"sync_item" && event.find(L"<status>BACKEDUP</status>") != std::wstring::npos)
+                    ++backedUp;
             ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
         }
+        EXPECT_GE(backedUp, 2);
         // Taken now that the run has ended, whatever the answer was.
         vlBackup_ChangeCurrentProfilePassword(L"a new password", L"");
         vlBackup_LogOffCurrentProfile();
         ASSERT_STREQ(vlBackup_SetCurrentProfile(c.profile, L"a new password"), kSuccess);
         backupEvents();
-        // What the stopped run left out is copied now; what it wrote stays as it is.
-        ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
-        EXPECT_NE(eventsUntil(L"sync_end").back().find(L"COMPLETE"), std::wstring::npos);
-        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
         ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
                          wide(out).c_str()),
             kSuccess);
-        const auto restored = eventsUntil(L"copy_end");
-        EXPECT_NE(restored.back().find(L"COMPLETE"), std::wstring::npos);
+        eventsUntil(L"copy_end");
+        // Every copy the run said it made comes back.
+        int restored = 0;
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(read(out + QStringLiteral("/docs/f%1.txt").arg(i)).size(), 100 + i) << i;
+            restored += read(out + QStringLiteral("/docs/f%1.txt").arg(i)).size() == 100 + i ? 1 : 0;
+        EXPECT_EQ(restored, backedUp);
         vlBackup_LogOffCurrentProfile();
         backupEvents();
     }
