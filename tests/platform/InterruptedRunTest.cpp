@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,7 +86,14 @@ TEST_F(InterruptedRun, RunKilledBeforeItsEndIsToldAtTheNextOpen)
     // leaves is its mark, kept aside here before the stop removes it.
     vlBackupControl_SetItemDelay(60000);
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
-    const QStringList during = marks();
+    // Left by the run on its own thread, not by the call.
+    QElapsedTimer waited;
+    waited.start();
+    QStringList during = marks();
+    while (during.isEmpty() && waited.elapsed() < 20000) {
+        QThread::msleep(5);
+        during = marks();
+    }
     ASSERT_EQ(during.size(), 1);
     QFile mark(during.first());
     ASSERT_TRUE(mark.open(QIODevice::ReadOnly));

@@ -199,17 +199,15 @@ TEST_F(RestoreAndDriveTest, StopAndRestoreFromTwoThreadsAreSafe)
     EXPECT_EQ(vlBackupControl_WaitForWork(10000), 1);
 }
 
-// A restore stuck past the time a stopped job is given (a drive that stops
-// answering) is left: its end is said for it while it still sleeps, and
-// nothing it sends when it wakes reaches the next session, whose own restore
-// ends once.
-TEST_F(RestoreAndDriveTest, AJobLeftPastItsStopSaysNothingIntoTheNextSession)
+// A restore stuck past its stop (a drive that stops answering, longer than a
+// stopped job was once given) is never given up: it says its own end once it
+// wakes, nothing of it reaches the next session, whose own restore ends once.
+TEST_F(RestoreAndDriveTest, AJobStuckPastItsStopSaysNothingIntoTheNextSession)
 {
     backedUp(source() + QStringLiteral("/docs/a.txt"), "copy");
     const std::wstring id = wide(QStringLiteral("device:") + source() + QStringLiteral("/docs"));
     const std::wstring out = wide(source() + QStringLiteral("/out"));
-    constexpr int kStopWaitMs = 3000; // what a stopped job is given to end
-    vlBackupControl_SetDriveStall(kStopWaitMs + 1500);
+    vlBackupControl_SetDriveStall(4500);
     ASSERT_STREQ(vlBackup_StartRestore(id.c_str(), out.c_str()), L"<result><status>SUCCESS</status></result>");
     vlBackup_StopRestore();
     vlBackupControl_SetDriveStall(0);

@@ -588,6 +588,7 @@ void backup(const Plan& plan, Worker& worker)
         return;
     }
     worker.postEnd(std::move(last));
+    worker.watch();
     bool taken = false;
     bool away = false;
     while (worker.pause(plan.liveIntervalMs)) {
@@ -605,6 +606,9 @@ void backup(const Plan& plan, Worker& worker)
                     + QStringLiteral(": the drive there holds another profile's record")) });
             continue;
         }
+        // Between passes a password change may stop it: then it writes nothing more.
+        if (!worker.pass())
+            return;
         Copier live(plan, worker, failures);
         Folders walked;
         const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
@@ -615,6 +619,7 @@ void backup(const Plan& plan, Worker& worker)
             if (std::vector<std::wstring> figures = heldOnDrive(plan, worker, live.copies()); !figures.empty())
                 worker.post(std::move(figures));
         }
+        worker.watch();
     }
 }
 

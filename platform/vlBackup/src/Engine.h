@@ -74,8 +74,22 @@ public:
     template <typename Work>
     const wchar_t* call(const char* function, std::initializer_list<Argument> arguments, Work&& work)
     {
+        return callWith(true, function, arguments, work);
+    }
+    // For work that takes the state lock itself, if at all: a call that must
+    // answer while a job holds it (the event poll, a stop).
+    template <typename Work>
+    const wchar_t* callUnlocked(const char* function, std::initializer_list<Argument> arguments, Work&& work)
+    {
+        return callWith(false, function, arguments, work);
+    }
+
+private:
+    template <typename Work>
+    const wchar_t* callWith(bool locked, const char* function, std::initializer_list<Argument> arguments, Work& work)
+    {
         try {
-            return callThrough(function, arguments, work);
+            return callThrough(locked, function, arguments, work);
         } catch (const std::exception& error) {
             return failedCall(function, error.what());
         } catch (...) {
@@ -83,13 +97,14 @@ public:
         }
     }
 
+public:
     scripting::Script& script() { return m_script; }
     AppEventChannel& appEvents() { return m_appEvents; }
     scripting::AnswerSlots& answers() { return m_answers; }
 
 private:
     template <typename Work>
-    const wchar_t* callThrough(const char* function, std::initializer_list<Argument> arguments, Work& work)
+    const wchar_t* callThrough(bool locked, const char* function, std::initializer_list<Argument> arguments, Work& work)
     {
         const std::vector<Argument> given(arguments);
         m_script.record(function, given);
@@ -99,8 +114,10 @@ private:
         if (auto scripted = m_script.takeAnswer(function)) {
             answer = std::move(*scripted);
         } else {
-            {
+            if (locked) {
                 std::lock_guard lock(m_stateMutex);
+                answer = work(emitter);
+            } else {
                 answer = work(emitter);
             }
             emitter.runWaits();

@@ -6,32 +6,21 @@
 #include "OnlineAccounts.h"
 #include "RunJobs.h"
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
 
 using namespace vl::engine;
 using vl::scripting::wide;
 
 namespace {
 
-// Tells every job to stop at once; they are waited for once the state lock
-// is released, each for a bounded time.
+// Tells every job to stop at once; they are joined once the state lock is
+// released (a job stuck in a call is cut off after a bounded time).
 void stopJobs(Emitter& events)
 {
     RunJobs& jobs = RunJobs::instance();
-    // Only the jobs told here are waited for: one another thread starts meanwhile is not.
-    std::vector<std::pair<Worker*, std::uint64_t>> told;
     for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate })
-        told.emplace_back(worker, worker->stop());
-    events.afterUnlock([told] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Worker::kStopWaitMs);
-        for (const auto& [worker, job] : told) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            worker->join(job, int(std::max<long long>(0, left.count())));
-        }
-    });
+        worker->stop();
+    events.afterUnlock([] { RunJobs::instance().stopAll(); });
 }
 
 } // namespace
@@ -65,10 +54,12 @@ const wchar_t* vlBackup_Start(
 const wchar_t* vlBackup_GetEvents(int maxEvents)
 {
     Engine& engine = Engine::instance();
-    return engine.call("vlBackup_GetEvents", { number(maxEvents) }, [&](Emitter&) {
-        // The poll also looks, now and then, whether the open profile's drive is still there.
+    // Never waits for the state lock: a job writing a record holds it.
+    return engine.callUnlocked("vlBackup_GetEvents", { number(maxEvents) }, [&](Emitter&) {
+        // The poll also looks, now and then, whether the open profile's drive
+        // is still there; the next poll does when the state is busy.
         const auto now = std::chrono::steady_clock::now();
-        if (now >= engine.nextDriveCheck) {
+        if (const auto lock = engine.locked(std::try_to_lock); lock.owns_lock() && now >= engine.nextDriveCheck) {
             engine.nextDriveCheck = now + std::chrono::milliseconds(200);
             engine.script().queueEvents(desktop::driveEvents(engine));
         }

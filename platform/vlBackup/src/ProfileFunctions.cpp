@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -131,9 +132,6 @@ std::wstring readableXml(const std::wstring& name)
 // empty when all is gone. A profile whose data is not all gone stays.
 std::wstring deleteProfile(Engine& engine, const std::wstring& name)
 {
-    RunJobs& jobs = RunJobs::instance();
-    if (jobs.run.working() || jobs.restore.working())
-        return L"The profile \"" + name + L"\" was not deleted: a backup run or a restore is in progress";
     // Under the lock of every engine on this computer, its copies as well as
     // its records: another holding the profile open never writes it back
     // between the two.
@@ -153,6 +151,52 @@ std::wstring deleteProfile(Engine& engine, const std::wstring& name)
     if (!engine.profiles().remove(name))
         return L"The profile \"" + name + L"\" was not deleted completely: its settings could not be removed";
     return {};
+}
+
+// Deletes the profile at once; its events go to `said`.
+std::wstring deleteNow(Engine& engine, const std::wstring& name, std::vector<std::wstring>& said)
+{
+    if (!engine.profiles().find(name)) {
+        said.push_back(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
+        return noSuchProfile(name);
+    }
+    const std::wstring refused = deleteProfile(engine, name);
+    desktop::watchDrive(engine);
+    if (!refused.empty()) {
+        said.push_back(L"<event type=\"sys_event\"><uri>" + xmlEscape(refused) + L"</uri></event>");
+        said.push_back(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
+        return engine.fail(L"65754", L"MEDIUM", refused);
+    }
+    // A later profile of the same name has no interrupted run of its own.
+    RunJobs::markRunEnded(engine.dataFolder(), name);
+    said.push_back(L"<event type=\"deleteprofile_end\"" + nameAttribute(name) + L"/>");
+    return std::wstring(kSuccess);
+}
+
+// The deletion as a job behind `before`'s: it begins once the job there has ended.
+void queueDeletion(Worker& before, const std::wstring& name)
+{
+    const std::wstring stopped
+        = L"The profile \"" + name + L"\" was not deleted: it was stopped before the run or restore before it ended";
+    const std::vector<std::wstring> notDeleted{ L"<event type=\"sys_event\"><uri>" + xmlEscape(stopped) + L"</uri></event>",
+        L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>" };
+    RunJobs& jobs = RunJobs::instance();
+    // Queued behind one of them, the other may still run.
+    Worker* other = &before == &jobs.run ? &jobs.restore : &jobs.run;
+    before.start(
+        [name, notDeleted, other](Worker& worker) {
+            while (other->busy() && worker.pause(20)) { }
+            worker.ending();
+            const auto lock = RunJobs::lockUnlessStopped(worker);
+            if (!lock.owns_lock()) {
+                worker.post(notDeleted);
+                return;
+            }
+            std::vector<std::wstring> said;
+            deleteNow(Engine::instance(), name, said);
+            worker.post(std::move(said));
+        },
+        notDeleted);
 }
 
 std::wstring noCurrentProfile() { return Engine::instance().fail(L"65739", L"MEDIUM", L"No profile is open"); }
@@ -213,17 +257,24 @@ const wchar_t* vlBackup_DeleteProfile(const wchar_t* profileName)
             events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
             return noSuchProfile(name);
         }
-        const std::wstring refused = deleteProfile(engine, name);
-        desktop::watchDrive(engine);
-        if (!refused.empty()) {
+        RunJobs& jobs = RunJobs::instance();
+        if (jobs.run.working() || jobs.restore.working()) {
+            const std::wstring refused
+                = L"The profile \"" + name + L"\" was not deleted: a backup run or a restore is in progress";
             events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(refused) + L"</uri></event>");
             events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
             return engine.fail(L"65754", L"MEDIUM", refused);
         }
-        // A later profile of the same name has no interrupted run of its own.
-        RunJobs::markRunEnded(engine.dataFolder(), name);
-        events.event(L"<event type=\"deleteprofile_end\"" + nameAttribute(name) + L"/>");
-        return std::wstring(kSuccess);
+        if (Worker* before = jobs.run.writing() ? &jobs.run : jobs.restore.writing() ? &jobs.restore : nullptr) {
+            // A stopped run or restore may still write: the deletion follows it, said at its turn.
+            queueDeletion(*before, name);
+            return std::wstring(kSuccess);
+        }
+        std::vector<std::wstring> said;
+        const std::wstring answer = deleteNow(engine, name, said);
+        for (auto& event : said)
+            events.event(std::move(event));
+        return answer;
     });
 }
 
@@ -303,6 +354,25 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
             ProfileStore& store = Engine::instance().profiles();
             if (store.current.empty())
                 return noCurrentProfile();
+            // A run of this profile or a restore, even one stopped, may still write
+            // under the key it began with. Live backup between its passes is
+            // stopped, and watches again with the new key.
+            RunJobs& jobs = RunJobs::instance();
+            bool liveAgain = false;
+            if (jobs.run.writing() && jobs.runProfile == store.current) {
+                liveAgain = jobs.liveRun && jobs.run.stopWatching();
+                if (!liveAgain)
+                    return Engine::instance().fail(L"65740", L"MEDIUM",
+                        L"The password was not changed: a backup of this profile is still in progress. Change it "
+                        L"once it has ended.");
+            }
+            if (jobs.restore.writing())
+                return Engine::instance().fail(L"65740", L"MEDIUM",
+                    L"The password was not changed: a restore is still in progress. Change it once it has ended.");
+            const auto watchAgain = qScopeGuard([&] {
+                if (liveAgain)
+                    startLocalRun(Engine::instance(), L"live");
+            });
             const bool hadKey = bool(store.fileKey(store.current));
             if (!store.changePassword(store.current, wide(newPassword), wide(newHint)))
                 return Engine::instance().fail(L"65740", L"MEDIUM",

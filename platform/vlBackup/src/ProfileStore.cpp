@@ -975,6 +975,7 @@ bool ProfileStore::save(const std::wstring& name, const std::function<bool(Profi
         endDeleted(name);
     if (read != Reread::Read || !change(changed))
         return false;
+    drive::reachedPoint("record-write");
     errno = 0;
     if (!write(changed)) {
         m_lastFailure = writeFailure(changed.folder.empty() ? profileFolder(name) : changed.folder, errno);

@@ -166,15 +166,18 @@ QString driveAway(Engine& engine, const QString& folder)
     return unplugged + QStringLiteral(" The folder of this profile's backups, %1, is not there.").arg(folder);
 }
 
-std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
+} // namespace
+
+std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
 {
     RunJobs& jobs = RunJobs::instance();
     // A backup asked for while a live run goes on follows it, as a live run
     // too: the live pass is told to stop, and the run asked for makes its
-    // own pass once that one has ended, then watches again. Nothing waits
-    // for the pass here.
+    // own pass once that one has ended, then watches again. One asked for
+    // after a stop follows the stopped run once it has ended. Nothing waits
+    // for either here.
     const bool live = jobs.run.working() && jobs.liveRun;
-    if ((jobs.run.working() && !live) || jobs.restore.working())
+    if ((jobs.run.working() && !live) || jobs.restore.writing())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
@@ -222,32 +225,40 @@ std::wstring startLocalRun(Engine& engine, const std::wstring& kind)
         problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
             + plan.driveFolder.toStdWString() + L": this profile's copies are not put beside it.";
     if (!problem.empty()) {
+        // Never said inside the job that runs: then it is the call's answer.
+        if (jobs.run.busy())
+            return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
         RunJobs::post({ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
             L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" });
         return std::wstring(kSuccess);
     }
-    // Sent by the worker once the run before has ended, so that nothing of that one comes after it.
-    std::vector<std::wstring> opening{ begin };
-    // A profile whose drive was away when it got its key has its plain copies listed now, once.
-    if (const std::wstring problem = desktop::listPlainCopies(engine, engine.profiles().current); !problem.empty())
-        opening.push_back(
-            L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>");
-    plan.plainListMade = desktop::plainListSettled(engine, engine.profiles().current);
     const std::wstring name = engine.profiles().current;
-    RunJobs::markRunStarted(data, name);
     jobs.liveRun = plan.live;
+    jobs.runProfile = name;
+    // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
-        [plan, data, name, follows = live](Worker& worker) {
-            // The live run before took its mark away as it ended.
-            if (follows)
-                RunJobs::markRunStarted(data, name);
+        [plan, data, name](Worker& worker) mutable {
+            {
+                const auto lock = RunJobs::lockUnlessStopped(worker);
+                if (lock.owns_lock()) {
+                    // A profile whose drive was away when it got its key has its plain copies listed now, once.
+                    Engine& engine = Engine::instance();
+                    if (const std::wstring problem = desktop::listPlainCopies(engine, name); !problem.empty())
+                        worker.post({ L"<event type=\"sys_event\"><uri>"
+                            + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>" });
+                    plan.plainListMade = desktop::plainListSettled(engine, name);
+                }
+            }
+            RunJobs::markRunStarted(data, name);
             run::backup(plan, worker);
             RunJobs::markRunEnded(data, name);
         },
-        { run::interruptedEnd() }, std::move(opening));
+        { run::interruptedEnd() }, { begin });
     return std::wstring(kSuccess);
 }
+
+namespace {
 
 std::wstring startOnlineRun(Engine& engine)
 {
@@ -333,7 +344,8 @@ const wchar_t* vlBackup_StartSync(const wchar_t* runKind)
 
 const wchar_t* vlBackup_StopSync(const wchar_t* runKind)
 {
-    return Engine::instance().call("vlBackup_StopSync", { text(runKind) }, [&](Emitter&) {
+    // The workers are told without the state lock, which a job writing a record holds.
+    return Engine::instance().callUnlocked("vlBackup_StopSync", { text(runKind) }, [&](Emitter&) {
         RunJobs& jobs = RunJobs::instance();
         // Not waited for: a run making its copies durable ends on its own and says so.
         (wide(runKind) == L"online" ? jobs.online : jobs.run).stop();

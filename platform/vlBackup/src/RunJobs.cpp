@@ -50,7 +50,8 @@ void RunJobs::markRunEnded(const std::filesystem::path& dataFolder, const std::w
 
 std::wstring RunJobs::interruptedRunEvent(const std::filesystem::path& dataFolder, const std::wstring& profile)
 {
-    if (run.working())
+    // A run, even one stopped, that has not ended yet keeps its mark.
+    if (run.busy())
         return {};
     // Only a mark the engine could have written counts: a link, a pipe or a
     // large file at its place is not one, and is never waited on.
@@ -71,6 +72,9 @@ std::wstring RunJobs::interruptedRunEvent(const std::filesystem::path& dataFolde
 
 void RunJobs::stopAll()
 {
+    // All told first, so that their ends overlap.
+    for (Worker* worker : { &run, &restore, &online, &estimate })
+        worker->stop();
     for (Worker* worker : { &run, &restore, &online, &estimate })
         worker->stopAndJoin();
 }
@@ -98,6 +102,7 @@ void RunJobs::reset()
     holdAfterItems = 0;
     liveIntervalMs = 1000;
     liveRun = false;
+    runProfile.clear();
     onlineSupported = false;
     m_onlineControlled = false;
     onlineEmail.clear();

@@ -18,6 +18,10 @@
 
 namespace vl::engine {
 
+// Starts a backup ("sync") or live run of the open profile; its answer.
+// Only under the engine's state lock.
+std::wstring startLocalRun(class Engine& engine, const std::wstring& kind);
+
 class RunJobs
 {
 public:
@@ -36,6 +40,8 @@ public:
     // The last run started is a live one: while it goes on, a backup asked
     // for follows it as a live run too, and a restore may run beside it.
     std::atomic_bool liveRun{ false };
+    // The profile of the last run started; only under the engine's state lock.
+    std::wstring runProfile;
     // What the engine's settings say of the online service, unless a test
     // switched it through the control interface.
     void findOnlineService(bool available);

@@ -56,8 +56,10 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
 {
     Engine& engine = Engine::instance();
     RunJobs& jobs = RunJobs::instance();
-    // A live run lets a restore through, and goes on beside it.
-    if ((jobs.run.working() && !jobs.liveRun) || jobs.restore.working())
+    // A live run lets a restore through, and goes on beside it; a stopped
+    // run may still write, and a stopped restore is followed.
+    const bool liveGoesOn = jobs.run.working() && jobs.liveRun;
+    if ((jobs.run.writing() && !liveGoesOn) || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
     const tree::Places where = places();
     const QString to = qtext(destination);

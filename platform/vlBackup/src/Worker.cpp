@@ -16,89 +16,91 @@ Worker::Worker(Sink sink)
     : m_sink(std::move(sink))
 { }
 
-Worker::Worker(std::shared_ptr<State> state, Sink sink)
+Worker::Worker(std::shared_ptr<Job> job, Sink sink)
     : m_sink(std::move(sink))
-    , m_state(std::move(state))
+    , m_own(std::move(job))
 { }
 
 Worker::~Worker()
 {
-    if (m_thread.joinable())
+    if (!m_own)
         stopAndJoin();
 }
 
-void Worker::start(std::function<void(Worker&)> job, Events endIfLeft, Events opening)
+void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events opening)
 {
-    std::lock_guard lock(m_threadMutex);
-    const auto before = state();
-    tell(*before);
-    // A fresh state: a job left running keeps its own, and its end changes nothing here.
-    auto fresh = std::make_shared<State>();
-    fresh->number = m_started + 1;
-    fresh->busy = true;
-    fresh->endIfLeft = std::move(endIfLeft);
-    fresh->opening = std::move(opening);
-    // A thread whose job has ended is joined here (it only unwinds); one
-    // still running is handed to the new thread, which joins it once it ends.
-    // Held apart from the new thread's body: when no thread can be made, the
-    // one before stays this worker's, never dropped while it runs.
-    if (m_thread.joinable() && !before->busy.load() && m_thread.get_id() != std::this_thread::get_id())
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    job->endIfLeft = std::move(endIfLeft);
+    job->opening = std::move(opening);
+    std::lock_guard threadLock(m_threadMutex);
+    std::lock_guard lock(m_mutex);
+    tellAll();
+    m_queue.push_back(std::move(job));
+    if (m_serving)
+        return; // taken in turn
+    // The thread before found the queue empty and ends without the lock: it
+    // only unwinds. A new one for each spell of work runs with what the
+    // caller's thread may do now (its rights), as a thread made for the job would.
+    if (m_thread.joinable())
         m_thread.join();
-    auto previous = std::make_shared<std::thread>(std::move(m_thread));
+    const std::uint64_t generation = ++m_generation;
     try {
-        m_thread = std::thread([state = fresh, before, previous, sink = m_sink, job = std::move(job)] {
-            Worker self(state, sink);
-            const bool begins = follow(*state, *before, sink);
-            joinEnded(*previous);
-            bool ended = true;
-            if (begins) {
-                try {
-                    open(*state, sink);
-                    job(self);
-                } catch (...) {
-                    ended = false; // a job that failed half-way still has its end said
-                }
-            }
-            std::lock_guard lock(state->mutex);
-            if (!ended && !state->left && !state->endSaid && sink && !state->endIfLeft.empty())
-                sink(state->endIfLeft);
-            state->busy = false;
-            state->wake.notify_all();
-        });
+        m_thread = std::thread([this, generation] { serve(generation); });
     } catch (...) {
-        m_thread = std::move(*previous);
+        m_queue.pop_back();
         throw;
     }
-    ++m_started;
-    std::atomic_store(&m_state, std::move(fresh));
+    m_serving = true;
 }
 
-void Worker::joinEnded(std::thread& thread)
+void Worker::serve(std::uint64_t generation)
 {
-    if (!thread.joinable())
-        return;
-    try {
-        thread.join();
-    } catch (const std::system_error&) {
-        thread.detach(); // not a thread of this process (one forked): nothing to wait for
-    }
-}
-
-bool Worker::follow(State& job, State& before, const Sink& sink)
-{
-    // Polled: a stop of this job wakes the state of this job, not of the one before.
-    constexpr int kLookMs = 20;
-    bool stoppedFirst = false;
-    while (!waitFor(before, kLookMs)) {
-        if (!stoppedFirst && job.stop.load()) {
-            stoppedFirst = true;
-            sayEnd(job, sink);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_generation != generation)
+            return;
+        if (m_queue.empty()) {
+            m_serving = false;
+            return;
         }
+        std::shared_ptr<Job> job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_current = job;
+        lock.unlock();
+        runJob(job);
+        lock.lock();
+        // Cut off meanwhile: another thread serves the queue now, and this one touches nothing of it.
+        if (m_generation != generation)
+            return;
+        m_current.reset();
+        if (idleLocked())
+            m_idle.notify_all();
     }
-    return !stoppedFirst;
 }
 
-void Worker::open(State& job, const Sink& sink)
+void Worker::runJob(const std::shared_ptr<Job>& job)
+{
+    Worker self(job, m_sink);
+    // Stopped before its turn: it leaves with its end said, in its place among the others.
+    if (job->stop.load()) {
+        sayEnd(*job, m_sink);
+        return;
+    }
+    bool failed = false;
+    try {
+        open(*job, m_sink);
+        job->work(self);
+    } catch (...) {
+        failed = true; // a job that failed half-way still has its end said
+    }
+    if (failed)
+        sayEnd(*job, m_sink);
+    // What the job holds (its copy of the plan, its sink) goes with it, not with the next job.
+    job->work = nullptr;
+}
+
+void Worker::open(Job& job, const Sink& sink)
 {
     if (const int stallMs = gStallMs.load(); stallMs > 0 && !job.opening.empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
@@ -108,13 +110,13 @@ void Worker::open(State& job, const Sink& sink)
     sink(job.opening);
 }
 
-void Worker::sayEnd(State& job, const Sink& sink)
+void Worker::sayEnd(Job& job, const Sink& sink)
 {
     std::lock_guard lock(job.mutex);
     sayEndLocked(job, sink);
 }
 
-void Worker::sayEndLocked(State& job, const Sink& sink)
+void Worker::sayEndLocked(Job& job, const Sink& sink)
 {
     job.ending = true;
     if (job.left || job.endSaid)
@@ -123,110 +125,171 @@ void Worker::sayEndLocked(State& job, const Sink& sink)
     Events said = job.opened ? Events() : job.opening;
     job.opened = true;
     said.insert(said.end(), job.endIfLeft.begin(), job.endIfLeft.end());
-    if (sink && !job.endIfLeft.empty())
+    if (sink && !said.empty())
         sink(std::move(said));
 }
 
-void Worker::tell(State& job)
+void Worker::tell(Job& job)
 {
     std::lock_guard lock(job.mutex);
     job.stop = true;
     job.wake.notify_all();
 }
 
-std::uint64_t Worker::stop()
+void Worker::tellAll()
 {
-    const auto now = state();
-    tell(*now);
-    watchStop(now);
-    return now->number;
+    if (m_current)
+        tell(*m_current);
+    for (const auto& job : m_queue)
+        tell(*job);
+}
+
+void Worker::stop()
+{
+    std::lock_guard lock(m_mutex);
+    tellAll();
 }
 
 bool Worker::drop()
 {
-    const auto now = state();
-    tell(*now);
-    std::lock_guard lock(now->mutex);
-    if (!now->busy.load() || now->left)
+    std::lock_guard lock(m_mutex);
+    tellAll();
+    std::vector<std::shared_ptr<Job>> jobs(m_queue.begin(), m_queue.end());
+    if (m_current)
+        jobs.push_back(m_current);
+    bool unsaid = false;
+    for (const auto& job : jobs) {
+        std::lock_guard jobLock(job->mutex);
+        if (std::exchange(job->left, true))
+            continue;
+        job->ending = true;
+        unsaid = !std::exchange(job->endSaid, true) || unsaid;
+    }
+    return unsaid;
+}
+
+bool Worker::stopAndJoin()
+{
+    std::lock_guard threadLock(m_threadMutex);
+    std::unique_lock lock(m_mutex);
+    tellAll();
+    const bool ended
+        = m_idle.wait_for(lock, std::chrono::milliseconds(kCutOffMs), [this] { return idleLocked(); });
+    if (!ended) {
+        // Cut off: its end is said for it and nothing of it goes out from now on;
+        // the jobs queued behind it leave with their ends, in order.
+        std::vector<std::shared_ptr<Job>> cut;
+        if (m_current)
+            cut.push_back(std::exchange(m_current, nullptr));
+        for (auto& job : m_queue)
+            cut.push_back(std::move(job));
+        m_queue.clear();
+        ++m_generation;
+        m_serving = false;
+        for (const auto& job : cut) {
+            std::lock_guard jobLock(job->mutex);
+            sayEndLocked(*job, m_sink);
+            job->left = true;
+        }
+        m_idle.notify_all();
+        lock.unlock();
+        // The stuck thread ends on its own once its call returns, and touches
+        // nothing of this worker then.
+        if (m_thread.joinable())
+            m_thread.detach();
         return false;
-    now->left = true;
-    now->ending = true;
-    return !std::exchange(now->endSaid, true);
-}
-
-void Worker::watchStop(const std::shared_ptr<State>& job)
-{
-    {
-        std::lock_guard lock(job->mutex);
-        if (!job->busy.load() || job->left || std::exchange(job->stopWatched, true))
-            return;
     }
-    try {
-        std::thread([job, sink = m_sink] {
-            if (!waitFor(*job, kStopWaitMs))
-                leave(*job, sink);
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to watch it: the job says its own end when it gets there.
-    }
-}
-
-void Worker::stopAndJoin() { join(stop(), kStopWaitMs); }
-
-bool Worker::join(std::uint64_t job, int timeoutMs)
-{
-    const auto now = state();
-    if (now->number != job)
-        return true;
-    if (!waitFor(*now, timeoutMs))
-        leave(*now, m_sink);
-    std::lock_guard lock(m_threadMutex);
-    const bool ended = !now->busy.load();
-    // A start since has handed this thread to the job that follows, which joins it.
-    if (state() != now || !m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
-        return ended;
-    if (ended)
+    // Idle: the serving thread has ended or is ending.
+    lock.unlock();
+    if (m_thread.joinable())
         m_thread.join();
-    else
-        m_thread.detach();
-    return ended;
+    return true;
 }
 
-void Worker::leave(State& job, const Sink& sink)
+bool Worker::busy() const
 {
-    std::lock_guard lock(job.mutex);
-    if (!job.busy.load() || job.left)
-        return;
-    sayEndLocked(job, sink);
-    job.left = true;
+    std::lock_guard lock(m_mutex);
+    return !idleLocked();
 }
 
-bool Worker::waitFor(State& job, int timeoutMs)
+bool Worker::working() const
 {
-    std::unique_lock lock(job.mutex);
-    return job.wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&job] { return !job.busy.load(); });
+    std::lock_guard lock(m_mutex);
+    const auto goesOn = [](const std::shared_ptr<Job>& job) { return !job->stop.load() && !job->ending.load(); };
+    if (m_current && goesOn(m_current))
+        return true;
+    for (const auto& job : m_queue)
+        if (goesOn(job))
+            return true;
+    return false;
 }
 
-bool Worker::waitIdle(int timeoutMs) { return waitFor(*state(), timeoutMs); }
+bool Worker::writing() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_current && !m_current->ending.load())
+        return true;
+    // A queued job, even one stopped, says its end at its turn.
+    return !m_queue.empty();
+}
+
+bool Worker::stopWatching()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_current || !m_queue.empty())
+        return false;
+    std::lock_guard jobLock(m_current->mutex);
+    if (!m_current->watching)
+        return false;
+    m_current->stop = true;
+    m_current->wake.notify_all();
+    return true;
+}
+
+void Worker::watch()
+{
+    std::lock_guard lock(own().mutex);
+    own().watching = true;
+}
+
+bool Worker::pass()
+{
+    std::lock_guard lock(own().mutex);
+    if (own().stop.load())
+        return false;
+    own().watching = false;
+    return true;
+}
+
+bool Worker::waitIdle(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return idleLocked(); });
+}
+
+void Worker::ending() { own().ending = true; }
+
+const std::atomic_bool& Worker::stopFlag() const { return own().stop; }
 
 bool Worker::pause(int milliseconds)
 {
-    const auto now = state();
-    std::unique_lock lock(now->mutex);
-    return !now->wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [&now] { return now->stop.load(); });
+    Job& job = own();
+    std::unique_lock lock(job.mutex);
+    return !job.wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [&job] { return job.stop.load(); });
 }
 
 void Worker::holdUntilStopped()
 {
-    const auto now = state();
-    std::unique_lock lock(now->mutex);
-    now->wake.wait(lock, [&now] { return now->stop.load(); });
+    Job& job = own();
+    std::unique_lock lock(job.mutex);
+    job.wake.wait(lock, [&job] { return job.stop.load(); });
 }
 
-void Worker::send(State& job, Events events, bool end)
+void Worker::send(Events events, bool end)
 {
     if (const int stallMs = gStallMs.load(); stallMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+    Job& job = own();
     std::lock_guard lock(job.mutex);
     if (job.left)
         return;
@@ -236,13 +299,16 @@ void Worker::send(State& job, Events events, bool end)
         m_sink(std::move(events));
 }
 
-void Worker::post(Events events) { send(*state(), std::move(events), false); }
+void Worker::post(Events events) { send(std::move(events), false); }
 
-void Worker::postEnd(Events events) { send(*state(), std::move(events), true); }
+void Worker::postEnd(Events events) { send(std::move(events), true); }
 
 Worker::Sink Worker::poster()
 {
-    return [this](Events events) { post(std::move(events)); };
+    return [job = m_own, sink = m_sink](Events events) {
+        Worker view(job, sink);
+        view.post(std::move(events));
+    };
 }
 
 void Worker::stall(int milliseconds) { gStallMs = milliseconds < 0 ? 0 : milliseconds; }

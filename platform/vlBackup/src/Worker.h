@@ -1,25 +1,24 @@
 #pragma once
 
-// One of the engine's own worker threads: runs one job at a time, which
-// polls its stop flag and sleeps through `pause` so that a stop wakes it.
-// Start, stop and join may come from any thread at once.
+// One of the engine's own workers: one queue of jobs served by one thread,
+// so the order of its work has one owner. A job asked for while another runs
+// waits its turn: it says its opening, items and end only after the one
+// before has said its end. No start or stop waits for a job: the caller (the
+// application's window) goes on at once.
 //
-// No start or stop waits for a job: the caller (the application's window)
-// goes on at once. A job started while another runs follows it on a thread
-// of its own: the one before is told to stop, and the new one begins once it
-// has ended, so that two jobs of one worker never run at once (two runs never
-// write one drive folder together) and nothing of the one before comes after
-// the new one's first event.
+// A stopped job stays current until it has ended: it is never given up while
+// it can still write. A job stopped before its turn leaves the queue at its
+// turn with its end said, so that ends come in the order of the jobs.
 //
-// Nothing here waits without end: a job stuck in a call that never returns
-// (a read that hangs) is left to end on its own, with its own state, kStopWaitMs
-// after a stop, so that Stop and quit never hang on it. A job left so is given
-// up for good: its end is said for it, and nothing it sends later goes out, so
-// no late event of it reaches a later run or session.
+// Only teardown (stopAndJoin) waits, and for a bounded time: a job stuck in a
+// call that never returns (a read that hangs) is cut off past kCutOffMs. Its
+// end is said for it, nothing it sends or asks for afterwards goes anywhere,
+// and a new thread serves the queue from then on.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,8 +34,8 @@ public:
     using Events = std::vector<std::wstring>;
     using Sink = std::function<void(Events)>;
 
-    // How long a stopped job may take to end before it is left to end on its own.
-    static constexpr int kStopWaitMs = 3000;
+    // How long teardown waits for a stopped job before cutting it off.
+    static constexpr int kCutOffMs = 3000;
 
     // Jobs send their events to `sink`.
     explicit Worker(Sink sink = {});
@@ -44,45 +43,49 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    // Tells the job before to stop and returns at once; `job` runs on a new
-    // thread once the job before has ended. `opening` is sent first, then.
-    // `endIfLeft` is what is said for the job when it is left, when it fails
-    // before saying its end, or when it is stopped before it could begin
-    // (then after `opening`).
+    // Tells the jobs before to stop and queues `job` behind them; returns at
+    // once. `opening` is sent first, at its turn. `endIfLeft` is what is said
+    // for the job when it fails before saying its end, when it is stopped
+    // before its turn (then after `opening`), or when it is cut off.
     void start(std::function<void(Worker&)> job, Events endIfLeft = {}, Events opening = {});
-    // Asks the job to stop; returns at once, with the number of the job told,
-    // for join. Not ended kStopWaitMs later, the job is left.
-    std::uint64_t stop();
-    // Asks the job to stop and gives it up now: nothing it sends from now on
-    // goes out. True when it had not said its end yet.
+    // Asks the running job and every queued one to stop; returns at once.
+    void stop();
+    // Asks them to stop, and nothing the running or queued jobs send from now
+    // on goes out. True when one had not said its end yet (the caller says it).
     bool drop();
-    // Stops the job and waits for it to end, at most kStopWaitMs (the engine
-    // stops or is reset).
-    void stopAndJoin();
-    // Waits, at most `timeoutMs`, for the job `stop` answered to end and joins
-    // its thread; false when it goes on and is left. A job another start has
-    // followed since is waited for by the job that follows it.
-    bool join(std::uint64_t job, int timeoutMs);
-    [[nodiscard]] bool busy() const { return state()->busy.load(); }
-    // The job says that all that is left of it is its last event.
-    void ending() { state()->ending = true; }
-    // Busy with work that is not over yet: a new job may follow one that is ending.
-    [[nodiscard]] bool working() const
-    {
-        const auto now = state();
-        return now->busy.load() && !now->ending.load();
-    }
-    // Waits until the job has ended; false on time-out.
+    // Stops every job and waits for them to end, at most kCutOffMs, then ends
+    // the serving thread (the engine stops or is reset). False when a job was
+    // cut off.
+    bool stopAndJoin();
+    // A job runs or waits its turn.
+    [[nodiscard]] bool busy() const;
+    // A job runs or waits its turn that was not told to stop and is not
+    // ending: new work of the same kind is refused or follows it.
+    [[nodiscard]] bool working() const;
+    // A job runs or waits its turn that has not said its end yet, stopped or
+    // not: it may still write.
+    [[nodiscard]] bool writing() const;
+    // Stops the running job if it only watches between passes (a live run
+    // after its pass) and nothing waits behind it: true then, and it makes
+    // no further pass.
+    bool stopWatching();
+    // Waits until every job has ended; false on time-out.
     bool waitIdle(int timeoutMs);
 
-    // Only for the job itself: its state lives as long as it runs.
-    [[nodiscard]] const std::atomic_bool& stopFlag() const { return state()->stop; }
+    // Only for the job itself, on the worker it is handed.
+    // The job says that all that is left of it is its last event.
+    void ending();
+    [[nodiscard]] const std::atomic_bool& stopFlag() const;
+    // A live run between its passes: it writes nothing until pass().
+    void watch();
+    // A live run begins a pass; false when it was stopped first (then it makes none).
+    [[nodiscard]] bool pass();
     // Sleeps; false when a stop came first.
     bool pause(int milliseconds);
     // Waits for a stop, however long it takes (a job held on purpose, for tests).
     void holdUntilStopped();
-    // Sends events; nothing once the job was left. After ending(), they are
-    // its end.
+    // Sends events; nothing once the job was dropped or cut off. After
+    // ending(), they are its end.
     void post(Events events);
     // Sends the job's end while it goes on (a live run watching after its pass).
     void postEnd(Events events);
@@ -94,53 +97,53 @@ public:
     static void stall(int milliseconds);
 
 private:
-    // What a job and its thread share; outlives the worker when the job is left running.
-    struct State {
-        std::uint64_t number = 0;
+    struct Job {
+        std::function<void(Worker&)> work;
+        Events opening;
+        Events endIfLeft;
         std::atomic_bool stop{ false };
-        std::atomic_bool busy{ false };
         std::atomic_bool ending{ false };
-        // Under `mutex`: the job was given up; its opening went out; its end
-        // went out; a stop of it is watched.
+        // Under `mutex`: nothing it sends goes out; its opening went out; its end went out.
         bool left = false;
         bool opened = false;
         bool endSaid = false;
-        bool stopWatched = false;
-        Events opening;
-        Events endIfLeft;
+        bool watching = false;
         std::mutex mutex;
         std::condition_variable wake;
     };
 
-    // The job's own view of its state.
-    Worker(std::shared_ptr<State> state, Sink sink);
-    // The current job's state: replaced by start while others may look at it.
-    [[nodiscard]] std::shared_ptr<State> state() const { return std::atomic_load(&m_state); }
-    // On the new job's thread: waits until the job before has ended; false
-    // when this one was stopped first (then its end is said at once, and the
-    // wait goes on: a job after it never begins before that one has ended).
-    static bool follow(State& job, State& before, const Sink& sink);
-    // Joins the thread of a job that has ended.
-    static void joinEnded(std::thread& thread);
-    // Leaves the job unless it has ended; its end is said for it.
-    static void leave(State& job, const Sink& sink);
-    // Sends the job's opening, once, unless it was left.
-    static void open(State& job, const Sink& sink);
+    // The view a job is handed: its own job, whatever the worker serves later.
+    Worker(std::shared_ptr<Job> job, Sink sink);
+    [[nodiscard]] Job& own() const { return *m_own; }
+
+    // The serving thread's loop; ends when the queue is empty or when cut off.
+    void serve(std::uint64_t generation);
+    void runJob(const std::shared_ptr<Job>& job);
+    // Under m_mutex.
+    void tellAll();
+    [[nodiscard]] bool idleLocked() const { return !m_current && m_queue.empty(); }
+    static void tell(Job& job);
+    static void open(Job& job, const Sink& sink);
     // Says the job's opening, if not said yet, and its end, unless said or left.
-    static void sayEnd(State& job, const Sink& sink);
-    static void sayEndLocked(State& job, const Sink& sink);
-    // Leaves the job should it not end within kStopWaitMs, on a thread of its own.
-    void watchStop(const std::shared_ptr<State>& job);
-    void send(State& job, Events events, bool end);
-    static void tell(State& job);
-    static bool waitFor(State& job, int timeoutMs);
+    static void sayEnd(Job& job, const Sink& sink);
+    static void sayEndLocked(Job& job, const Sink& sink);
+    void send(Events events, bool end);
 
     Sink m_sink;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    // Start and join, from whichever threads call them.
+    std::shared_ptr<Job> m_own;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    std::shared_ptr<Job> m_current;
+    // The serving thread's number: a thread whose number is not this one was
+    // cut off and ends as soon as its job returns.
+    std::uint64_t m_generation = 0;
+    // A thread serves the queue; it ends when it finds the queue empty.
+    bool m_serving = false;
+    // Start and stopAndJoin, from whichever threads call them.
     std::mutex m_threadMutex;
     std::thread m_thread;
-    std::uint64_t m_started = 0;
 };
 
 } // namespace vl::engine

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the stand-in engines and their tests with ThreadSanitizer in a build
+# folder of their own and runs every test of them in one process, so that the
+# engine's threads of one test meet those of the next. The exit code is
+# non-zero on a failed test or on any report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${VL_TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$build_dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DVL_TSAN=ON \
+    -DVL_BUILD_TESTS=ON
+cmake --build "$build_dir" --target test_platform --parallel "$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+# Reports in system libraries we do not build are suppressed; never our own code.
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
+exec "$build_dir/tests/platform/test_platform"

@@ -1,0 +1,321 @@
+// The order of the engine's work: a job asked for while another runs waits
+// its turn and says its begin, items and end after the one before has ended;
+// a stopped job is never given up while it can still write, and what changes
+// the profile follows it.
+
+#include "StandInEngine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using vl::test::wide;
+
+constexpr wchar_t kSuccess[] = L"<result><status>SUCCESS</status></result>";
+
+// Holds the engine's thread at a named copy point until released.
+class PointHold
+{
+public:
+    explicit PointHold(std::string point)
+        : m_point(std::move(point))
+    {
+        vlBackupControl_SetCopyPointHook(&PointHold::reached, this);
+    }
+    ~PointHold()
+    {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        release();
+        // The engine's thread may still be on its way out of the hook.
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_inside; });
+    }
+    bool waitReached(int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_reached; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    static void reached(const char* point, void* user)
+    {
+        auto& self = *static_cast<PointHold*>(user);
+        std::unique_lock lock(self.m_mutex);
+        if (self.m_point != point || self.m_reached)
+            return;
+        self.m_reached = true;
+        self.m_inside = true;
+        self.m_wake.notify_all();
+        self.m_wake.wait(lock, [&self] { return self.m_released; });
+        self.m_inside = false;
+        self.m_wake.notify_all();
+    }
+
+    std::string m_point;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_reached = false;
+    bool m_released = false;
+    bool m_inside = false;
+};
+
+class JobOrderTest : public vl::test::StandInEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        StandInEngineTest::SetUp();
+        ASSERT_TRUE(m_source.isValid() && m_drive.isValid());
+        for (int i = 0; i < 6; ++i)
+            write(m_source.path() + QStringLiteral("/docs/f%1.txt").arg(i), QByteArray(100 + i, 'a' + char(i)));
+        vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
+        vlBackupControl_SetCopyBatch(2);
+        openProfileOn(m_source.path(), L"Home", L"", 0);
+    }
+
+    // Each run's begin is followed by its own end before the next begins.
+    static void expectRunsInTurn(const std::vector<std::wstring>& events)
+    {
+        int open = 0;
+        for (const auto& event : events) {
+            const std::wstring type = typeOf(event);
+            if (type == L"presync_begin") {
+                EXPECT_EQ(open, 0) << "a run began inside another";
+                ++open;
+            } else if (type == L"sync_end") {
+                EXPECT_EQ(open, 1) << "an end without its begin";
+                --open;
+            } else if (type == L"sync_item") {
+                EXPECT_EQ(open, 1) << "an item outside its run";
+            }
+        }
+    }
+
+    static long count(const std::vector<std::wstring>& events, const wchar_t* type)
+    {
+        return std::count_if(events.begin(), events.end(), [type](const std::wstring& e) { return typeOf(e) == type; });
+    }
+
+    QTemporaryDir m_source;
+    QTemporaryDir m_drive;
+};
+
+// Backup pressed right after Stop is taken: it begins once the stopped run
+// has said its end, and says its own begin, items and end after it.
+TEST_F(JobOrderTest, BackupRightAfterStopFollowsTheStoppedRun)
+{
+    PointHold hold("batch-durable");
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+    ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    hold.release();
+
+    std::vector<std::wstring> events = eventsUntil(L"sync_end");
+    EXPECT_TRUE(events.back().find(L"INTERRUPTED") != std::wstring::npos);
+    const auto second = eventsUntil(L"sync_end");
+    EXPECT_TRUE(second.back().find(L"COMPLETE") != std::wstring::npos);
+    events.insert(events.end(), second.begin(), second.end());
+    EXPECT_EQ(count(events, L"presync_begin"), 2);
+    expectRunsInTurn(events);
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// A run asked for and stopped before its turn leaves with its begin and end
+// said after the run before has ended, never inside it.
+TEST_F(JobOrderTest, RunStoppedBeforeItsTurnSaysItsEndAfterTheOneBefore)
+{
+    PointHold hold("batch-durable");
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
+    ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+    // Follows the live pass, and is stopped before its turn.
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+    hold.release();
+
+    std::vector<std::wstring> events = eventsUntil(L"sync_end");
+    const auto second = eventsUntil(L"sync_end");
+    events.insert(events.end(), second.begin(), second.end());
+    EXPECT_EQ(count(events, L"presync_begin"), 2);
+    expectRunsInTurn(events);
+    EXPECT_TRUE(second.back().find(L"INTERRUPTED") != std::wstring::npos);
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// Delete pressed right after Stop is taken, once the stopped run has ended:
+// a stopped run that cannot end (held at a copy point past the few seconds a
+// stop was once given) is never given up, and the deletion never goes ahead
+// beside it.
+TEST_F(JobOrderTest, DeleteRightAfterStopWaitsForTheStoppedRunHoweverLong)
+{
+    PointHold hold("batch-durable");
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+    ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+    ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccess);
+
+    // Past the 3.5 s a stopped job was once given: still nothing ended.
+    std::vector<std::wstring> held;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+    while (std::chrono::steady_clock::now() < until) {
+        for (auto& event : backupEvents())
+            held.push_back(std::move(event));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    hold.release();
+    std::vector<std::wstring> events = eventsUntil(L"deleteprofile_end");
+    events.insert(events.begin(), held.begin(), held.end());
+    const auto at = [&events](const wchar_t* type) {
+        return std::find_if(events.begin(), events.end(), [type](const std::wstring& e) { return typeOf(e) == type; })
+            - events.begin();
+    };
+    EXPECT_EQ(count(held, L"sync_end"), 0) << "the stopped run's end was said while it still wrote";
+    EXPECT_EQ(count(held, L"deleteprofile_end"), 0) << "deleted beside the stopped run";
+    EXPECT_LT(at(L"sync_end"), at(L"deleteprofile_end"));
+    EXPECT_EQ(std::wstring(vlBackup_ListProfiles()).find(L"Home"), std::wstring::npos);
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// A Backup refused during a live pass (its drive away) is said as the call's
+// answer, never as a begin and end inside the pass.
+TEST_F(JobOrderTest, RefusalDuringALivePassIsTheAnswerNotAnEventInsideThePass)
+{
+    PointHold hold("batch-durable");
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
+    ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+    const QString away = m_drive.path() + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(m_drive.path(), away));
+    const std::wstring answer = vlBackup_StartSync(L"sync");
+    ASSERT_TRUE(QDir().rename(away, m_drive.path()));
+    hold.release();
+    std::vector<std::wstring> events = eventsUntil(L"sync_end");
+    vlBackup_StopSync(L"live");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    for (auto& event : backupEvents())
+        events.push_back(std::move(event));
+    expectRunsInTurn(events);
+    EXPECT_EQ(answer.rfind(L"<error", 0), 0u);
+    EXPECT_NE(answer.find(L"Nothing was backed up"), std::wstring::npos);
+    EXPECT_EQ(count(events, L"presync_begin"), 1);
+}
+
+// A password given while a run of the profile writes (from the login window
+// after "Change profile", or after Stop while the stopped run writes its
+// last batch) never leaves copies a restore refuses: it is refused with its
+// reason until the run has ended, and every copy restores afterwards.
+TEST_F(JobOrderTest, PasswordGivenWhileTheRunWritesLeavesEveryCopyReadable)
+{
+    const struct Case {
+        const char* name;
+        bool stopFirst;
+        const wchar_t* profile;
+    } cases[] = { { "logged off, the run going on", false, L"Home" }, { "after Stop", true, L"Work" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::wstring(c.profile) != L"Home") {
+            vlBackup_LogOffCurrentProfile();
+            openProfileOn(m_source.path(), c.profile, L"", 0);
+        }
+        const QString out = m_source.path() + QStringLiteral("/out-") + QString::number(int(c.stopFirst));
+        int backedUp = 0;
+        {
+            PointHold hold("batch-durable");
+            ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+            ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+            if (c.stopFirst)
+                vlBackup_StopSync(L"sync");
+            vlBackup_LogOffCurrentProfile();
+            // The login window's change of password.
+            ASSERT_STREQ(vlBackup_SetCurrentProfile(c.profile, L""), kSuccess);
+            const std::wstring changed = vlBackup_ChangeCurrentProfilePassword(L"a new password", L"");
+            if (changed != kSuccess)
+                EXPECT_NE(changed.find(L"in progress"), std::wstring::npos) << QString::fromStdWString(changed).toStdString();
+            hold.release();
+            for (const auto& event : eventsUntil(L"sync_end"))
+                if (typeOf(event) == L"sync_item" && event.find(L"<status>BACKEDUP</status>") != std::wstring::npos)
+                    ++backedUp;
+            ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+        }
+        EXPECT_GE(backedUp, 2);
+        // Taken now that the run has ended, whatever the answer was.
+        vlBackup_ChangeCurrentProfilePassword(L"a new password", L"");
+        vlBackup_LogOffCurrentProfile();
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(c.profile, L"a new password"), kSuccess);
+        backupEvents();
+        ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
+                         wide(out).c_str()),
+            kSuccess);
+        eventsUntil(L"copy_end");
+        // Every copy the run said it made comes back.
+        int restored = 0;
+        for (int i = 0; i < 6; ++i)
+            restored += read(out + QStringLiteral("/docs/f%1.txt").arg(i)).size() == 100 + i ? 1 : 0;
+        EXPECT_EQ(restored, backedUp);
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
+}
+
+// The window's poll and Stop never wait for the disk: while a run writes the
+// profile's records (held there), each answers at once.
+TEST_F(JobOrderTest, CallsAnswerAtOnceWhileARunWritesTheRecords)
+{
+    PointHold hold("record-write");
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    ASSERT_TRUE(hold.waitReached(kEventWaitMs)) << "the run wrote no record";
+    const struct Call {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        { "GetEvents", [] { vlBackup_GetEvents(250); } },
+        { "StopSync", [] { vlBackup_StopSync(L"sync"); } },
+    };
+    std::vector<std::future<void>> pending;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        pending.push_back(std::async(std::launch::async, c.call));
+        EXPECT_EQ(pending.back().wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    }
+    hold.release();
+    for (auto& call : pending)
+        call.wait();
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// Reset while a job is held in a call that does not return: it is cut off
+// within a bounded time, and nothing it sends afterwards reaches the next
+// session.
+TEST_F(JobOrderTest, ResetCutsOffAJobStuckInACall)
+{
+    auto hold = std::make_unique<PointHold>("batch-durable");
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    ASSERT_TRUE(hold->waitReached(kEventWaitMs));
+    const auto began = std::chrono::steady_clock::now();
+    vlBackup_TearDown();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    // The cut-off run's end was said for it.
+    EXPECT_EQ(count(backupEvents(), L"sync_end"), 1);
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    hold->release();
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    EXPECT_TRUE(backupEvents().empty());
+}
+
+} // namespace
