@@ -58,6 +58,15 @@ bool anyItemSucceeded(const vl::model::SyncLogModel& log)
     return false;
 }
 
+int failedRows(const vl::model::SyncLogModel& log)
+{
+    int failed = 0;
+    for (int row = 0; row < log.rowCount(); ++row)
+        if (log.getAt(row)->getErrorCode() != 0)
+            ++failed;
+    return failed;
+}
+
 } // namespace
 
 SyncLogWidget::SyncLogWidget(QSharedPointer<vl::model::SyncStartModel> model, QWidget* parent)
@@ -383,11 +392,7 @@ void SyncLogWidget::showFilesTaken()
     if (!m_ui->filesNumberLabel)
         return;
     // Every handled file moved the count; those that failed were not taken.
-    const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
-    int failed = 0;
-    for (int row = 0; row < log->rowCount(); ++row)
-        if (log->getAt(row)->getErrorCode() != 0)
-            ++failed;
+    const int failed = failedRows(*vl::model::ModelLazyFactory::getSyncLogModel());
     if (failed > 0)
         m_ui->filesNumberLabel->setText(QStringLiteral("%1/%2").arg(qMax(0, m_itemValue - failed)).arg(m_itemMaximum));
 }
@@ -530,7 +535,9 @@ void SyncLogWidget::slot_endSyncing(QString status)
         // A synchronisation ends without a status word: one that missed
         // files says so as a backup's end does, under its own result.
         // "Some files" would tell of files that were taken when none was.
-        m_ui->ErrorLabel->setText(anyItemSucceeded(*log)
+        // The count the page shows: every handled file moved it, and the
+        // log may hold rows of no file.
+        m_ui->ErrorLabel->setText(m_itemValue > failedRows(*log)
                 ? translate("QT_SYNC_SYNC_OVER_WITH_ERROR", "Some files could not be synchronised.")
                 : translate("QT_SYNC_SYNC_OVER_NOTHING_SYNCHRONISED",
                     "The synchronisation is over, but none of the files could be synchronised."));
