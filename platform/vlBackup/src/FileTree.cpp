@@ -1147,6 +1147,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         plain = drive::PlainCopies::of(places.deviceFolder, *places.key, places.plainListMade);
     bool recordNamed = false;
     bool stopped = false;
+    bool driveGone = false;
     // A restored file is reported once it is durable in its place, with its batch.
     struct Said {
         const Copy* copy;
@@ -1203,6 +1204,11 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
+        // A drive gone fails every file after: the restore ends here, not at the last file.
+        if (outcome.copied != Copied::Done && !drive::isThere(places.deviceFolder)) {
+            driveGone = true;
+            break;
+        }
         said.push_back({ &copy, outcome, outcome.copied == Copied::Done });
         if (batch.full()) {
             // The batch before is reported before this one is on its way, so
@@ -1213,11 +1219,19 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     }
     // What was written before a stop is whole: it is put in place and reported too.
     report(batch.commit());
-    stopped = stopped || worker.stopFlag().load();
+    stopped = stopped || driveGone || worker.stopFlag().load();
     // The run's end words: a file that failed was reported on its own line.
     const wchar_t* status = stopped ? L"INTERRUPTED" : L"COMPLETE";
+    std::vector<std::wstring> last;
+    if (driveGone)
+        last.push_back(sysEvent(QStringLiteral("Your backup drive was unplugged. The folder of this profile's "
+                                               "backups, %1, is not there. The restore stopped there: what was not "
+                                               "restored yet is restored when the drive is back and you restore "
+                                               "again.")
+                                    .arg(places.deviceFolder)));
+    last.push_back(std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>");
     worker.ending();
-    post({ std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>" });
+    post(std::move(last));
 }
 
 bool copyTree(const QString& source, const QString& destination)
