@@ -45,6 +45,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -379,6 +380,11 @@ public:
     const QStringList& texts() const { return m_texts; }
     void clear() { m_texts.clear(); }
 
+    // The next message is left open over the window while `reader` looks at
+    // what is under it (it may wait: the message's own loop runs the
+    // program), as a person reading it does; then it is answered.
+    void readNextWith(std::function<void()> reader) { m_reader = std::move(reader); }
+
     bool waitForText(const QString& text, int milliseconds = kWait)
     {
         return waitFor([&] { return m_texts.contains(text); }, milliseconds);
@@ -397,7 +403,6 @@ private:
             if (auto* box = qobject_cast<QMessageBox*>(window)) {
                 m_answered << box;
                 m_texts << box->text();
-                QTimer::singleShot(0, box, [box] { box->accept(); });
             } else if (window->inherits("vl::view::MessageDialog")) {
                 auto* info = window->findChild<QLabel*>(QStringLiteral("info"));
                 auto* button = window->findChild<QAbstractButton*>(m_button);
@@ -405,8 +410,16 @@ private:
                     continue;
                 m_answered << window;
                 m_texts << info->text();
-                QTimer::singleShot(0, button, [button] { button->click(); });
+            } else {
+                continue;
             }
+            if (const std::function<void()> reader = std::exchange(m_reader, {})) {
+                const QPointer<QWidget> open(window);
+                reader();
+                if (!open)
+                    continue;
+            }
+            answer(window);
         }
         // A closed message may open again later (the dialogs are kept).
         for (auto it = m_answered.begin(); it != m_answered.end();) {
@@ -417,7 +430,17 @@ private:
         }
     }
 
+    void answer(QWidget* window)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+            QTimer::singleShot(0, box, [box] { box->accept(); });
+        } else if (auto* button = window->findChild<QAbstractButton*>(m_button)) {
+            QTimer::singleShot(0, button, [button] { button->click(); });
+        }
+    }
+
     QTimer m_timer;
+    std::function<void()> m_reader;
     QString m_button = QStringLiteral("okButton");
     QStringList m_texts;
     QList<QPointer<QWidget>> m_answered;

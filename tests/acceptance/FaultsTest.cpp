@@ -6,6 +6,9 @@
 
 #include "MainWindow.h"
 
+#include "model/ModelLazyFactory.h"
+#include "model/SyncLogModel.h"
+
 namespace {
 
 using namespace vl::acceptance;
@@ -13,6 +16,57 @@ using namespace vl::acceptance;
 class Faults : public InTheMainWindow
 {
 protected:
+    // Many files for the wizard's first backup, and the drive pulled when
+    // some are on it: moved away (what the run holds open goes along) or
+    // gone with all it held. The message that it was unplugged is left open
+    // as a person reads it: the run panel under it ends the run there, says
+    // it stopped before the end, never that the backup finished, and lists
+    // no failure for each file left. Let go, the program ends.
+    void pullTheDriveHalfWay(bool gone)
+    {
+        putFiles();
+        constexpr int kTracks = 400;
+        for (int n = 0; n < kTracks; ++n)
+            ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/many/track %1.mp3").arg(n, 3, 10, QLatin1Char('0')),
+                someBytes(512, quint32(1000 + n))));
+        vlBackupControl_SetItemDelay(10);
+        const QString copies = drive() + QStringLiteral("/profiles/Home/files");
+        const auto someCopied = [&] {
+            QDirIterator it(copies, QDir::Files, QDirIterator::Subdirectories);
+            return it.hasNext();
+        };
+        bool read = false;
+        const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
+            walkTheWizard(kPassword);
+            ASSERT_TRUE(waitFor(someCopied)) << onScreen();
+            messages.readNextWith([&] {
+                read = true;
+                auto* caption = waitForWidget<QLabel>("backupFileProgressLabel");
+                ASSERT_NE(caption, nullptr) << onScreen();
+                const QString running = engineText("QT_BACKUP_BCKP_BACKUP_IN_PROGRESS");
+                EXPECT_TRUE(waitFor([caption, running] { return caption->text() != running; })) << onScreen();
+                EXPECT_EQ(caption->text(), engineText("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED")) << onScreen();
+                EXPECT_NE(caption->text(), engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"));
+                const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
+                int failed = 0;
+                for (int row = 0; row < log->rowCount(); ++row)
+                    failed += log->getAt(row)->getErrorCode() != 0 ? 1 : 0;
+                EXPECT_LT(failed, 100) << "a failure said for each file left";
+            });
+            // Gone at once: what the run still writes lands in the folder that goes.
+            ASSERT_TRUE(QDir().rename(drive(), path("drive-away")));
+            if (gone)
+                QDir(path("drive-away")).removeRecursively();
+            EXPECT_TRUE(messages.waitForText(engineText("QT_MANAGER_DRIVE_UNPLUGGED_BALOON")))
+                << "nothing told the person: " << messages.texts().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(waitFor([] { return vl::core::VlApplication::isQuitRequested(); }));
+        });
+        EXPECT_TRUE(read) << "no message came to be read";
+        EXPECT_EQ(code, 0);
+        vlBackupControl_SetItemDelay(0);
+        vlBackupControl_WaitForWork(kWait);
+    }
+
     // The login window of a next start opens the profile with its password.
     void openTheProfile()
     {
@@ -77,6 +131,10 @@ TEST_F(Faults, DriveRemovedDuringABackupEndsTheProgramAndKeepsTheCopies)
 
     runAgainInChild("Faults.DISABLED_NextStartOpensTheProfile");
 }
+
+TEST_F(Faults, DriveMovedAwayHalfWayEndsTheRunThereAndThePanelSaysSo) { pullTheDriveHalfWay(false); }
+
+TEST_F(Faults, DriveGoneHalfWayEndsTheRunThereAndThePanelSaysSo) { pullTheDriveHalfWay(true); }
 
 // A damaged profile file in the engine's data folder.
 TEST_F(Faults, DamagedProfileFileStillOpensTheProfileAndKeepsTheBackup)

@@ -888,14 +888,19 @@ TEST_F(BackupRunTest, Live_ADriveSwappedDuringAPassTakesNoneOfItsCopies)
     auto items = itemsOf(events);
     EXPECT_FALSE(items[L"BACKEDUP"].empty());
     EXPECT_FALSE(items[L"ERROR"].empty());
-    EXPECT_EQ(items[L"BACKEDUP"].size() + items[L"ERROR"].size(), std::size_t(kCount));
+    // The pass ends where the swap is found: the files after it are not each
+    // said failed, the end says why once.
+    EXPECT_LE(items[L"BACKEDUP"].size() + items[L"ERROR"].size(), std::size_t(kCount));
     for (const QString& file : items[L"BACKEDUP"])
         EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/Home/files") + source() + file)) << file.toStdString();
     for (const QString& file : items[L"ERROR"])
         EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/Home/files") + source() + file)) << file.toStdString();
-    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::wstring& event) {
-        return typeOf(event) == L"sys_event" && event.find(L"Another drive folder now stands") != std::wstring::npos;
-    }));
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                  [](const std::wstring& event) {
+                      return typeOf(event) == L"sys_event"
+                          && event.find(L"Another drive folder now stands") != std::wstring::npos;
+                  }),
+        1);
     EXPECT_EQ(QDir(moved + QStringLiteral("/Home/partial")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 

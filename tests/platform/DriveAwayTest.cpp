@@ -11,9 +11,35 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstring>
+
 namespace {
 
 using vl::test::wide;
+
+// What pulls the drive on the engine's own thread, at a named point of a copy's way.
+struct Puller {
+    const char* point = "";
+    int after = 0;
+    int reached = 0;
+    std::atomic_bool pulled{ false };
+    bool gone = false;
+    QString drive;
+    QString parked;
+};
+Puller g_puller;
+
+void pullNow(const char* point, void*)
+{
+    if (g_puller.pulled.load() || std::strcmp(point, g_puller.point) != 0 || ++g_puller.reached < g_puller.after)
+        return;
+    // Gone at once: what the run's writers still add lands in the folder that goes, never where the drive was.
+    QDir().rename(g_puller.drive, g_puller.parked);
+    if (g_puller.gone)
+        QDir(g_puller.parked).removeRecursively();
+    g_puller.pulled = true;
+}
 
 class DriveAwayTest : public vl::test::DriveAndHomeTest
 {
@@ -69,6 +95,53 @@ protected:
     }
 
     static constexpr wchar_t kUnplugged[] = L"Your backup drive was unplugged.";
+
+    // How the drive goes in the middle of a run: its folder moved away
+    // (what the run holds open goes with it), or gone with all it held (a
+    // drive pulled, a folder moved to another disk).
+    enum class Pull { MovedAway, Gone };
+    struct Case {
+        const char* name;
+        Pull pull;
+    };
+    static constexpr Case kPulls[] = { { "moved away", Pull::MovedAway }, { "gone", Pull::Gone } };
+
+    // Many files in the home, for a run that is cut short half-way.
+    void manyFiles(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            write(home() + QStringLiteral("/Letters/many/letter%1.txt").arg(i), "one of many letters");
+    }
+
+    // Pulls the drive on the engine's own thread at the `after`-th time it
+    // reaches `point`: the run or restore is known to be half-way.
+    void pullAt(const char* point, int after, Pull pull)
+    {
+        g_puller.point = point;
+        g_puller.after = after;
+        g_puller.reached = 0;
+        g_puller.pulled = false;
+        g_puller.gone = pull == Pull::Gone;
+        g_puller.drive = drive();
+        g_puller.parked = parked();
+        vlBackupControl_SetCopyBatch(20);
+        vlBackupControl_SetCopyPointHook(&pullNow, nullptr);
+    }
+    static bool pulled() { return g_puller.pulled.load(); }
+    static void stopPulling()
+    {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        vlBackupControl_SetCopyBatch(0);
+    }
+
+    static int count(const std::vector<std::wstring>& events, const std::wstring& type, const std::wstring& part = {})
+    {
+        int found = 0;
+        for (const auto& event : events)
+            if (typeOf(event) == type && event.find(part) != std::wstring::npos)
+                ++found;
+        return found;
+    }
 
 private:
     QTemporaryDir m_elsewhere;
@@ -189,6 +262,146 @@ TEST_F(DriveAwayTest, LivePassesWithTheDriveAwayTakeNothing)
         }
         vlBackup_StopSync(L"live");
         // A stop returns at once: the pass ends on its own thread, before the profile goes.
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1) << "the stopped run did not end";
+        backupEvents();
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
+}
+
+// The drive pulled half-way through a backup: the run ends there,
+// INTERRUPTED, with one reason, not a failure of each file left; nothing is
+// made where the drive was. Back in place, the next backup takes the rest.
+TEST_F(DriveAwayTest, BackupWhoseDriveGoesEndsAtOnceWithOneReason)
+{
+    constexpr int kFiles = 400;
+    for (const Case& c : kPulls) {
+        SCOPED_TRACE(c.name);
+        restart();
+        profileWithALetter();
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        manyFiles(kFiles);
+
+        pullAt("copy-asked", 50, c.pull);
+        const auto events = backUp();
+        stopPulling();
+        ASSERT_TRUE(pulled());
+        EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
+        EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
+        EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+        EXPECT_TRUE(holds(events, L"sys_event", L"The backup stopped there"));
+        // At most the batches on their way when it went are said failed, not every file left.
+        EXPECT_LT(count(events, L"sync_item", L"<status>ERROR</status>"), 100);
+        EXPECT_EQ(whereTheDriveWas(), QStringList());
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+        backupEvents();
+
+        if (c.pull == Pull::MovedAway) {
+            plugBackIn();
+            const auto back = backUp();
+            EXPECT_TRUE(holds(back, L"sync_end", L"COMPLETE"));
+            EXPECT_EQ(count(back, L"sync_item", L"<status>ERROR</status>"), 0);
+            EXPECT_TRUE(QFileInfo::exists(
+                drive() + QStringLiteral("/profiles/Home/files") + home() + QStringLiteral("/Letters/many/letter399.txt")));
+        }
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+        if (c.pull == Pull::Gone)
+            ASSERT_TRUE(QDir().mkpath(drive()));
+    }
+}
+
+// The same for a restore: it ends where the drive went, INTERRUPTED, with one reason.
+TEST_F(DriveAwayTest, RestoreWhoseDriveGoesEndsAtOnceWithOneReason)
+{
+    constexpr int kFiles = 300;
+    for (const Case& c : kPulls) {
+        SCOPED_TRACE(c.name);
+        restart();
+        profileWithALetter();
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        manyFiles(kFiles);
+        ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        pullAt("restore-written", 2, c.pull);
+        const auto events = restore(QStringLiteral("device:") + home(), out.path());
+        stopPulling();
+        ASSERT_TRUE(pulled());
+        EXPECT_TRUE(holds(events, L"copy_end", L"INTERRUPTED"));
+        EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
+        EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+        EXPECT_LT(count(events, L"fs_event", L"NOT_COPIED"), 10);
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+        backupEvents();
+        if (c.pull == Pull::MovedAway)
+            plugBackIn();
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+        if (c.pull == Pull::Gone)
+            ASSERT_TRUE(QDir().mkpath(drive()));
+    }
+}
+
+// Live backup whose drive goes, in its own first pass, in a backup asked for
+// after a live pass, or before it began: its pass ends INTERRUPTED, and it
+// watches on. Plugged back, what is missing and a later change are copied.
+TEST_F(DriveAwayTest, LiveBackupWatchesAgainOnceTheDriveIsBack)
+{
+    enum class When { FirstPass, BackupAfterLivePass, BeforeItBegan };
+    struct LiveCase {
+        const char* name;
+        When when;
+    };
+    const LiveCase cases[] = { { "in live backup's first pass", When::FirstPass },
+        { "in a backup after a live pass", When::BackupAfterLivePass },
+        { "before live backup began", When::BeforeItBegan } };
+    constexpr int kFiles = 300;
+    for (const LiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        profileWithALetter();
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        vlBackupControl_SetLiveInterval(20);
+        std::vector<std::wstring> cut;
+        if (c.when == When::BackupAfterLivePass) {
+            ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+            ASSERT_TRUE(holds(eventsUntil(L"sync_end"), L"sync_end", L"COMPLETE"));
+            manyFiles(kFiles);
+            pullAt("copy-asked", 50, Pull::MovedAway);
+            ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+            cut = eventsUntil(L"sync_end");
+        } else if (c.when == When::FirstPass) {
+            manyFiles(kFiles);
+            pullAt("copy-asked", 50, Pull::MovedAway);
+            ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+            cut = eventsUntil(L"sync_end");
+        } else {
+            manyFiles(kFiles);
+            takeAway(Away::Unplugged);
+            ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+            cut = eventsUntil(L"sync_end");
+        }
+        stopPulling();
+        EXPECT_TRUE(holds(cut, L"sync_end", L"INTERRUPTED"));
+        EXPECT_TRUE(holds(cut, L"sys_event", kUnplugged));
+        EXPECT_EQ(whereTheDriveWas(), QStringList());
+
+        plugBackIn();
+        // A file of its own for each case: the home keeps those of the cases before.
+        const QString later = QStringLiteral("later %1.txt").arg(&c - cases);
+        write(home() + QStringLiteral("/Letters/") + later, "written once the drive was back");
+        const std::wstring copied = wide(later) + L"</uri><status>BACKEDUP";
+        std::vector<std::wstring> back;
+        while (!holds(back, L"sync_item", copied)) {
+            const auto more = eventsUntil(L"sync_item", wide(later));
+            back.insert(back.end(), more.begin(), more.end());
+        }
+        const QString copies = drive() + QStringLiteral("/profiles/Home/files") + home();
+        EXPECT_TRUE(QFileInfo::exists(copies + QStringLiteral("/Letters/") + later));
+        EXPECT_TRUE(QFileInfo::exists(copies + QStringLiteral("/Letters/many/letter299.txt")));
+        vlBackup_StopSync(L"live");
         ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1) << "the stopped run did not end";
         backupEvents();
         vlBackup_LogOffCurrentProfile();

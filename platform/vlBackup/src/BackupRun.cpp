@@ -233,6 +233,11 @@ private:
                 going = false;
                 break;
             }
+            // A drive gone fails every copy after: the pass ends here, not at the last file.
+            if (driveGone(false)) {
+                going = false;
+                break;
+            }
             if (file.size > m_budget) {
                 failed(file, L"ERROR_DISK_FULL", {});
                 continue;
@@ -249,6 +254,10 @@ private:
                 m_budget -= file.size;
                 m_said.push_back({ file, {}, true });
                 writing(file);
+            } else if (driveGone(true)) {
+                // Not this file's fault: it is among those the drive's going left out.
+                going = false;
+                break;
             } else {
                 failed(file, result);
             }
@@ -267,6 +276,22 @@ private:
     }
 
     using Clock = std::chrono::steady_clock;
+    // How often a pass looks whether its drive is still there while its copies go well.
+    static constexpr std::chrono::milliseconds kDriveLookEvery{ 100 };
+
+    // True once the drive folder went or another stands in its place: looked
+    // at `now`, else at most every kDriveLookEvery.
+    bool driveGone(bool now)
+    {
+        if (m_copies.driveLost())
+            return true;
+        const Clock::time_point at = Clock::now();
+        if (!now && at - m_lookedAtDrive < kDriveLookEvery)
+            return false;
+        m_lookedAtDrive = at;
+        return !m_copies.driveStillThere();
+    }
+
     // A batch is reported once it is durable, a second or more after its
     // first copy was written: meanwhile each copy written is said as being
     // backed up, so that the run is seen to move. Sent a few at a time.
@@ -326,6 +351,11 @@ private:
                 continue;
             }
             m_budget += said->file.size;
+            if (m_copies.driveLost()) {
+                // Lost with the drive, which the pass's end names once: not each file's own failure.
+                events.push_back(itemEvent(said->file.path, L"ERROR"));
+                continue;
+            }
             for (std::wstring& event : failureEvents(said->file, outcome, why))
                 events.push_back(std::move(event));
         }
@@ -374,6 +404,7 @@ private:
     std::vector<Pending> m_changed; // written to while they were copied
     std::vector<std::wstring> m_writing;
     Clock::time_point m_writingSince;
+    Clock::time_point m_lookedAtDrive = Clock::now();
 
     const Plan& m_plan;
     Worker& m_worker;
@@ -551,9 +582,81 @@ std::wstring itemEvent(const QString& original, const wchar_t* status)
 
 std::wstring interruptedEnd() { return endEvent(false); }
 
+namespace {
+
+// Why a pass ended when its drive went: gone, or another folder in its place.
+QString driveGoneText(const Plan& plan)
+{
+    QString text = drive::isThere(plan.driveFolder)
+        ? QStringLiteral("Another drive folder now stands at %1, not the one this backup began to write to.")
+              .arg(plan.driveFolder)
+        : plan.driveAway;
+    text += QStringLiteral(" The backup stopped there: nothing more was copied, and what was being written when the "
+                           "drive went is not on it.");
+    return text + (plan.live ? QStringLiteral(" Live backup backs up the rest once the drive is back.")
+                             : QStringLiteral(" The next backup copies what is missing."));
+}
+
+// Live backup after its pass: looks again every interval and copies what
+// changed, until stopped. With the drive away (`away`: said already) it
+// copies nothing and says so once; back, it copies what is missing.
+void watch(const Plan& plan, Worker& worker, Failures failures, bool away)
+{
+    bool taken = false;
+    worker.watch();
+    while (worker.pause(plan.liveIntervalMs)) {
+        // Nothing is made, copied or said backed up with the drive away; said once.
+        const bool wasAway = std::exchange(away, !drive::isThere(plan.driveFolder));
+        if (away) {
+            if (!wasAway)
+                worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing. ") + plan.driveAway) });
+            continue;
+        }
+        const bool wasTaken = std::exchange(taken, plan.driveTaken && plan.driveTaken());
+        if (taken) {
+            if (!wasTaken)
+                worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing to ") + plan.driveFolder
+                    + QStringLiteral(": the drive there holds another profile's record")) });
+            continue;
+        }
+        // Between passes a password change may stop it: then it writes nothing more.
+        if (!worker.pass())
+            return;
+        Copier live(plan, worker, failures);
+        Folders walked;
+        const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
+        const bool whole = live.copyAll(changed, walked);
+        if (live.copies().driveLost()) {
+            // Gone during the pass: said once, and watched for as when it went between passes.
+            worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing. ") + plan.driveAway) });
+            away = true;
+            worker.watch();
+            continue;
+        }
+        if (!whole)
+            return;
+        // What live backup adds is in the figures too.
+        if (live.copied() > 0) {
+            if (std::vector<std::wstring> figures = heldOnDrive(plan, worker, live.copies()); !figures.empty())
+                worker.post(std::move(figures));
+        }
+        worker.watch();
+    }
+}
+
+} // namespace
+
 void backup(const Plan& plan, Worker& worker)
 {
     const std::wstring& kind = plan.kind;
+    // Live backup asked for with the drive away takes nothing now and watches for it.
+    if (plan.live && !drive::isThere(plan.driveFolder)) {
+        worker.postEnd({ reasonEvent(QStringLiteral("Nothing was backed up. ") + plan.driveAway
+                             + QStringLiteral(" Live backup backs up once the drive is back.")),
+            endEvent(false) });
+        watch(plan, worker, {}, true);
+        return;
+    }
     Failures failures;
     Copier copier(plan, worker, failures);
     QStringList unreadable;
@@ -577,50 +680,23 @@ void backup(const Plan& plan, Worker& worker)
     worker.post(std::move(begin));
     // A pass whose drive went or was swapped is not complete: what stands there now is not counted.
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending, folders) && !copier.copies().driveLost();
-    std::vector<std::wstring> last{ endEvent(complete) };
+    const bool driveGone = copier.copies().driveLost();
+    std::vector<std::wstring> last;
+    if (driveGone)
+        last.push_back(reasonEvent(driveGoneText(plan)));
+    last.push_back(endEvent(complete));
     if (complete) {
         for (std::wstring& event : heldOnDrive(plan, worker, copier.copies()))
             last.push_back(std::move(event));
     }
-    if (!plan.live || !complete) {
+    // A live run goes on watching after a pass its drive cut short; a stopped one ends.
+    if (!plan.live || (!complete && !driveGone)) {
         worker.ending(); // a new run may start once these events are out
         worker.post(std::move(last));
         return;
     }
     worker.postEnd(std::move(last));
-    worker.watch();
-    bool taken = false;
-    bool away = false;
-    while (worker.pause(plan.liveIntervalMs)) {
-        // Nothing is made, copied or said backed up with the drive away; said once.
-        const bool wasAway = std::exchange(away, !drive::isThere(plan.driveFolder));
-        if (away) {
-            if (!wasAway)
-                worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing. ") + plan.driveAway) });
-            continue;
-        }
-        const bool wasTaken = std::exchange(taken, plan.driveTaken && plan.driveTaken());
-        if (taken) {
-            if (!wasTaken)
-                worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing to ") + plan.driveFolder
-                    + QStringLiteral(": the drive there holds another profile's record")) });
-            continue;
-        }
-        // Between passes a password change may stop it: then it writes nothing more.
-        if (!worker.pass())
-            return;
-        Copier live(plan, worker, failures);
-        Folders walked;
-        const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
-        if (!live.copyAll(changed, walked))
-            return;
-        // What live backup adds is in the figures too.
-        if (live.copied() > 0 && !live.copies().driveLost()) {
-            if (std::vector<std::wstring> figures = heldOnDrive(plan, worker, live.copies()); !figures.empty())
-                worker.post(std::move(figures));
-        }
-        worker.watch();
-    }
+    watch(plan, worker, std::move(failures), driveGone);
 }
 
 unsigned revisionsOf(const QString& profileXml)

@@ -564,6 +564,21 @@ void DriveCopy::forgetFolders()
                                                                                                 : m_folders.erase(it);
 }
 
+bool DriveCopy::driveStillThere()
+{
+    if (m_driveLost)
+        return false;
+    {
+        const std::lock_guard<std::mutex> state(m_state);
+        if (!m_reached)
+            return true;
+    }
+    if (driveChanged().isEmpty())
+        return true;
+    m_driveLost = true;
+    return false;
+}
+
 QString DriveCopy::driveChanged() const
 {
     const vl::guarded::Folder now

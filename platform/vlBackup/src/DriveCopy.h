@@ -162,8 +162,14 @@ public:
     // of the batch before it, whose names its flush put on the disk. None when
     // no batch is under way.
     std::vector<Committed> committed();
-    // True once a commit found the drive folder gone or another in its place.
+    // True once a commit or a look found the drive folder gone or another in its place.
     [[nodiscard]] bool driveLost() const { return m_driveLost; }
+    // Looks whether the drive folder the copier began with still stands at
+    // its place (true before the first copy reached it); driveLost() from
+    // then on when not. A pass asks when a copy fails and now and then: a
+    // drive pulled fails every copy after, and a drive folder moved away
+    // takes the copies along with it.
+    bool driveStillThere();
     // write() and commit() of one copy.
     CopyResult copy(const QString& original, unsigned revisions, const std::atomic_bool& stop);
     // The files this copier put in place encrypted (device and inode), so that

@@ -1320,6 +1320,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         plain = drive::PlainCopies::of(places.deviceFolder, *places.key, places.plainListMade);
     bool recordNamed = false;
     bool stopped = false;
+    bool driveGone = false;
     // A restored file is reported once it is durable in its place, with its batch.
     struct Said {
         const Copy* copy;
@@ -1376,6 +1377,11 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
+        // A drive gone fails every file after: the restore ends here, not at the last file.
+        if (outcome.copied != Copied::Done && !drive::isThere(places.deviceFolder)) {
+            driveGone = true;
+            break;
+        }
         said.push_back({ &copy, outcome, outcome.copied == Copied::Done });
         if (batch.full()) {
             // The batch before is reported before this one is on its way, so
@@ -1389,7 +1395,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     // Links last: no file is placed through a link the restore made.
     std::vector<std::wstring> events;
     for (const Copy& link : links) {
-        if (stopped || worker.stopFlag().load()) {
+        if (stopped || driveGone || worker.stopFlag().load()) {
             stopped = true;
             break;
         }
@@ -1404,7 +1410,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         post(std::move(events));
     // Each folder with its date, also one that holds nothing or only links;
     // the deepest first, as a folder made in another changes its date.
-    if (!stopped && !worker.stopFlag().load()) {
+    if (!stopped && !driveGone && !worker.stopFlag().load()) {
         std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
             return a.destination.count(QLatin1Char('/')) > b.destination.count(QLatin1Char('/'));
         });
@@ -1418,11 +1424,19 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             (void)::utimensat(AT_FDCWD, native(folder.destination).constData(), times, AT_SYMLINK_NOFOLLOW);
         }
     }
-    stopped = stopped || worker.stopFlag().load();
+    stopped = stopped || driveGone || worker.stopFlag().load();
     // The run's end words: a file that failed was reported on its own line.
     const wchar_t* status = stopped ? L"INTERRUPTED" : L"COMPLETE";
+    std::vector<std::wstring> last;
+    if (driveGone)
+        last.push_back(sysEvent(QStringLiteral("Your backup drive was unplugged. The folder of this profile's "
+                                               "backups, %1, is not there. The restore stopped there: what was not "
+                                               "restored yet is restored when the drive is back and you restore "
+                                               "again.")
+                                    .arg(places.deviceFolder)));
+    last.push_back(std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>");
     worker.ending();
-    post({ std::wstring(L"<event type=\"copy_end\"><status>") + status + L"</status></event>" });
+    post(std::move(last));
 }
 
 bool copyTree(const QString& source, const QString& destination)

@@ -218,13 +218,17 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     if (problem.empty() && !rules)
         problem = kRulesUnread;
     // Its folder is never made here: without it the drive is away, or another folder stands at its place.
-    if (problem.empty() && !desktop::isOnDrive(engine, profile))
+    // Live backup says so from its pass and watches for the drive's return.
+    if (problem.empty() && !plan.live && !desktop::isOnDrive(engine, profile))
         problem = plan.driveAway.toStdWString();
     // Another person's drive at the same place: their copies are not mixed with this profile's.
     if (problem.empty() && engine.profiles().driveHoldsAnother(engine.profiles().current))
         problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
             + plan.driveFolder.toStdWString() + L": this profile's copies are not put beside it.";
     if (!problem.empty()) {
+        // Live backup cannot watch either: said, unless a live run goes on as it is.
+        if (plan.live && !live)
+            problem += L" Live backup is not watching for changes: it starts again with the next backup.";
         // Never said inside the job that runs: then it is the call's answer.
         if (jobs.run.busy())
             return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
