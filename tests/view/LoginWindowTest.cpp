@@ -268,8 +268,11 @@ TEST_F(LoginWindowTest, DriveWhoseProfilesFolderIsALinkIsSaid)
     auto* notice = child<QLabel>(window, "unopenedProfiles");
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    // Read without the marks where a long path may break.
-    const QString said = QString(notice->text()).remove(QChar(0x200B));
+    // Read without the marks where a long path may break; a path too long for
+    // its line is read whole in the tool tip.
+    QString said = QString(notice->text()).remove(QChar(0x200B));
+    if (said.contains(QChar(0x2026)))
+        said = shownTip(notice->toolTip()).remove(QChar(0x200B));
     EXPECT_TRUE(said.contains(QStringLiteral("The profile \"Home\" cannot be opened: the folder ") + place
         + QStringLiteral(" on the drive is a link")))
         << said.toStdString();

@@ -688,7 +688,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeOpenedIsSaid)
             return;
         for (const QLabel* label : message->findChildren<QLabel*>())
             if (!label->text().isEmpty())
-                said << label->text();
+                said << QString(label->text()).remove(QChar(0x200B)); // as read, without break marks
         message->done(0);
     });
     answer.start();

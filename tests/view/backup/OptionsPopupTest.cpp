@@ -302,7 +302,8 @@ TEST_F(OptionsPopupTest, ASaveRefusedByALinkedProfileFolderSaysWhy)
         QTimer::singleShot(0, [&shown] {
             for (auto* box : topLevels<vl::view::MessageDialog>())
                 if (box->isVisible()) {
-                    shown = box->findChild<QLabel*>(QStringLiteral("info"))->text();
+                    // As read: without the marks where a long path may break.
+                    shown = box->findChild<QLabel*>(QStringLiteral("info"))->text().remove(QChar(0x200B));
                     box->accept();
                 }
         });
