@@ -225,8 +225,8 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
             + plan.driveFolder.toStdWString() + L": this profile's copies are not put beside it.";
     if (!problem.empty()) {
-        // Never said inside the job that runs: then it is the call's answer.
-        if (jobs.run.busy())
+        // Never said inside a live pass: then it is the call's answer.
+        if (live)
             return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
         RunJobs::post({ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
