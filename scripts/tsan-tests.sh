@@ -15,5 +15,6 @@ cmake --build "$build_dir" --target test_platform --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
 # Reports in system libraries we do not build are suppressed; never our own code.
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
+# die_after_fork=0: a few tests fork a child that runs an engine of its own.
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
 exec "$build_dir/tests/platform/test_platform"

@@ -167,8 +167,12 @@ TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
 
     saveEveryWay(false);
     vlBackup_SetDefaultProfile(L"Home");
-    const auto events = backUp(); // ends the live watch
-    EXPECT_TRUE(holds(events, L"sys_event", L"another profile"));
+    // Refused during the live watch: said as the answer, never inside it.
+    const std::wstring refused = vlBackup_StartSync(L"sync");
+    EXPECT_NE(refused.find(L"another profile"), std::wstring::npos);
+    vlBackup_StopSync(L"live");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    backupEvents();
     vlBackup_LogOffCurrentProfile();
 
     EXPECT_EQ(read(theirRecord + QStringLiteral("account.xml")), account);

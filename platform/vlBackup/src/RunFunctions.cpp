@@ -229,8 +229,8 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         // Live backup cannot watch either: said, unless a live run goes on as it is.
         if (plan.live && !live)
             problem += L" Live backup is not watching for changes: it starts again with the next backup.";
-        // Never said inside the job that runs: then it is the call's answer.
-        if (jobs.run.busy())
+        // Never said inside a live pass: then it is the call's answer.
+        if (live)
             return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
         RunJobs::post({ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",

@@ -1,5 +1,7 @@
 #include "Worker.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -35,6 +37,7 @@ void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events o
     job->opening = std::move(opening);
     std::lock_guard threadLock(m_threadMutex);
     std::lock_guard lock(m_mutex);
+    forgetParentsThread();
     tellAll();
     m_queue.push_back(std::move(job));
     if (m_serving)
@@ -47,6 +50,7 @@ void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events o
     const std::uint64_t generation = ++m_generation;
     try {
         m_thread = std::thread([this, generation] { serve(generation); });
+        m_threadProcess = ::getpid();
     } catch (...) {
         m_queue.pop_back();
         throw;
@@ -168,10 +172,28 @@ bool Worker::drop()
     return unsaid;
 }
 
+void Worker::forgetParentsThread()
+{
+    // In a process forked from the one that made it, the thread and its jobs
+    // are not there: nothing to wait for, and the handle is let go.
+    if (!m_thread.joinable() || m_threadProcess == ::getpid())
+        return;
+    try {
+        m_thread.detach();
+    } catch (const std::system_error&) {
+        m_thread = std::thread();
+    }
+    m_serving = false;
+    m_current.reset();
+    m_queue.clear();
+    ++m_generation;
+}
+
 bool Worker::stopAndJoin()
 {
     std::lock_guard threadLock(m_threadMutex);
     std::unique_lock lock(m_mutex);
+    forgetParentsThread();
     tellAll();
     const bool ended
         = m_idle.wait_for(lock, std::chrono::milliseconds(kCutOffMs), [this] { return idleLocked(); });

@@ -121,6 +121,7 @@ private:
     void runJob(const std::shared_ptr<Job>& job);
     // Under m_mutex.
     void tellAll();
+    void forgetParentsThread();
     [[nodiscard]] bool idleLocked() const { return !m_current && m_queue.empty(); }
     static void tell(Job& job);
     static void open(Job& job, const Sink& sink);
@@ -144,6 +145,8 @@ private:
     // Start and stopAndJoin, from whichever threads call them.
     std::mutex m_threadMutex;
     std::thread m_thread;
+    // The process that made m_thread (a forked child has none of its threads).
+    int m_threadProcess = 0;
 };
 
 } // namespace vl::engine
