@@ -257,6 +257,24 @@ TEST_F(BackupBridgeTest, HandlersOfDevicesInternetOnlineAndLogOff)
     EXPECT_EQ(loggedOff.count(), 1);
 }
 
+// The unplugged message runs an event loop of its own, in which the poll timer
+// goes on: said inside a poll, it held back every later poll, and the run
+// panel under the message never heard the end of the run.
+TEST_F(BackupBridgeTest, AnUnpluggedDriveIsSaidOnceThePollIsOverSoThatLaterPollsRun)
+{
+    QSignalSpy internet(controller.data(), &BackupActionController::signal_internetConnected);
+    int laterPollsHeard = -1;
+    QObject::connect(controller.data(), &BackupActionController::signal_devicePlugged, controller.data(),
+        [this, &internet, &laterPollsHeard](bool isUnplugged) {
+            if (!isUnplugged)
+                return;
+            poll("<event type=\"internet_connection_status\"><internet status=\"active\"/></event>");
+            laterPollsHeard = int(internet.count());
+        });
+    poll("<event type=\"unplugged_device\"/>");
+    EXPECT_EQ(laterPollsHeard, 1);
+}
+
 TEST_F(BackupBridgeTest, RestoreEndsWithItsFailureFlag)
 {
     QSignalSpy results(controller.data(), &IActionController::signal_requestProcessed);

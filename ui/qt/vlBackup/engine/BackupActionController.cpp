@@ -147,7 +147,11 @@ void BackupActionController::slot_pollerTimer()
     if (m_polling)
         return;
     m_polling = true;
-    const auto done = qScopeGuard([this] { m_polling = false; });
+    const auto done = qScopeGuard([this] {
+        m_polling = false;
+        for (const bool isUnplugged : std::exchange(m_heldPlugs, {}))
+            emit signal_devicePlugged(isUnplugged);
+    });
 
     const QString answer = fromEngine(vlBackup_GetEvents(kEventsPerPoll));
     const RequestResult checked = RequestResult::fromXml(answer);

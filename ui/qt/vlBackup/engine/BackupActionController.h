@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <vector>
+
 namespace vl::model {
 class BackupOptionsModel;
 class BackupProfileModel;
@@ -243,6 +245,8 @@ private:
     RequestResult readProfileAnswer(const QString& name, vl::model::ProfileModel& profile, bool replaceRules);
 
     bool m_polling = false;
+    // Drives plugged or unplugged during a poll, said once the poll is over.
+    std::vector<bool> m_heldPlugs;
     // Event-log lines of the poll being dispatched, handed to the logs at its end.
     bool m_holdingLogLines = false;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldLocalLines;

@@ -174,6 +174,13 @@ void BackupActionController::processPluggedEvent(bool isUnplugged)
     if (m_devicePlugged != isUnplugged)
         return;
     m_devicePlugged = !m_devicePlugged;
+    // Its message runs an event loop of its own: opened inside a poll, it
+    // would hold back every later poll, and the run panel would never hear
+    // the end of the run the drive took with it.
+    if (m_polling) {
+        m_heldPlugs.push_back(isUnplugged);
+        return;
+    }
     emit signal_devicePlugged(isUnplugged);
 }
 
