@@ -2,6 +2,7 @@
 
 #include "DiskFlush.h"
 #include "GuardedFile.h"
+#include "HeldFolders.h"
 #include "ProfileRecord.h"
 #include "Selection.h"
 
@@ -157,7 +158,7 @@ constexpr qint64 kBatchNanoseconds = 1000000000;
 // calls than in the disk, and those go side by side.
 constexpr unsigned kWriters = 4;
 // Folder handles kept at once: a deep home does not hold a descriptor per folder.
-constexpr std::size_t kKeptFolders = 64;
+using vl::guarded::kKeptFolders;
 
 qint64 nanosecondsSince(const struct timespec& start)
 {

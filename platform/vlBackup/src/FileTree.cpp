@@ -6,6 +6,7 @@
 #include "FileTree.h"
 #include "GuardedFile.h"
 #include "GuardedFolder.h"
+#include "HeldFolders.h"
 #include "Selection.h"
 #include "Worker.h"
 
@@ -796,9 +797,10 @@ public:
 
 private:
     static constexpr qint64 kBatchBytes = qint64(256) << 20;
-    static constexpr std::size_t kKeptFolders = 64;
-    // Folders a batch holds at most: each stays open (and held) until its files are in place.
-    static constexpr std::size_t kBatchFolders = 32;
+    // Folders a batch holds at most (each stays open, and held, until its
+    // files are in place) and folders kept beside them: bounds both engines share.
+    static constexpr std::size_t kKeptFolders = vl::guarded::kKeptFolders;
+    static constexpr std::size_t kBatchFolders = vl::guarded::kBatchFolders;
 
     using Held = std::shared_ptr<const vl::guarded::Folder>;
     struct Pending {
