@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -66,9 +67,13 @@ constexpr std::size_t kMostFolderFlushes = 16;
 // batch of many waits less for one flush of everything than for its own.
 constexpr qint64 kBytesPerFlush = qint64(128) << 10;
 
-bool littleUnwrittenBeside(qint64 ours, std::size_t flushes)
+// `ours`: what of the batch's own data is still unwritten, asked only when
+// the system holds more than a little; what the batch already wrote is no
+// room for others' data.
+bool littleUnwrittenBeside(const std::function<qint64()>& ours, std::size_t flushes)
 {
-    return vl::guarded::littleUnwrittenBeside(ours + qint64(flushes) * kBytesPerFlush);
+    return vl::guarded::littleUnwrittenBeside(
+        [&] { return (ours ? ours() : 0) + qint64(flushes) * kBytesPerFlush; });
 }
 
 // The bits a new file loses to the umask, read once without changing it.
@@ -470,13 +475,22 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
         // one flush of each file system, which costs the same for thousands
         // of files. A temporary that could not be flushed fails its file only.
         std::vector<Pending*> temporaries;
-        qint64 ours = 0;
         for (Pending& pending : batch) {
-            if (written(pending)) {
+            if (written(pending))
                 temporaries.push_back(&pending);
-                ours += pending.size;
-            }
         }
+        const auto ours = [&] {
+            qint64 unwritten = 0;
+            for (const Pending* pending : temporaries) {
+                const int fd = ::openat(pending->temporaryFolder, pending->temporary.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                unwritten += vl::guarded::unwrittenOf(fd);
+                ::close(fd);
+            }
+            return unwritten;
+        };
         if (temporaries.size() > 1 && littleUnwrittenBeside(ours, temporaries.size())) {
             flush([&](const Pending& pending) { return written(pending) ? pending.temporaryFolder : -1; }, fail);
         } else {
@@ -535,7 +549,7 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
             if (renamedInto[i])
                 touched[renamedInto[i]->fd()].push_back(&batch[i]);
         }
-        if (touched.size() > kMostFolderFlushes && littleUnwrittenBeside(0, touched.size())) {
+        if (touched.size() > kMostFolderFlushes && littleUnwrittenBeside({}, touched.size())) {
             flush(
                 [&](const Pending& pending) {
                     const FolderCache::Held& into = renamedInto[std::size_t(&pending - batch.data())];
