@@ -17,4 +17,7 @@ export QT_QPA_PLATFORM=offscreen
 # Reports in system libraries we do not build are suppressed; never our own code.
 # die_after_fork=0: a few tests fork a child that runs an engine of its own.
 export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
-exec "$build_dir/tests/platform/test_platform"
+# BatchedCopiesTest runs an engine in a child forked from this process and
+# kills it mid-batch: ThreadSanitizer's runtime does not carry over into a
+# child forked while threads run, so those run under AddressSanitizer only.
+exec "$build_dir/tests/platform/test_platform" --gtest_filter='-BatchedCopiesTest.*'

@@ -193,9 +193,9 @@ TEST_F(JobOrderTest, DeleteRightAfterStopWaitsForTheStoppedRunHoweverLong)
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
-// A Backup refused during a live pass (its drive away) is said as the call's
-// answer, never as a begin and end inside the pass.
-TEST_F(JobOrderTest, RefusalDuringALivePassIsTheAnswerNotAnEventInsideThePass)
+// A Backup asked for during a live pass while the drive is away says nothing
+// inside the pass: it follows it, and says its own begin and end at its turn.
+TEST_F(JobOrderTest, BackupAskedWithTheDriveAwayDuringALivePassSaysNothingInsideThePass)
 {
     PointHold hold("batch-durable");
     ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
@@ -211,9 +211,8 @@ TEST_F(JobOrderTest, RefusalDuringALivePassIsTheAnswerNotAnEventInsideThePass)
     for (auto& event : backupEvents())
         events.push_back(std::move(event));
     expectRunsInTurn(events);
-    EXPECT_EQ(answer.rfind(L"<error", 0), 0u);
-    EXPECT_NE(answer.find(L"Nothing was backed up"), std::wstring::npos);
-    EXPECT_EQ(count(events, L"presync_begin"), 1);
+    EXPECT_EQ(answer, kSuccess);
+    EXPECT_EQ(count(events, L"presync_begin"), 2);
 }
 
 // A password given while a run of the profile writes (from the login window

@@ -931,9 +931,10 @@ TEST_F(MainWindowTest, SummarySaysAKilledRunWasInterruptedUntilARunEnds)
     // What a killed run leaves is its mark, kept aside here before the stop removes it.
     vlBackupControl_SetItemDelay(60000);
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
-    QDirIterator marks(QString::fromWCharArray(vlBackupControl_GetDataFolder()) + QStringLiteral("/runs"), QDir::Files);
-    ASSERT_TRUE(marks.hasNext());
-    QFile mark(marks.next());
+    // Left by the run on its own thread, not by the call.
+    const QDir runs(QString::fromWCharArray(vlBackupControl_GetDataFolder()) + QStringLiteral("/runs"));
+    ASSERT_TRUE(waitUntil([&] { return !runs.entryList(QDir::Files).isEmpty(); }, 30000));
+    QFile mark(runs.filePath(runs.entryList(QDir::Files).first()));
     ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
     const QByteArray left = mark.readAll();
     mark.close();
