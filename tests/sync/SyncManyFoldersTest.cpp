@@ -4,6 +4,7 @@
 // for says so, never that the copies are damaged.
 
 #include "SyncMachineFixture.h"
+#include "OpenFilesExhaustion.h"
 
 #include <QScopeGuard>
 
@@ -37,28 +38,7 @@ std::string shortened(const std::wstring& events)
 
 // Descriptors taken up to the limit on the engine's own thread, once its
 // pass holds its first folder: from there on, nothing more can be opened.
-struct Exhaustion {
-    std::mutex mutex;
-    std::vector<int> held;
-    bool done = false;
-
-    void takeAll()
-    {
-        std::lock_guard lock(mutex);
-        if (std::exchange(done, true))
-            return;
-        for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO))
-            held.push_back(fd);
-    }
-    void giveBack()
-    {
-        std::lock_guard lock(mutex);
-        for (const int fd : held)
-            ::close(fd);
-        held.clear();
-    }
-};
-Exhaustion* g_exhaustion = nullptr;
+vl::test::OpenFilesExhaustion* g_exhaustion = nullptr;
 
 void exhaustAtFirstFolder(const char* step, const char*)
 {
@@ -152,7 +132,7 @@ TEST_F(SyncManyFolders, RestoreOutOfOpenFilesSaysSoAndNoCopyIsDamaged)
         ASSERT_EQ(count(run, L"<log><action code=\"1\">"), kFolders) << shortened(run);
     }
 
-    Exhaustion exhaustion;
+    vl::test::OpenFilesExhaustion exhaustion;
     g_exhaustion = &exhaustion;
     const auto unhook = qScopeGuard([&exhaustion] {
         vlSyncControl_SetStepHook(nullptr);
@@ -164,7 +144,7 @@ TEST_F(SyncManyFolders, RestoreOutOfOpenFilesSaysSoAndNoCopyIsDamaged)
     vlSyncControl_SetStepHook(nullptr);
     exhaustion.giveBack();
 
-    ASSERT_TRUE(exhaustion.done) << "the restore held no folder";
+    ASSERT_TRUE(exhaustion.taken()) << "the restore held no folder";
     const int restored = count(starved, L"<log><action code=\"2\">");
     const int failed = count(starved, L"<log><error ");
     EXPECT_GT(failed, 0) << shortened(starved);

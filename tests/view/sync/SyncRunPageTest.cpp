@@ -3,6 +3,7 @@
 // shown as one, and the rest are taken; only a full drive stops the run.
 
 #include "SyncViewFixture.h"
+#include "OpenFilesExhaustion.h"
 
 #include "model/ModelLazyFactory.h"
 #include "model/SyncLogModel.h"
@@ -34,28 +35,7 @@ using vl::view::SyncLogWidget;
 
 // Every descriptor left, taken on the engine's own thread once its pass
 // holds its first folder of copies: nothing more can be opened there.
-struct Exhaustion {
-    std::mutex mutex;
-    std::vector<int> held;
-    bool done = false;
-
-    void takeAll()
-    {
-        std::lock_guard lock(mutex);
-        if (std::exchange(done, true))
-            return;
-        for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO))
-            held.push_back(fd);
-    }
-    void giveBack()
-    {
-        std::lock_guard lock(mutex);
-        for (const int fd : held)
-            ::close(fd);
-        held.clear();
-    }
-};
-Exhaustion* g_exhaustion = nullptr;
+vl::test::OpenFilesExhaustion* g_exhaustion = nullptr;
 
 void exhaustAtFirstFolder(const char* step, const char*)
 {
@@ -247,7 +227,7 @@ TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSay
     log->clear();
     log->setError(false);
 
-    Exhaustion exhaustion;
+    vl::test::OpenFilesExhaustion exhaustion;
     g_exhaustion = &exhaustion;
     const auto unhook = qScopeGuard([&exhaustion] {
         vlSyncControl_SetStepHook(nullptr);
@@ -259,7 +239,7 @@ TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSay
     const bool ended = synchronise();
     exhaustion.giveBack();
     ASSERT_TRUE(ended);
-    ASSERT_TRUE(exhaustion.done);
+    ASSERT_TRUE(exhaustion.taken());
 
     EXPECT_EQ(messages.texts, QStringList()) << "no open files is no full drive";
     auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
