@@ -215,26 +215,36 @@ QStringList filesBelow(const QString& folder)
     return files;
 }
 
+// The folders in a folder, by name; links are not followed.
+QStringList folderNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat info {
+        };
+        if (entry->d_type == DT_DIR
+            || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISDIR(info.st_mode)))
+            names << selection::fromNative(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
 // The folders below `folder` (it first), never through a link.
 QStringList foldersBelow(const QString& folder)
 {
     QStringList folders { folder };
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        DIR* dir = ::opendir(native(folders[i]).constData());
-        if (!dir)
-            continue;
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            struct stat info {
-            };
-            if (entry->d_type == DT_DIR
-                || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISDIR(info.st_mode)))
-                folders << folders[i] + QLatin1Char('/') + selection::fromNative(name);
-        }
-        ::closedir(dir);
+        for (const QString& name : folderNames(folders[i]))
+            folders << folders[i] + QLatin1Char('/') + name;
     }
     return folders;
 }
@@ -380,29 +390,6 @@ QStringList versionStamps(const Places& places, const QString& original)
         return names;
     for (const std::string& name : drive::versionsIn(folder.get()))
         names << selection::fromNative(name);
-    return names;
-}
-
-// The folders in a folder of versions, by name; links are not followed.
-QStringList folderNames(const QString& folder)
-{
-    QStringList names;
-    DIR* dir = ::opendir(native(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        struct stat info {
-        };
-        if (entry->d_type == DT_DIR
-            || (entry->d_type == DT_UNKNOWN && ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISDIR(info.st_mode)))
-            names << selection::fromNative(name);
-    }
-    ::closedir(dir);
-    names.sort();
     return names;
 }
 
