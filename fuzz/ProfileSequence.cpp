@@ -12,12 +12,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator64>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -57,6 +60,29 @@ constexpr int kLiveIntervalMs = 20;
 constexpr int kWaitSeconds = 60;
 // Live backup takes a change within a few of its looks; a loaded machine's flushes are slow.
 constexpr int kLiveWaitSeconds = kWaitSeconds;
+// The calls a window makes while a job runs (the poll, a start or a stop of
+// a job, log off) never wait for the job, which a step holds for seconds:
+// one that spends more than kPromptWaitMs off the processor (its wall time
+// less its thread's processor time) waited for a lock, the job or the disk.
+// A machine loaded twice over makes such a call wait up to about 200 ms for
+// the processor and its reads; a call that waits for a held job waits 3.5 s
+// or more. Its own work (records read, under the sanitizers) counts only
+// against kPromptCallMs. VL_SEQUENCE_TIMES says the slowest of each.
+constexpr qint64 kPromptWaitMs = 500;
+constexpr qint64 kPromptCallMs = 1000;
+const char* const kPromptCalls[] = { "vlBackup_GetEvents", "vlBackup_StartSync", "vlBackup_StopSync",
+    "vlBackup_StartRestore", "vlBackup_StopRestore", "vlBackup_StartSizeEstimator", "vlBackup_StopSizeEstimator",
+    "vlBackup_LogOffCurrentProfile" };
+// Every other call (a key derived, records read and written under the lock
+// of this computer's engines) ends within this, whatever a job does beside it.
+constexpr qint64 kAnyCallMs = 20000;
+// Where a step holds a pass while it asks for more: its copies written as
+// temporaries, or the profile's records about to be written at its end.
+const char* const kHoldPoints[] = { "batch-written", "record-write" };
+// Long enough for the engine's old give-up of a stopped job (3 s) to have passed.
+constexpr int kPastGiveUpMs = 3500;
+// A held pass goes on by itself past this: a call that waits for it fails, it does not hang.
+constexpr int kHoldMostMs = 8000;
 
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
@@ -64,6 +90,16 @@ std::string narrow(const std::wstring& text) { return QString::fromStdWString(te
 std::wstring typeOf(const std::wstring& event)
 {
     const auto start = event.find(L"type=\"");
+    if (start == std::wstring::npos)
+        return {};
+    const auto end = event.find(L'"', start + 6);
+    return event.substr(start + 6, end - start - 6);
+}
+
+// The run kind a "presync_begin" names.
+std::wstring kindOf(const std::wstring& event)
+{
+    const auto start = event.find(L"kind=\"");
     if (start == std::wstring::npos)
         return {};
     const auto end = event.find(L'"', start + 6);
@@ -170,9 +206,18 @@ public:
         vlBackupControl_SetCopyPointHook(nullptr, nullptr);
         // Live backup ends only when stopped: nothing of the engine's writes
         // into the temporary folder once it is being removed.
-        vlBackup_StopSync(L"live");
+        stopSync(L"live");
         vlBackupControl_WaitForWork(kWaitSeconds * 1000);
+        // Whatever came after the last step is in order too, and every job asked for has ended.
+        if (m_failure.empty()) {
+            events();
+            checkSettled();
+        }
         vlBackupControl_Reset();
+        if (m_times)
+            for (const auto& [function, ms] : m_slowest)
+                std::fprintf(stderr, "slowest answer: %s %lld ms, longest wait %lld ms\n", function.c_str(),
+                    ms.first, ms.second);
         if (m_failure.empty())
             return {};
         std::string steps;
@@ -207,12 +252,167 @@ private:
     std::vector<std::wstring> events()
     {
         std::vector<std::wstring> events;
-        const std::wstring answer = vlBackup_GetEvents(1000);
+        const std::wstring answer = timed("vlBackup_GetEvents", [] { return vlBackup_GetEvents(1000); });
         for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
             events.push_back(answer.substr(at, answer.find(L"<event ", at + 1) - at));
-        for (const auto& event : events)
+        for (const auto& event : events) {
+            order(event);
             absorb(event);
+        }
         return events;
+    }
+
+    // --- Calls ------------------------------------------------------------
+
+    // A call of the engine, timed; its answer copied at once.
+    template <typename Call>
+    std::wstring timed(const char* function, Call&& call)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        const qint64 cpuBefore = threadCpuUs();
+        const wchar_t* answer = call();
+        std::wstring copy = answer ? answer : L"";
+        const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - began).count();
+        // What the call did not spend working itself: waiting for a lock, a
+        // job or the disk, or for the processor on a loaded machine.
+        const qint64 waitedMs = std::max<qint64>(0, us - (threadCpuUs() - cpuBefore)) / 1000;
+        const qint64 ms = us / 1000;
+        auto& [slowest, longestWait] = m_slowest[function];
+        slowest = std::max(slowest, ms);
+        longestWait = std::max(longestWait, waitedMs);
+        const bool prompt = std::any_of(std::begin(kPromptCalls), std::end(kPromptCalls),
+            [&](const char* name) { return std::strcmp(name, function) == 0; });
+        if ((prompt && waitedMs > kPromptWaitMs) || ms > (prompt ? kPromptCallMs : kAnyCallMs))
+            fail(std::string(function) + " took " + std::to_string(ms) + " ms, " + std::to_string(waitedMs)
+                + " ms of it waiting"
+                + (m_holding.load() ? ", while a pass was held at " + std::string(m_holdAt.load()) : std::string()));
+        return copy;
+    }
+
+    static qint64 threadCpuUs()
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
+
+    // A run asked for: said SUCCESS, its begin and end are awaited in the order asked.
+    std::wstring startSync(const wchar_t* kind)
+    {
+        const std::wstring answer = timed("vlBackup_StartSync", [&] { return vlBackup_StartSync(kind); });
+        if (answer == kSuccess)
+            m_runsAsked.push_back(kind);
+        return answer;
+    }
+
+    void stopSync(const wchar_t* kind)
+    {
+        timed("vlBackup_StopSync", [&] { return vlBackup_StopSync(kind); });
+    }
+
+    std::wstring readProfile()
+    {
+        return timed("vlBackup_ReadProfile", [&] { return vlBackup_ReadProfile(m_profile.c_str()); });
+    }
+
+    std::wstring updateProfile(const std::wstring& xml)
+    {
+        return timed("vlBackup_UpdateCurrentProfile", [&] { return vlBackup_UpdateCurrentProfile(xml.c_str()); });
+    }
+
+    // --- The order of jobs ------------------------------------------------
+
+    // A run's begin and end are its own: a begin comes after the end of the
+    // run before, for the run asked for next; a restore's likewise; a size
+    // estimate ends once; log off is never said inside a run.
+    void order(const std::wstring& event)
+    {
+        const std::wstring type = typeOf(event);
+        m_lately.push_back(narrow(type));
+        if (m_lately.size() > 24)
+            m_lately.erase(m_lately.begin());
+        const auto wrong = [&](const std::string& what) {
+            std::string lately;
+            for (const auto& said : m_lately)
+                lately += " " + said;
+            fail(what + " (the last events, oldest first:" + lately + ")");
+        };
+        if (type == L"presync_begin") {
+            const std::wstring kind = kindOf(event);
+            if (m_inRun)
+                return wrong(
+                    "a " + narrow(kind) + " run began before the " + narrow(m_runKind) + " run before it ended");
+            m_inRun = true;
+            m_runKind = kind;
+            if (!m_runsAsked.empty() && m_runsAsked.front() == kind)
+                m_runsAsked.pop_front();
+            // Live backup begins again by itself after a password change.
+            else if (!(kind == L"live" && m_live))
+                return wrong("a " + narrow(kind) + " run began that was not asked for next"
+                    + (m_runsAsked.empty() ? std::string() : " (next asked: " + narrow(m_runsAsked.front()) + ")"));
+        } else if (type == L"sync_end") {
+            if (!m_inRun)
+                return wrong("a run's end came with no begin before it");
+            m_inRun = false;
+        } else if (type == L"copy_begin") {
+            if (m_inRestore)
+                return wrong("a restore began before the restore before it ended");
+            if (m_restoresAsked == 0)
+                return wrong("a restore began that was not asked for");
+            m_inRestore = true;
+        } else if (type == L"copy_end") {
+            // A restore stopped before its turn says its end only.
+            if (m_restoresAsked == 0)
+                return wrong("a restore's end came with no restore asked for");
+            --m_restoresAsked;
+            m_inRestore = false;
+        } else if (type == L"size_end") {
+            if (m_estimatesAsked == 0)
+                return wrong("a size estimate's end came with no estimate asked for, or twice");
+            --m_estimatesAsked;
+        } else if (type == L"logoff_begin_event" || type == L"logoff_end_event") {
+            if (m_inRun)
+                return wrong("log off was said inside the " + narrow(m_runKind) + " run's begin and end");
+        }
+    }
+
+    // Every job asked for has said its begin and end.
+    void checkSettled()
+    {
+        if (!m_runsAsked.empty())
+            fail("a " + narrow(m_runsAsked.front()) + " run asked for never began");
+        else if (m_inRun)
+            fail("the " + narrow(m_runKind) + " run never said its end");
+        else if (m_restoresAsked > 0)
+            fail("a restore asked for never said its end");
+        else if (m_estimatesAsked > 0)
+            fail("a size estimate asked for never said its end");
+    }
+
+    // The events until every job asked for has ended, or a minute.
+    std::vector<std::wstring> settle()
+    {
+        std::vector<std::wstring> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+        while (std::chrono::steady_clock::now() < deadline && m_failure.empty()) {
+            for (auto& event : events())
+                all.push_back(std::move(event));
+            if (m_runsAsked.empty() && !m_inRun && m_restoresAsked == 0 && m_estimatesAsked == 0)
+                return all;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        checkSettled();
+        return all;
+    }
+
+    void forgetOrder()
+    {
+        m_runsAsked.clear();
+        m_inRun = false;
+        m_inRestore = false;
+        m_restoresAsked = 0;
+        m_estimatesAsked = 0;
     }
 
     // What a run says of a file goes into the model as it comes.
@@ -379,6 +579,35 @@ private:
         return false;
     }
 
+    // Holds the first of the engine's threads to reach the point a step
+    // chose, until the step lets it go (a minute at most); with m_pullNext,
+    // pulls the drive out at the next batch written after that.
+    static void holdHere(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        // A record written on the caller's own thread (a save) is not a pass.
+        if (std::this_thread::get_id() == sequence->m_caller)
+            return;
+        if (sequence->m_pullNext.load() && sequence->m_released.load() && std::strcmp(point, "batch-written") == 0
+            && !sequence->m_pulled.exchange(true)) {
+            (void)rename(sequence->m_drive, sequence->m_pocket);
+            return;
+        }
+        const char* at = sequence->m_holdAt.load();
+        if (!at || std::strcmp(point, at) != 0 || sequence->m_reached.exchange(true))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldMostMs);
+        while (!sequence->m_released.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // Lets the held pass go on.
+    void release()
+    {
+        m_released = true;
+        m_holding = false;
+    }
+
     // --- Outside the data folders and the drive ---------------------------
 
     // Everything below the temporary folder but the data folders, the
@@ -389,7 +618,7 @@ private:
         namespace fs = std::filesystem;
         const fs::path root = QFile::encodeName(m_root.path()).toStdString();
         std::set<fs::path> skipped{ root / "computer0" / "data", root / "computer1" / "data", root / "pocket",
-            root / "new-computer", root / "scratch" };
+            root / "new-computer", root / "scratch", root / "restored" };
         if (m_present)
             skipped.insert(root / "drive");
         std::error_code error;
@@ -458,6 +687,7 @@ private:
         if (m_agent && m_agentOn != computer)
             stopAgent();
         vlBackupControl_Reset();
+        forgetOrder();
         m_live = false;
         if (present)
             plug();
@@ -469,9 +699,11 @@ private:
         vlBackupControl_SetDataFolder(wide(at.data).c_str());
         vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_CALLER_THREAD);
         vlBackupControl_SetLiveInterval(kLiveIntervalMs);
-        vlAPP_Setup(wide(m_drive).c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE");
-        vlBackup_IsConfigFound(wide(m_drive).c_str());
-        vlBackup_Start(wide(m_drive).c_str(), L"VelmoraBackup", L"1", L"1.0");
+        const std::wstring drive = wide(m_drive);
+        timed("vlAPP_Setup",
+            [&] { return vlAPP_Setup(drive.c_str(), L"VelmoraBackup", 0, nullptr, L"VELMORAONLINE"); });
+        timed("vlBackup_IsConfigFound", [&] { return vlBackup_IsConfigFound(drive.c_str()); });
+        timed("vlBackup_Start", [&] { return vlBackup_Start(drive.c_str(), L"VelmoraBackup", L"1", L"1.0"); });
         events();
         m_on = computer;
         m_open = false;
@@ -482,7 +714,8 @@ private:
     // "profile_loaded", "wrong_password", or what else the engine answered.
     std::wstring open(const std::wstring& password)
     {
-        const std::wstring answer = vlBackup_SetCurrentProfile(m_profile.c_str(), password.c_str());
+        const std::wstring answer = timed("vlBackup_SetCurrentProfile",
+            [&] { return vlBackup_SetCurrentProfile(m_profile.c_str(), password.c_str()); });
         if (answer != kSuccess)
             return answer;
         const auto got = events();
@@ -520,8 +753,11 @@ private:
 
     void logOff()
     {
-        if (m_open)
-            vlBackup_LogOffCurrentProfile();
+        if (m_open) {
+            timed("vlBackup_LogOffCurrentProfile", [] { return vlBackup_LogOffCurrentProfile(); });
+            // Live backup watches only for an open profile: it ends with it.
+            m_live = false;
+        }
         events();
         m_open = false;
     }
@@ -556,7 +792,8 @@ private:
         m_verified.clear();
         m_verifiedGeneration = kNoRecord;
         m_failedBefore.clear();
-        if (std::wstring(vlBackup_CreateProfile(m_profile.c_str(), password.c_str(), L"")) != L"SUCCESS")
+        if (timed("vlBackup_CreateProfile", [&] { return vlBackup_CreateProfile(m_profile.c_str(), password.c_str(), L""); })
+            != L"SUCCESS")
             return fail("the profile was not made");
         events();
         m_computers[m_on].generation = 0;
@@ -564,10 +801,10 @@ private:
         m_driveGeneration = 0;
         if (m_versionsKept == 3 || !login())
             return;
-        QString xml = QString::fromStdWString(vlBackup_ReadProfile(m_profile.c_str()));
+        QString xml = QString::fromStdWString(readProfile());
         xml.replace(QRegularExpression(QStringLiteral("nbRevisionToKeep=\"[0-9]*\"")),
             QStringLiteral("nbRevisionToKeep=\"%1\"").arg(m_versionsKept));
-        if (std::wstring(vlBackup_UpdateCurrentProfile(wide(xml).c_str())) != kSuccess)
+        if (updateProfile(wide(xml)) != kSuccess)
             fail("the number of versions was not saved");
         logOff();
     }
@@ -584,6 +821,8 @@ private:
             start(choice & 1, (choice & 2) != 0, (choice & 4) != 0);
             break;
         case 1:
+            if (choice >= 4)
+                return duringPass(choice - 4);
             log("restart");
             start(m_on, m_present, m_mountLeft);
             break;
@@ -625,7 +864,9 @@ private:
             return log("password change skipped: this computer missed the last one");
         const std::wstring password = L"password " + std::to_wstring(m_passwords.size());
         log("password changed to \"" + narrow(password) + "\"");
-        if (std::wstring(vlBackup_ChangeCurrentProfilePassword(password.c_str(), L"")) != kSuccess)
+        if (timed("vlBackup_ChangeCurrentProfilePassword",
+                [&] { return vlBackup_ChangeCurrentProfilePassword(password.c_str(), L""); })
+            != kSuccess)
             return fail("the password change was refused");
         events();
         m_passwords.push_back(password);
@@ -663,7 +904,7 @@ private:
         m_runBegunAway = away;
         m_saidAway.clear();
         m_failedNow.clear();
-        const std::wstring answer = vlBackup_StartSync(L"sync");
+        const std::wstring answer = startSync(L"sync");
         if (whileLive) {
             m_asked = true;
             vlBackupControl_SetCopyPointHook(nullptr, nullptr);
@@ -732,14 +973,14 @@ private:
     {
         if (m_open) {
             log("settings saved");
-            const std::wstring xml = vlBackup_ReadProfile(m_profile.c_str());
-            if (std::wstring(vlBackup_UpdateCurrentProfile(xml.c_str())) != kSuccess && m_present)
+            if (updateProfile(readProfile()) != kSuccess && m_present)
                 fail("the settings were not saved");
         } else {
             m_isDefault = !m_isDefault;
             log(m_isDefault ? "chosen as the default" : "no default chosen");
-            vlBackup_ListProfiles();
-            vlBackup_SetDefaultProfile(m_isDefault ? m_profile.c_str() : L"");
+            timed("vlBackup_ListProfiles", [] { return vlBackup_ListProfiles(); });
+            timed("vlBackup_SetDefaultProfile",
+                [&] { return vlBackup_SetDefaultProfile(m_isDefault ? m_profile.c_str() : L""); });
         }
         events();
     }
@@ -889,6 +1130,8 @@ private:
         rebase();
         vlBackupControl_CheckDrive();
         events();
+        // Live backup watches again once its drive is back, whatever it was doing when it went.
+        m_liveSure = m_live && m_present;
     }
 
     void toggleAgent()
@@ -955,7 +1198,7 @@ private:
     {
         if (m_live) {
             log("live backup stopped");
-            vlBackup_StopSync(L"live");
+            stopSync(L"live");
             events();
             m_live = false;
             return;
@@ -967,7 +1210,7 @@ private:
         const bool away = !m_present;
         m_runBegunAway = away;
         m_saidAway.clear();
-        const std::wstring answer = vlBackup_StartSync(L"live");
+        const std::wstring answer = startSync(L"live");
         std::vector<std::wstring> run;
         if (answer == kSuccess)
             run = runEvents(L"live");
@@ -1003,13 +1246,14 @@ private:
         log("the profile deleted" + std::string(m_agent ? " beside the tray agent" : ""));
         if (m_live) {
             // A stop returns at once; a profile is deleted once its run has ended.
-            vlBackup_StopSync(L"live");
+            stopSync(L"live");
             vlBackupControl_WaitForWork(kWaitSeconds * 1000);
             m_live = false;
         }
         logOff();
         agentRound();
-        const std::wstring answer = vlBackup_DeleteProfile(m_profile.c_str());
+        const std::wstring answer
+            = timed("vlBackup_DeleteProfile", [&] { return vlBackup_DeleteProfile(m_profile.c_str()); });
         events();
         if (answer != kSuccess)
             return fail("the profile could not be deleted: " + narrow(answer));
@@ -1027,6 +1271,227 @@ private:
         for (const auto& [path, clock] : m_clocks)
             if (QFileInfo(at(path)).isFile())
                 m_changed.insert(path);
+    }
+
+    // --- Asked for during a pass ------------------------------------------
+
+    enum class During { StopThenBackup, Restore, Estimate, EstimateStopped, LogOff, Backup, StopPastGiveUp,
+        HeldPastGiveUp, RestoreAndEstimate };
+
+    // A pass held where its copies are written (variants 8-11: where its
+    // records are written at its end) while a person asks for more; variant
+    // 7 pulls the drive during a backup that follows a live pass. Each job
+    // then says its own begin and end, in the order asked, every call
+    // answers at once, and a backup asked right after a stop runs whole.
+    void duringPass(int variant)
+    {
+        if (variant == 7)
+            return pulledDuringBackupAfterLive();
+        static const During kDuring[] = { During::StopThenBackup, During::Restore, During::Estimate,
+            During::EstimateStopped, During::LogOff, During::Backup, During::StopPastGiveUp, During::Backup,
+            During::StopThenBackup, During::HeldPastGiveUp, During::LogOff, During::RestoreAndEstimate };
+        static const char* const kSaid[] = { "Stop, then Backup at once", "a restore asked", "a size estimate asked",
+            "a size estimate asked and stopped at once", "log off", "Backup asked",
+            "Stop, the pass held past 3 s, then Backup at once", "the pass held past 3 s, then Stop",
+            "a restore and a size estimate asked" };
+        const During what = kDuring[variant];
+        const char* point = kHoldPoints[variant >= 8 ? 1 : 0];
+        if (!m_present || (!m_open && !login()))
+            return log("a pass held skipped: the drive away or nothing to open");
+        const bool live = m_live && m_liveSure;
+        log(std::string(live ? "a live pass" : "a backup") + " held at " + point + ", and during it: "
+            + kSaid[int(what)]);
+        // Read before the hold: a read of the profile may wait for its records.
+        const std::wstring rules = readProfile();
+        events();
+        m_holdAt = point;
+        m_reached = false;
+        m_released = false;
+        m_pullNext = false;
+        m_holding = true;
+        const auto letGo = qScopeGuard([this] {
+            release();
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+            m_holdAt = nullptr;
+        });
+        vlBackupControl_SetCopyPointHook(&Sequence::holdHere, this);
+        // A change for the pass to copy: live backup takes it, a backup is asked.
+        writeOwn(changeable(0), 1);
+        rebase();
+        if (!live) {
+            const std::wstring answer = startSync(L"sync");
+            if (answer != kSuccess)
+                return fail("the backup did not start: " + narrow(answer));
+        }
+        if (!awaitHold(live))
+            return;
+        events();
+        const wchar_t* kind = live ? L"live" : L"sync";
+        bool backupAfterStop = false;
+        switch (what) {
+        case During::StopThenBackup:
+        case During::StopPastGiveUp:
+            stopSync(kind);
+            if (what == During::StopPastGiveUp)
+                pollFor(kPastGiveUpMs);
+            backupAfterStop = true;
+            if (const std::wstring answer = startSync(L"sync"); answer != kSuccess)
+                fail("Backup asked right after Stop was refused: " + narrow(answer));
+            break;
+        case During::HeldPastGiveUp:
+            pollFor(kPastGiveUpMs);
+            stopSync(kind);
+            break;
+        case During::Restore: askRestore(); break;
+        case During::Estimate:
+        case During::EstimateStopped:
+            askEstimate(rules, what == During::EstimateStopped);
+            break;
+        case During::RestoreAndEstimate:
+            askRestore();
+            askEstimate(rules, false);
+            break;
+        case During::LogOff:
+            // Taken (after the pass, live backup ending with the profile) or refused while a backup goes on.
+            if (timed("vlBackup_LogOffCurrentProfile", [] { return vlBackup_LogOffCurrentProfile(); }) == kSuccess) {
+                m_open = false;
+                m_live = false;
+            }
+            break;
+        case During::Backup: startSync(L"sync"); break;
+        }
+        events();
+        release();
+        const std::vector<std::wstring> said = settle();
+        const bool stopped = what == During::StopThenBackup || what == During::StopPastGiveUp
+            || what == During::HeldPastGiveUp;
+        if (stopped && live) {
+            m_live = false;
+            m_liveSure = false;
+        }
+        if (holds(said, L"sync_end", L"INTERRUPTED") || stopped)
+            uncertain();
+        if (backupAfterStop && m_failure.empty()) {
+            // The backup asked after the stop is the last run: it ran whole.
+            std::wstring last;
+            for (const auto& event : said)
+                if (typeOf(event) == L"sync_end")
+                    last = event;
+            if (last.find(L"COMPLETE") == std::wstring::npos)
+                fail("the backup asked right after Stop did not run whole:" + this->said(said));
+        }
+        QDir(m_root.path() + QStringLiteral("/restored")).removeRecursively();
+    }
+
+    // Until the held pass reached its point; false when it ended first (said
+    // when a live pass never came).
+    bool awaitHold(bool live)
+    {
+        bool begun = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLiveWaitSeconds);
+        while (!m_reached.load() && std::chrono::steady_clock::now() < deadline && m_failure.empty()) {
+            events();
+            begun = begun || m_inRun;
+            // A backup that ended without reaching it: nothing was held.
+            if (!live && begun && !m_inRun && !m_reached.load()) {
+                log("  (the backup ended before it reached " + std::string(m_holdAt.load()) + ")");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (m_reached.load())
+            return true;
+        if (m_failure.empty())
+            fail(std::string(live ? "live backup" : "the backup") + " did not reach " + m_holdAt.load() + " within "
+                + std::to_string(kLiveWaitSeconds) + " s");
+        return false;
+    }
+
+    // The poll, as the window makes it, for `milliseconds`.
+    void pollFor(int milliseconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < until && m_failure.empty()) {
+            events();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // The whole home restored into a folder of its own: refused, or it says its begin and end at its turn.
+    void askRestore()
+    {
+        const std::wstring id = L"device:" + wide(m_home);
+        const std::wstring to = wide(m_root.path() + QStringLiteral("/restored/%1").arg(++m_restores));
+        if (timed("vlBackup_StartRestore", [&] { return vlBackup_StartRestore(id.c_str(), to.c_str()); })
+            == kSuccess)
+            ++m_restoresAsked;
+    }
+
+    // A size estimate of the profile's choice; stopped at once, it says its end once.
+    void askEstimate(const std::wstring& rules, bool stopAtOnce)
+    {
+        if (timed("vlBackup_StartSizeEstimator", [&] { return vlBackup_StartSizeEstimator(rules.c_str()); })
+            == kSuccess)
+            ++m_estimatesAsked;
+        if (stopAtOnce)
+            timed("vlBackup_StopSizeEstimator", [] { return vlBackup_StopSizeEstimator(); });
+    }
+
+    // Live backup's pass held while a backup is asked, which follows it; the
+    // drive pulled during that backup's pass. It ends unfinished, and live
+    // backup takes changes again once the drive is plugged back.
+    void pulledDuringBackupAfterLive()
+    {
+        if (!m_present)
+            return log("a backup after a live pass skipped: the drive away");
+        if (!m_live) {
+            toggleLive();
+            if (!m_failure.empty() || !m_live)
+                return;
+        }
+        if (!m_liveSure)
+            return log("a backup after a live pass skipped: live backup not known to watch");
+        log("the drive pulled out during a backup asked during a live pass");
+        events();
+        m_holdAt = "batch-written";
+        m_reached = false;
+        m_released = false;
+        m_pulled = false;
+        m_pullNext = true;
+        m_holding = true;
+        const auto letGo = qScopeGuard([this] {
+            release();
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+            m_holdAt = nullptr;
+            m_pullNext = false;
+        });
+        vlBackupControl_SetCopyPointHook(&Sequence::holdHere, this);
+        writeOwn(changeable(0), 1);
+        rebase();
+        if (!awaitHold(true))
+            return;
+        // Something for the backup's own pass to copy: the live pass walked before it.
+        writeOwn(changeable(1), 1);
+        rebase();
+        const std::wstring answer = startSync(L"sync");
+        if (answer != kSuccess)
+            return fail("a backup asked during a live pass was refused: " + narrow(answer));
+        release();
+        const std::vector<std::wstring> run = settle();
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        if (!m_pulled.load())
+            return log("  (the backup wrote no batch: the drive stayed)");
+        log("  (the drive was pulled out during it)");
+        m_present = false;
+        m_mountLeft = false;
+        m_liveSure = false;
+        uncertain();
+        std::wstring last;
+        for (const auto& event : run)
+            if (typeOf(event) == L"sync_end")
+                last = event;
+        if (last.find(L"COMPLETE") != std::wstring::npos)
+            fail("a backup whose drive was pulled out during its pass ended COMPLETE:" + said(run));
     }
 
     // --- Checks -----------------------------------------------------------
@@ -1091,7 +1556,7 @@ private:
     {
         if (m_deleted.empty())
             return;
-        const std::wstring names = vlBackup_ListProfiles();
+        const std::wstring names = timed("vlBackup_ListProfiles", [] { return vlBackup_ListProfiles(); });
         events();
         for (const std::wstring& name : m_deleted) {
             if (names.find(L"<name>" + name + L"</name>") != std::wstring::npos)
@@ -1252,7 +1717,7 @@ private:
     void finish()
     {
         if (m_live) {
-            vlBackup_StopSync(L"live");
+            stopSync(L"live");
             events();
             m_live = false;
         }
@@ -1272,6 +1737,8 @@ private:
     std::string m_secondEngine;
     // Each step and what a new computer restored, on the standard error.
     const bool m_trace = qEnvironmentVariableIsSet("VL_SEQUENCE_TRACE");
+    // The slowest answer of each function, on the standard error.
+    const bool m_times = qEnvironmentVariableIsSet("VL_SEQUENCE_TIMES");
     QElapsedTimer m_started;
     QTemporaryDir m_root;
     Computer m_computers[2];
@@ -1303,6 +1770,24 @@ private:
     // Live backup's pass caught copying, and the backup asked beside it.
     std::atomic_bool m_caught{ false };
     std::atomic_bool m_asked{ false };
+    // The step's own thread, and a pass held at m_holdAt until released.
+    const std::thread::id m_caller = std::this_thread::get_id();
+    std::atomic<const char*> m_holdAt{ nullptr };
+    std::atomic_bool m_holding{ false };
+    std::atomic_bool m_reached{ false };
+    std::atomic_bool m_released{ false };
+    std::atomic_bool m_pullNext{ false };
+    int m_restores = 0;
+    // The slowest answer of each function, in ms.
+    std::map<std::string, std::pair<qint64, qint64>> m_slowest;
+    // Runs asked for (answered SUCCESS) whose begin has not come yet, oldest first.
+    std::deque<std::wstring> m_runsAsked;
+    bool m_inRun = false;
+    std::wstring m_runKind;
+    bool m_inRestore = false;
+    int m_restoresAsked = 0;
+    int m_estimatesAsked = 0;
+    std::vector<std::string> m_lately;
     // A run begun with the drive away is under way, and what it said backed up.
     bool m_runBegunAway = false;
     std::vector<std::string> m_saidAway;

@@ -9,7 +9,10 @@
 // saves and deletions; a password given or changed; the person's files
 // changed (within one second or later), deleted, turned into folders and
 // back; a backup, live backup, a save of settings, a restart, the profile
-// deleted and made again.
+// deleted and made again; a pass held where its copies or its records are
+// written while Stop (then Backup at once), a restore, a size estimate, log
+// off or another Backup is asked, or held past 3 s; the drive pulled during
+// a Backup that follows a live pass.
 //
 // After each step: the password given last, and only it, opens on every
 // computer once it has seen the drive; no record is written with an older
@@ -18,7 +21,10 @@
 // byte for byte on a computer that never saw the drive; nothing is said
 // backed up by a run begun with the drive away; a deleted profile is listed
 // nowhere; nothing is written outside the data folders, the drive and the
-// restore's destination.
+// restore's destination; each run's and restore's begin and end are its own,
+// never inside another's, in the order asked, and a size estimate ends once;
+// a poll, a start or stop of a job and log off never wait for a job, and no
+// call takes long; live backup takes changes again once its drive is back.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +36,8 @@ namespace vl::sequence {
 // Runs the steps that `bytes` choose on the stand-in engine, in a temporary
 // folder of its own. The first byte makes the profile (bit 0: with a
 // password; bits 1-2: the versions it keeps, 3, 1, 2 or 4); each further
-// byte is a step: byte % 16 the step, byte / 16 its choice. `secondEngine` is
+// byte is a step: byte % 16 the step, byte / 16 its choice (step 1, a
+// restart, with a choice of 4 or more is a pass held). `secondEngine` is
 // the program that starts a second engine (SecondEngine.cpp). Empty when
 // every check held after every step, else the steps taken and what failed.
 // Leaves the engine reset.

@@ -20,8 +20,4 @@ export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadloc
 # BatchedCopiesTest runs an engine in a child forked from this process and
 # kills it mid-batch: ThreadSanitizer's runtime does not carry over into a
 # child forked while threads run, so those run under AddressSanitizer only.
-# Estimate_StopEndsTheWalkAndANewStartReplacesIt: at this build's pace a size
-# estimate stopped as it begins may never say its end; a known fault, left
-# out here until it is mended.
-exec "$build_dir/tests/platform/test_platform" \
-    --gtest_filter='-BatchedCopiesTest.*:BackupRunTest.Estimate_StopEndsTheWalkAndANewStartReplacesIt'
+exec "$build_dir/tests/platform/test_platform" --gtest_filter='-BatchedCopiesTest.*'

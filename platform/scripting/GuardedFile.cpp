@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace vl::guarded {
 
@@ -214,6 +215,22 @@ WriteResult write(const std::filesystem::path& file, const std::string& bytes, m
     }
     return folder.write(file.filename().string(), bytes, mode);
 }
+
+namespace {
+
+thread_local const std::atomic_bool* tCalledOff = nullptr;
+
+} // namespace
+
+WriteGate::WriteGate(const std::atomic_bool* calledOff)
+    : m_before(std::exchange(tCalledOff, calledOff))
+{ }
+
+WriteGate::~WriteGate() { tCalledOff = m_before; }
+
+const std::atomic_bool* WriteGate::flag() { return tCalledOff; }
+
+bool WriteGate::shut() { return tCalledOff && tCalledOff->load(); }
 
 bool isPresent(const std::filesystem::path& path)
 {

@@ -7,6 +7,7 @@
 // temporary file beside it and renamed into place, so a link standing at the
 // target is replaced, never written through.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -101,6 +102,26 @@ int createTemporary(const std::filesystem::path& file, std::filesystem::path& te
 // Whether the file `name` of the open folder `folder` is held under its
 // writer's lock right now. False where the disk keeps no locks.
 [[nodiscard]] bool isHeldByWriter(int folder, const std::string& name);
+
+// The writes of a thread can be called off (a job cut off at teardown, its
+// engine gone): once the flag it lives with is set, no file the thread wrote
+// is renamed into its place. A thread handed part of the work carries the
+// flag of the thread that handed it on.
+class WriteGate
+{
+public:
+    explicit WriteGate(const std::atomic_bool* calledOff);
+    ~WriteGate();
+    WriteGate(const WriteGate&) = delete;
+    WriteGate& operator=(const WriteGate&) = delete;
+    // This thread's flag (null: none), to hand on.
+    [[nodiscard]] static const std::atomic_bool* flag();
+    // This thread's writes were called off: nothing more is put in place.
+    [[nodiscard]] static bool shut();
+
+private:
+    const std::atomic_bool* m_before;
+};
 
 // True when something stands at the path (a dangling link counts).
 [[nodiscard]] bool isPresent(const std::filesystem::path& path);

@@ -224,6 +224,10 @@ WriteResult Folder::write(const std::string& name, const std::string& bytes, mod
 
 bool Folder::renameInto(const std::string& from, const std::string& to) const
 {
+    if (WriteGate::shut()) {
+        errno = ECANCELED;
+        return false;
+    }
     if (::renameat(m_fd, from.c_str(), m_fd, to.c_str()) != 0)
         return false;
     // The rename reaches the disk with the folder: a drive pulled now keeps it.

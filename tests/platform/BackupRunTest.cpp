@@ -444,6 +444,93 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeSt
     EXPECT_TRUE(itemsOf(runToEnd()).empty());
 }
 
+// The flush of a batch fails and its copies, already in place with the
+// files' sizes and dates, cannot be taken away either (the drive's file
+// system turned read-only after the error): the computer notes them before
+// the run ends, so that the program started anew writes each again and keeps
+// none of them as a version. Where even the note cannot be written, or read,
+// the run says the copies may pass for good ones.
+TEST_F(BackupRunTest, CopiesWhoseFlushFailedAndThatStayedAreWrittenAgainAfterARestart)
+{
+    constexpr int kCount = 4;
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-7200);
+    const auto name = [](int i) { return QStringLiteral("docs/f%1.txt").arg(i); };
+    const auto writeAll = [&](qint64 size, const QDateTime& modified) {
+        for (int i = 0; i < kCount; ++i)
+            write(name(i), size, modified);
+    };
+    const auto failFlushAndRemoval = [] {
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void*) {
+                if (std::string(point) == "batch-durable") {
+                    vlBackupControl_FailNextFlush(EIO);
+                    vlBackupControl_FailNextRemoval(EROFS);
+                }
+            },
+            nullptr);
+    };
+    const auto restart = [this] {
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(dataFolder().c_str());
+        vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_CALLER_THREAD);
+        vlBackupControl_SetTreeFolders(wide(source()).c_str(), wide(drive()).c_str());
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), L"<result><status>SUCCESS</status></result>");
+        backupEvents();
+    };
+    std::set<QString> all;
+    for (int i = 0; i < kCount; ++i)
+        all.insert(QLatin1Char('/') + name(i));
+    writeAll(10, first);
+    useRules(fileRule({ "/docs" }), 2);
+    ASSERT_EQ(element(runToEnd().back(), L"status"), L"COMPLETE");
+
+    writeAll(20, first.addSecs(3600));
+    failFlushAndRemoval();
+    const auto failing = runToEnd();
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    ASSERT_EQ(itemsOf(failing)[L"ERROR"], all);
+    for (const QString& file : all)
+        ASSERT_EQ(QFileInfo(backup() + "/files" + source() + file).size(), 20) << "stayed in place";
+
+    restart();
+    const auto again = runToEnd();
+    EXPECT_EQ(itemsOf(again), (std::map<std::wstring, std::set<QString>>{ { L"UPDATING", all }, { L"UPDATED", all } }));
+    for (const QString& file : all) {
+        SCOPED_TRACE(file.toStdString());
+        // The one version is the first content: the copy that stayed is not one.
+        const QFileInfoList versions
+            = QDir(backup() + "/versions" + source() + file).entryInfoList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(versions.size(), 1);
+        EXPECT_EQ(versions.front().size(), 10);
+    }
+    // Written again once: the note goes with the good copies.
+    restart();
+    EXPECT_TRUE(itemsOf(runToEnd()).empty());
+
+    // The note cannot be written (a folder stands at its place): the run says so.
+    const QFileInfoList notes = QDir(QString::fromStdWString(dataFolder()) + QStringLiteral("/unconfirmed"))
+                                    .entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    ASSERT_EQ(notes.size(), 1);
+    ASSERT_TRUE(QFile::remove(notes.front().filePath()));
+    ASSERT_TRUE(QDir().mkpath(notes.front().filePath()));
+    writeAll(30, first.addSecs(7200));
+    failFlushAndRemoval();
+    const auto unnoted = runToEnd();
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    EXPECT_EQ(itemsOf(unnoted)[L"ERROR"], all);
+    bool said = false;
+    for (const auto& event : unnoted)
+        said = said || (typeOf(event) == L"sys_event" && event.find(L"nor noted on this computer") != std::wstring::npos);
+    EXPECT_TRUE(said);
+    // Nor can it be read after a restart: the run says that too.
+    restart();
+    const auto unread = runToEnd();
+    said = false;
+    for (const auto& event : unread)
+        said = said || (typeOf(event) == L"sys_event" && event.find(L"could not be read") != std::wstring::npos);
+    EXPECT_TRUE(said);
+}
+
 // An earlier engine wrote "<name>.vlpart" beside the copy of <name>; the
 // drive cannot tell one it left from a person's file of that name, so it
 // stays as it is, and the copy is written in its own place.
@@ -1110,6 +1197,47 @@ TEST_F(BackupRunTest, Estimate_StopEndsTheWalkAndANewStartReplacesIt)
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(typeOf(events.back()), L"size_end");
     EXPECT_EQ(element(events[events.size() - 2], L"size"), L"0");
+}
+
+// Each estimate ends with exactly one "size_end", however it is stopped: by
+// its own stop (said by the call, or by the estimate when it got there
+// first) or by the engine's. Stopped as it begins, an estimate once said
+// none at all.
+TEST_F(BackupRunTest, Estimate_StoppedAsItBeginsSaysExactlyOneEnd)
+{
+    for (int i = 0; i < 40; ++i)
+        write(QStringLiteral("docs/%1/a.txt").arg(i), 3);
+    struct Case {
+        const char* name;
+        const wchar_t* (*stop)();
+    };
+    const Case cases[] = {
+        { "its own stop", &vlBackup_StopSizeEstimator },
+        { "the engine's stop", &vlBackup_Stop },
+    };
+    constexpr int kRounds = 30;
+    const std::wstring rules = wide("<syncRules>" + fileRule({ "" }) + "</syncRules>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kRounds; ++round) {
+            vlBackup_StartSizeEstimator(rules.c_str());
+            c.stop();
+        }
+        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+        int ends = 0;
+        std::wstring before;
+        for (const std::wstring& event : backupEvents()) {
+            const std::wstring type = typeOf(event);
+            if (type == L"size_end")
+                ++ends;
+            // A figure is only ever said right before its own end.
+            if (before == L"size_estimate") {
+                EXPECT_EQ(type, L"size_end");
+            }
+            before = type;
+        }
+        EXPECT_EQ(ends, kRounds);
+    }
 }
 
 } // namespace

@@ -433,6 +433,8 @@ TEST_F(DriveShapesTest, FiguresCountWhatCanBeReadAndSayWhatCouldNot)
     write(docs() + QStringLiteral("/z/c.txt"), QByteArray(30, 'c'));
     openProfile(L"", 0);
     EXPECT_EQ(elementOf(backUpWithFigures().back(), L"fileCount"), L"3");
+    // Its thread gone, the next run's thread is one this thread starts.
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 
     const QByteArray shut = QFile::encodeName(copyOf(docs() + QStringLiteral("/shut")));
     ASSERT_EQ(::chmod(shut.constData(), 0), 0);

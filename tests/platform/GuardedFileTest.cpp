@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -151,6 +153,27 @@ TEST_F(GuardedFile, WriteIntoAMissingFolderSaysItCannotBeWritten)
     const auto result = vl::guarded::write(path("gone") / "record.xml", "x");
     EXPECT_EQ(int(result.failure), int(Failure::Unwritable));
     EXPECT_FALSE(result.reason().empty());
+}
+
+// Writes called off (a job cut off at teardown) put nothing in place: what
+// stood there stays, and no temporary is left beside it; a thread whose
+// writes were not called off, or no longer live under the gate, writes.
+TEST_F(GuardedFile, WriteCalledOffPutsNothingInPlace)
+{
+    const fs::path file = path("record.xml");
+    put(file, "before");
+    std::atomic_bool calledOff{ false };
+    {
+        const vl::guarded::WriteGate gate(&calledOff);
+        ASSERT_TRUE(vl::guarded::write(file, "while it may").ok());
+        calledOff = true;
+        const auto result = vl::guarded::write(file, "after the cut");
+        EXPECT_EQ(int(result.failure), int(Failure::Unwritable));
+    }
+    EXPECT_EQ(contents(file), "while it may");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    ASSERT_TRUE(vl::guarded::write(file, "another thread's").ok());
+    EXPECT_EQ(contents(file), "another thread's");
 }
 
 // A folder below the engine's root is reached part by part: a link at any

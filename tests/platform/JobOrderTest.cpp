@@ -6,6 +6,7 @@
 #include "StandInEngine.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -215,6 +216,53 @@ TEST_F(JobOrderTest, BackupAskedWithTheDriveAwayDuringALivePassSaysNothingInside
     EXPECT_EQ(count(events, L"presync_begin"), 2);
 }
 
+// A Backup refused for its drive while a stopped run or a restore still
+// writes says its begin, reason and end at its turn, after that one's end,
+// never among its events.
+TEST_F(JobOrderTest, BackupRefusedForItsDriveSaysSoAfterTheWorkBefore)
+{
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    eventsUntil(L"sync_end");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    for (const bool restore : { false, true }) {
+        SCOPED_TRACE(restore ? "restore going on" : "backup stopped");
+        write(m_source.path() + QStringLiteral("/docs/more-%1.txt").arg(int(restore)), "for the next run");
+        std::wstring answer;
+        std::vector<std::wstring> events;
+        {
+            PointHold hold(restore ? "restore-durable" : "batch-durable");
+            if (restore)
+                ASSERT_STREQ(vlBackup_StartRestore(
+                                 wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
+                                 wide(m_source.path() + QStringLiteral("/out")).c_str()),
+                    kSuccess);
+            else
+                ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+            ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+            if (!restore)
+                vlBackup_StopSync(L"sync");
+            const QString away = m_drive.path() + QStringLiteral("-away");
+            ASSERT_TRUE(QDir().rename(m_drive.path(), away));
+            answer = vlBackup_StartSync(L"sync");
+            ASSERT_TRUE(QDir().rename(away, m_drive.path()));
+            hold.release();
+            events = eventsUntil(restore ? L"copy_end" : L"sync_end");
+        }
+        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+        for (auto& event : backupEvents())
+            events.push_back(std::move(event));
+        EXPECT_EQ(answer, kSuccess);
+        expectRunsInTurn(events);
+        const auto refusal = std::find_if(events.begin(), events.end(),
+            [](const std::wstring& e) { return e.find(L"Nothing was backed up") != std::wstring::npos; });
+        ASSERT_NE(refusal, events.end());
+        const auto end = std::find_if(events.begin(), events.end(), [restore](const std::wstring& e) {
+            return typeOf(e) == (restore ? L"copy_end" : L"sync_end");
+        });
+        EXPECT_LT(end - events.begin(), refusal - events.begin()) << "said inside the work before";
+    }
+}
+
 // A password given while a run of the profile writes (from the login window
 // after "Change profile", or after Stop while the stopped run writes its
 // last batch) never leaves copies a restore refuses: it is refused with its
@@ -272,8 +320,212 @@ TEST_F(JobOrderTest, PasswordGivenWhileTheRunWritesLeavesEveryCopyReadable)
     }
 }
 
-// The window's poll and Stop never wait for the disk: while a run writes the
-// profile's records (held there), each answers at once.
+// Log off beside work that writes with the profile's key: refused with its
+// reason while a backup or restore the person started goes on; after Stop,
+// or during live backup (which ends with the profile), answered at once and
+// taken, and said, once that work has ended.
+TEST_F(JobOrderTest, LogOffFollowsStoppedWorkOrIsRefusedWithItsReason)
+{
+    enum class Work { Backup, Restore, Live };
+    const struct Case {
+        const char* name;
+        Work work;
+        bool stopFirst;
+        const wchar_t* refusal; // null: taken
+    } cases[] = {
+        { "backup going on", Work::Backup, false, L"a backup is in progress" },
+        { "restore going on", Work::Restore, false, L"a restore is in progress" },
+        { "backup stopped", Work::Backup, true, nullptr },
+        { "restore stopped", Work::Restore, true, nullptr },
+        { "live backup", Work::Live, false, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wchar_t* end = c.work == Work::Restore ? L"copy_end" : L"sync_end";
+        // Files of its own, for a run to copy.
+        for (int i = 0; i < 4; ++i)
+            write(m_source.path() + QStringLiteral("/docs/case%1-%2.txt").arg(&c - cases).arg(i), QByteArray(60 + i, 'c'));
+        if (c.work == Work::Restore) {
+            ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+            eventsUntil(L"sync_end");
+            ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+        }
+        std::wstring answer;
+        std::wstring backupAfter;
+        std::vector<std::wstring> events;
+        {
+            PointHold hold(c.work == Work::Restore ? "restore-durable" : "batch-durable");
+            const QString out = m_source.path() + QStringLiteral("/out-") + QString::number(&c - cases);
+            if (c.work == Work::Restore)
+                ASSERT_STREQ(vlBackup_StartRestore(
+                                 wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
+                                 wide(out).c_str()),
+                    kSuccess);
+            else
+                ASSERT_STREQ(vlBackup_StartSync(c.work == Work::Live ? L"live" : L"sync"), kSuccess);
+            ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+            if (c.stopFirst && c.work == Work::Restore)
+                vlBackup_StopRestore();
+            else if (c.stopFirst)
+                vlBackup_StopSync(L"sync");
+            answer = vlBackup_LogOffCurrentProfile();
+            // Nothing of the profile starts once its log off is asked for.
+            backupAfter = vlBackup_StartSync(L"sync");
+            hold.release();
+            events = eventsUntil(end);
+        }
+        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1) << "something still runs for a closed profile";
+        for (auto& event : backupEvents())
+            events.push_back(std::move(event));
+        if (c.refusal) {
+            EXPECT_NE(answer.find(c.refusal), std::wstring::npos) << QString::fromStdWString(answer).toStdString();
+            EXPECT_EQ(count(events, L"logoff_end_event"), 0);
+            // Still open: logged off now that the work has ended.
+            EXPECT_STREQ(vlBackup_LogOffCurrentProfile(), kSuccess);
+        } else {
+            EXPECT_EQ(answer, kSuccess);
+            EXPECT_NE(backupAfter.find(L"logged off"), std::wstring::npos)
+                << QString::fromStdWString(backupAfter).toStdString();
+            const auto at = [&events](const wchar_t* type) {
+                return std::find_if(
+                           events.begin(), events.end(), [type](const std::wstring& e) { return typeOf(e) == type; })
+                    - events.begin();
+            };
+            ASSERT_EQ(count(events, L"logoff_end_event"), 1);
+            EXPECT_LT(at(end), at(L"logoff_begin_event")) << "logged off beside the work";
+            EXPECT_LT(at(L"logoff_begin_event"), at(L"logoff_end_event"));
+        }
+        // Closed: no profile is open to back up.
+        EXPECT_NE(std::wstring(vlBackup_StartSync(L"sync")).find(L"No profile is open"), std::wstring::npos);
+        backupEvents();
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+        backupEvents();
+    }
+}
+
+// The profile opened again while its log off waits for a stopped run: it
+// stays open, and live backup started then is left watching.
+TEST_F(JobOrderTest, ProfileOpenedAgainWhileItsLogOffWaitsStaysOpen)
+{
+    vlBackupControl_SetLiveInterval(20);
+    {
+        PointHold hold("batch-durable");
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+        vlBackup_StopSync(L"sync");
+        ASSERT_STREQ(vlBackup_LogOffCurrentProfile(), kSuccess);
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+        ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
+        hold.release();
+        eventsUntil(L"sync_end", L"INTERRUPTED");
+        eventsUntil(L"sync_end", L"COMPLETE");
+    }
+    write(m_source.path() + QStringLiteral("/docs/later.txt"), "written after the log off");
+    eventsUntil(L"sync_item", L"later.txt</uri><status>BACKEDUP");
+    vlBackup_StopSync(L"live");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// A Backup asked for while a restore writes, going on or stopped, is taken
+// once the restore has ended: its begin comes after the restore's end.
+TEST_F(JobOrderTest, BackupAskedDuringARestoreFollowsIt)
+{
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    eventsUntil(L"sync_end");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    write(m_source.path() + QStringLiteral("/docs/new.txt"), "written after the first backup");
+    for (const bool stopFirst : { false, true }) {
+        SCOPED_TRACE(stopFirst ? "restore stopped" : "restore going on");
+        std::wstring answer;
+        std::vector<std::wstring> events;
+        {
+            PointHold hold("restore-durable");
+            const QString out = m_source.path() + QStringLiteral("/out-") + QString::number(int(stopFirst));
+            ASSERT_STREQ(vlBackup_StartRestore(
+                             wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
+                             wide(out).c_str()),
+                kSuccess);
+            ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+            if (stopFirst)
+                vlBackup_StopRestore();
+            answer = vlBackup_StartSync(L"sync");
+            ASSERT_EQ(answer, kSuccess) << QString::fromStdWString(answer).toStdString();
+            hold.release();
+            events = eventsUntil(L"sync_end");
+        }
+        const auto at = [&events](const wchar_t* type) {
+            return std::find_if(
+                       events.begin(), events.end(), [type](const std::wstring& e) { return typeOf(e) == type; })
+                - events.begin();
+        };
+        ASSERT_EQ(count(events, L"copy_end"), 1);
+        EXPECT_LT(at(L"copy_end"), at(L"presync_begin")) << "the backup began beside the restore";
+        EXPECT_NE(events.back().find(L"COMPLETE"), std::wstring::npos);
+        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+        backupEvents();
+    }
+}
+
+// Delete after Stop of a restore, then Backup: the deletion follows the
+// restore and the Backup is refused with its reason; nothing waits for ever.
+TEST_F(JobOrderTest, BackupAskedWhileADeletionWaitsIsRefused)
+{
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    eventsUntil(L"sync_end");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    std::wstring answer;
+    {
+        PointHold hold("restore-durable");
+        ASSERT_STREQ(vlBackup_StartRestore(
+                         wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
+                         wide(m_source.path() + QStringLiteral("/out")).c_str()),
+            kSuccess);
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+        vlBackup_StopRestore();
+        ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccess);
+        answer = vlBackup_StartSync(L"sync");
+        hold.release();
+        eventsUntil(L"deleteprofile_end");
+    }
+    EXPECT_NE(answer.find(L"being deleted"), std::wstring::npos) << QString::fromStdWString(answer).toStdString();
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// Stop pressed during a Backup asked for while live backup watched stops that
+// pass, and live backup watches again: a later change is copied. Stop of live
+// backup's own run ends it, and the window is told that changes are no longer
+// backed up.
+TEST_F(JobOrderTest, StopOfABackupDuringLiveBackupLeavesItWatching)
+{
+    // The first live backup looks again only long after: the Backup's pass finds the new files.
+    vlBackupControl_SetLiveInterval(600000);
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
+    eventsUntil(L"sync_end", L"COMPLETE");
+    for (int i = 0; i < 6; ++i)
+        write(m_source.path() + QStringLiteral("/docs/more%1.txt").arg(i), QByteArray(50 + i, 'x'));
+    vlBackupControl_SetLiveInterval(20);
+    {
+        PointHold hold("batch-durable");
+        ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+        ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+        hold.release();
+        const auto stopped = eventsUntil(L"sync_end");
+        EXPECT_NE(stopped.back().find(L"INTERRUPTED"), std::wstring::npos);
+    }
+    write(m_source.path() + QStringLiteral("/docs/later.txt"), "written after the stop");
+    eventsUntil(L"sync_item", L"later.txt</uri><status>BACKEDUP");
+    EXPECT_TRUE(QFileInfo::exists(m_drive.path() + QStringLiteral("/profiles/Home/files") + m_source.path()
+        + QStringLiteral("/docs/later.txt")));
+
+    // Stop while live backup watches ends it, and says so.
+    ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+    eventsUntil(L"sys_event", L"Live backup was stopped");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// The window's poll, Backup and Stop never wait for the disk: while a run
+// writes the profile's records (held there), each answers at once.
 TEST_F(JobOrderTest, CallsAnswerAtOnceWhileARunWritesTheRecords)
 {
     PointHold hold("record-write");
@@ -284,6 +536,7 @@ TEST_F(JobOrderTest, CallsAnswerAtOnceWhileARunWritesTheRecords)
         std::function<void()> call;
     } calls[] = {
         { "GetEvents", [] { vlBackup_GetEvents(250); } },
+        { "StartSync", [] { vlBackup_StartSync(L"sync"); } },
         { "StopSync", [] { vlBackup_StopSync(L"sync"); } },
     };
     std::vector<std::future<void>> pending;
@@ -315,6 +568,62 @@ TEST_F(JobOrderTest, ResetCutsOffAJobStuckInACall)
     hold->release();
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
     EXPECT_TRUE(backupEvents().empty());
+}
+
+// A run cut off at teardown puts nothing in place after the cut: the batch it
+// had made durable when the engine went is never renamed onto the drive.
+TEST_F(JobOrderTest, RunCutOffAtTeardownPutsNothingInPlaceAfterTheCut)
+{
+    // Holds the run once its first batch is durable; then notes that the run
+    // has gone on to settle what it was to put in place. Kept past the test:
+    // the cut-off thread may still be in the hook as the test ends.
+    struct Points {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool held = false;
+        bool released = false;
+        bool settled = false;
+        static void reached(const char* point, void* user)
+        {
+            auto& self = *static_cast<Points*>(user);
+            std::unique_lock lock(self.mutex);
+            if (std::string(point) == "batch-durable" && !self.held) {
+                self.held = true;
+                self.wake.notify_all();
+                self.wake.wait(lock, [&self] { return self.released; });
+            } else if (std::string(point) == "batch-renamed" && self.released) {
+                self.settled = true;
+                self.wake.notify_all();
+            }
+        }
+    };
+    static Points points;
+    {
+        std::lock_guard lock(points.mutex);
+        points.held = points.released = points.settled = false;
+    }
+    vlBackupControl_SetCopyPointHook(&Points::reached, &points);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    {
+        std::unique_lock lock(points.mutex);
+        ASSERT_TRUE(points.wake.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return points.held; }));
+    }
+    vlBackup_TearDown();
+    {
+        std::unique_lock lock(points.mutex);
+        points.released = true;
+        points.wake.notify_all();
+        ASSERT_TRUE(
+            points.wake.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return points.settled; }))
+            << "the cut-off run never went on";
+    }
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    QStringList landed;
+    for (QDirIterator it(m_drive.path(), { QStringLiteral("f*.txt") }, QDir::Files | QDir::Hidden,
+             QDirIterator::Subdirectories);
+         it.hasNext();)
+        landed << it.next();
+    EXPECT_TRUE(landed.isEmpty()) << landed.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace

@@ -106,9 +106,9 @@ TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
         L"<result><status>SUCCESS</status></result>");
     // Not inside the call: it returned with the restore still going.
     EXPECT_EQ(vlBackupControl_WaitForWork(0), 0);
-    // Only one copy job at a time.
-    EXPECT_EQ(std::wstring(vlBackup_StartSync(L"sync")).rfind(L"<error", 0), 0u);
-    vlBackup_ClearLastError();
+    // Only one copy job at a time: a backup asked for meanwhile follows the restore.
+    vlBackupControl_HoldAfterItems(0);
+    EXPECT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
 
     auto events = eventsUntil(L"fs_event", L"<status>COPIED</status>");
     vlBackup_StopRestore();
@@ -116,6 +116,9 @@ TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
     events.insert(events.end(), rest.begin(), rest.end());
     ASSERT_FALSE(events.empty());
     EXPECT_TRUE(holds(events.back(), L"<status>INTERRUPTED</status>"));
+    for (const auto& event : events)
+        EXPECT_NE(typeOf(event), L"presync_begin") << "the backup began beside the restore";
+    eventsUntil(L"sync_end");
     QStringList reported;
     for (const auto& event : events) {
         if (!holds(event, L"<status>COPIED</status>"))
@@ -129,7 +132,7 @@ TEST_F(RestoreAndDriveTest, RestoreRunsOnTheWorkerAndStopsWhenAsked)
     EXPECT_EQ(reported, restored);
     for (const QString& name : restored)
         EXPECT_EQ(read(target + QStringLiteral("/docs/") + name), read(source() + QStringLiteral("/docs/") + name));
-    EXPECT_EQ(vlBackupControl_WaitForWork(1000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
 TEST_F(RestoreAndDriveTest, StopAndTearDownEndARunningBackupOrRestore)

@@ -276,6 +276,83 @@ TEST_F(RestoreFidelityTest, RestoredFileKeepsItsDateAndPermissionsAndLiveBackupA
     }
 }
 
+// A file changed just before a restore puts its backed-up version back over
+// it, while live backup goes to copy the changed file: before it opens the
+// file (it copies the file put back), or once it has read it (the copy is
+// dropped, as the file changed meanwhile). Either way the file as it now
+// stands is the one the drive holds: live backup copies it no second time,
+// and keeps no version of it.
+TEST_F(RestoreFidelityTest, FileARestorePutBackDuringItsLiveCopyIsNeitherCopiedAgainNorKeptAsAVersion)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* password;
+        const char* point; // where live backup is when the restore puts the file back
+    };
+    const Case cases[] = {
+        { "plain copies, before the copy", L"", "copy-asked" },
+        { "plain copies, during the copy", L"", "copy-read" },
+        { "encrypted copies, before the copy", L"S3cret!pass", "copy-asked" },
+        { "encrypted copies, during the copy", L"S3cret!pass", "copy-read" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString big = docs() + QStringLiteral("/big.bin");
+        QByteArray backedUp(4 << 20, 'a');
+        for (int i = 0; i < backedUp.size(); i += 4096)
+            backedUp[i] = char(i / 4096);
+        put(big, backedUp, QDateTime::currentDateTime().addDays(-3), 0644);
+        openProfile(c.password, 3);
+        backUp();
+        vlBackupControl_SetLiveInterval(20);
+        ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+        eventsUntil(L"sync_end");
+
+        // Live backup reads the changed file, and waits there until the restore is done.
+        static std::promise<void> reading;
+        static std::promise<void> restored;
+        reading = {};
+        restored = {};
+        static std::atomic_bool first;
+        first = true;
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void* at) {
+                if (std::string(point) == static_cast<const char*>(at) && first.exchange(false)) {
+                    reading.set_value();
+                    restored.get_future().wait_for(std::chrono::seconds(60));
+                }
+            },
+            const_cast<char*>(c.point));
+        const QString staged = source() + QStringLiteral("/changed.bin");
+        put(staged, QByteArray(5 << 20, 'b'), QDateTime::currentDateTime().addDays(-1), 0644);
+        ASSERT_EQ(std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(big).constData()), 0);
+        ASSERT_EQ(reading.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        auto looked = restore(QStringLiteral("device:") + big, QString());
+        restored.set_value();
+        EXPECT_EQ(statusOf(looked, big), L"COPIED");
+        for (int look = 0; look < 2; ++look) {
+            const auto more = liveLooked();
+            looked.insert(looked.end(), more.begin(), more.end());
+        }
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        EXPECT_EQ(read(big), backedUp);
+        EXPECT_TRUE(versionStamps(big).isEmpty());
+        // Written once, the copy the file changed during: nothing of it stays.
+        EXPECT_EQ(std::count_if(looked.begin(), looked.end(),
+                      [&big](const std::wstring& event) {
+                          return event.find(L"<uri>" + wide(big) + L"</uri><status>UPDATING") != std::wstring::npos;
+                      }),
+            1);
+        EXPECT_EQ(QFileInfo(copyOf(big)).lastModified(), QFileInfo(big).lastModified());
+
+        vlBackup_StopSync(L"live");
+        EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+    }
+}
+
 // A profile that got its password after its first (plain) copies: the next
 // backup makes its copies again, encrypted. An encrypted copy whose first
 // bytes were damaged, current or older, is refused and the person's file

@@ -185,6 +185,7 @@ public:
         , m_failures(failures)
         , m_copies(plan.driveFolder, plan.key, plan.plainCopies, plan.plainListMade)
     {
+        m_copies.setUnconfirmedRecord(plan.unconfirmedRecord);
         m_budget = drive::availableBytes(plan.driveFolder);
         if (plan.freeSpaceLimit >= 0)
             m_budget = std::min(m_budget, plan.freeSpaceLimit);
@@ -193,13 +194,13 @@ public:
     // False when stopped. A copy is reported once it is durable on the drive,
     // with its batch; what fails is said in its place among them. A file
     // written to while it was copied is copied again once the rest are, a
-    // few times; one still changing then is said not backed up, and the next
-    // pass copies it.
+    // few times, unless it then stands as its copy holds it; one still
+    // changing then is said not backed up, and the next pass copies it.
     bool copyAll(const std::vector<Pending>& pending, const Folders& folders)
     {
         bool going = copyRound(pending, true);
         for (int round = 0; going && !m_changed.empty() && round < kRecopies; ++round)
-            going = copyRound(std::exchange(m_changed, {}), false);
+            going = copyRound(stillChanged(std::exchange(m_changed, {})), false);
         if (!going)
             return false;
         for (const Pending& file : std::exchange(m_changed, {}))
@@ -218,6 +219,37 @@ public:
 
 private:
     static constexpr int kRecopies = 2;
+
+    // Of the files written to while they were copied, those that still differ
+    // from their copy, as they stand now: one put back as it was meanwhile (a
+    // restore of its backed-up version) is what the drive holds already, and
+    // is neither copied again nor its copy kept as a version. Every batch is
+    // answered here, so the copies are looked at as they are.
+    std::vector<Pending> stillChanged(std::vector<Pending> files)
+    {
+        std::vector<Pending> changed;
+        std::vector<std::wstring> events;
+        for (Pending& file : files) {
+            struct stat info {
+            };
+            if (::lstat(selection::toNative(file.path).c_str(), &info) != 0
+                || (file.link ? !S_ISLNK(info.st_mode) : !S_ISREG(info.st_mode))) {
+                changed.push_back(std::move(file)); // its copy says what became of it
+                continue;
+            }
+            file.size = qint64(info.st_size);
+            file.modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+            if (m_copies.stateOf(file.path, file.size, file.modifiedMs, file.link) != drive::State::Unchanged) {
+                changed.push_back(std::move(file));
+                continue;
+            }
+            m_failures.copied(file.path);
+            events.push_back(itemEvent(file.path, file.update ? L"UPDATED" : L"BACKEDUP"));
+        }
+        if (!events.empty())
+            m_worker.post(std::move(events));
+        return changed;
+    }
 
     bool copyRound(const std::vector<Pending>& pending, bool first)
     {
@@ -677,6 +709,8 @@ void backup(const Plan& plan, Worker& worker)
         begin.push_back(reasonEvent(whyNotRead(path, plan.walk)));
         begin.push_back(itemEvent(path, L"ERROR"));
     }
+    if (const QString problem = copier.copies().unconfirmedProblem(); !problem.isEmpty())
+        begin.push_back(reasonEvent(problem));
     worker.post(std::move(begin));
     // A pass whose drive went or was swapped is not complete: what stands there now is not counted.
     const bool complete = !worker.stopFlag().load() && copier.copyAll(pending, folders) && !copier.copies().driveLost();
@@ -689,13 +723,17 @@ void backup(const Plan& plan, Worker& worker)
         for (std::wstring& event : heldOnDrive(plan, worker, copier.copies()))
             last.push_back(std::move(event));
     }
-    // A live run goes on watching after a pass its drive cut short; a stopped one ends.
-    if (!plan.live || (!complete && !driveGone)) {
+    // A live run goes on watching after a pass its drive cut short; a stopped
+    // one ends, unless it was asked for during live backup, which watches again.
+    const bool stopped = !complete && !driveGone;
+    if (!plan.live || (stopped && !plan.watchAgain)) {
         worker.ending(); // a new run may start once these events are out
         worker.post(std::move(last));
         return;
     }
     worker.postEnd(std::move(last));
+    if (stopped && !plan.watchAgain())
+        return;
     watch(plan, worker, std::move(failures), driveGone);
 }
 

@@ -19,6 +19,7 @@
 #include "Selection.h"
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,7 +44,12 @@ struct Plan {
     int holdAfterItems = 0; // the run waits for a stop after that many files (0: never)
     int liveIntervalMs = 1000;
     bool live = false; // watches for changes after its pass
+    // The computer's record of the profile's copies whose flush failed (drive::DriveCopy).
+    std::filesystem::path unconfirmedRecord;
     std::wstring kind = L"sync"; // the run asked for, as its events name it
+    // A pass asked for during live backup: when it is stopped, live backup
+    // watches again if this answers true (nothing waits behind the run).
+    std::function<bool()> watchAgain;
     // True when the drive folder now holds another profile's record (another
     // person's drive at the same place): a live pass copies nothing there.
     std::function<bool()> driveTaken;

@@ -148,6 +148,7 @@ namespace {
 std::atomic<PointHook> g_pointHook { nullptr };
 std::atomic<void*> g_pointUser { nullptr };
 std::atomic<int> g_flushFault{ 0 };
+std::atomic<int> g_removalFault { 0 };
 
 // A batch is flushed once it holds this many copies, bytes, or time.
 constexpr std::size_t kBatchFiles = 2000;
@@ -332,6 +333,10 @@ void setUnconfirmed(const QString& folder, const QString& original, bool unconfi
         g_unconfirmed.erase(unconfirmedKey(folder, original));
 }
 
+const std::string kUnconfirmedHeader = "# vlBackup: copies whose flush failed, to be written again\n";
+// Far more than the copies of a batch or two whose flush failed: the record stays small to read.
+constexpr std::uint64_t kMaxUnconfirmedBytes = 16u << 20;
+
 } // namespace
 
 void setPointHook(PointHook hook, void* user)
@@ -349,6 +354,14 @@ void reachedPoint(const char* point)
 void setBatchFiles(std::size_t files) { g_batchFiles = files; }
 
 void failNextFlush(int error) { g_flushFault = error; }
+
+void failNextRemoval(int error) { g_removalFault = error; }
+
+void forgetUnconfirmed()
+{
+    const std::lock_guard<std::mutex> lock(g_unconfirmedMutex);
+    g_unconfirmed.clear();
+}
 
 std::size_t batchFiles()
 {
@@ -479,6 +492,76 @@ DriveCopy::~DriveCopy()
     (void)flushPlaced();
 }
 
+void DriveCopy::setUnconfirmedRecord(std::filesystem::path record)
+{
+    std::set<QString> recorded;
+    // "<header>" then one original a line, its bytes percent-escaped. A record
+    // that cannot be read names no copy: the copies it named were taken away
+    // when they could be, and the next record written is whole again.
+    const vl::guarded::ReadResult read = vl::guarded::read(record, kMaxUnconfirmedBytes);
+    QString problem;
+    if (!read.ok() && read.failure != vl::guarded::Failure::Missing)
+        problem = QString::fromStdString(read.reason());
+    else if (read.ok() && read.bytes.compare(0, kUnconfirmedHeader.size(), kUnconfirmedHeader) != 0)
+        problem = QStringLiteral("it is damaged");
+    if (read.ok() && problem.isEmpty()) {
+        const QByteArray body = QByteArray::fromStdString(read.bytes.substr(kUnconfirmedHeader.size()));
+        for (const QByteArray& line : body.split('\n')) {
+            if (!line.isEmpty())
+                recorded.insert(selection::fromNative(QByteArray::fromPercentEncoding(line).toStdString()));
+        }
+    }
+    const std::lock_guard<std::mutex> lock(m_recordMutex);
+    m_record = std::move(record);
+    m_recorded = std::move(recorded);
+    m_recordProblem = problem.isEmpty()
+        ? QString()
+        : QStringLiteral("The note on this computer of the copies whose flush failed, %1, could not be read (%2): "
+                         "a copy it named may pass for a good one until its file changes.")
+              .arg(QString::fromStdString(m_record.string()), problem);
+}
+
+QString DriveCopy::unconfirmedProblem() const
+{
+    const std::lock_guard<std::mutex> lock(m_recordMutex);
+    return m_recordProblem;
+}
+
+bool DriveCopy::saveUnconfirmed()
+{
+    std::string bytes = kUnconfirmedHeader;
+    std::filesystem::path record;
+    {
+        const std::lock_guard<std::mutex> lock(m_recordMutex);
+        record = m_record;
+        for (const QString& original : m_recorded)
+            bytes += native(original).toPercentEncoding("/").toStdString() + '\n';
+    }
+    if (record.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (bytes.size() > kMaxUnconfirmedBytes) {
+        errno = EFBIG;
+        return false;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(record.parent_path(), made);
+    // Written beside, made durable and renamed: it holds before the copies are taken away.
+    const vl::guarded::WriteResult written = vl::guarded::write(record, bytes, 0600);
+    if (!written.ok())
+        errno = written.error ? written.error : EIO;
+    return written.ok();
+}
+
+bool DriveCopy::isUnconfirmedCopy(const QString& original) const
+{
+    if (isUnconfirmed(m_folder, original))
+        return true;
+    const std::lock_guard<std::mutex> lock(m_recordMutex);
+    return !m_recorded.empty() && m_recorded.count(original) > 0;
+}
+
 QString DriveCopy::copyPath(const QString& original) const { return m_folder + QStringLiteral("/files") + original; }
 QString DriveCopy::linkPath(const QString& original) const
 {
@@ -498,7 +581,7 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     struct stat copy {
     };
     // A copy taken away after its flush failed is still news to be written again.
-    if (!link && isUnconfirmed(m_folder, original))
+    if (!link && isUnconfirmedCopy(original))
         return State::Changed;
     if (m_lookedInFd.get() < 0
         || ::fstatat(m_lookedInFd.get(), native(target.mid(slash + 1)).constData(), &copy, AT_SYMLINK_NOFOLLOW) != 0
@@ -728,7 +811,7 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
     }
     // A copy whose flush failed holds nothing a run reported backed up: it is
     // only replaced, and the versions before it stay.
-    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmed(m_folder, original))
+    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmedCopy(original))
         setAside(folder, name, original, revisions);
     return true;
 }
@@ -811,6 +894,7 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     m_batchBytes += qint64(source.st_size);
     Written& copy = m_batch.back(); // stays put: the batch is a deque, not touched until the writers are done
     copy.size = qint64(source.st_size);
+    copy.modified = source.st_mtim;
     copy.link = link;
     const int fd = in.release();
     m_writers->submit([this, &copy, fd, source, &stop](crypto::Sealer* sealer, unsigned writer) {
@@ -885,8 +969,10 @@ void DriveCopy::send()
         return;
     Batch batch = takeBatch();
     m_writingInto ^= 1;
-    m_sent = std::async(std::launch::async,
-        [this, batch = std::move(batch)]() mutable { return commitBatch(std::move(batch)); });
+    m_sent = std::async(std::launch::async, [this, batch = std::move(batch), gate = guarded::WriteGate::flag()]() mutable {
+        const guarded::WriteGate carried(gate);
+        return commitBatch(std::move(batch));
+    });
 }
 
 std::vector<DriveCopy::Committed> DriveCopy::committed()
@@ -981,8 +1067,25 @@ void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec
         (void)flushed();
 }
 
+bool DriveCopy::holdsSameFile(int folder, const std::string& name, const struct stat& existing, const Written& copy) const
+{
+    // A file copied again that is what its copy holds already (put back as
+    // it was meanwhile, by a restore of its backed-up version) adds no version.
+    if (copy.link || existing.st_mtim.tv_sec != copy.modified.tv_sec || existing.st_mtim.tv_nsec != copy.modified.tv_nsec)
+        return false;
+    if (existing.st_size != (m_key ? copy.size + crypto::kOverhead : copy.size))
+        return false;
+    // Written the same way: a plain copy left from before the key stays a version of its own.
+    const Fd held(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return held.get() >= 0 && crypto::isEncrypted(held.get()) == bool(m_key);
+}
+
 bool DriveCopy::place(const Written& copy)
 {
+    if (guarded::WriteGate::shut()) {
+        errno = ECANCELED;
+        return false;
+    }
     if (!replaceOtherKind(copy))
         return false;
     Held into;
@@ -1003,7 +1106,7 @@ bool DriveCopy::place(const Written& copy)
     };
     // Nothing there, or a copy that is only replaced: nothing of the copier's folders changes but this name.
     const bool free = ::fstatat(into->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
-    if (!free && !(S_ISREG(info.st_mode) && copy.revisions == 0)) {
+    if (!free && !(S_ISREG(info.st_mode) && (copy.revisions == 0 || holdsSameFile(into->fd(), copy.name, info, copy)))) {
         const std::lock_guard<std::mutex> state(m_state);
         if (!keepVersion(copy.original, copy.revisions))
             return false;
@@ -1143,15 +1246,23 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
             m_sealed.device = m_device;
             m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
         }
-        for (const Placed& placed : m_placedAt)
+        bool forgotten = false;
+        for (const Placed& placed : m_placedAt) {
             setUnconfirmed(m_folder, placed.original, false);
+            const std::lock_guard<std::mutex> lock(m_recordMutex);
+            forgotten = m_recorded.erase(placed.original) > 0 || forgotten;
+        }
+        // Left in the record, a copy is only written once more.
+        if (forgotten)
+            (void)saveUnconfirmed();
     } else {
         // In place, but not known to be on the disk: never reported copied.
+        const QString unsafe = withdrawUnconfirmed();
         for (Committed& result : results) {
             if (result.result == CopyResult::Copied)
-                result = { result.original, flush.result, flush.why };
+                result = { result.original, flush.result,
+                    unsafe.isEmpty() ? flush.why : (flush.why.isEmpty() ? unsafe : flush.why + QStringLiteral(". ") + unsafe) };
         }
-        withdrawUnconfirmed();
     }
     m_placedInodes.clear();
     m_placedAt.clear();
@@ -1159,14 +1270,23 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
     return results;
 }
 
-void DriveCopy::withdrawUnconfirmed()
+QString DriveCopy::withdrawUnconfirmed()
 {
     // With the source's size and date, a copy left in place would be found
-    // unchanged and never written again, though it may not be on the disk:
-    // it goes, and its going is flushed. Each is remembered too, so that a
-    // copy that could not go, or whose going did not reach the disk, is
-    // found changed by every run while the engine runs.
+    // unchanged and never written again, though it may not be on the disk.
+    // Each is first put in the computer's record, made durable, so that
+    // every run, also after the program started again, finds it changed and
+    // never keeps it as a version; then it goes, and its going is flushed.
+    for (const Placed& placed : m_placedAt) {
+        setUnconfirmed(m_folder, placed.original, true);
+        const std::lock_guard<std::mutex> lock(m_recordMutex);
+        m_recorded.insert(placed.original);
+    }
+    const bool recorded = !m_placedAt.empty() && saveUnconfirmed();
+    const int unrecorded = recorded ? 0 : (errno ? errno : EIO);
+    const int fault = g_removalFault.exchange(0);
     std::set<std::string> emptied;
+    bool stayed = false;
     for (const Placed& placed : m_placedAt) {
         Held folder;
         {
@@ -1180,9 +1300,10 @@ void DriveCopy::withdrawUnconfirmed()
         // Another file there since is not this copier's to remove.
         if (folder && (copy.st_ino != placed.inode || !S_ISREG(copy.st_mode)))
             continue;
-        setUnconfirmed(m_folder, placed.original, true);
-        if (folder && ::unlinkat(folder->fd(), placed.name.c_str(), 0) == 0)
+        if (folder && fault == 0 && ::unlinkat(folder->fd(), placed.name.c_str(), 0) == 0)
             emptied.insert(placed.folder);
+        else
+            stayed = true;
     }
     for (const std::string& key : emptied) {
         Held folder;
@@ -1193,6 +1314,12 @@ void DriveCopy::withdrawUnconfirmed()
         if (folder)
             (void)folder->sync();
     }
+    if (!stayed || recorded)
+        return {};
+    return QStringLiteral("Some of these copies could not be taken away from the drive, nor noted on this "
+                          "computer as failed (%1): until their files are backed up again they may pass for good "
+                          "copies")
+        .arg(QString::fromLocal8Bit(std::strerror(unrecorded)));
 }
 
 std::vector<DriveCopy::Committed> DriveCopy::flushPlaced()

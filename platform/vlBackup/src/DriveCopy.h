@@ -34,6 +34,7 @@
 #include <atomic>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -80,6 +81,13 @@ void setBatchFiles(std::size_t files);
 // The next flush of a copier fails with `error` (0: none), as a drive's write
 // error would make it. For tests.
 void failNextFlush(int error);
+// The next taking away of copies whose flush failed fails with `error` (0:
+// none), as a drive's file system turned read-only after the error makes it.
+// For tests.
+void failNextRemoval(int error);
+// Forgets the copies whose flush failed that this process remembers (an
+// engine started anew knows only what its data folder says). For tests.
+void forgetUnconfirmed();
 
 // The versions in the open folder of one file's versions (its regular files),
 // oldest first: by the time each stands for, then, within one second, in the
@@ -104,9 +112,12 @@ void failNextFlush(int error);
 // Copies in place whose flush failed are answered failed and taken away
 // again, and their folders flushed: no copy of content never reported backed
 // up stays where the good one belongs, and the versions before them stay.
-// The engine remembers them too: one that could not be taken away (the
-// drive's file system read-only after the error) is found changed by every
-// run while the engine runs, and replaced without being kept as a version. A
+// The engine remembers them too, first in the computer's record of them
+// (setUnconfirmedRecord), made durable before they are taken away: one that
+// could not be taken away (the drive's file system read-only after the
+// error, the drive pulled) is found changed by every run, also after the
+// program started again, and replaced without being kept as a version; it
+// leaves the record once a good copy took its place. A
 // batch sent is made durable and put in place on a thread of its own while
 // the next one is written: the flushes and the renames cost the pass little
 // time of their own. The data of the copies is written by a few threads at
@@ -129,6 +140,12 @@ public:
 
     [[nodiscard]] QString copyPath(const QString& original) const;
     [[nodiscard]] QString linkPath(const QString& original) const;
+    // The computer's record of this folder's copies whose flush failed (in
+    // the engine's data folder, per profile): read now, and kept up to date.
+    void setUnconfirmedRecord(std::filesystem::path record);
+    // Why that record could not be read (empty: it was, or there is none):
+    // a copy it named may pass for a good one.
+    [[nodiscard]] QString unconfirmedProblem() const;
     // Not to be called while a batch is written (write() to commit()) on
     // another thread. With `link`, of the copy of a link (its target's length).
     [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs, bool link = false) const;
@@ -195,6 +212,8 @@ private:
         CopyResult written = CopyResult::Copied; // what writing it came to, once the writers are done
         qint64 size = 0; // of the file it copies
         bool link = false; // the copy of a link
+        struct timespec modified {
+        }; // the date of the file it copies
     };
     // The copies of a batch, each filled in by a writer: their places stay put as the batch grows.
     using Batch = std::deque<Written>;
@@ -218,8 +237,13 @@ private:
     std::vector<Committed> settlePlaced(const Flush& flush);
     // Flushes what waits for a flush and answers for it.
     std::vector<Committed> flushPlaced();
-    // Takes away the copies put in place since the last flush, which failed.
-    void withdrawUnconfirmed();
+    // Takes away the copies put in place since the last flush, which failed;
+    // why those it could neither take away nor record stay unsafe (empty: none).
+    QString withdrawUnconfirmed();
+    // A copy whose flush failed, remembered so.
+    [[nodiscard]] bool isUnconfirmedCopy(const QString& original) const;
+    // Writes the record of the copies whose flush failed; false (errno set) when it could not.
+    bool saveUnconfirmed();
     // Writes the data of a copy (its source open as `in`) into a temporary of its own folder.
     static CopyResult writeData(int in, const struct stat& source, const vl::guarded::Folder& own, Written& copy,
         crypto::Sealer* sealer, const std::atomic_bool& stop);
@@ -227,6 +251,10 @@ private:
     Batch takeBatch();
     // Moves the copy into place; false (errno set) when it could not.
     bool place(const Written& copy);
+    // The copy `existing` (the name `name` of the open folder `folder`) holds
+    // the very file `copy` copies: the same size and date, written the same
+    // way. Such a copy is only replaced, never kept as a version.
+    bool holdsSameFile(int folder, const std::string& name, const struct stat& existing, const Written& copy) const;
     // The copy of the other kind at the path of `copy` (a file's where a link
     // now is, a link's where a file now is) goes: the file's to its versions.
     bool replaceOtherKind(const Written& copy);
@@ -288,6 +316,11 @@ private:
         ino_t inode = 0;
     };
     std::vector<Placed> m_placedAt;
+    // The computer's record of the copies whose flush failed, and what it holds.
+    std::filesystem::path m_record;
+    mutable std::mutex m_recordMutex;
+    std::set<QString> m_recorded;
+    QString m_recordProblem;
     Batch m_batch;
     std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;

@@ -775,7 +775,10 @@ public:
         std::vector<Pending> batch;
         batch.swap(m_pending);
         m_batchFolders.clear();
-        m_sent = std::async(std::launch::async, [batch = std::move(batch)]() mutable { return commitBatch(std::move(batch)); });
+        m_sent = std::async(std::launch::async, [batch = std::move(batch), gate = guarded::WriteGate::flag()]() mutable {
+            const guarded::WriteGate carried(gate);
+            return commitBatch(std::move(batch));
+        });
     }
 
     // The outcomes of the batch sent, once it is in place (they are waited
@@ -861,6 +864,8 @@ private:
                 outcome = unwritable(error);
             else if (!pending.stillOurs())
                 outcome = { Copied::Swapped };
+            else if (guarded::WriteGate::shut())
+                outcome = unwritable(ECANCELED);
             else if (::renameat(pending.folder->fd(), pending.temporary.c_str(), pending.folder->fd(),
                          pending.name.c_str())
                 != 0)
@@ -1009,6 +1014,8 @@ Outcome restoreLink(const QString& source, const QString& destination, const std
         temporary.clear();
         return { Copied::Swapped };
     }
+    if (guarded::WriteGate::shut())
+        return unwritable(ECANCELED);
     if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0)
         return unwritable(errno);
     temporary.clear();

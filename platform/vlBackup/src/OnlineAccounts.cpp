@@ -304,6 +304,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
 {
     post({ L"<event type=\"online_backup_begin\"><uri>" + xmlText(plan.accountFolder) + L"</uri></event>" });
     if (plan.expired) {
+        worker.ending(); // the error is its end
         post({ errorEvent(8, L"The online account has expired") });
         return;
     }
@@ -328,6 +329,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
             break;
         }
         if (plan.quota >= 0 && used + file.size > plan.quota) {
+            worker.ending(); // the error is its end
             post({ errorEvent(9, L"The online account is full") });
             return;
         }
@@ -356,6 +358,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
     // The online run's status is a number, "0" when every file went; the
     // count of files it found to send tells a run that had nothing to do,
     // and those sent and not sent a run that went through every file.
+    worker.ending();
     post({ std::wstring(L"<event type=\"online_backup_end\"><status>") + (complete && notSent == 0 ? L"0" : L"1")
         + L"</status><filesToSend>" + number(qint64(pending.size())) + L"</filesToSend><filesSent>" + number(sent)
         + L"</filesSent><filesNotSent>" + number(notSent) + L"</filesNotSent>" + spaceElements(used, plan.quota)

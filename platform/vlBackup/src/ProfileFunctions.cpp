@@ -169,6 +169,8 @@ std::wstring deleteNow(Engine& engine, const std::wstring& name, std::vector<std
     }
     // A later profile of the same name has no interrupted run of its own.
     RunJobs::markRunEnded(engine.dataFolder(), name);
+    // Nor its copies whose flush failed: that drive folder is gone with it.
+    ::unlink(RunJobs::unconfirmedRecord(engine.dataFolder(), name).c_str());
     said.push_back(L"<event type=\"deleteprofile_end\"" + nameAttribute(name) + L"/>");
     return std::wstring(kSuccess);
 }
@@ -183,8 +185,11 @@ void queueDeletion(Worker& before, const std::wstring& name)
     RunJobs& jobs = RunJobs::instance();
     // Queued behind one of them, the other may still run.
     Worker* other = &before == &jobs.run ? &jobs.restore : &jobs.run;
+    // Counted until the job goes, whether it ran or left stopped.
+    ++jobs.deletions;
+    const std::shared_ptr<void> waiting(nullptr, [](void*) { --RunJobs::instance().deletions; });
     before.start(
-        [name, notDeleted, other](Worker& worker) {
+        [name, notDeleted, other, waiting](Worker& worker) {
             while (other->busy() && worker.pause(20)) { }
             worker.ending();
             const auto lock = RunJobs::lockUnlessStopped(worker);
@@ -200,6 +205,23 @@ void queueDeletion(Worker& before, const std::wstring& name)
 }
 
 std::wstring noCurrentProfile() { return Engine::instance().fail(L"65739", L"MEDIUM", L"No profile is open"); }
+
+std::vector<std::wstring> logOffEvents(const std::wstring& profile)
+{
+    return { L"<event type=\"logoff_begin_event\"" + nameAttribute(profile) + L"/>",
+        L"<event type=\"logoff_end_event\"" + nameAttribute(profile) + L"/>" };
+}
+
+// Closes the open profile and forgets its key; the events that say so. Only under the state lock.
+std::vector<std::wstring> logOffNow(Engine& engine)
+{
+    ProfileStore& store = engine.profiles();
+    const std::wstring name = store.current;
+    store.current.clear();
+    store.forgetKey();
+    desktop::watchDrive(engine);
+    return logOffEvents(name);
+}
 
 } // namespace
 
@@ -301,6 +323,7 @@ const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wcha
                 return Engine::instance().fail(L"65753", L"MEDIUM", L"The key of the profile could not be read");
             }
             store.current = name;
+            ++RunJobs::instance().session;
             desktop::watchDrive(Engine::instance());
             const bool damaged = store.isDamaged(name);
             if (damaged) {
@@ -358,6 +381,9 @@ const wchar_t* vlBackup_ChangeCurrentProfilePassword(const wchar_t* newPassword,
             // under the key it began with. Live backup between its passes is
             // stopped, and watches again with the new key.
             RunJobs& jobs = RunJobs::instance();
+            if (jobs.closing())
+                return Engine::instance().fail(L"65740", L"MEDIUM",
+                    L"The password was not changed: the profile is being logged off. Open it again to change it.");
             bool liveAgain = false;
             if (jobs.run.writing() && jobs.runProfile == store.current) {
                 liveAgain = jobs.liveRun && jobs.run.stopWatching();
@@ -453,15 +479,56 @@ const wchar_t* vlBackup_IsConfigFound(const wchar_t* folderPath)
 const wchar_t* vlBackup_LogOffCurrentProfile(void)
 {
     return Engine::instance().call("vlBackup_LogOffCurrentProfile", {}, [](Emitter& events) {
-        ProfileStore& store = Engine::instance().profiles();
+        Engine& engine = Engine::instance();
+        ProfileStore& store = engine.profiles();
         if (store.current.empty())
             return noCurrentProfile();
-        const std::wstring name = nameAttribute(store.current);
-        store.current.clear();
-        store.forgetKey();
-        desktop::watchDrive(Engine::instance());
-        events.event(L"<event type=\"logoff_begin_event\"" + name + L"/>");
-        events.event(L"<event type=\"logoff_end_event\"" + name + L"/>");
+        RunJobs& jobs = RunJobs::instance();
+        const std::wstring name = store.current;
+        if (jobs.closing())
+            return engine.fail(L"65759", L"MEDIUM", L"The profile \"" + name + L"\" is already being logged off");
+        // A run or restore the person started is theirs to stop or let end:
+        // it is never cut off, nor given the profile's key after it is gone.
+        if (jobs.restore.working())
+            return engine.fail(L"65759", L"MEDIUM",
+                L"The profile \"" + name
+                    + L"\" was not logged off: a restore is in progress. Stop it or let it end, then change "
+                      L"profile.");
+        if (jobs.run.working() && !jobs.liveRun)
+            return engine.fail(L"65759", L"MEDIUM",
+                L"The profile \"" + name
+                    + L"\" was not logged off: a backup is in progress. Stop it or let it end, then change "
+                      L"profile.");
+        // Live backup watches only for an open profile: it ends with it.
+        if (jobs.run.working()) {
+            jobs.liveEnds = true;
+            jobs.run.stop();
+        }
+        if (!jobs.run.writing() && !jobs.restore.writing()) {
+            for (auto& event : logOffNow(engine))
+                events.event(std::move(event));
+            return std::wstring(kSuccess);
+        }
+        // A stopped run or restore still writes with the profile's key: the
+        // log off takes effect, and is said, once they have ended.
+        jobs.closingSession = jobs.session.load();
+        jobs.logOff.start([session = jobs.session.load()](Worker& worker) {
+            RunJobs& jobs = RunJobs::instance();
+            // Opened again meanwhile: what runs now is the new session's.
+            while (jobs.session == session && (jobs.run.busy() || jobs.restore.busy()) && worker.pause(20))
+                jobs.run.stopWatching(); // a pass stopped meanwhile that took up watching again
+            const auto lock = RunJobs::lockUnlessStopped(worker);
+            if (!lock.owns_lock())
+                return;
+            if (jobs.closingSession == session)
+                jobs.closingSession = 0;
+            // Opened again since: nothing left to close, and it is said all the same.
+            if (jobs.session != session) {
+                worker.post(logOffEvents(Engine::instance().profiles().current));
+                return;
+            }
+            worker.post(logOffNow(Engine::instance()));
+        });
         return std::wstring(kSuccess);
     });
 }

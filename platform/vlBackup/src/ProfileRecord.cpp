@@ -111,6 +111,10 @@ template <typename Text> bool withinDepth(const Text& text)
 // gets a hard link and an unlink, which refuse a taken name too.
 bool renameKeeping(const guarded::Folder& folder, const std::string& from, const std::string& to)
 {
+    if (guarded::WriteGate::shut()) {
+        errno = ECANCELED;
+        return false;
+    }
     if (::renameat2(folder.fd(), from.c_str(), folder.fd(), to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)

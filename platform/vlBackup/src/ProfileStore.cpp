@@ -730,6 +730,46 @@ bool ProfileStore::recordBackup(
     });
 }
 
+ProfileStore ProfileStore::detached(const std::wstring& name) const
+{
+    ProfileStore copy;
+    copy.m_root = m_root;
+    copy.m_dataFolder = m_dataFolder;
+    copy.m_hostId = m_hostId;
+    copy.m_localRoot = m_localRoot;
+    copy.m_opened = m_opened;
+    copy.m_said = m_said;
+    copy.current = current;
+    if (const auto it = m_profiles.find(name); it != m_profiles.end())
+        copy.m_profiles.emplace(name, it->second);
+    // Where the drive and the profile's record on it are now: the copy never asks the engine.
+    const std::filesystem::path driveRoot = m_driveRootOf ? m_driveRootOf() : std::filesystem::path();
+    const std::filesystem::path record = driveRecord(name);
+    copy.m_driveRootOf = [driveRoot] { return driveRoot; };
+    copy.m_locator = [name, record](const std::wstring& asked) { return asked == name ? record : std::filesystem::path(); };
+    return copy;
+}
+
+void ProfileStore::rejoin(ProfileStore& detached, const std::wstring& name)
+{
+    const auto mine = m_profiles.find(name);
+    const auto theirs = detached.m_profiles.find(name);
+    if (mine != m_profiles.end() && theirs == detached.m_profiles.end())
+        endDeleted(name); // its records went from both sides
+    // Only what it wrote replaces the session's view; a save here since read
+    // that and wrote after it, and its view stays.
+    else if (mine != m_profiles.end() && theirs->second.revision > mine->second.revision)
+        mine->second = std::move(theirs->second);
+    for (const auto& [owner, texts] : detached.m_notices)
+        for (const std::wstring& text : texts)
+            note(owner, text);
+    for (const auto& [owner, texts] : detached.m_information)
+        for (const std::wstring& text : texts)
+            inform(owner, text);
+    m_unopenable.insert(detached.m_unopenable.begin(), detached.m_unopenable.end());
+    m_lastFailure = detached.m_lastFailure;
+}
+
 bool ProfileStore::driveHoldsAnother(const std::wstring& name) const
 {
     const Profile* profile = find(name);

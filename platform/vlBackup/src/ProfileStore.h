@@ -132,6 +132,13 @@ public:
     bool update(const std::wstring& name, const std::wstring& profileXml);
     // Stores the figures of the profile's last backup ("stats" of its XML).
     bool recordBackup(const std::wstring& name, const std::wstring& date, long long fileCount, long long dataSize);
+    // For a save that must not hold the engine's state lock while it reads
+    // and writes (a run's figures, on the run's thread): a copy of the store
+    // for the profile `name`, reaching its records where they are now. Its
+    // save takes the profiles lock itself and reads, decides and writes as
+    // any save does; rejoin() then takes in what it wrote and said.
+    [[nodiscard]] ProfileStore detached(const std::wstring& name) const;
+    void rejoin(ProfileStore& detached, const std::wstring& name);
     // The drive's record at the profile's place, read now, is another
     // profile's (another person's drive plugged in at the same place).
     [[nodiscard]] bool driveHoldsAnother(const std::wstring& name) const;

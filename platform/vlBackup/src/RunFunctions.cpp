@@ -110,12 +110,21 @@ const wchar_t kRulesUnread[] = L"The profile's choice of files holds more rules,
 // application when that profile is still open.
 std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint64 files, qint64 bytes)
 {
+    Engine& engine = Engine::instance();
+    std::optional<ProfileStore> store;
+    if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
+        store.emplace(engine.profiles().detached(profile));
+    else
+        return {};
+    // Read, decided and written under the profiles lock alone: no call of
+    // the window waits for this disk behind the state lock.
+    const std::wstring date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
+    const bool recorded = store->recordBackup(profile, date, files, bytes);
     const auto lock = RunJobs::lockUnlessStopped(worker);
     if (!lock.owns_lock())
-        return {};
-    Engine& engine = Engine::instance();
-    const std::wstring date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd'T'hhmmss")).toStdWString();
-    if (!engine.profiles().recordBackup(profile, date, files, bytes)) {
+        return {}; // on disk; the session reads it at its next save or list
+    engine.profiles().rejoin(*store, profile);
+    if (!recorded) {
         // Said when the profile's session ended with it (deleted meanwhile).
         if (engine.profiles().current.empty() && !engine.profiles().lastFailure().empty())
             return L"<event type=\"sys_event\"><uri>"
@@ -177,8 +186,14 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // after a stop follows the stopped run once it has ended. Nothing waits
     // for either here.
     const bool live = jobs.run.working() && jobs.liveRun;
-    if ((jobs.run.working() && !live) || jobs.restore.writing())
+    if (jobs.run.working() && !live)
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
+    if (jobs.closing())
+        return engine.fail(L"65750", L"MEDIUM",
+            L"No backup was started: the profile is being logged off, once the run or restore before has ended");
+    if (jobs.deletions > 0)
+        return engine.fail(L"65750", L"MEDIUM",
+            L"No backup was started: a profile is being deleted, once the run or restore before has ended");
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
     run::Plan plan;
@@ -196,6 +211,10 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     plan.liveIntervalMs = std::max(1, jobs.liveIntervalMs.load());
     plan.live = kind == L"live" || live;
     plan.kind = kind;
+    plan.unconfirmedRecord = RunJobs::unconfirmedRecord(engine.dataFolder(), engine.profiles().current);
+    // Asked for during live backup: stopped, its pass leaves live backup watching as before.
+    if (live)
+        plan.watchAgain = [] { return !RunJobs::instance().liveEnds && RunJobs::instance().run.takeUp(); };
     if (const auto* stored = engine.profiles().find(engine.profiles().current); stored && !stored->id.empty()) {
         // Read on the worker's thread at each live pass: the files only, never the store.
         plan.driveTaken = [folder = plan.driveFolder, id = stored->id] {
@@ -232,14 +251,24 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         // Never said inside a live pass: then it is the call's answer.
         if (live)
             return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
-        RunJobs::post({ begin,
+        Worker::Events refused{ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
-            L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" });
+            L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" };
+        // A stopped run or a restore still writing: said at its turn, after that one's end.
+        if (jobs.run.busy() || jobs.restore.busy()) {
+            // Nothing to do at its turn: what is left of it is its reason and end.
+            jobs.run.start([](Worker&) { }, Worker::Events(refused.begin() + 1, refused.end()), { begin },
+                [] { return RunJobs::instance().restore.busy(); });
+            return std::wstring(kSuccess);
+        }
+        RunJobs::post(std::move(refused));
         return std::wstring(kSuccess);
     }
     const std::wstring name = engine.profiles().current;
     jobs.liveRun = plan.live;
     jobs.runProfile = name;
+    jobs.stopAsked = false;
+    jobs.liveEnds = false;
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
         [plan, data, name](Worker& worker) mutable {
@@ -257,8 +286,15 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
             RunJobs::markRunStarted(data, name);
             run::backup(plan, worker);
             RunJobs::markRunEnded(data, name);
+            // Live backup ended by Stop: the window says that changes are no longer copied.
+            if (plan.live && worker.stopFlag().load() && RunJobs::instance().stopAsked)
+                worker.post({ L"<event type=\"sys_event\"><uri>"
+                    + xmlEscape(std::wstring(L"Live backup was stopped: changes are not backed up until the next "
+                                             L"backup."))
+                    + L"</uri></event>" });
         },
-        { run::interruptedEnd() }, { begin });
+        // A restore writing, even one stopped, ends before the run begins.
+        { run::interruptedEnd() }, { begin }, [] { return RunJobs::instance().restore.busy(); });
     return std::wstring(kSuccess);
 }
 
@@ -352,6 +388,11 @@ const wchar_t* vlBackup_StopSync(const wchar_t* runKind)
     return Engine::instance().callUnlocked("vlBackup_StopSync", { text(runKind) }, [&](Emitter&) {
         RunJobs& jobs = RunJobs::instance();
         // Not waited for: a run making its copies durable ends on its own and says so.
+        // The window's Stop ("sync") stops the pass it shows; "live" ends live backup as well.
+        if (wide(runKind) == L"live")
+            jobs.liveEnds = true;
+        if (wide(runKind) != L"online")
+            jobs.stopAsked = true;
         (wide(runKind) == L"online" ? jobs.online : jobs.run).stop();
         return std::wstring(kSuccess);
     });
@@ -380,16 +421,20 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
         const selection::Walk walk = walkOf(engine, keepOut);
         // A new estimate replaces the running one, which then reports nothing.
         RunJobs::instance().estimate.drop();
-        RunJobs::instance().estimate.start([rules, walk](Worker& worker) {
-            qint64 bytes = 0;
-            const bool whole = selection::walk(walk, rules, worker.stopFlag(), [&](const selection::File& file) {
-                bytes += file.size;
-                return true;
-            });
-            if (whole)
-                worker.postEnd({ L"<event type=\"size_estimate\"><size>" + std::to_wstring(bytes) + L"</size></event>",
-                    L"<event type=\"size_end\"/>" });
-        });
+        // One that stops short says only its end.
+        RunJobs::instance().estimate.start(
+            [rules, walk](Worker& worker) {
+                qint64 bytes = 0;
+                const bool whole = selection::walk(walk, rules, worker.stopFlag(), [&](const selection::File& file) {
+                    bytes += file.size;
+                    return true;
+                });
+                if (whole)
+                    worker.postEnd({ L"<event type=\"size_estimate\"><size>" + std::to_wstring(bytes)
+                            + L"</size></event>",
+                        L"<event type=\"size_end\"/>" });
+            },
+            { L"<event type=\"size_end\"/>" });
         return std::wstring(kSuccess);
     });
 }

@@ -42,8 +42,16 @@ void RunJobs::markRunStarted(const std::filesystem::path& dataFolder, const std:
     (void)guarded::write(mark, QDateTime::currentDateTime().toString(Qt::ISODate).toStdString(), 0600);
 }
 
+std::filesystem::path RunJobs::unconfirmedRecord(const std::filesystem::path& dataFolder, const std::wstring& profile)
+{
+    return dataFolder / "unconfirmed" / (ProfileStore::folderName(profile) + ".copies");
+}
+
 void RunJobs::markRunEnded(const std::filesystem::path& dataFolder, const std::wstring& profile)
 {
+    // A run cut off at teardown did not end: its mark stays, and the next open says so.
+    if (guarded::WriteGate::shut())
+        return;
     // The mark itself goes, whatever stands there; a link is removed, not followed.
     ::unlink(runMark(dataFolder, profile).c_str());
 }
@@ -73,9 +81,9 @@ std::wstring RunJobs::interruptedRunEvent(const std::filesystem::path& dataFolde
 void RunJobs::stopAll()
 {
     // All told first, so that their ends overlap.
-    for (Worker* worker : { &run, &restore, &online, &estimate })
+    for (Worker* worker : { &run, &restore, &online, &estimate, &logOff })
         worker->stop();
-    for (Worker* worker : { &run, &restore, &online, &estimate })
+    for (Worker* worker : { &run, &restore, &online, &estimate, &logOff })
         worker->stopAndJoin();
 }
 
@@ -97,12 +105,18 @@ void RunJobs::reset()
     drive::setPointHook(nullptr, nullptr);
     drive::setBatchFiles(0);
     drive::failNextFlush(0);
+    drive::failNextRemoval(0);
+    drive::forgetUnconfirmed();
     freeSpaceLimit = -1;
     itemDelayMs = 0;
     holdAfterItems = 0;
     liveIntervalMs = 1000;
     liveRun = false;
     runProfile.clear();
+    stopAsked = false;
+    liveEnds = false;
+    session = 0;
+    closingSession = 0;
     onlineSupported = false;
     m_onlineControlled = false;
     onlineEmail.clear();
@@ -124,7 +138,7 @@ void RunJobs::controlOnlineService(bool available)
 bool RunJobs::waitIdle(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (Worker* worker : { &run, &restore, &online, &estimate }) {
+    for (Worker* worker : { &run, &restore, &online, &estimate, &logOff }) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!worker->waitIdle(int(std::max<long long>(0, left.count()))))

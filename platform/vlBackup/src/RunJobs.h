@@ -11,6 +11,7 @@
 #include "Worker.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ public:
     Worker restore{ &RunJobs::post };
     Worker online{ &RunJobs::post };
     Worker estimate{ &RunJobs::post };
+    // A log off that follows a stopped run or restore: it takes effect once they have ended.
+    Worker logOff{ &RunJobs::post };
 
     std::atomic<long long> freeSpaceLimit{ -1 };
     std::atomic_int itemDelayMs{ 0 };
@@ -42,6 +45,21 @@ public:
     std::atomic_bool liveRun{ false };
     // The profile of the last run started; only under the engine's state lock.
     std::wstring runProfile;
+    // Stop was asked for the run: a live run it ends says that live backup no longer watches.
+    std::atomic_bool stopAsked{ false };
+    // Deletions waiting for a stopped run or restore: nothing new starts
+    // before them (a run waiting for that restore would wait for them too).
+    std::atomic_int deletions{ 0 };
+    // Live backup itself was told to end (a stop of the "live" kind, a log
+    // off): a pass asked for during it does not take up watching again.
+    std::atomic_bool liveEnds{ false };
+    // Each opening of a profile is a session; a log off asked for and still
+    // waiting for the work before it closes `closingSession`. Changed only
+    // under the engine's state lock.
+    std::atomic<std::uint64_t> session{ 0 };
+    std::uint64_t closingSession = 0;
+    // The open profile is being logged off: nothing new of it starts. Only under the state lock.
+    [[nodiscard]] bool closing() const { return closingSession != 0 && closingSession == session; }
     // What the engine's settings say of the online service, unless a test
     // switched it through the control interface.
     void findOnlineService(bool available);
@@ -53,7 +71,7 @@ public:
 
     // Stops and joins every job, settings and session back to their defaults.
     void reset();
-    // Waits until the run, the restore, the online run and the estimate have ended.
+    // Waits until the run, the restore, the online run, the estimate and a log off have ended.
     bool waitIdle(int timeoutMs);
     // Stops and joins every job (the engine stops or is torn down).
     void stopAll();
@@ -68,6 +86,8 @@ public:
     // end (the process was killed): the open tells it in the event log.
     static void markRunStarted(const std::filesystem::path& dataFolder, const std::wstring& profile);
     static void markRunEnded(const std::filesystem::path& dataFolder, const std::wstring& profile);
+    // The computer's record of a profile's copies whose flush failed (drive::DriveCopy).
+    static std::filesystem::path unconfirmedRecord(const std::filesystem::path& dataFolder, const std::wstring& profile);
     // The event that tells of such a run, or nothing.
     std::wstring interruptedRunEvent(const std::filesystem::path& dataFolder, const std::wstring& profile);
 

@@ -61,6 +61,8 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
     const bool liveGoesOn = jobs.run.working() && jobs.liveRun;
     if ((jobs.run.writing() && !liveGoesOn) || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");
+    if (jobs.closing())
+        return engine.fail(L"65750", L"MEDIUM", L"Nothing was restored: the profile is being logged off");
     const tree::Places where = places();
     const QString to = qtext(destination);
     const int delay = jobs.itemDelayMs;

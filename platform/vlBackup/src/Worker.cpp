@@ -1,5 +1,7 @@
 #include "Worker.h"
 
+#include "GuardedFile.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -29,10 +31,12 @@ Worker::~Worker()
         stopAndJoin();
 }
 
-void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events opening)
+void Worker::start(
+    std::function<void(Worker&)> work, Events endIfLeft, Events opening, std::function<bool()> waitWhile)
 {
     auto job = std::make_shared<Job>();
     job->work = std::move(work);
+    job->waitWhile = std::move(waitWhile);
     job->endIfLeft = std::move(endIfLeft);
     job->opening = std::move(opening);
     std::lock_guard threadLock(m_threadMutex);
@@ -86,20 +90,26 @@ void Worker::serve(std::uint64_t generation)
 void Worker::runJob(const std::shared_ptr<Job>& job)
 {
     Worker self(job, m_sink);
+    if (job->waitWhile) {
+        while (job->waitWhile() && self.pause(20)) { }
+        job->waitWhile = nullptr;
+    }
     // Stopped before its turn: it leaves with its end said, in its place among the others.
     if (job->stop.load()) {
         sayEnd(*job, m_sink);
         return;
     }
-    bool failed = false;
+    // Once it is cut off, no file of its lands: its engine may be gone.
+    const guarded::WriteGate gate(&job->cut);
     try {
         open(*job, m_sink);
         job->work(self);
     } catch (...) {
-        failed = true; // a job that failed half-way still has its end said
+        // A job that failed half-way still has its end said, below.
     }
-    if (failed)
-        sayEnd(*job, m_sink);
+    // One that returned without saying its end (failed, or stopped before it
+    // had one to say) has it said for it: every job says exactly one.
+    sayEnd(*job, m_sink);
     // What the job holds (its copy of the plan, its sink) goes with it, not with the next job.
     job->work = nullptr;
 }
@@ -157,13 +167,16 @@ void Worker::stop()
 bool Worker::drop()
 {
     std::lock_guard lock(m_mutex);
-    tellAll();
     std::vector<std::shared_ptr<Job>> jobs(m_queue.begin(), m_queue.end());
     if (m_current)
         jobs.push_back(m_current);
     bool unsaid = false;
     for (const auto& job : jobs) {
+        // Told and left at once: a job seeing its stop in between would say
+        // its end (an empty one, perhaps) and leave the caller none to say.
         std::lock_guard jobLock(job->mutex);
+        job->stop = true;
+        job->wake.notify_all();
         if (std::exchange(job->left, true))
             continue;
         job->ending = true;
@@ -209,6 +222,7 @@ bool Worker::stopAndJoin()
         ++m_generation;
         m_serving = false;
         for (const auto& job : cut) {
+            job->cut = true;
             std::lock_guard jobLock(job->mutex);
             sayEndLocked(*job, m_sink);
             job->left = true;
@@ -280,6 +294,18 @@ bool Worker::pass()
     if (own().stop.load())
         return false;
     own().watching = false;
+    return true;
+}
+
+bool Worker::takeUp()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_current || !m_queue.empty())
+        return false;
+    std::lock_guard jobLock(m_current->mutex);
+    if (m_current->left || m_current->ending.load())
+        return false;
+    m_current->stop = false;
     return true;
 }
 

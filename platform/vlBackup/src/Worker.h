@@ -45,9 +45,13 @@ public:
 
     // Tells the jobs before to stop and queues `job` behind them; returns at
     // once. `opening` is sent first, at its turn. `endIfLeft` is what is said
-    // for the job when it fails before saying its end, when it is stopped
-    // before its turn (then after `opening`), or when it is cut off.
-    void start(std::function<void(Worker&)> job, Events endIfLeft = {}, Events opening = {});
+    // for the job when it returns or fails before saying its end, when it is
+    // stopped before its turn (then after `opening`), or when it is cut off.
+    // A job says its own end with postEnd, or with post after ending().
+    // `waitWhile`, if given, holds its turn (before its opening) while it
+    // answers true: a job that follows the work of another worker.
+    void start(std::function<void(Worker&)> job, Events endIfLeft = {}, Events opening = {},
+        std::function<bool()> waitWhile = {});
     // Asks the running job and every queued one to stop; returns at once.
     void stop();
     // Asks them to stop, and nothing the running or queued jobs send from now
@@ -69,6 +73,10 @@ public:
     // after its pass) and nothing waits behind it: true then, and it makes
     // no further pass.
     bool stopWatching();
+    // For the running job, after a stop: it goes on as if not told, when
+    // nothing waits behind it (a pass stopped, the live backup that was
+    // there before it watches again). True then.
+    bool takeUp();
     // Waits until every job has ended; false on time-out.
     bool waitIdle(int timeoutMs);
 
@@ -99,10 +107,13 @@ public:
 private:
     struct Job {
         std::function<void(Worker&)> work;
+        std::function<bool()> waitWhile;
         Events opening;
         Events endIfLeft;
         std::atomic_bool stop{ false };
         std::atomic_bool ending{ false };
+        // Cut off at teardown: nothing it wrote is put in place from then on.
+        std::atomic_bool cut{ false };
         // Under `mutex`: nothing it sends goes out; its opening went out; its end went out.
         bool left = false;
         bool opened = false;

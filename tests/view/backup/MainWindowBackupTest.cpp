@@ -811,6 +811,42 @@ TEST_F(MainWindowTest, RefusedLogOffHidesTheOverlayAndSaysSo)
     EXPECT_EQ(changed.count(), 0);
 }
 
+// Change profile while a backup the person started goes on: the engine
+// refuses, and the window gives itself back and says why. After Stop it is
+// taken once the stopped run has ended.
+TEST_F(MainWindowTest, ChangeProfileDuringABackupSaysWhyOrFollowsTheStop)
+{
+    storeSelection();
+    QFile pending(local + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write("notes");
+    pending.close();
+    // The run stays on its first file until stopped.
+    vlBackupControl_SetItemDelay(600000);
+    open();
+    window->show();
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    QSignalSpy changed(window.get(), &MainWindowBackup::signal_changeProfile);
+    modals.clear();
+    modalTexts.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
+    EXPECT_EQ(modals, QStringList{ QStringLiteral("vl::view::MessageDialog") });
+    ASSERT_EQ(modalTexts.size(), 1);
+    EXPECT_TRUE(modalTexts.front().contains(QStringLiteral("a backup is in progress"))) << modalTexts.front().toStdString();
+    for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(changed.count(), 0);
+
+    vlBackup_StopSync(L"sync");
+    modals.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
+    pollEngine();
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }, 60000));
+    EXPECT_TRUE(modals.isEmpty()) << modals.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    vlBackupControl_SetItemDelay(0);
+}
+
 // A log-off end that never comes: the overlay gives the window back after
 // its time-out and says the profile could not be closed.
 TEST_F(MainWindowTest, LogOffWithoutAnEndTimesOutAndSaysSo)

@@ -128,13 +128,15 @@ protected:
     }
 
     // The run page as the wizard shows it, following the synchronisation the
-    // setup controller starts, polled until its end.
-    bool synchronise()
+    // setup controller starts, polled until its end. Unseen, it follows the
+    // run without painting (shown afterwards).
+    bool synchronise(bool seen = true)
     {
         const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
         panel = std::make_unique<SyncLogWidget>(run, nullptr);
         panel->resize(746, 480);
-        panel->show();
+        if (seen)
+            panel->show();
         bool ended = false;
         QObject::connect(
             run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
@@ -236,8 +238,12 @@ TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSay
     });
     vlSyncControl_SetStepHook(exhaustAtFirstFolder);
     Messages messages;
-    const bool ended = synchronise();
+    // Not painted while no descriptor is left: the sanitizers' own checks
+    // need one, and would take a paint for a fault of the program.
+    const bool ended = synchronise(false);
     exhaustion.giveBack();
+    panel->show();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(ended);
     ASSERT_TRUE(exhaustion.taken());
 

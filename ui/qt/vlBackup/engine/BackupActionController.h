@@ -183,6 +183,9 @@ public:
     // settings or its password); empty after a save that went through or
     // when the engine gave none.
     [[nodiscard]] const QString& lastSaveFailure() const { return m_saveFailure; }
+    // The engine's reason for the last refused log-off; empty when it was
+    // taken or the engine gave none.
+    [[nodiscard]] const QString& lastLogOffRefusal() const { return m_logOffRefusal; }
 
     virtual QList<ProfileTupple> listProfilesForCurrentComputer();
     // At least one profile exists for this computer.
@@ -253,6 +256,7 @@ private:
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldOnlineLines;
     QList<QPair<QString, QString>> m_unopened;
     QString m_saveFailure;
+    QString m_logOffRefusal;
 };
 
 } // namespace vl::core

@@ -191,7 +191,9 @@ bool BackupActionController::isConfigFound(const QString& path)
 
 bool BackupActionController::logOffCurrentProfile()
 {
-    if (RequestResult::fromXml(fromEngine(vlBackup_LogOffCurrentProfile())).isError()) {
+    const RequestResult result = RequestResult::fromXml(fromEngine(vlBackup_LogOffCurrentProfile()));
+    m_logOffRefusal = result.isError() ? result.getMessage() : QString();
+    if (result.isError()) {
         vlBackup_ClearLastError();
         return false;
     }

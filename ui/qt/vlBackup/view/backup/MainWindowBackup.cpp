@@ -180,7 +180,7 @@ MainWindowBackup::MainWindowBackup(bool noAutoBackup)
     m_logOffTimeout.setSingleShot(true);
     m_logOffTimeout.setInterval(kLogOffTimeoutMs);
     // No log-off end from the engine: give the window back rather than block it for good.
-    connect(&m_logOffTimeout, &QTimer::timeout, this, [this] { logOffFailed(); });
+    connect(&m_logOffTimeout, &QTimer::timeout, this, [this] { logOffFailed({}); });
 
     m_controller->start(noAutoBackup);
 }
@@ -595,14 +595,18 @@ void MainWindowBackup::slot_actionChangeProfile()
     m_logOffTimeout.start();
     // No log-off end will come: the window must not stay blocked.
     if (!m_actionController->logOffCurrentProfile())
-        logOffFailed();
+        logOffFailed(m_actionController->lastLogOffRefusal());
 }
 
-void MainWindowBackup::logOffFailed()
+void MainWindowBackup::logOffFailed(const QString& why)
 {
     m_logOffTimeout.stop();
     m_pleaseWait->hide();
-    errorMessage(this, nullptr, "QT_BACKUP_BCKP_LOGOFF_REFUSED");
+    // The engine's reason says what to do (a run to stop first); without one, the general words.
+    if (why.isEmpty())
+        errorMessage(this, nullptr, "QT_BACKUP_BCKP_LOGOFF_REFUSED");
+    else
+        errorText(this, "QT_BACKUP_BCKP_LOGO_CHANGE_PROFILE_TOOLTIP", why);
 }
 
 void MainWindowBackup::slot_logOffDone()

@@ -119,7 +119,7 @@ private:
     void showAdvSettingWidget(vl::model::SyncRuleLocation location);
     void openHelpLink(const QString& key);
     void selectSummarySide(bool online);
-    void logOffFailed();
+    void logOffFailed(const QString& why);
     void showOpenFailed(const QString& path);
 
     std::unique_ptr<Ui::MainWindowBackup> m_ui;
