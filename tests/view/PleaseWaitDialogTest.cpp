@@ -1,15 +1,30 @@
-// The please-wait overlay: its picture, centring, Stop button, keys and texts.
+// The please-wait overlay: its picture, centring, Stop button, keys and texts,
+// and its text legible on each branding's picture.
 
 #include "ViewFixture.h"
 
+#include "core/BrisaulBranding.h"
+#include "core/DudodoZudevBranding.h"
+#include "core/OmbrixBranding.h"
+#include "core/TovenkBranding.h"
+#include "core/VadidoVurerBranding.h"
+#include "core/VelmoraBackupBranding.h"
+#include "core/VelmoraSyncBranding.h"
+#include "core/ZudiraDuriraBranding.h"
 #include "view/shell/PleaseWaitDialog.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -131,6 +146,74 @@ TEST_F(PleaseWaitDialogTest, MissingPictureGivesAnEmptyOverlayWithoutFailing)
     overlay.setParentGeometry(&source);
     overlay.showPleaseWait(false);
     EXPECT_EQ(overlay.pos(), QPoint(100, 50));
+}
+
+// Relative luminance and contrast as accessibility guidelines reckon them.
+double luminance(const QColor& colour)
+{
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The mean colour of a picture within a rectangle.
+QColor meanColour(const QImage& picture, const QRect& area)
+{
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    const QRect inside = area & picture.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            r += c.redF();
+            g += c.greenF();
+            b += c.blueF();
+            ++n;
+        }
+    return n ? QColor::fromRgbF(r / n, g / n, b / n) : QColor();
+}
+
+// Each branding's own picture under its own style sheet: the text reads
+// against what the picture shows behind it.
+TEST_F(PleaseWaitDialogTest, TextReadsAgainstEachBrandingsPicture)
+{
+    const QString bundle = QStringLiteral("/Applications/VelmoraBackup.app");
+    using Make = std::function<QSharedPointer<vl::branding::IBranding>()>;
+    const std::pair<const char*, Make> cases[] = {
+        { "backup", [&] { return QSharedPointer<vl::branding::VelmoraBackupBranding>::create(bundle); } },
+        { "sync", [] { return QSharedPointer<vl::branding::VelmoraSyncBranding>::create(); } },
+        { "Brisaul", [&] { return QSharedPointer<vl::branding::BrisaulBranding>::create(bundle); } },
+        { "Ombrix", [&] { return QSharedPointer<vl::branding::OmbrixBranding>::create(bundle); } },
+        { "Tovenk", [&] { return QSharedPointer<vl::branding::TovenkBranding>::create(bundle); } },
+        { "DudodoZudev", [&] { return QSharedPointer<vl::branding::DudodoZudevBranding>::create(bundle); } },
+        { "VadidoVurer", [&] { return QSharedPointer<vl::branding::VadidoVurerBranding>::create(bundle); } },
+        { "ZudiraDurira", [&] { return QSharedPointer<vl::branding::ZudiraDuriraBranding>::create(bundle); } },
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        const auto real = make();
+        vl::branding::BrandingSingleton::setBranding(real);
+        qApp->setStyleSheet(real->getStyleSheet());
+        {
+            PleaseWaitDialog overlay(nullptr);
+            overlay.showPleaseWait(false);
+            auto* text = overlay.findChild<QLabel*>(QStringLiteral("pleaseWaitTxt"));
+            ASSERT_NE(text, nullptr);
+            const QImage picture = QPixmap(real->getPleaseWait()).toImage();
+            ASSERT_FALSE(picture.isNull()) << real->getPleaseWait().toStdString();
+            const QColor ink = text->palette().color(text->foregroundRole());
+            const QColor behind = meanColour(picture, text->geometry());
+            EXPECT_GE(contrast(ink, behind), 3.0) << ink.name().toStdString() << " on " << behind.name().toStdString();
+            overlay.hide();
+        }
+        qApp->setStyleSheet(QString());
+    }
 }
 
 } // namespace
