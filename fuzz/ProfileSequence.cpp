@@ -29,6 +29,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -62,12 +63,12 @@ constexpr int kWaitSeconds = 60;
 constexpr int kLiveWaitSeconds = kWaitSeconds;
 // The calls a window makes while a job runs (the poll, a start or a stop of
 // a job, log off) never wait for the job, which a step holds for seconds:
-// one that spends more than kPromptWaitMs off the processor (its wall time
-// less its thread's processor time) waited for a lock, the job or the disk.
-// A machine loaded twice over makes such a call wait up to about 200 ms for
-// the processor and its reads; a call that waits for a held job waits 3.5 s
-// or more. Its own work (records read, under the sanitizers) counts only
-// against kPromptCallMs. VL_SEQUENCE_TIMES says the slowest of each.
+// one that spends more than kPromptWaitMs asleep (its wall time less its
+// thread's processor time and its time queued for a processor, which a
+// loaded machine stretches at will) waited for a lock, the job or the disk;
+// a call that waits for a held job sleeps 3.5 s or more. Its own work
+// (records read, under the sanitizers) counts against kPromptCallMs.
+// VL_SEQUENCE_TIMES says the slowest of each.
 constexpr qint64 kPromptWaitMs = 500;
 constexpr qint64 kPromptCallMs = 1000;
 const char* const kPromptCalls[] = { "vlBackup_GetEvents", "vlBackup_StartSync", "vlBackup_StopSync",
@@ -269,32 +270,47 @@ private:
     std::wstring timed(const char* function, Call&& call)
     {
         const auto began = std::chrono::steady_clock::now();
-        const qint64 cpuBefore = threadCpuUs();
+        const ThreadTimes before = threadTimes();
         const wchar_t* answer = call();
         std::wstring copy = answer ? answer : L"";
         const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - began).count();
-        // What the call did not spend working itself: waiting for a lock, a
-        // job or the disk, or for the processor on a loaded machine.
-        const qint64 waitedMs = std::max<qint64>(0, us - (threadCpuUs() - cpuBefore)) / 1000;
+        const ThreadTimes after = threadTimes();
+        // What the call did not spend working itself nor waiting for the
+        // processor on a loaded machine: waiting for a lock, a job or the disk.
+        const qint64 workedUs = after.cpuUs - before.cpuUs;
+        const qint64 waitedMs = std::max<qint64>(0, us - workedUs - (after.queuedUs - before.queuedUs)) / 1000;
         const qint64 ms = us / 1000;
         auto& [slowest, longestWait] = m_slowest[function];
         slowest = std::max(slowest, ms);
         longestWait = std::max(longestWait, waitedMs);
         const bool prompt = std::any_of(std::begin(kPromptCalls), std::end(kPromptCalls),
             [&](const char* name) { return std::strcmp(name, function) == 0; });
-        if ((prompt && waitedMs > kPromptWaitMs) || ms > (prompt ? kPromptCallMs : kAnyCallMs))
+        if ((prompt && (waitedMs > kPromptWaitMs || workedUs / 1000 > kPromptCallMs)) || ms > kAnyCallMs)
             fail(std::string(function) + " took " + std::to_string(ms) + " ms, " + std::to_string(waitedMs)
-                + " ms of it waiting"
+                + " ms of it waiting, " + std::to_string(workedUs / 1000) + " ms working"
                 + (m_holding.load() ? ", while a pass was held at " + std::string(m_holdAt.load()) : std::string()));
         return copy;
     }
 
-    static qint64 threadCpuUs()
+    // The calling thread's processor time and its time queued for a
+    // processor, as the scheduler counts them; without its statistics,
+    // nothing is counted as queued.
+    struct ThreadTimes {
+        qint64 cpuUs = 0;
+        qint64 queuedUs = 0;
+    };
+    static ThreadTimes threadTimes()
     {
+        ThreadTimes times;
         timespec now {};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        times.cpuUs = qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        std::ifstream stat("/proc/thread-self/schedstat");
+        unsigned long long runNs = 0, queuedNs = 0;
+        if (stat >> runNs >> queuedNs)
+            times.queuedUs = qint64(queuedNs / 1000);
+        return times;
     }
 
     // A run asked for: said SUCCESS, its begin and end are awaited in the order asked.
