@@ -1092,6 +1092,54 @@ TEST_F(RestoreFidelityTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTh
     }
 }
 
+// Live backup goes on beside a restore into the person's folders. What its
+// looks see of folders the restore is filling carries the restore's times,
+// not the person's: the drive keeps each folder's own date, and the restore
+// gives it back.
+TEST_F(RestoreFidelityTest, FoldersRestoredWhileLiveBackupLooksKeepTheirDates)
+{
+    const auto dateOf = [](const QString& path) {
+        struct stat info {
+        };
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return std::pair<time_t, long>(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    const QStringList folders = { QStringLiteral("/a"), QStringLiteral("/a/b"), QStringLiteral("/a/b/c"),
+        QStringLiteral("/d") };
+    const time_t old = QDateTime::currentDateTime().addDays(-30).toSecsSinceEpoch();
+    for (const QString& folder : folders)
+        write(docs() + folder + QStringLiteral("/file.txt"), folder.toUtf8());
+    for (int i = 0; i < folders.size(); ++i) {
+        const struct timespec times[2] = { { old + i, 0 }, { old + i, 500 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(docs() + folders[i]).constData(), times, 0), 0);
+    }
+    openProfile(L"", 2);
+    EXPECT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+    for (int i = 0; i < folders.size(); ++i)
+        ASSERT_EQ(dateOf(copyOf(docs() + folders[i])), std::make_pair(old + i, 500L)) << folders[i].toStdString();
+
+    vlBackupControl_SetLiveInterval(20);
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+    eventsUntil(L"sync_end");
+    QDir(docs() + QStringLiteral("/a")).removeRecursively();
+    QDir(docs() + QStringLiteral("/d")).removeRecursively();
+    // Slow enough for live backup to look many times while the restore writes.
+    vlBackupControl_SetItemDelay(150);
+    const auto events = restore(QStringLiteral("device:") + docs(), QString());
+    vlBackupControl_SetItemDelay(0);
+    EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
+    // A look after the restore, which sees the folders as they came back.
+    liveLooked();
+    for (int i = 0; i < folders.size(); ++i) {
+        SCOPED_TRACE(folders[i].toStdString());
+        EXPECT_EQ(read(docs() + folders[i] + QStringLiteral("/file.txt")), folders[i].toUtf8());
+        EXPECT_EQ(dateOf(docs() + folders[i]), std::make_pair(old + i, 500L));
+        EXPECT_EQ(dateOf(copyOf(docs() + folders[i])), std::make_pair(old + i, 500L));
+    }
+    vlBackup_StopSync(L"live");
+    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+}
+
 // A link in the chosen folders is backed up as a link (its target, never
 // followed; encrypted with a password, as a file's content is) and comes
 // back as a link with its date; each folder the restore makes comes back

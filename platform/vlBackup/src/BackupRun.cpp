@@ -186,6 +186,8 @@ public:
         , m_copies(plan.driveFolder, plan.key, plan.plainCopies, plan.plainListMade)
     {
         m_copies.setUnconfirmedRecord(plan.unconfirmedRecord);
+        if (plan.restoreMark)
+            m_restoreMark = plan.restoreMark();
         m_budget = drive::availableBytes(plan.driveFolder);
         if (plan.freeSpaceLimit >= 0)
             m_budget = std::min(m_budget, plan.freeSpaceLimit);
@@ -209,8 +211,10 @@ public:
                                "up. It is copied once it stays as it is.")
                     .arg(file.path));
         report({});
-        // Their dates once what was put in them is in place.
-        m_copies.keepFolders(folders);
+        // Their dates once what was put in them is in place; none taken from
+        // a walk a restore wrote beside.
+        if (!restoreCame())
+            m_copies.keepFolders(folders);
         return true;
     }
 
@@ -219,6 +223,11 @@ public:
 
 private:
     static constexpr int kRecopies = 2;
+
+    [[nodiscard]] bool restoreCame() const
+    {
+        return m_plan.restoreMark && (m_restoreMark % 2 != 0 || m_plan.restoreMark() != m_restoreMark);
+    }
 
     // Of the files written to while they were copied, those that still differ
     // from their copy, as they stand now: one put back as it was meanwhile (a
@@ -434,6 +443,7 @@ private:
     };
     std::vector<Said> m_said;
     std::vector<Pending> m_changed; // written to while they were copied
+    std::uint64_t m_restoreMark = 0; // as the pass began
     std::vector<std::wstring> m_writing;
     Clock::time_point m_writingSince;
     Clock::time_point m_lookedAtDrive = Clock::now();

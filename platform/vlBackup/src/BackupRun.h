@@ -19,6 +19,7 @@
 #include "Selection.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -53,6 +54,10 @@ struct Plan {
     // True when the drive folder now holds another profile's record (another
     // person's drive at the same place): a live pass copies nothing there.
     std::function<bool()> driveTaken;
+    // Counts the restores begun and ended on this computer (odd: one puts
+    // files back now). A pass whose walk a restore came during leaves the
+    // drive's folder dates as they are: the walk saw the restore's times.
+    std::function<std::uint64_t()> restoreMark;
     // What a live pass says when the drive folder is away: it copies nothing.
     QString driveAway;
     // Files and bytes the drive holds for the profile after a complete pass;

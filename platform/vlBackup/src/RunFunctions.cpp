@@ -212,6 +212,7 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     plan.live = kind == L"live" || live;
     plan.kind = kind;
     plan.unconfirmedRecord = RunJobs::unconfirmedRecord(engine.dataFolder(), engine.profiles().current);
+    plan.restoreMark = [] { return RunJobs::instance().restoreMark.load(); };
     // Asked for during live backup: stopped, its pass leaves live backup watching as before.
     if (live)
         plan.watchAgain = [] { return !RunJobs::instance().liveEnds && RunJobs::instance().run.takeUp(); };

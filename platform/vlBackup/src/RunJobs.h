@@ -57,6 +57,8 @@ public:
     // waiting for the work before it closes `closingSession`. Changed only
     // under the engine's state lock.
     std::atomic<std::uint64_t> session{ 0 };
+    // Restores begun and ended, each adding one: odd while one writes.
+    std::atomic<std::uint64_t> restoreMark{ 0 };
     std::uint64_t closingSession = 0;
     // The open profile is being logged off: nothing new of it starts. Only under the state lock.
     [[nodiscard]] bool closing() const { return closingSession != 0 && closingSession == session; }

@@ -14,6 +14,7 @@
 #include "Selection.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -67,8 +68,13 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
     const QString to = qtext(destination);
     const int delay = jobs.itemDelayMs;
     const int hold = jobs.holdAfterItems;
-    jobs.restore.start([where, targets, to, delay, hold](
-                           Worker& worker) { tree::restore(where, targets, to, worker, delay, hold, worker.poster()); },
+    jobs.restore.start(
+        [where, targets, to, delay, hold](Worker& worker) {
+            // Live backup going on beside takes no folder's date from a walk during it.
+            RunJobs::instance().restoreMark += 1;
+            const auto ended = qScopeGuard([] { RunJobs::instance().restoreMark += 1; });
+            tree::restore(where, targets, to, worker, delay, hold, worker.poster());
+        },
         { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" });
     return std::wstring(kSuccess);
 }
