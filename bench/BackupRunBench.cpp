@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,6 +41,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,20 @@ struct Data {
     QTemporaryDir root;
     QString source() const { return root.path() + "/source"; }
 };
+
+// The drive plugged in: the engine makes no drive folder of its own, and
+// refuses a run without it.
+void plugDrive(const QString& root) { QDir().mkpath(root + "/drive"); }
+
+// A run that left no copy (refused, say) measured nothing: no figure is given for it.
+void requireCopy(const QString& root, const QString& original, const QDateTime& modified = {})
+{
+    const QFileInfo copy(root + "/drive/profiles/Bench/files" + original);
+    if (!copy.exists() || (modified.isValid() && copy.lastModified() != modified)) {
+        std::fprintf(stderr, "The run left no copy of %s on the drive: nothing was measured.\n", qPrintable(original));
+        std::exit(1);
+    }
+}
 
 void makeSmallFiles(const QString& folder, int count, int perFolder = 500)
 {
@@ -82,7 +99,10 @@ double runThroughEngine(const Data& data)
     const auto controller = vl::core::BackupActionController::getInstance();
     const QString engineData = data.root.path() + "/engine";
     const QString drive = data.root.path() + "/drive";
+    // A new profile each time, on an empty drive: the engine's own folder goes too.
     QDir(drive).removeRecursively();
+    QDir(engineData).removeRecursively();
+    plugDrive(data.root.path());
     vlBackupControl_Reset();
     vlBackupControl_SetDataFolder(wide(engineData).c_str());
     vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(drive).c_str());
@@ -105,6 +125,7 @@ double runThroughEngine(const Data& data)
     loop.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     controller->stopEngine();
+    requireCopy(data.root.path(), data.source());
     return seconds;
 }
 
@@ -131,6 +152,7 @@ void runAgainstCpThenSync(benchmark::State& state, const Data& data)
 // Backs the data up once (off the clock), the engine left with the profile open.
 void backUpForRestore(const Data& data)
 {
+    plugDrive(data.root.path());
     vlBackupControl_Reset();
     vlBackupControl_SetDataFolder(wide(data.root.path() + "/engine").c_str());
     vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(data.root.path() + "/drive").c_str());
@@ -142,6 +164,7 @@ void backUpForRestore(const Data& data)
     vlBackup_StartSync(L"sync");
     vlBackupControl_WaitForWork(600000);
     while (std::wstring(vlBackup_GetEvents(250)).find(L"<event ") != std::wstring::npos) { }
+    requireCopy(data.root.path(), data.source());
 }
 
 // One restore of everything into a fresh folder, polled every 20 ms until its end; its seconds.
@@ -242,6 +265,7 @@ OneFile& oneFile()
     static const bool made = [] {
         QDir().mkpath(data.source());
         QDir().mkpath(data.floorFolder());
+        plugDrive(data.root.path());
         changeFile(data);
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(wide(data.root.path() + "/engine").c_str());
@@ -282,6 +306,7 @@ double backUpChangedFile(OneFile& data)
     vlBackupControl_WaitForWork(600000);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     while (std::wstring(vlBackup_GetEvents(250)).find(L"<event ") != std::wstring::npos) { }
+    requireCopy(data.root.path(), data.file(), QFileInfo(data.file()).lastModified());
     return seconds;
 }
 
