@@ -1118,11 +1118,13 @@ TEST_F(RestoreFidelityTest, FoldersRestoredWhileLiveBackupLooksKeepTheirDates)
     for (int i = 0; i < folders.size(); ++i)
         ASSERT_EQ(dateOf(copyOf(docs() + folders[i])), std::make_pair(old + i, 500L)) << folders[i].toStdString();
 
+    // Gone before live backup looks: a look at a folder being emptied would
+    // rightly take the date the emptying gives it.
+    QDir(docs() + QStringLiteral("/a")).removeRecursively();
+    QDir(docs() + QStringLiteral("/d")).removeRecursively();
     vlBackupControl_SetLiveInterval(20);
     ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
     eventsUntil(L"sync_end");
-    QDir(docs() + QStringLiteral("/a")).removeRecursively();
-    QDir(docs() + QStringLiteral("/d")).removeRecursively();
     // Slow enough for live backup to look many times while the restore writes.
     vlBackupControl_SetItemDelay(150);
     const auto events = restore(QStringLiteral("device:") + docs(), QString());
