@@ -32,6 +32,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -441,6 +442,14 @@ private:
             return;
         const QString relative = path.mid(m_home.size() + 1);
         const std::wstring status = elementOf(event, L"status");
+        if (relative == m_appending && (status == L"BACKEDUP" || status == L"UPDATED")) {
+            // Copied as it was read while written: what the copy holds is no content the step knows.
+            m_failedNow.erase(relative);
+            displaced(relative);
+            m_changed.erase(relative);
+            ++m_appendedReports;
+            return;
+        }
         if (status == L"BACKEDUP" || status == L"UPDATED") {
             m_failedBefore.erase(relative);
             m_failedNow.erase(relative);
@@ -1070,10 +1079,81 @@ private:
             file.write("and more, written while it was copied\n");
     }
 
+    // Appends to the file at each copy the engine reads, and beside that every few milliseconds.
+    static void appendWhileRead(const char* point, void* user)
+    {
+        auto* sequence = static_cast<Sequence*>(user);
+        if (std::strcmp(point, "copy-read") == 0)
+            sequence->appendOnce();
+    }
+    void appendOnce()
+    {
+        const std::lock_guard<std::mutex> lock(m_appendMutex);
+        if (FILE* out = std::fopen(QFile::encodeName(m_growing).constData(), "ab")) {
+            std::fputs("a line of a log written without pause\n", out);
+            std::fclose(out);
+        }
+    }
+
+    // A file appended to without pause (a log, a mail box) under live backup
+    // is on the drive within the live wait, as it was read; once it stands
+    // still, a copy of it as it stands replaces that one.
+    void appendWithoutPause(const QString& relative)
+    {
+        log(relative.toStdString() + " appended to without pause while live backup runs");
+        m_growing = at(relative);
+        m_appending = relative;
+        m_appendedReports = 0;
+        std::atomic_bool appending { true };
+        vlBackupControl_SetCopyPointHook(&Sequence::appendWhileRead, this);
+        std::thread writer([this, &appending] {
+            while (appending.load()) {
+                appendOnce();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLiveWaitSeconds);
+        while (m_appendedReports == 0 && m_failure.empty() && std::chrono::steady_clock::now() < deadline) {
+            events();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        appending = false;
+        writer.join();
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        if (m_appendedReports == 0 && m_failure.empty())
+            return fail("live backup never backed up " + relative.toStdString() + ", appended to without pause, within "
+                + std::to_string(kLiveWaitSeconds) + " s");
+        // Still now, with a content of its own: its copy is that content once the drive's copy has its date.
+        writeOwn(relative, 1);
+        const qint64 date = QFileInfo(at(relative)).lastModified().toMSecsSinceEpoch();
+        const QString copy = m_drive + QStringLiteral("/profiles/") + QString::fromStdWString(m_profile)
+            + QStringLiteral("/files") + at(relative);
+        const auto still = std::chrono::steady_clock::now() + std::chrono::seconds(kLiveWaitSeconds);
+        while (QFileInfo(copy).lastModified().toMSecsSinceEpoch() != date && m_failure.empty()
+            && std::chrono::steady_clock::now() < still) {
+            events();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_appending.clear();
+        rebase(); // the person's own writing
+        if (!m_failure.empty())
+            return;
+        if (QFileInfo(copy).lastModified().toMSecsSinceEpoch() != date)
+            return fail("live backup did not copy " + relative.toStdString() + " once it stood still, within "
+                + std::to_string(kLiveWaitSeconds) + " s");
+        Reported& reported = m_reported[relative];
+        reported.contents.push_back(readFile(at(relative)));
+        reported.current = true;
+        m_changed.erase(relative);
+    }
+
     void changeFile(int choice)
     {
-        // 1: the next second, and written again while live backup copies it.
+        // 1: the next second, and written again while live backup copies it
+        // (the first and third file), or written to without pause (the others).
         const bool grows = choice / kFileCount == 1 && m_live && m_liveSure && m_present;
+        if (grows && choice % 2 == 1)
+            return appendWithoutPause(changeable(choice % kFileCount));
         const int mode = choice / kFileCount == 3 ? 2 : choice / kFileCount == 2 || grows ? 1 : 0;
         const QString relative = changeable(choice % kFileCount);
         log(relative.toStdString() + " changed"
@@ -1776,6 +1856,9 @@ private:
     bool m_liveSure = false;
     QString m_growing; // the file growWhileRead appends to
     std::atomic_bool m_grown { false };
+    std::mutex m_appendMutex; // one append at a time: the hook's and the writer's
+    QString m_appending; // the file appended to without pause, whose copies hold no known content
+    int m_appendedReports = 0;
     // The drive pulled out at this point of the backup under way.
     const char* m_pullAt = nullptr;
     std::atomic_bool m_pulled{ false };

@@ -75,11 +75,6 @@ VLBACKUP_API void vlBackupControl_SetCopyBatch(int files);
 // as a drive's write error makes it (0: none fails). May be called from the
 // copy point hook.
 VLBACKUP_API void vlBackupControl_FailNextFlush(int error);
-// The next taking away of copies whose flush failed fails with `error`, an
-// errno value, for every copy of it, as a drive's file system turned
-// read-only after the error makes it (0: none fails). May be called from the
-// copy point hook.
-VLBACKUP_API void vlBackupControl_FailNextRemoval(int error);
 // A drive that stops answering: each event a run, restore, online run or
 // estimate sends waits this long first, and no stop cuts the wait short, so a
 // stop may have to leave the job running (0, the default: no wait).

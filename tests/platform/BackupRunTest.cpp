@@ -379,77 +379,90 @@ TEST_F(BackupRunTest, Stop_DuringTheLastCopyEndsInterruptedAndSaysNothingOfThatF
 }
 
 // The flush that makes a batch durable fails (a drive's write error): the
-// copies it was to put on the disk are said failed, those of the batch before
-// too, already in place with the file's size and date. The next run writes
-// every one of them again, and the version each replaced stays the one
-// before it: a copy that may not have reached the disk is never the drive's
-// only one, nor kept as a version in place of a good one.
-TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndTheVersionBeforeStays)
+// copies it was to put on the disk are said failed and go, and those of the
+// batch before too, already in place with the file's size and date: those
+// stay, their data durable, for the copy each replaced is gone from its place.
+// Every file keeps a copy on the drive, with versions kept or none. The next
+// run writes every failed one again, and the version each replaced stays the
+// one before it: a copy whose name may not have reached the disk is never
+// kept as a version in place of a good one.
+TEST_F(BackupRunTest, CopiesWhoseFlushFailedAreWrittenAgainAndNoFileIsLeftWithoutACopy)
 {
     constexpr int kCount = 12;
-    const QDateTime first = QDateTime::currentDateTime().addSecs(-7200);
-    const QDateTime second = first.addSecs(3600);
-    for (int i = 0; i < kCount; ++i)
-        write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 10, first);
-    useRules(fileRule({ "/docs" }), 2);
-    ASSERT_EQ(element(runToEnd().back(), L"status"), L"COMPLETE");
-    for (int i = 0; i < kCount; ++i)
-        write(QStringLiteral("docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), 20, second);
+    const auto name = [](int i) { return QStringLiteral("/docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
+    for (int revisions : { 0, 2 }) {
+        SCOPED_TRACE("versions kept: " + std::to_string(revisions));
+        emptyDrive();
+        const QDateTime first = QDateTime::currentDateTime().addSecs(-7200);
+        const QDateTime second = first.addSecs(3600);
+        for (int i = 0; i < kCount; ++i)
+            write(name(i).mid(1), 10, first);
+        useRules(fileRule({ "/docs" }), revisions);
+        ASSERT_EQ(element(runToEnd().back(), L"status"), L"COMPLETE");
+        for (int i = 0; i < kCount; ++i)
+            write(name(i).mid(1), 20, second);
 
-    // The first batch is made durable and put in place; the next flush, which
-    // was to put its names on the disk and make the second batch durable, fails.
-    vlBackupControl_SetCopyBatch(4);
-    static std::atomic_int durable;
-    durable = 0;
-    vlBackupControl_SetCopyPointHook(
-        [](const char* point, void*) {
-            if (std::string(point) == "batch-durable" && durable++ == 0)
-                vlBackupControl_FailNextFlush(EIO);
-        },
-        nullptr);
-    const auto failing = runToEnd();
-    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-    vlBackupControl_SetCopyBatch(0);
-    auto items = itemsOf(failing);
-    const std::set<QString> failed = items[L"ERROR"];
-    ASSERT_FALSE(failed.empty());
-    bool said = false;
-    for (const auto& event : failing)
-        said
-            = said || (typeOf(event) == L"sys_event" && event.find(L"could not be made durable") != std::wstring::npos);
-    EXPECT_TRUE(said);
-    // None of them stays where its good copy belongs, though some were put there.
-    for (const QString& file : failed) {
-        SCOPED_TRACE(file.toStdString());
-        const QFileInfo copy(backup() + "/files" + source() + file);
-        EXPECT_FALSE(copy.exists() && copy.size() == 20);
-    }
+        // The first batch is made durable and put in place; the next flush, which
+        // was to put its names on the disk and make the second batch durable, fails.
+        vlBackupControl_SetCopyBatch(4);
+        static std::atomic_int durable;
+        durable = 0;
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void*) {
+                if (std::string(point) == "batch-durable" && durable++ == 0)
+                    vlBackupControl_FailNextFlush(EIO);
+            },
+            nullptr);
+        const auto failing = runToEnd();
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        vlBackupControl_SetCopyBatch(0);
+        auto items = itemsOf(failing);
+        const std::set<QString> failed = items[L"ERROR"];
+        // The batch before the failed flush holds at least one.
+        ASSERT_GE(failed.size(), 2u);
+        bool said = false;
+        for (const auto& event : failing)
+            said = said
+                || (typeOf(event) == L"sys_event" && event.find(L"could not be made durable") != std::wstring::npos);
+        EXPECT_TRUE(said);
+        // Each file has a whole copy in its place: the new one put there, or the one before.
+        int stayed = 0;
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(name(i).toStdString());
+            const QFileInfo copy(backup() + "/files" + source() + name(i));
+            ASSERT_TRUE(copy.exists());
+            EXPECT_TRUE(copy.size() == 10 || copy.size() == 20) << copy.size();
+            stayed += failed.count(name(i)) && copy.size() == 20 ? 1 : 0;
+        }
+        EXPECT_GE(stayed, 1);
 
-    const auto again = runToEnd();
-    EXPECT_EQ(element(again.back(), L"status"), L"COMPLETE");
-    EXPECT_EQ(itemsOf(again), (std::map<std::wstring, std::set<QString>>{ { L"UPDATING", failed }, { L"UPDATED", failed } }));
-    for (int i = 0; i < kCount; ++i) {
-        const QString file = QStringLiteral("/docs/f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
-        SCOPED_TRACE(file.toStdString());
-        const QFileInfo copy(backup() + "/files" + source() + file);
-        EXPECT_EQ(copy.size(), 20);
-        EXPECT_EQ(copy.lastModified().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
-        // The one version is the first content, backed up by the first run.
-        const QFileInfoList versions
-            = QDir(backup() + "/versions" + source() + file).entryInfoList(QDir::Files | QDir::Hidden);
-        ASSERT_EQ(versions.size(), 1);
-        EXPECT_EQ(versions.front().size(), 10);
-        EXPECT_EQ(versions.front().lastModified().toMSecsSinceEpoch(), first.toMSecsSinceEpoch());
+        const auto again = runToEnd();
+        EXPECT_EQ(element(again.back(), L"status"), L"COMPLETE");
+        EXPECT_EQ(
+            itemsOf(again), (std::map<std::wstring, std::set<QString>>{ { L"UPDATING", failed }, { L"UPDATED", failed } }));
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(name(i).toStdString());
+            const QFileInfo copy(backup() + "/files" + source() + name(i));
+            EXPECT_EQ(copy.size(), 20);
+            EXPECT_EQ(copy.lastModified().toMSecsSinceEpoch(), second.toMSecsSinceEpoch());
+            // The one version is the first content, backed up by the first run.
+            const QFileInfoList versions
+                = QDir(backup() + "/versions" + source() + name(i)).entryInfoList(QDir::Files | QDir::Hidden);
+            ASSERT_EQ(versions.size(), revisions > 0 ? 1 : 0);
+            if (revisions > 0) {
+                EXPECT_EQ(versions.front().size(), 10);
+                EXPECT_EQ(versions.front().lastModified().toMSecsSinceEpoch(), first.toMSecsSinceEpoch());
+            }
+        }
+        EXPECT_TRUE(itemsOf(runToEnd()).empty());
     }
-    EXPECT_TRUE(itemsOf(runToEnd()).empty());
 }
 
-// The flush of a batch fails and its copies, already in place with the
-// files' sizes and dates, cannot be taken away either (the drive's file
-// system turned read-only after the error): the computer notes them before
-// the run ends, so that the program started anew writes each again and keeps
-// none of them as a version. Where even the note cannot be written, or read,
-// the run says the copies may pass for good ones.
+// The flush of a batch fails and its copies stay in place with the files'
+// sizes and dates: the computer notes them before the run ends, so that the
+// program started anew writes each again and keeps none of them as a version.
+// Where even the note cannot be written, or read, the run says the copies may
+// pass for good ones.
 TEST_F(BackupRunTest, CopiesWhoseFlushFailedAndThatStayedAreWrittenAgainAfterARestart)
 {
     constexpr int kCount = 4;
@@ -459,13 +472,11 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAndThatStayedAreWrittenAgainAfterARe
         for (int i = 0; i < kCount; ++i)
             write(name(i), size, modified);
     };
-    const auto failFlushAndRemoval = [] {
+    const auto failFlush = [] {
         vlBackupControl_SetCopyPointHook(
             [](const char* point, void*) {
-                if (std::string(point) == "batch-durable") {
+                if (std::string(point) == "batch-durable")
                     vlBackupControl_FailNextFlush(EIO);
-                    vlBackupControl_FailNextRemoval(EROFS);
-                }
             },
             nullptr);
     };
@@ -485,7 +496,7 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAndThatStayedAreWrittenAgainAfterARe
     ASSERT_EQ(element(runToEnd().back(), L"status"), L"COMPLETE");
 
     writeAll(20, first.addSecs(3600));
-    failFlushAndRemoval();
+    failFlush();
     const auto failing = runToEnd();
     vlBackupControl_SetCopyPointHook(nullptr, nullptr);
     ASSERT_EQ(itemsOf(failing)[L"ERROR"], all);
@@ -514,13 +525,13 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAndThatStayedAreWrittenAgainAfterARe
     ASSERT_TRUE(QFile::remove(notes.front().filePath()));
     ASSERT_TRUE(QDir().mkpath(notes.front().filePath()));
     writeAll(30, first.addSecs(7200));
-    failFlushAndRemoval();
+    failFlush();
     const auto unnoted = runToEnd();
     vlBackupControl_SetCopyPointHook(nullptr, nullptr);
     EXPECT_EQ(itemsOf(unnoted)[L"ERROR"], all);
     bool said = false;
     for (const auto& event : unnoted)
-        said = said || (typeOf(event) == L"sys_event" && event.find(L"nor noted on this computer") != std::wstring::npos);
+        said = said || (typeOf(event) == L"sys_event" && event.find(L"could not be noted on this computer") != std::wstring::npos);
     EXPECT_TRUE(said);
     // Nor can it be read after a restart: the run says that too.
     restart();
@@ -529,6 +540,51 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAndThatStayedAreWrittenAgainAfterARe
     for (const auto& event : unread)
         said = said || (typeOf(event) == L"sys_event" && event.find(L"could not be read") != std::wstring::npos);
     EXPECT_TRUE(said);
+}
+
+// The note of copies to be written again forgets a file no longer there,
+// whose copy no run writes again; a note that is damaged is said once and
+// made again, not said at every run.
+TEST_F(BackupRunTest, TheNoteOfCopiesToWriteAgainForgetsFilesGoneAndIsMadeAgainWhenDamaged)
+{
+    const auto name = [](int i) { return QStringLiteral("docs/f%1.txt").arg(i); };
+    for (int i = 0; i < 3; ++i)
+        write(name(i), 10, QDateTime::currentDateTime().addSecs(-7200));
+    useRules(fileRule({ "/docs" }));
+    ASSERT_EQ(element(runToEnd().back(), L"status"), L"COMPLETE");
+    for (int i = 0; i < 3; ++i)
+        write(name(i), 20);
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void*) {
+            if (std::string(point) == "batch-durable")
+                vlBackupControl_FailNextFlush(EIO);
+        },
+        nullptr);
+    ASSERT_EQ(itemsOf(runToEnd())[L"ERROR"].size(), 3u);
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    const QFileInfoList notes = QDir(QString::fromStdWString(dataFolder()) + QStringLiteral("/unconfirmed"))
+                                    .entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    ASSERT_EQ(notes.size(), 1);
+    const QString note = notes.front().filePath();
+    ASSERT_TRUE(read(note).contains("f0.txt"));
+
+    ASSERT_TRUE(QFile::remove(source() + QLatin1Char('/') + name(0)));
+    const auto again = runToEnd();
+    EXPECT_EQ(itemsOf(again)[L"UPDATED"], std::set<QString>({ "/docs/f1.txt", "/docs/f2.txt" }));
+    EXPECT_FALSE(read(note).contains("f0.txt")) << read(note).toStdString();
+
+    const auto saidUnread = [](const std::vector<std::wstring>& events) {
+        return std::count_if(events.begin(), events.end(), [](const std::wstring& event) {
+            return typeOf(event) == L"sys_event" && event.find(L"could not be read") != std::wstring::npos;
+        });
+    };
+    {
+        QFile damaged(note);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not a note\n");
+    }
+    EXPECT_EQ(saidUnread(runToEnd()), 1);
+    EXPECT_EQ(saidUnread(runToEnd()), 0);
 }
 
 // An earlier engine wrote "<name>.vlpart" beside the copy of <name>; the
@@ -765,6 +821,131 @@ TEST_F(BackupRunTest, FileWrittenWhileItIsCopiedIsCopiedAgainWholeAndItsCutCopyI
         // Nothing left for the next run: what was copied is the file as it is.
         EXPECT_TRUE(itemsOf(runToEnd()).empty());
     }
+}
+
+// Appends a byte to a file each time the engine has read a copy's data: a
+// file written to at every look (a log, a mail box, a virtual disk).
+struct Appender {
+    std::string path;
+    std::atomic_int reads { 0 };
+
+    static Appender& on(const QString& file)
+    {
+        static Appender appender;
+        appender.path = QFile::encodeName(file).toStdString();
+        appender.reads = 0;
+        vlBackupControl_SetCopyPointHook(&Appender::reached, &appender);
+        return appender;
+    }
+
+    static void reached(const char* point, void* user)
+    {
+        auto& self = *static_cast<Appender*>(user);
+        if (std::string(point) != "copy-read")
+            return;
+        ++self.reads;
+        if (FILE* out = std::fopen(self.path.c_str(), "ab")) {
+            std::fputc('+', out);
+            std::fclose(out);
+        }
+    }
+};
+
+// A file written to at every look is backed up all the same, as it was read,
+// after a bounded number of copies, with a warning said once; the copy made
+// while it stood still stays as a version until a still copy takes its place,
+// also where the profile keeps none. Once still, it is copied as any file,
+// and its copy kept as read is never kept as a version.
+TEST_F(BackupRunTest, AFileWrittenAtEveryLookIsBackedUpAsReadAndItsStillCopyStays)
+{
+    const QString relative = QStringLiteral("docs/mail.box");
+    const QString file = source() + QLatin1Char('/') + relative;
+    const QString copy = backup() + QStringLiteral("/files") + file;
+    const QString versions = backup() + QStringLiteral("/versions") + file;
+    const auto warnings = [](const std::vector<std::wstring>& events) {
+        return std::count_if(events.begin(), events.end(), [](const std::wstring& event) {
+            return typeOf(event) == L"sys_event"
+                && event.find(L"was being written while it was copied") != std::wstring::npos;
+        });
+    };
+    for (int revisions : { 0, 2 }) {
+        SCOPED_TRACE("versions kept: " + std::to_string(revisions));
+        emptyDrive();
+        useRules(fileRule({ "/docs" }), revisions);
+        write(relative, 10, QDateTime::currentDateTime().addSecs(-600));
+        ASSERT_EQ(itemsOf(runToEnd())[L"BACKEDUP"], std::set<QString>({ "/docs/mail.box" }));
+
+        write(relative, 20);
+        Appender& appender = Appender::on(file);
+        const auto events = runToEnd();
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        EXPECT_EQ(element(events.back(), L"status"), L"COMPLETE");
+        auto items = itemsOf(events);
+        EXPECT_EQ(items[L"UPDATED"], std::set<QString>({ "/docs/mail.box" }));
+        EXPECT_TRUE(items[L"ERROR"].empty());
+        EXPECT_EQ(warnings(events), 1);
+        // Copied a bounded number of times, the last one kept.
+        EXPECT_EQ(appender.reads.load(), 3);
+        EXPECT_GE(QFileInfo(copy).size(), 20);
+        QFileInfoList kept = QDir(versions).entryInfoList(QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept.front().size(), 10);
+
+        // Still now: its copy is the file, and the copy kept as read is no version.
+        const auto still = runToEnd();
+        EXPECT_EQ(itemsOf(still)[L"UPDATED"], std::set<QString>({ "/docs/mail.box" }));
+        EXPECT_EQ(warnings(still), 0);
+        EXPECT_EQ(read(copy), read(file));
+        kept = QDir(versions).entryInfoList(QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept.front().size(), 10);
+        EXPECT_TRUE(itemsOf(runToEnd()).empty());
+    }
+}
+
+// Under live backup a file written to without pause is on the drive after
+// the first pass, and is then copied at growing intervals, not at every
+// pass, with its warning said once for the whole run. A file changed by
+// hand between passes is the passes' clock.
+TEST_F(BackupRunTest, Live_AFileNeverStillIsCopiedAtGrowingIntervalsAndSaidOnce)
+{
+    constexpr int kPasses = 12;
+    const QString file = source() + QStringLiteral("/docs/grow.log");
+    write(QStringLiteral("docs/grow.log"), 10);
+    write(QStringLiteral("docs/clock.txt"), 1);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetLiveInterval(20);
+    Appender& appender = Appender::on(file);
+    const auto stopped = qScopeGuard([] {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        vlBackup_StopSync(L"live");
+    });
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), L"<result><status>SUCCESS</status></result>");
+    std::vector<std::wstring> events = eventsUntil(L"sync_end");
+    EXPECT_EQ(itemsOf(events)[L"BACKEDUP"], std::set<QString>({ "/docs/grow.log", "/docs/clock.txt" }));
+    EXPECT_TRUE(QFileInfo::exists(backup() + QStringLiteral("/files") + file));
+    for (int pass = 2; pass <= kPasses + 1; ++pass) {
+        write(QStringLiteral("docs/clock.txt"), pass);
+        const auto more = eventsUntil(L"sync_item", L"clock.txt</uri><status>UPDATED");
+        events.insert(events.end(), more.begin(), more.end());
+    }
+    // The clock's own reads, one a pass, and those of the file never still.
+    const int fileReads = appender.reads.load() - (kPasses + 1);
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    ASSERT_STREQ(vlBackup_StopSync(L"live"), L"<result><status>SUCCESS</status></result>");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    const auto rest = backupEvents();
+    events.insert(events.end(), rest.begin(), rest.end());
+    // Three at the first pass, then one a pass after waits that double: far
+    // fewer than three at each of the passes the clock counted.
+    EXPECT_GE(fileReads, 3);
+    EXPECT_LE(fileReads, 3 + 8) << fileReads << " copies";
+    EXPECT_TRUE(itemsOf(events)[L"ERROR"].empty());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                  [](const std::wstring& event) {
+                      return event.find(L"was being written while it was copied") != std::wstring::npos;
+                  }),
+        1);
 }
 
 // Holds the first pass that reaches the flush of a batch once armed, until

@@ -626,4 +626,73 @@ TEST_F(JobOrderTest, RunCutOffAtTeardownPutsNothingInPlaceAfterTheCut)
     EXPECT_TRUE(landed.isEmpty()) << landed.join(QStringLiteral(", ")).toStdString();
 }
 
+// A run cut off at teardown while it sets aside the copy a new one replaces
+// goes no step further on the drive: the new copy is never renamed into
+// place after the cut, though the run had looked at the gate before it began
+// to place it.
+TEST_F(JobOrderTest, RunCutOffWhileSettingAVersionAsideRenamesNothingAfterTheCut)
+{
+    openProfileOn(m_source.path(), L"Kept", L"", 2);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    ASSERT_TRUE(eventsUntil(L"sync_end").back().find(L"COMPLETE") != std::wstring::npos);
+    const auto newContent = [](int i) { return QByteArray(300 + i, 'N'); };
+    for (int i = 0; i < 6; ++i)
+        write(m_source.path() + QStringLiteral("/docs/f%1.txt").arg(i), newContent(i));
+
+    // Holds the run once its first replaced copy is set aside; then notes
+    // that it has gone on to settle its batch. Kept past the test: the
+    // cut-off thread may still be in the hook as the test ends.
+    struct Points {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool held = false;
+        bool released = false;
+        bool settled = false;
+        static void reached(const char* point, void* user)
+        {
+            auto& self = *static_cast<Points*>(user);
+            std::unique_lock lock(self.mutex);
+            if (std::string(point) == "version-set-aside" && !self.held) {
+                self.held = true;
+                self.wake.notify_all();
+                self.wake.wait(lock, [&self] { return self.released; });
+            } else if (std::string(point) == "batch-renamed" && self.released) {
+                self.settled = true;
+                self.wake.notify_all();
+            }
+        }
+    };
+    static Points points;
+    {
+        std::lock_guard lock(points.mutex);
+        points.held = points.released = points.settled = false;
+    }
+    vlBackupControl_SetCopyPointHook(&Points::reached, &points);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    {
+        std::unique_lock lock(points.mutex);
+        ASSERT_TRUE(points.wake.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return points.held; }))
+            << "no copy was set aside";
+    }
+    vlBackup_TearDown();
+    {
+        std::unique_lock lock(points.mutex);
+        points.released = true;
+        points.wake.notify_all();
+        ASSERT_TRUE(
+            points.wake.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return points.settled; }))
+            << "the cut-off run never went on";
+    }
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    QStringList landed;
+    for (QDirIterator it(m_drive.path() + QStringLiteral("/profiles/Kept/files"), { QStringLiteral("f*.txt") },
+             QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString copy = it.next();
+        if (read(copy).startsWith('N'))
+            landed << copy;
+    }
+    EXPECT_TRUE(landed.isEmpty()) << landed.join(QStringLiteral(", ")).toStdString();
+}
+
 } // namespace

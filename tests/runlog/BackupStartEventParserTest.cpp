@@ -67,6 +67,16 @@ TEST_F(BackupStartEventParserTest, ScriptedRunsGiveTheirCallsAndRows)
             { "start(4)", "max(2,4)", "preSyncEnd", "itemAdded", "progress(1,4)", "itemAdded", "progress(2,4)",
                 "progress(2,4)", "progress(2,4)", "end(COMPLETE)" },
             { "/b|108|456", "/a|101|0" } },
+        // A file written to while it was copied is said under way once more
+        // as it is copied again: its one row ends as its last word says.
+        { "backup run copying a file again",
+            { "<event type=\"presync_begin\"/>", "<event type=\"presync_info\"><count>2</count></event>",
+                "<event type=\"presync_end\"/>", syncItem("/a", "UPDATING"), syncItem("/b", "BACKINGUP"),
+                syncItem("/a", "UPDATING"), syncItem("/b", "BACKEDUP"), syncItem("/a", "UPDATED"),
+                "<event type=\"sync_end\"><status>COMPLETE</status></event>" },
+            { "start(4)", "max(2,4)", "preSyncEnd", "itemAdded", "progress(1,4)", "itemAdded", "progress(2,4)",
+                "progress(2,4)", "progress(2,4)", "progress(2,4)", "end(COMPLETE)" },
+            { "/b|101|0", "/a|102|0" } },
         { "restore with copy failures",
             { "<event type=\"copy_begin\"/>", "<event type=\"copy_info\"><count>5</count></event>",
                 fsEvent("/a", "COPIED"), fsEvent("/b", "NOT_COPIED"), fsEvent("/c", "NOT_COPIED"),

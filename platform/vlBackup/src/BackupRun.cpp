@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -147,10 +148,41 @@ QString whyNotCopied(const QString& path, const drive::DriveCopy& copies, const 
 }
 
 // The files a run failed to copy, and what it said of each: a failure is
-// said again only when the file changed or fails otherwise.
+// said again only when the file changed or fails otherwise. And the files
+// found never still, copied as they were read: each is said so once a run,
+// and live backup copies it again only after a number of passes that doubles
+// each time it is still being written.
 class Failures
 {
 public:
+    void beginPass() { ++m_pass; }
+    // False while a file never still waits for its next copy.
+    [[nodiscard]] bool due(const QString& path) const
+    {
+        const auto unsteady = m_unsteady.constFind(path);
+        return unsteady == m_unsteady.constEnd() || unsteady->retryAt <= m_pass;
+    }
+    // Found never still before: its next copy is kept as read at once, not copied again and again first.
+    [[nodiscard]] bool unsteady(const QString& path) const { return m_unsteady.contains(path); }
+    // Its copy was kept as read; true when that is news to the run.
+    bool keptAsRead(const QString& path)
+    {
+        Unsteady& unsteady = m_unsteady[path];
+        unsteady.kept = std::min(unsteady.kept + 1, kMostDoublings);
+        unsteady.retryAt = m_pass + (std::uint64_t(1) << unsteady.kept);
+        return !std::exchange(unsteady.said, true);
+    }
+    // Copied as it stood still: copied as any other from now on.
+    void still(const QString& path)
+    {
+        if (const auto unsteady = m_unsteady.find(path); unsteady != m_unsteady.end()) {
+            unsteady->kept = 0;
+            unsteady->retryAt = 0;
+            if (!unsteady->said)
+                m_unsteady.erase(unsteady);
+        }
+    }
+
     // True when this failure is news.
     bool news(const Pending& file, const QString& why)
     {
@@ -174,6 +206,15 @@ private:
         }
     };
     QHash<QString, Said> m_said;
+    // Passes waited at most between two copies of a file never still: 2^6.
+    static constexpr int kMostDoublings = 6;
+    struct Unsteady {
+        int kept = 0; // copies kept as read in a row
+        std::uint64_t retryAt = 0; // the pass that copies it next
+        bool said = false; // its warning, once a run
+    };
+    QHash<QString, Unsteady> m_unsteady;
+    std::uint64_t m_pass = 0;
 };
 
 class Copier
@@ -191,25 +232,26 @@ public:
         m_budget = drive::availableBytes(plan.driveFolder);
         if (plan.freeSpaceLimit >= 0)
             m_budget = std::min(m_budget, plan.freeSpaceLimit);
+        m_failures.beginPass();
     }
 
     // False when stopped. A copy is reported once it is durable on the drive,
     // with its batch; what fails is said in its place among them. A file
     // written to while it was copied is copied again once the rest are, a
-    // few times, unless it then stands as its copy holds it; one still
-    // changing then is said not backed up, and the next pass copies it.
-    bool copyAll(const std::vector<Pending>& pending, const Folders& folders)
+    // few times, unless it then stands as its copy holds it; the last time,
+    // one still changing is kept as it was read and said backed up with a
+    // warning. One found so before is kept as read at its first copy, and
+    // copied only once its wait is over (Failures).
+    bool copyAll(const std::vector<Pending>& all, const Folders& folders)
     {
-        bool going = copyRound(pending, true);
-        for (int round = 0; going && !m_changed.empty() && round < kRecopies; ++round)
-            going = copyRound(stillChanged(std::exchange(m_changed, {})), false);
+        std::vector<Pending> pending;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(pending),
+            [this](const Pending& file) { return m_failures.due(file.path); });
+        bool going = copyRound(pending, true, false);
+        for (int round = 1; going && !m_changed.empty() && round <= kRecopies; ++round)
+            going = copyRound(stillChanged(std::exchange(m_changed, {})), false, round == kRecopies);
         if (!going)
             return false;
-        for (const Pending& file : std::exchange(m_changed, {}))
-            failed(file, L"ERROR",
-                QStringLiteral("%1 was being written while it was copied, and the copy was dropped: it was not backed "
-                               "up. It is copied once it stays as it is.")
-                    .arg(file.path));
         report({});
         // Their dates once what was put in them is in place; none taken from
         // a walk a restore wrote beside.
@@ -253,6 +295,7 @@ private:
                 continue;
             }
             m_failures.copied(file.path);
+            m_failures.still(file.path);
             events.push_back(itemEvent(file.path, file.update ? L"UPDATED" : L"BACKEDUP"));
         }
         if (!events.empty())
@@ -260,7 +303,8 @@ private:
         return changed;
     }
 
-    bool copyRound(const std::vector<Pending>& pending, bool first)
+    // With `keepAsRead`, a file written to while it is copied is kept as read.
+    bool copyRound(const std::vector<Pending>& pending, bool first, bool keepAsRead)
     {
         bool going = true;
         for (const Pending& file : pending) {
@@ -280,13 +324,13 @@ private:
                 break;
             }
             if (file.size > m_budget) {
-                failed(file, L"ERROR_DISK_FULL", {});
+                failed(file, L"ERROR_DISK_FULL", {}, !first);
                 continue;
             }
             // Past the last look for a stop before this copy: a stop from here on cuts the copy short.
             drive::reachedPoint("copy-asked");
-            const drive::CopyResult result
-                = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag(), file.link);
+            const drive::CopyResult result = m_copies.write(file.path, m_plan.revisions, m_worker.stopFlag(),
+                file.link, keepAsRead || m_failures.unsteady(file.path));
             if (result == drive::CopyResult::Stopped) {
                 going = false;
                 break;
@@ -294,13 +338,15 @@ private:
             if (result == drive::CopyResult::Copied) {
                 m_budget -= file.size;
                 m_said.push_back({ file, {}, true });
-                writing(file);
+                // Copied again, it is under way still: said so once, its final word to come.
+                if (first)
+                    writing(file);
             } else if (driveGone(true)) {
                 // Not this file's fault: it is among those the drive's going left out.
                 going = false;
                 break;
             } else {
-                failed(file, result);
+                failed(file, result, !first);
             }
             if (m_copies.batchFull()) {
                 // The batch before is reported before this one is on its way, so
@@ -388,6 +434,10 @@ private:
             if (outcome == drive::CopyResult::Copied) {
                 ++m_copied;
                 m_failures.copied(said->file.path);
+                if (!done.unsteady)
+                    m_failures.still(said->file.path);
+                else if (m_failures.keptAsRead(said->file.path))
+                    events.push_back(reasonEvent(unsteadyText(said->file.path)));
                 events.push_back(itemEvent(said->file.path, said->file.update ? L"UPDATED" : L"BACKEDUP"));
                 continue;
             }
@@ -397,12 +447,24 @@ private:
                 events.push_back(itemEvent(said->file.path, L"ERROR"));
                 continue;
             }
-            for (std::wstring& event : failureEvents(said->file, outcome, why))
+            for (std::wstring& event : finalWord(said->file, failureEvents(said->file, outcome, why), outcome, true))
                 events.push_back(std::move(event));
         }
         m_said.erase(m_said.begin(), said);
         if (!events.empty())
             m_worker.post(std::move(events));
+    }
+
+    QString unsteadyText(const QString& path) const
+    {
+        QString text = QStringLiteral("%1 was being written while it was copied: it is backed up as it was read, "
+                                      "which may hold part of a change.")
+                           .arg(path);
+        if (m_plan.live)
+            text += QStringLiteral(" Live backup copies it again at longer and longer intervals while it is written,"
+                                   " and as usual once it stays as it is.");
+        return text + QStringLiteral(" A copy of it made while it stood still stays among its older versions until "
+                                     "then.");
     }
 
     std::vector<std::wstring> failureEvents(const Pending& file, drive::CopyResult result, const QString& reason)
@@ -412,15 +474,27 @@ private:
         return said(file, L"ERROR", reason.isEmpty() ? whyNotCopied(file.path, m_copies, m_plan.driveFolder) : reason);
     }
 
-    void failed(const Pending& file, drive::CopyResult result)
+    // `underWay`: the file was said being copied, and has its final word even when its failure is no news.
+    void failed(const Pending& file, drive::CopyResult result, bool underWay)
     {
-        m_said.push_back({ file, failureEvents(file, result, {}), false });
+        m_said.push_back({ file, finalWord(file, failureEvents(file, result, {}), result, underWay), false });
     }
 
     // A full drive is what its status says; any other failure comes with its reason.
-    void failed(const Pending& file, const wchar_t* status, const QString& why)
+    void failed(const Pending& file, const wchar_t* status, const QString& why, bool underWay)
     {
-        m_said.push_back({ file, said(file, status, why), false });
+        const drive::CopyResult result = std::wstring(status) == L"ERROR_DISK_FULL" ? drive::CopyResult::DiskFull
+                                                                                    : drive::CopyResult::Failed;
+        m_said.push_back({ file, finalWord(file, said(file, status, why), result, underWay), false });
+    }
+
+    static std::vector<std::wstring> finalWord(
+        const Pending& file, std::vector<std::wstring> events, drive::CopyResult result, bool underWay)
+    {
+        if (events.empty() && underWay)
+            events.push_back(
+                itemEvent(file.path, result == drive::CopyResult::DiskFull ? L"ERROR_DISK_FULL" : L"ERROR"));
+        return events;
     }
 
     std::vector<std::wstring> said(const Pending& file, const wchar_t* status, const QString& why)

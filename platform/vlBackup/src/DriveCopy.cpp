@@ -148,7 +148,6 @@ namespace {
 std::atomic<PointHook> g_pointHook { nullptr };
 std::atomic<void*> g_pointUser { nullptr };
 std::atomic<int> g_flushFault{ 0 };
-std::atomic<int> g_removalFault { 0 };
 
 // A batch is flushed once it holds this many copies, bytes, or time.
 constexpr std::size_t kBatchFiles = 2000;
@@ -307,9 +306,9 @@ std::vector<std::string> versionsIn(int folder)
 
 namespace {
 
-// Copies in place whose flush failed and that could not be taken away (the
-// drive's file system turned read-only after the error): found changed, and
-// never kept as versions, as long as the engine runs. "<drive folder>\0<original>".
+// Copies in place whose flush failed, or kept as read while their file was
+// written to: found changed, and never kept as versions, as long as the
+// engine runs. "<drive folder>\0<original>".
 std::mutex g_unconfirmedMutex;
 std::set<std::string> g_unconfirmed;
 
@@ -354,8 +353,6 @@ void reachedPoint(const char* point)
 void setBatchFiles(std::size_t files) { g_batchFiles = files; }
 
 void failNextFlush(int error) { g_flushFault = error; }
-
-void failNextRemoval(int error) { g_removalFault = error; }
 
 void forgetUnconfirmed()
 {
@@ -511,14 +508,35 @@ void DriveCopy::setUnconfirmedRecord(std::filesystem::path record)
                 recorded.insert(selection::fromNative(QByteArray::fromPercentEncoding(line).toStdString()));
         }
     }
-    const std::lock_guard<std::mutex> lock(m_recordMutex);
-    m_record = std::move(record);
-    m_recorded = std::move(recorded);
-    m_recordProblem = problem.isEmpty()
-        ? QString()
-        : QStringLiteral("The note on this computer of the copies whose flush failed, %1, could not be read (%2): "
-                         "a copy it named may pass for a good one until its file changes.")
-              .arg(QString::fromStdString(m_record.string()), problem);
+    // A file no longer there has no copy to be written again: it leaves the note.
+    bool forgotten = false;
+    for (auto it = recorded.begin(); it != recorded.end();) {
+        struct stat info {
+        };
+        if (::lstat(native(*it).constData(), &info) == 0 || errno != ENOENT) {
+            ++it;
+            continue;
+        }
+        setUnconfirmed(m_folder, *it, false);
+        it = recorded.erase(it);
+        forgotten = true;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_recordMutex);
+        m_record = std::move(record);
+        m_recorded = std::move(recorded);
+        m_recordProblem = problem.isEmpty()
+            ? QString()
+            : QStringLiteral("The note on this computer of the copies whose flush failed, %1, could not be read (%2): "
+                             "a copy it named may pass for a good one until its file changes.")
+                  .arg(QString::fromStdString(m_record.string()), problem);
+    }
+    // One that could not be read is said once, and made again from what this engine knows.
+    // A folder or a link in its place is not the engine's to replace.
+    const bool damaged = !problem.isEmpty()
+        && (read.failure == vl::guarded::Failure::None || read.failure == vl::guarded::Failure::TooLarge);
+    if (forgotten || damaged)
+        (void)saveUnconfirmed();
 }
 
 QString DriveCopy::unconfirmedProblem() const
@@ -627,6 +645,11 @@ DriveCopy::Held DriveCopy::folderAt(const std::string& relative, bool create)
     const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
     vl::guarded::Folder folder = parent->below(name, false);
     if (!folder.isOpen() && errno == ENOENT && create) {
+        // A job cut off makes nothing more on the drive.
+        if (guarded::WriteGate::shut()) {
+            errno = ECANCELED;
+            return nullptr;
+        }
         // Made now: its name reaches the disk with the next flush of the folder above.
         folder = parent->below(name, true);
         if (folder.isOpen())
@@ -708,6 +731,10 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
         ::closedir(stream);
     }
     for (;; ++next) {
+        if (guarded::WriteGate::shut()) {
+            errno = ECANCELED;
+            return false;
+        }
         if (next > kMostSuffix) {
             errno = EEXIST;
             return false;
@@ -732,7 +759,7 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
     reachedPoint("version-set-aside");
     // Trimmed in the folder the version went to, whatever stands at its path now, oldest first.
     const std::vector<std::string> kept = versionsIn(versions->fd());
-    for (std::size_t i = 0; revisions > 0 && i + revisions < kept.size(); ++i)
+    for (std::size_t i = 0; revisions > 0 && i + revisions < kept.size() && !guarded::WriteGate::shut(); ++i)
         ::unlinkat(versions->fd(), kept[i].c_str(), 0);
     return true;
 }
@@ -767,6 +794,13 @@ bool DriveCopy::clearWay(const QString& original, unsigned revisions)
 {
     // A file that became a folder: its copy stands where a folder of this one belongs.
     const QStringList parts = original.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A link that became a folder: its copy would stand in the folder's way at a restore.
+    QString above;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        above += QLatin1Char('/') + parts[i];
+        if (!dropLinkCopy(above))
+            return false;
+    }
     std::string key = "files";
     QString at;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
@@ -789,8 +823,12 @@ bool DriveCopy::clearWay(const QString& original, unsigned revisions)
     return true;
 }
 
-bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
+bool DriveCopy::keepVersion(const QString& original, unsigned revisions, bool always)
 {
+    if (guarded::WriteGate::shut()) {
+        errno = ECANCELED;
+        return false;
+    }
     const std::string folder = copiesFolderOf(original);
     const std::string name = nameOf(original);
     const Held at = folderAt(folder, false);
@@ -802,17 +840,22 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions)
     // the profile keeps of replaced copies, for they are replaced by no newer copy.
     if (S_ISDIR(info.st_mode)) {
         const std::string gone = folder + '/' + name;
-        if (!setAsideFolder(gone, original, 0) || !vl::guarded::removeTree(*at, name))
+        if (!setAsideFolder(gone, original, 0) || guarded::WriteGate::shut() || !vl::guarded::removeTree(*at, name))
             return false;
         for (auto it = m_folders.begin(); it != m_folders.end();)
             it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
         m_checkedFolders.clear();
         return true;
     }
-    // A copy whose flush failed holds nothing a run reported backed up: it is
-    // only replaced, and the versions before it stay.
-    if (revisions > 0 && S_ISREG(info.st_mode) && !isUnconfirmedCopy(original))
-        setAside(folder, name, original, revisions);
+    // A copy whose flush failed, or one kept as read while its file was written
+    // to, holds nothing a run reported backed up still: it is only replaced,
+    // and the versions before it stay.
+    if (!S_ISREG(info.st_mode) || isUnconfirmedCopy(original))
+        return true;
+    if (always)
+        return setAside(folder, name, original, revisions);
+    if (revisions > 0 && !setAside(folder, name, original, revisions) && errno == ECANCELED)
+        return false;
     return true;
 }
 
@@ -823,7 +866,8 @@ bool DriveCopy::batchFull() const
             || nanosecondsSince(m_batchStarted) >= kBatchNanoseconds);
 }
 
-CopyResult DriveCopy::write(const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link)
+CopyResult DriveCopy::write(
+    const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link, bool keepAsRead)
 {
     if (m_batch.empty()) {
         ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
@@ -896,6 +940,7 @@ CopyResult DriveCopy::write(const QString& original, unsigned revisions, const s
     copy.size = qint64(source.st_size);
     copy.modified = source.st_mtim;
     copy.link = link;
+    copy.keepAsRead = keepAsRead;
     const int fd = in.release();
     m_writers->submit([this, &copy, fd, source, &stop](crypto::Sealer* sealer, unsigned writer) {
         const Fd in(fd);
@@ -923,8 +968,13 @@ CopyResult DriveCopy::writeData(int in, const struct stat& source, const vl::gua
         && ((copy.link ? ::lstat(native(copy.original).constData(), &after) : ::fstat(in, &after)) != 0
             || after.st_size != source.st_size
             || after.st_mtim.tv_sec != source.st_mtim.tv_sec || after.st_mtim.tv_nsec != source.st_mtim.tv_nsec
-            || after.st_ctim.tv_sec != source.st_ctim.tv_sec || after.st_ctim.tv_nsec != source.st_ctim.tv_nsec))
-        result = CopyResult::Changed;
+            || after.st_ctim.tv_sec != source.st_ctim.tv_sec || after.st_ctim.tv_nsec != source.st_ctim.tv_nsec)) {
+        // A file never still is kept as read, once it was copied again and again.
+        if (copy.keepAsRead)
+            copy.unsteady = true;
+        else
+            result = CopyResult::Changed;
+    }
     // The copy carries the file's date and permission bits, which a restore gives back;
     // it stays readable to the engine whatever the file's bits.
     const struct timespec times[2] = { source.st_atim, source.st_mtim };
@@ -993,6 +1043,10 @@ std::vector<DriveCopy::Committed> DriveCopy::commit()
 bool DriveCopy::replaceOtherKind(const Written& copy)
 {
     const std::lock_guard<std::mutex> state(m_state);
+    if (guarded::WriteGate::shut()) {
+        errno = ECANCELED;
+        return false;
+    }
     if (copy.link) {
         m_holdsLinks = 1;
         // A file, or a folder, that became a link: what its copy was goes to its versions.
@@ -1004,12 +1058,22 @@ bool DriveCopy::replaceOtherKind(const Written& copy)
             return true;
         if (!keepVersion(copy.original, copy.revisions))
             return false;
+        if (guarded::WriteGate::shut()) {
+            errno = ECANCELED;
+            return false;
+        }
         if (::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
             && ::unlinkat(at->fd(), copy.name.c_str(), 0) != 0 && errno != ENOENT)
             return false;
         m_touched.insert(folder);
         return true;
     }
+    // A link that became a file: the copy of the link goes.
+    return dropLinkCopy(copy.original);
+}
+
+bool DriveCopy::dropLinkCopy(const QString& original)
+{
     if (m_holdsLinks < 0) {
         const Held top = folderAt(std::string(), false);
         struct stat info {
@@ -1018,14 +1082,18 @@ bool DriveCopy::replaceOtherKind(const Written& copy)
     }
     if (m_holdsLinks == 0)
         return true;
-    // A link that became a file: the copy of the link goes.
-    const std::string folder = linksFolderOf(copy.original);
+    const std::string folder = linksFolderOf(original);
+    const std::string name = nameOf(original);
     const Held at = folderAt(folder, false);
     struct stat info {
     };
-    if (!at || ::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+    if (!at || ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
         return true;
-    if (::unlinkat(at->fd(), copy.name.c_str(), 0) != 0 && errno != ENOENT)
+    if (guarded::WriteGate::shut()) {
+        errno = ECANCELED;
+        return false;
+    }
+    if (::unlinkat(at->fd(), name.c_str(), 0) != 0 && errno != ENOENT)
         return false;
     m_touched.insert(folder);
     return true;
@@ -1045,6 +1113,12 @@ void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec
         return std::count(a.first.begin(), a.first.end(), '/') > std::count(b.first.begin(), b.first.end(), '/');
     });
     bool changed = false;
+    for (const auto& [original, modified] : folders) {
+        // A link that became a folder, which may hold nothing: no copy of the link stands in its way.
+        const std::lock_guard<std::mutex> state(m_state);
+        if (original != QLatin1String("/") && !dropLinkCopy(original) && errno == ECANCELED)
+            return;
+    }
     for (const auto& [key, modified] : keys) {
         Held at;
         {
@@ -1056,12 +1130,19 @@ void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec
         if (!at || ::fstat(at->fd(), &info) != 0
             || (info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec))
             continue;
+        if (guarded::WriteGate::shut())
+            return;
         const struct timespec times[2] = { { 0, UTIME_OMIT }, modified };
         if (::futimens(at->fd(), times) == 0) {
             const std::lock_guard<std::mutex> state(m_state);
             m_touched.insert(key);
             changed = true;
         }
+    }
+    {
+        // What was taken away in the way of the folders is flushed with their dates.
+        const std::lock_guard<std::mutex> state(m_state);
+        changed = changed || !m_touched.empty();
     }
     if (changed)
         (void)flushed();
@@ -1105,11 +1186,19 @@ bool DriveCopy::place(const Written& copy)
     struct stat info {
     };
     // Nothing there, or a copy that is only replaced: nothing of the copier's folders changes but this name.
+    // A copy kept as read never takes the place of the last one made while its file stood still.
     const bool free = ::fstatat(into->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
-    if (!free && !(S_ISREG(info.st_mode) && (copy.revisions == 0 || holdsSameFile(into->fd(), copy.name, info, copy)))) {
+    const bool keep = !free
+        && (!S_ISREG(info.st_mode) || copy.unsteady
+            || (copy.revisions > 0 && !holdsSameFile(into->fd(), copy.name, info, copy)));
+    if (keep) {
         const std::lock_guard<std::mutex> state(m_state);
-        if (!keepVersion(copy.original, copy.revisions))
+        if (!keepVersion(copy.original, copy.revisions, copy.unsteady))
             return false;
+    }
+    if (guarded::WriteGate::shut()) {
+        errno = ECANCELED;
+        return false;
     }
     return ::renameat(from, copy.temporary.c_str(), into->fd(), copy.name.c_str()) == 0;
 }
@@ -1152,11 +1241,11 @@ std::vector<DriveCopy::Committed> DriveCopy::commitBatch(Batch batch)
             m_placed.push_back({ copy.original, copy.written, {} });
             continue;
         }
-        Committed result { copy.original, CopyResult::Copied, {} };
+        Committed result { copy.original, CopyResult::Copied, {}, copy.unsteady };
         if (place(copy)) {
             if (m_key)
                 m_placedInodes.push_back(copy.inode);
-            m_placedAt.push_back({ copy.into, copy.name, copy.original, copy.inode });
+            m_placedAt.push_back({ copy.into, copy.name, copy.original, copy.inode, copy.unsteady });
         } else {
             result.result = CopyResult::Failed;
             ::unlinkat(temporariesOf(copy)->fd(), copy.temporary.c_str(), 0);
@@ -1246,18 +1335,15 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
             m_sealed.device = m_device;
             m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
         }
-        bool forgotten = false;
-        for (const Placed& placed : m_placedAt) {
-            setUnconfirmed(m_folder, placed.original, false);
-            const std::lock_guard<std::mutex> lock(m_recordMutex);
-            forgotten = m_recorded.erase(placed.original) > 0 || forgotten;
-        }
-        // Left in the record, a copy is only written once more.
-        if (forgotten)
+        // A good copy leaves the record; one kept as read enters it.
+        bool changed = false;
+        for (const Placed& placed : m_placedAt)
+            changed = noteCopy(placed.original, placed.unsteady) || changed;
+        if (changed && !guarded::WriteGate::shut())
             (void)saveUnconfirmed();
     } else {
-        // In place, but not known to be on the disk: never reported copied.
-        const QString unsafe = withdrawUnconfirmed();
+        // In place, but their names not known to be on the disk: never reported copied.
+        const QString unsafe = noteUnconfirmed();
         for (Committed& result : results) {
             if (result.result == CopyResult::Copied)
                 result = { result.original, flush.result,
@@ -1270,56 +1356,29 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
     return results;
 }
 
-QString DriveCopy::withdrawUnconfirmed()
+bool DriveCopy::noteCopy(const QString& original, bool unconfirmed)
 {
-    // With the source's size and date, a copy left in place would be found
-    // unchanged and never written again, though it may not be on the disk.
-    // Each is first put in the computer's record, made durable, so that
-    // every run, also after the program started again, finds it changed and
-    // never keeps it as a version; then it goes, and its going is flushed.
-    for (const Placed& placed : m_placedAt) {
-        setUnconfirmed(m_folder, placed.original, true);
-        const std::lock_guard<std::mutex> lock(m_recordMutex);
-        m_recorded.insert(placed.original);
-    }
-    const bool recorded = !m_placedAt.empty() && saveUnconfirmed();
-    const int unrecorded = recorded ? 0 : (errno ? errno : EIO);
-    const int fault = g_removalFault.exchange(0);
-    std::set<std::string> emptied;
-    bool stayed = false;
-    for (const Placed& placed : m_placedAt) {
-        Held folder;
-        {
-            const std::lock_guard<std::mutex> state(m_state);
-            folder = folderAt(placed.folder, false);
-        }
-        struct stat copy {
-        };
-        if (folder && ::fstatat(folder->fd(), placed.name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            continue;
-        // Another file there since is not this copier's to remove.
-        if (folder && (copy.st_ino != placed.inode || !S_ISREG(copy.st_mode)))
-            continue;
-        if (folder && fault == 0 && ::unlinkat(folder->fd(), placed.name.c_str(), 0) == 0)
-            emptied.insert(placed.folder);
-        else
-            stayed = true;
-    }
-    for (const std::string& key : emptied) {
-        Held folder;
-        {
-            const std::lock_guard<std::mutex> state(m_state);
-            folder = folderAt(key, false);
-        }
-        if (folder)
-            (void)folder->sync();
-    }
-    if (!stayed || recorded)
+    setUnconfirmed(m_folder, original, unconfirmed);
+    const std::lock_guard<std::mutex> lock(m_recordMutex);
+    return unconfirmed ? m_recorded.insert(original).second : m_recorded.erase(original) > 0;
+}
+
+QString DriveCopy::noteUnconfirmed()
+{
+    // Their data was made durable before they were put in place: each stays,
+    // for it may be the file's only copy now, the one it replaced gone with
+    // the rename. With the source's size and date it would be found unchanged
+    // and never written again, though its name may not be on the disk: the
+    // computer's record, made durable, has every run, also after the program
+    // started again, find it changed and never keep it as a version.
+    bool changed = false;
+    for (const Placed& placed : m_placedAt)
+        changed = noteCopy(placed.original, true) || changed;
+    if (!changed || guarded::WriteGate::shut() || saveUnconfirmed())
         return {};
-    return QStringLiteral("Some of these copies could not be taken away from the drive, nor noted on this "
-                          "computer as failed (%1): until their files are backed up again they may pass for good "
-                          "copies")
-        .arg(QString::fromLocal8Bit(std::strerror(unrecorded)));
+    return QStringLiteral("These copies stay on the drive but could not be noted on this computer as unconfirmed "
+                          "(%1): until their files are backed up again they may pass for good copies")
+        .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)));
 }
 
 std::vector<DriveCopy::Committed> DriveCopy::flushPlaced()

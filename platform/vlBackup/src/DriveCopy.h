@@ -63,7 +63,8 @@ inline constexpr char kOwnFolderName[] = "partial";
 // of the other, so that neither waits for the other's hold on one folder.
 inline constexpr char kNextOwnFolderName[] = "partial-next";
 
-// Changed: the file was written to while it was copied; the copy was dropped.
+// Changed: the file was written to while it was copied; the copy was dropped
+// (unless it was asked to be kept as read: then it is Copied, and said unsteady).
 enum class CopyResult { Copied, Stopped, DiskFull, Failed, Changed };
 enum class State { Missing, Changed, Unchanged };
 
@@ -81,10 +82,6 @@ void setBatchFiles(std::size_t files);
 // The next flush of a copier fails with `error` (0: none), as a drive's write
 // error would make it. For tests.
 void failNextFlush(int error);
-// The next taking away of copies whose flush failed fails with `error` (0:
-// none), as a drive's file system turned read-only after the error makes it.
-// For tests.
-void failNextRemoval(int error);
 // Forgets the copies whose flush failed that this process remembers (an
 // engine started anew knows only what its data folder says). For tests.
 void forgetUnconfirmed();
@@ -109,15 +106,16 @@ void forgetUnconfirmed();
 // drive's file system, which then costs the same for a batch of thousands. A machine stopped or a drive pulled at any
 // moment leaves every copy there whole, the new one or the one it replaces,
 // and no copy is answered copied before it is on the disk under its name.
-// Copies in place whose flush failed are answered failed and taken away
-// again, and their folders flushed: no copy of content never reported backed
-// up stays where the good one belongs, and the versions before them stay.
-// The engine remembers them too, first in the computer's record of them
-// (setUnconfirmedRecord), made durable before they are taken away: one that
-// could not be taken away (the drive's file system read-only after the
-// error, the drive pulled) is found changed by every run, also after the
-// program started again, and replaced without being kept as a version; it
-// leaves the record once a good copy took its place. A
+// A copy is put in place only once its data is durable, so the old copy
+// leaves the drive only for a durable new one. Copies in place whose names'
+// flush failed are answered failed but stay: their data is on the disk, and
+// taking them away would leave the file with no copy at all. The engine notes
+// them in the computer's record (setUnconfirmedRecord), made durable, so that
+// every run, also after the program started again, finds them changed and
+// replaces them without keeping them as versions; one leaves the record once a
+// good copy took its place. A copy kept as read while its file was written
+// (write() with keepAsRead) is noted there the same way, and the copy it
+// replaced is kept as a version whatever the profile keeps. A
 // batch sent is made durable and put in place on a thread of its own while
 // the next one is written: the flushes and the renames cost the pass little
 // time of their own. The data of the copies is written by a few threads at
@@ -151,8 +149,11 @@ public:
     [[nodiscard]] State stateOf(const QString& original, qint64 size, qint64 modifiedMs, bool link = false) const;
     // Opens `original` and hands its copy to the writers, as a temporary of
     // the batch; Copied means under way, not yet on the drive: commit() says
-    // what became of it. With `link`, the link itself at `original`.
-    CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link = false);
+    // what became of it. With `link`, the link itself at `original`. With
+    // `keepAsRead`, a file written to meanwhile is kept as it was read (its
+    // answer says it was unsteady), not dropped.
+    CopyResult write(const QString& original, unsigned revisions, const std::atomic_bool& stop, bool link = false,
+        bool keepAsRead = false);
     // Gives the folders of copies of the folders walked (path, date; made
     // where missing: a folder may hold nothing or only links) their dates,
     // and makes them durable. Once the pass's copies are answered.
@@ -165,6 +166,7 @@ public:
         QString original;
         CopyResult result = CopyResult::Copied;
         QString why; // a failure's reason, where the drive's state alone does not tell it
+        bool unsteady = false; // copied as read while its file was written to
     };
     // Makes the batch durable and puts each copy in place, replacing its copy
     // (with revisions > 0 the replaced copy becomes a version and only the
@@ -212,6 +214,8 @@ private:
         CopyResult written = CopyResult::Copied; // what writing it came to, once the writers are done
         qint64 size = 0; // of the file it copies
         bool link = false; // the copy of a link
+        bool keepAsRead = false; // kept even when its file is written to meanwhile
+        bool unsteady = false; // it was: kept as read
         struct timespec modified {
         }; // the date of the file it copies
     };
@@ -237,9 +241,13 @@ private:
     std::vector<Committed> settlePlaced(const Flush& flush);
     // Flushes what waits for a flush and answers for it.
     std::vector<Committed> flushPlaced();
-    // Takes away the copies put in place since the last flush, which failed;
-    // why those it could neither take away nor record stay unsafe (empty: none).
-    QString withdrawUnconfirmed();
+    // Notes the copies put in place since the last flush, which failed: they
+    // stay, their data durable, and are written again. Why they may pass for
+    // good copies when they could not be noted (empty: they were).
+    QString noteUnconfirmed();
+    // Notes (or forgets) `original` in the record of copies to be written
+    // again; true when the record changed. Not saved yet.
+    bool noteCopy(const QString& original, bool unconfirmed);
     // A copy whose flush failed, remembered so.
     [[nodiscard]] bool isUnconfirmedCopy(const QString& original) const;
     // Writes the record of the copies whose flush failed; false (errno set) when it could not.
@@ -258,6 +266,9 @@ private:
     // The copy of the other kind at the path of `copy` (a file's where a link
     // now is, a link's where a file now is) goes: the file's to its versions.
     bool replaceOtherKind(const Written& copy);
+    // Takes away the copy of a link at `original`, which is no link now; false
+    // when it stays (errno set). With m_state held.
+    bool dropLinkCopy(const QString& original);
     void dropBatch(Batch& batch);
     bool prepareOwnFolder(int which);
     // Removes the temporaries in the open folder `folder` (and, with `below`,
@@ -271,8 +282,10 @@ private:
     bool setAsideFolder(const std::string& folder, const QString& original, unsigned revisions);
     // Sets aside the copy of a file standing where a folder of this copy belongs.
     bool clearWay(const QString& original, unsigned revisions);
-    // Sets aside what the new copy replaces: the copy (with revisions > 0), or a folder of copies.
-    bool keepVersion(const QString& original, unsigned revisions);
+    // Sets aside what the new copy replaces: the copy (with revisions > 0, or
+    // `always`), or a folder of copies. A copy noted to be written again is
+    // only replaced. False when it could not (with `always`) or the gate shut.
+    bool keepVersion(const QString& original, unsigned revisions, bool always = false);
     // Why the drive folder can no longer be written to: gone, or another one
     // now stands at its place. Empty while it is the one the copier began with.
     [[nodiscard]] QString driveChanged() const;
@@ -314,6 +327,7 @@ private:
         std::string name;
         QString original;
         ino_t inode = 0;
+        bool unsteady = false;
     };
     std::vector<Placed> m_placedAt;
     // The computer's record of the copies whose flush failed, and what it holds.

@@ -418,13 +418,20 @@ QStringList versionIds(const Places& places, const QString& original, bool copyI
 // the folder is asked for.
 void appendItem(std::wstring& out, const Places& places, const QString& id, bool listVersions)
 {
-    const Node node = resolve(places, id);
+    Node node = resolve(places, id);
     if (node.kind == Node::Invalid || node.kind == Node::LocalRoot || node.kind == Node::DeviceRoot)
         return;
     struct stat info {
     };
-    if (::stat(native(node.path).constData(), &info) != 0)
-        return;
+    if (::stat(native(node.path).constData(), &info) != 0) {
+        // A folder that became a link: the path is the link's copy now, and
+        // lists the copies the folder held, kept as its versions.
+        const QString link = joined(linksFolder(places), node.original);
+        if (node.kind != Node::Device || ::lstat(native(link).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+            || !isDirectory(joined(versionsFolder(places), node.original)))
+            return;
+        node.path = link;
+    }
     const bool leaf = !S_ISDIR(info.st_mode);
     out += L"<item>";
     element(out, L"id", idText(idKey(id)));

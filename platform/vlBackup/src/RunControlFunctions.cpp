@@ -30,8 +30,6 @@ void vlBackupControl_SetCopyBatch(int files) { drive::setBatchFiles(std::size_t(
 
 void vlBackupControl_FailNextFlush(int error) { drive::failNextFlush(std::max(0, error)); }
 
-void vlBackupControl_FailNextRemoval(int error) { drive::failNextRemoval(std::max(0, error)); }
-
 void vlBackupControl_SetDriveStall(int milliseconds) { Worker::stall(milliseconds); }
 
 void vlBackupControl_SetLiveInterval(int milliseconds)

@@ -105,7 +105,6 @@ void RunJobs::reset()
     drive::setPointHook(nullptr, nullptr);
     drive::setBatchFiles(0);
     drive::failNextFlush(0);
-    drive::failNextRemoval(0);
     drive::forgetUnconfirmed();
     freeSpaceLimit = -1;
     itemDelayMs = 0;

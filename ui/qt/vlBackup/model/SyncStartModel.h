@@ -40,6 +40,8 @@ public:
     // An item added as under way (being backed up...) ends as `item` says:
     // its row changes in place. False when no row of that name is under way.
     bool settleItem(SyncedItem item);
+    // A row of that name is under way.
+    [[nodiscard]] bool isUnderWay(const QString& name) const { return m_underWay.contains(name); }
 
     // What the engine said went wrong with the run going on, in its words;
     // each run starts without one.

@@ -185,6 +185,14 @@ void BackupStartEventParser::parseBackupInfo(Model model, const EventElement& ro
         model->setNewProgession(0, syncType_);
         return;
     }
+    // Said under way again (copied once more), other items since: its row
+    // under way stays the one its end settles, and no second row is left
+    // under way once the run has ended.
+    if (item.isUnderWay() && item.getDiplayName() != prevItem_.getDiplayName()
+        && model->isUnderWay(item.getDiplayName())) {
+        model->setNewProgession(0, syncType_);
+        return;
+    }
     int increment = 0;
     logItem(model, item, syncType_, increment);
     model->setNewProgession(increment, syncType_);
