@@ -1150,9 +1150,9 @@ private:
     void changeFile(int choice)
     {
         // 1: the next second, and written again while live backup copies it
-        // (the first and third file), or written to without pause (the others).
+        // (the letters), or written to without pause (the photos).
         const bool grows = choice / kFileCount == 1 && m_live && m_liveSure && m_present;
-        if (grows && choice % 2 == 1)
+        if (grows && choice % kFileCount >= 2)
             return appendWithoutPause(changeable(choice % kFileCount));
         const int mode = choice / kFileCount == 3 ? 2 : choice / kFileCount == 2 || grows ? 1 : 0;
         const QString relative = changeable(choice % kFileCount);

@@ -30,6 +30,7 @@ TEST(ProfileSequencesTest, OrdersOfAPersonsWeek)
     constexpr std::uint8_t kFirstAway = 16 * 0, kFirstWithDrive = 16 * 2, kSecondWithDrive = 16 * 3;
     constexpr std::uint8_t kLetterChanged = 8 + 16 * 8, kBackup = 4, kLive = 14;
     constexpr std::uint8_t kLetterGrowsWhileCopied = 8 + 16 * 4, kNoteGrowsWhileCopied = 8 + 16 * 5;
+    constexpr std::uint8_t kPhotoWrittenWithoutPause = 8 + 16 * 6, kLetterChangedLater = 8 + 16 * 12;
     struct Case {
         const char* name;
         std::vector<std::uint8_t> steps;
@@ -43,6 +44,9 @@ TEST(ProfileSequencesTest, OrdersOfAPersonsWeek)
                 kLetterChanged, kBackup } },
         { "letters written again while live backup copies them",
             { kWithoutPassword, kLive, kLetterGrowsWhileCopied, kNoteGrowsWhileCopied, kLive, kBackup } },
+        { "a photo written to without pause while live backup runs, then a backup",
+            { kWithoutPassword, kLive, kPhotoWrittenWithoutPause, kLetterChangedLater, kPhotoWrittenWithoutPause,
+                kLive, kBackup } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
