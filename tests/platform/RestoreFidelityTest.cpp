@@ -1224,4 +1224,59 @@ TEST_F(RestoreFidelityTest, LinksComeBackAsLinksAndFoldersWithTheirDates)
     }
 }
 
+// A change of kind is kept as the person has it now, and nothing of the old
+// kind is lost: a link that became a folder (holding a file, or nothing)
+// leaves no copy of the link in the folder's way, and the folder comes back
+// as a folder; the copies of a folder that became a link are listed as that
+// path's versions, and restore.
+TEST_F(RestoreFidelityTest, AChangeOfKindComesBackAsItIsNowAndTheOldKindsCopiesAreListed)
+{
+    const auto at = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    for (const bool holdsAFile : { true, false }) {
+        SCOPED_TRACE(holdsAFile ? "the folder holds a file" : "the folder is empty");
+        write(docs() + QStringLiteral("/a.txt"), "a");
+        ASSERT_EQ(::symlink("a.txt", at(docs() + QStringLiteral("/x")).c_str()), 0);
+        write(docs() + QStringLiteral("/y/g.txt"), "g");
+        openProfile(L"", 2);
+        EXPECT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+
+        // The link becomes a folder, the folder a link.
+        ASSERT_TRUE(QFile::remove(docs() + QStringLiteral("/x")));
+        ASSERT_TRUE(QDir().mkpath(docs() + QStringLiteral("/x")));
+        if (holdsAFile)
+            write(docs() + QStringLiteral("/x/f.txt"), "f");
+        ASSERT_TRUE(QDir(docs() + QStringLiteral("/y")).removeRecursively());
+        ASSERT_EQ(::symlink("a.txt", at(docs() + QStringLiteral("/y")).c_str()), 0);
+        EXPECT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+
+        const QString out = source() + QStringLiteral("/out");
+        const auto events = restore(QStringLiteral("device:") + docs(), out);
+        EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
+        const QFileInfo folder(out + QStringLiteral("/docs/x"));
+        EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+        if (holdsAFile)
+            EXPECT_EQ(read(out + QStringLiteral("/docs/x/f.txt")), QByteArray("f"));
+        EXPECT_TRUE(QFileInfo(out + QStringLiteral("/docs/y")).isSymLink());
+
+        // The path of the link lists the copy its folder held, which restores.
+        const QStringList versions = itemTexts(QStringLiteral("device:") + docs() + QStringLiteral("/y"),
+            QStringLiteral("version"));
+        ASSERT_EQ(versions.size(), 1);
+        const QString kept = source() + QStringLiteral("/kept");
+        EXPECT_EQ(elementOf(restore(versions.front(), kept).back(), L"status"), L"COMPLETE");
+        QStringList restored;
+        for (QDirIterator it(kept, { QStringLiteral("g.txt") }, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            restored << it.next();
+        ASSERT_EQ(restored.size(), 1);
+        EXPECT_EQ(read(restored.front()), QByteArray("g"));
+
+        vlBackup_DeleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+        QDir(kept).removeRecursively();
+    }
+}
+
 } // namespace
