@@ -1232,7 +1232,7 @@ TEST_F(RestoreFidelityTest, LinksComeBackAsLinksAndFoldersWithTheirDates)
 TEST_F(RestoreFidelityTest, AChangeOfKindComesBackAsItIsNowAndTheOldKindsCopiesAreListed)
 {
     const auto at = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
-    for (const bool holdsAFile : { true, false }) {
+    for (const bool holdsAFile : { false, true }) {
         SCOPED_TRACE(holdsAFile ? "the folder holds a file" : "the folder is empty");
         write(docs() + QStringLiteral("/a.txt"), "a");
         ASSERT_EQ(::symlink("a.txt", at(docs() + QStringLiteral("/x")).c_str()), 0);
@@ -1254,6 +1254,12 @@ TEST_F(RestoreFidelityTest, AChangeOfKindComesBackAsItIsNowAndTheOldKindsCopiesA
         EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
         const QFileInfo folder(out + QStringLiteral("/docs/x"));
         EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+        // Said as the folder it is: nothing stood in its way.
+        std::string said;
+        for (const auto& event : events)
+            said += QString::fromStdWString(event).toStdString() + "\n";
+        EXPECT_EQ(said.find("stands in its place"), std::string::npos) << said;
+        EXPECT_NE(statusOf(events, docs() + QStringLiteral("/x")), L"COPIED") << said;
         if (holdsAFile)
             EXPECT_EQ(read(out + QStringLiteral("/docs/x/f.txt")), QByteArray("f"));
         EXPECT_TRUE(QFileInfo(out + QStringLiteral("/docs/y")).isSymLink());
@@ -1261,7 +1267,9 @@ TEST_F(RestoreFidelityTest, AChangeOfKindComesBackAsItIsNowAndTheOldKindsCopiesA
         // The path of the link lists the copy its folder held, which restores.
         const QStringList versions = itemTexts(QStringLiteral("device:") + docs() + QStringLiteral("/y"),
             QStringLiteral("version"));
-        ASSERT_EQ(versions.size(), 1);
+        EXPECT_EQ(versions.size(), 1);
+        if (versions.size() != 1)
+            continue;
         const QString kept = source() + QStringLiteral("/kept");
         EXPECT_EQ(elementOf(restore(versions.front(), kept).back(), L"status"), L"COMPLETE");
         QStringList restored;
