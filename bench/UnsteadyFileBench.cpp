@@ -150,6 +150,9 @@ void BM_LiveBackupOfAFileRewrittenAllTheTime(benchmark::State& state)
         state.counters["copies_read"] = copies;
         state.counters["copies_per_minute"] = copies * 60.0 / double(seconds);
         state.counters["bytes_written"] = copies * double(mib << 20);
+        // Said also when no copy came, which a skipped benchmark's counters do not show.
+        std::fprintf(stderr, "%lld MiB for %lld s: %.0f copies read, first copy on the drive after %s\n", mib, seconds,
+            copies, firstCopyMs < 0 ? "none came" : (QByteArray::number(firstCopyMs, 'f', 0) + " ms").constData());
         if (firstCopyMs < 0)
             state.SkipWithError("no copy of the file was on the drive: nothing was measured");
     }

@@ -948,6 +948,44 @@ TEST_F(BackupRunTest, Live_AFileNeverStillIsCopiedAtGrowingIntervalsAndSaidOnce)
         1);
 }
 
+// A file said being copied always gets its final word, also when its
+// failure is the one said at the pass before (each flush failing under live
+// backup): its row never stays "being backed up".
+TEST_F(BackupRunTest, Live_AFileSaidBeingCopiedAlwaysHasItsFinalWord)
+{
+    write(QStringLiteral("docs/a.txt"), 10);
+    useRules(fileRule({ "/docs" }));
+    vlBackupControl_SetLiveInterval(20);
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void*) {
+            if (std::string(point) == "batch-durable")
+                vlBackupControl_FailNextFlush(EIO);
+        },
+        nullptr);
+    const auto stopped = qScopeGuard([] {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        vlBackup_StopSync(L"live");
+    });
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), L"<result><status>SUCCESS</status></result>");
+    std::vector<std::wstring> statuses;
+    int underWay = 0;
+    while (underWay < 4) {
+        for (const auto& event : eventsUntil(L"sync_item", L"a.txt</uri>")) {
+            if (typeOf(event) != L"sync_item")
+                continue;
+            statuses.push_back(element(event, L"status"));
+            underWay += statuses.back() == L"BACKINGUP" || statuses.back() == L"UPDATING" ? 1 : 0;
+        }
+    }
+    std::wstring said;
+    for (const auto& status : statuses)
+        said += status + L' ';
+    for (std::size_t i = 0; i + 1 < statuses.size(); ++i) {
+        if (statuses[i] == L"BACKINGUP" || statuses[i] == L"UPDATING")
+            EXPECT_EQ(statuses[i + 1], L"ERROR") << QString::fromStdWString(said).toStdString();
+    }
+}
+
 // Holds the first pass that reaches the flush of a batch once armed, until
 // released: a live pass caught making its copies durable.
 class FlushHold
