@@ -461,10 +461,9 @@ private:
                                       "which may hold part of a change.")
                            .arg(path);
         if (m_plan.live)
-            text += QStringLiteral(" Live backup copies it again at longer and longer intervals while it is written,"
-                                   " and as usual once it stays as it is.");
-        return text + QStringLiteral(" A copy of it made while it stood still stays among its older versions until "
-                                     "then.");
+            text += QStringLiteral(" Live backup copies it again at longer and longer intervals while it is written.");
+        return text + QStringLiteral(" A copy of it made while it stood still stays among its older versions until a "
+                                     "copy of it standing still takes its place.");
     }
 
     std::vector<std::wstring> failureEvents(const Pending& file, drive::CopyResult result, const QString& reason)
