@@ -693,6 +693,7 @@ void backup(const Plan& plan, Worker& worker)
     const std::wstring& kind = plan.kind;
     // Live backup asked for with the drive away takes nothing now and watches for it.
     if (plan.live && !drive::isThere(plan.driveFolder)) {
+        worker.watch();
         worker.postEnd({ reasonEvent(QStringLiteral("Nothing was backed up. ") + plan.driveAway
                              + QStringLiteral(" Live backup backs up once the drive is back.")),
             endEvent(false) });
@@ -741,6 +742,8 @@ void backup(const Plan& plan, Worker& worker)
         worker.post(std::move(last));
         return;
     }
+    // Its pass is over: from its end on it only watches (a log off may end it).
+    worker.watch();
     worker.postEnd(std::move(last));
     if (stopped && !plan.watchAgain())
         return;

@@ -123,6 +123,7 @@ std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint6
     const auto lock = RunJobs::lockUnlessStopped(worker);
     if (!lock.owns_lock())
         return {}; // on disk; the session reads it at its next save or list
+    drive::reachedPoint("record-rejoin");
     engine.profiles().rejoin(*store, profile);
     if (!recorded) {
         // Said when the profile's session ended with it (deleted meanwhile).
@@ -232,6 +233,9 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         return recordLastBackup(worker, profile, files, bytes);
     };
     const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
+    // A restore writing, even one stopped, ends before the run begins, and so
+    // does a log off asked before (the profile was opened again since).
+    const auto afterOthers = [] { return RunJobs::instance().restore.busy() || RunJobs::instance().logOff.busy(); };
     // A run that could copy nothing tells the event log why and ends
     // unfinished; a live run going on is left as it is.
     std::wstring problem = setupProblem(engine, plan.walk);
@@ -255,11 +259,10 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         Worker::Events refused{ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
             L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" };
-        // A stopped run or a restore still writing: said at its turn, after that one's end.
-        if (jobs.run.busy() || jobs.restore.busy()) {
+        // A stopped run, a restore still writing or a log off waiting: said at its turn, after that one's end.
+        if (jobs.run.busy() || jobs.restore.busy() || jobs.logOffWaits()) {
             // Nothing to do at its turn: what is left of it is its reason and end.
-            jobs.run.start([](Worker&) { }, Worker::Events(refused.begin() + 1, refused.end()), { begin },
-                [] { return RunJobs::instance().restore.busy(); });
+            jobs.run.start([](Worker&) { }, Worker::Events(refused.begin() + 1, refused.end()), { begin }, afterOthers);
             return std::wstring(kSuccess);
         }
         RunJobs::post(std::move(refused));
@@ -294,8 +297,7 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
                                              L"backup."))
                     + L"</uri></event>" });
         },
-        // A restore writing, even one stopped, ends before the run begins.
-        { run::interruptedEnd() }, { begin }, [] { return RunJobs::instance().restore.busy(); });
+        { run::interruptedEnd() }, { begin }, afterOthers);
     return std::wstring(kSuccess);
 }
 

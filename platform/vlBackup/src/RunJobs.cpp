@@ -117,6 +117,7 @@ void RunJobs::reset()
     liveEnds = false;
     session = 0;
     closingSession = 0;
+    logOffAsked = false;
     onlineSupported = false;
     m_onlineControlled = false;
     onlineEmail.clear();

@@ -44,6 +44,7 @@ void Worker::start(
     forgetParentsThread();
     tellAll();
     m_queue.push_back(std::move(job));
+    ++m_asked;
     if (m_serving)
         return; // taken in turn
     // The thread before found the queue empty and ends without the lock: it
@@ -57,6 +58,7 @@ void Worker::start(
         m_threadProcess = ::getpid();
     } catch (...) {
         m_queue.pop_back();
+        --m_asked;
         throw;
     }
     m_serving = true;
@@ -82,6 +84,7 @@ void Worker::serve(std::uint64_t generation)
         if (m_generation != generation)
             return;
         m_current.reset();
+        ++m_ended;
         if (idleLocked())
             m_idle.notify_all();
     }
@@ -199,6 +202,7 @@ void Worker::forgetParentsThread()
     m_serving = false;
     m_current.reset();
     m_queue.clear();
+    m_ended = m_asked;
     ++m_generation;
 }
 
@@ -219,6 +223,7 @@ bool Worker::stopAndJoin()
         for (auto& job : m_queue)
             cut.push_back(std::move(job));
         m_queue.clear();
+        m_ended = m_asked;
         ++m_generation;
         m_serving = false;
         for (const auto& job : cut) {
@@ -280,6 +285,24 @@ bool Worker::stopWatching()
     m_current->stop = true;
     m_current->wake.notify_all();
     return true;
+}
+
+bool Worker::followed() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_queue.empty();
+}
+
+std::uint64_t Worker::mark() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_asked;
+}
+
+bool Worker::ended(std::uint64_t mark) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended >= mark;
 }
 
 void Worker::watch()

@@ -73,6 +73,12 @@ public:
     // after its pass) and nothing waits behind it: true then, and it makes
     // no further pass.
     bool stopWatching();
+    // A job waits its turn behind the running one.
+    [[nodiscard]] bool followed() const;
+    // The jobs asked for so far, counted: ended(mark) once each has ended,
+    // whatever was asked for after them.
+    [[nodiscard]] std::uint64_t mark() const;
+    [[nodiscard]] bool ended(std::uint64_t mark) const;
     // For the running job, after a stop: it goes on as if not told, when
     // nothing waits behind it (a pass stopped, the live backup that was
     // there before it watches again). True then.
@@ -153,6 +159,9 @@ private:
     std::uint64_t m_generation = 0;
     // A thread serves the queue; it ends when it finds the queue empty.
     bool m_serving = false;
+    // Jobs asked for and jobs ended (run, left stopped or cut off).
+    std::uint64_t m_asked = 0;
+    std::uint64_t m_ended = 0;
     // Start and stopAndJoin, from whichever threads call them.
     std::mutex m_threadMutex;
     std::thread m_thread;
