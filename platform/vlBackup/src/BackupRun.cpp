@@ -661,12 +661,13 @@ void watch(const Plan& plan, Worker& worker, Failures failures, bool away)
                     + QStringLiteral(": the drive there holds another profile's record")) });
             continue;
         }
-        // Between passes a password change may stop it: then it writes nothing more.
-        if (!worker.pass())
-            return;
+        // Its look writes nothing: a stop while it looks (a password change,
+        // a log off) ends it as one between passes; it copies only as a pass.
         Copier live(plan, worker, failures);
         Folders walked;
         const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
+        if (!worker.pass())
+            return;
         const bool whole = live.copyAll(changed, walked);
         if (live.copies().driveLost()) {
             // Gone during the pass: said once, and watched for as when it went between passes.

@@ -176,6 +176,33 @@ QString driveAway(Engine& engine, const QString& folder)
     return unplugged + QStringLiteral(" The folder of this profile's backups, %1, is not there.").arg(folder);
 }
 
+// A profile whose drive was away when it got its key has its plain copies
+// listed at its next run, once: decided under the state lock, the copies
+// read and the list and record written under the profiles lock alone, as
+// the run's figures are.
+void listPlainCopiesOwed(Worker& worker, const std::wstring& name, run::Plan& plan)
+{
+    Engine& engine = Engine::instance();
+    std::optional<desktop::PlainListing> listing;
+    std::optional<ProfileStore> store;
+    if (const auto lock = RunJobs::lockUnlessStopped(worker); !lock.owns_lock()) {
+        return;
+    } else if (listing = desktop::plainListingOwed(engine, name); listing) {
+        store.emplace(engine.profiles().detached(name));
+    } else {
+        plan.plainListMade = desktop::plainListSettled(engine, name);
+        return;
+    }
+    const std::wstring problem = desktop::makePlainList(*listing, *store, name);
+    if (!problem.empty())
+        worker.post({ L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Before the backup, " + problem)
+            + L"</uri></event>" });
+    if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock()) {
+        engine.profiles().rejoin(*store, name);
+        plan.plainListMade = desktop::plainListSettled(engine, name);
+    }
+}
+
 } // namespace
 
 std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
@@ -276,17 +303,7 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
         [plan, data, name](Worker& worker) mutable {
-            {
-                const auto lock = RunJobs::lockUnlessStopped(worker);
-                if (lock.owns_lock()) {
-                    // A profile whose drive was away when it got its key has its plain copies listed now, once.
-                    Engine& engine = Engine::instance();
-                    if (const std::wstring problem = desktop::listPlainCopies(engine, name); !problem.empty())
-                        worker.post({ L"<event type=\"sys_event\"><uri>"
-                            + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>" });
-                    plan.plainListMade = desktop::plainListSettled(engine, name);
-                }
-            }
+            listPlainCopiesOwed(worker, name, plan);
             RunJobs::markRunStarted(data, name);
             run::backup(plan, worker);
             RunJobs::markRunEnded(data, name);
