@@ -139,8 +139,8 @@ TEST_F(JobOrderTest, BackupRightAfterStopFollowsTheStoppedRun)
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
-// A run asked for and stopped before its turn leaves with its begin and end
-// said after the run before has ended, never inside it.
+// A run asked for and stopped before its turn says its begin and end after
+// the run before has ended, never inside it.
 TEST_F(JobOrderTest, RunStoppedBeforeItsTurnSaysItsEndAfterTheOneBefore)
 {
     PointHold hold("batch-durable");
@@ -157,6 +157,8 @@ TEST_F(JobOrderTest, RunStoppedBeforeItsTurnSaysItsEndAfterTheOneBefore)
     EXPECT_EQ(count(events, L"presync_begin"), 2);
     expectRunsInTurn(events);
     EXPECT_TRUE(second.back().find(L"INTERRUPTED") != std::wstring::npos);
+    // Live backup watches on after the Backup stopped: ended here.
+    ASSERT_STREQ(vlBackup_StopSync(L"live"), kSuccess);
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
@@ -607,9 +609,10 @@ TEST_F(JobOrderTest, BackupAskedWhileADeletionWaitsIsRefused)
 }
 
 // Stop pressed during a Backup asked for while live backup watched stops that
-// pass, and live backup watches again: a later change is copied. Stop of live
-// backup's own run ends it, and the window is told that changes are no longer
-// backed up.
+// pass, and live backup watches again: a later change is copied; so does Stop
+// landing during live backup's own pass after Backup was pressed. Stop of
+// live backup's own run ends it, and the window is told that changes are no
+// longer backed up.
 TEST_F(JobOrderTest, StopOfABackupDuringLiveBackupLeavesItWatching)
 {
     // The first live backup looks again only long after: the Backup's pass finds the new files.
@@ -632,6 +635,24 @@ TEST_F(JobOrderTest, StopOfABackupDuringLiveBackupLeavesItWatching)
     eventsUntil(L"sync_item", L"later.txt</uri><status>BACKEDUP");
     EXPECT_TRUE(QFileInfo::exists(m_drive.path() + QStringLiteral("/profiles/Home/files") + m_source.path()
         + QStringLiteral("/docs/later.txt")));
+
+    // Stop landing during live backup's own pass after Backup was pressed
+    // ends that Backup, as stopped, and live backup watches on.
+    {
+        PointHold hold("batch-durable");
+        write(m_source.path() + QStringLiteral("/docs/for-live.txt"), "for live backup's own pass");
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+        ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+        hold.release();
+        const auto stopped = eventsUntil(L"sync_end");
+        EXPECT_NE(stopped.back().find(L"INTERRUPTED"), std::wstring::npos);
+        EXPECT_EQ(count(stopped, L"presync_begin"), 1) << "the Backup pressed was never shown";
+        for (const auto& event : stopped)
+            EXPECT_EQ(event.find(L"Live backup was stopped"), std::wstring::npos) << "live backup was ended";
+    }
+    write(m_source.path() + QStringLiteral("/docs/after.txt"), "written after the Backup was stopped");
+    eventsUntil(L"sync_item", L"after.txt</uri><status>BACKEDUP");
 
     // Stop while live backup watches ends it, and says so.
     ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);

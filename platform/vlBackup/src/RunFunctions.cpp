@@ -296,6 +296,8 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         return std::wstring(kSuccess);
     }
     const std::wstring name = engine.profiles().current;
+    if (plan.watchAgain)
+        ++jobs.liveFollowers;
     jobs.liveRun = plan.live;
     jobs.runProfile = name;
     jobs.stopAsked = false;
@@ -303,18 +305,24 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
         [plan, data, name](Worker& worker) mutable {
+            if (plan.watchAgain)
+                --RunJobs::instance().liveFollowers;
             listPlainCopiesOwed(worker, name, plan);
             RunJobs::markRunStarted(data, name);
             run::backup(plan, worker);
             RunJobs::markRunEnded(data, name);
-            // Live backup ended by Stop: the window says that changes are no longer copied.
-            if (plan.live && worker.stopFlag().load() && RunJobs::instance().stopAsked)
+            // Live backup ended by Stop: the window says that changes are no
+            // longer copied, unless a Backup asked during it watches on after it.
+            if (plan.live && worker.stopFlag().load() && RunJobs::instance().stopAsked
+                && RunJobs::instance().liveFollowers == 0)
                 worker.post({ L"<event type=\"sys_event\"><uri>"
                     + xmlEscape(std::wstring(L"Live backup was stopped: changes are not backed up until the next "
                                              L"backup."))
                     + L"</uri></event>" });
         },
-        { run::interruptedEnd() }, { begin }, afterOthers);
+        // A Backup asked during live backup and stopped before its turn still
+        // takes it: it ends as stopped, and live backup watches on after it.
+        { run::interruptedEnd() }, { begin }, afterOthers, bool(plan.watchAgain));
     return std::wstring(kSuccess);
 }
 

@@ -53,6 +53,9 @@ public:
     // Live backup itself was told to end (a stop of the "live" kind, a log
     // off): a pass asked for during it does not take up watching again.
     std::atomic_bool liveEnds{ false };
+    // Backups asked during live backup that have not taken their turn yet:
+    // live backup stopped before them watches on after them.
+    std::atomic_int liveFollowers{ 0 };
     // Each opening of a profile is a session; a log off asked for and still
     // waiting for the work before it closes `closingSession` (none: 0, the
     // profile was opened again since). Changed only under the engine's state lock.

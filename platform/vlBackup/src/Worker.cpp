@@ -31,12 +31,13 @@ Worker::~Worker()
         stopAndJoin();
 }
 
-void Worker::start(
-    std::function<void(Worker&)> work, Events endIfLeft, Events opening, std::function<bool()> waitWhile)
+void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events opening,
+    std::function<bool()> waitWhile, bool runsStopped)
 {
     auto job = std::make_shared<Job>();
     job->work = std::move(work);
     job->waitWhile = std::move(waitWhile);
+    job->runsStopped = runsStopped;
     job->endIfLeft = std::move(endIfLeft);
     job->opening = std::move(opening);
     std::lock_guard threadLock(m_threadMutex);
@@ -98,7 +99,7 @@ void Worker::runJob(const std::shared_ptr<Job>& job)
         job->waitWhile = nullptr;
     }
     // Stopped before its turn: it leaves with its end said, in its place among the others.
-    if (job->stop.load()) {
+    if (job->stop.load() && !job->runsStopped) {
         sayEnd(*job, m_sink);
         return;
     }
@@ -285,12 +286,6 @@ bool Worker::stopWatching()
     m_current->stop = true;
     m_current->wake.notify_all();
     return true;
-}
-
-bool Worker::followed() const
-{
-    std::lock_guard lock(m_mutex);
-    return !m_queue.empty();
 }
 
 std::uint64_t Worker::mark() const
