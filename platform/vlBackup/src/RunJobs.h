@@ -57,8 +57,8 @@ public:
     // live backup stopped before them watches on after them.
     std::atomic_int liveFollowers{ 0 };
     // Each opening of a profile is a session; a log off asked for and still
-    // waiting for the work before it closes `closingSession` (none: 0, the
-    // profile was opened again since). Changed only under the engine's state lock.
+    // waiting for the work before it closes `closingSession` if that is still
+    // the open one (not opened again since). Changed only under the engine's state lock.
     std::atomic<std::uint64_t> session{ 0 };
     // Restores begun and ended, each adding one: odd while one writes.
     std::atomic<std::uint64_t> restoreMark{ 0 };
