@@ -779,7 +779,15 @@ private:
     void logOff()
     {
         if (m_open) {
-            timed("vlBackup_LogOffCurrentProfile", [] { return vlBackup_LogOffCurrentProfile(); });
+            // Refused while live backup copies changes: asked again once it only watches, as a person would.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+            while (timed("vlBackup_LogOffCurrentProfile", [] { return vlBackup_LogOffCurrentProfile(); })
+                       .find(L"live backup is copying changes")
+                    != std::wstring::npos
+                && std::chrono::steady_clock::now() < deadline) {
+                events();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             // Live backup watches only for an open profile: it ends with it.
             m_live = false;
         }

@@ -139,8 +139,8 @@ TEST_F(JobOrderTest, BackupRightAfterStopFollowsTheStoppedRun)
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
-// A run asked for and stopped before its turn leaves with its begin and end
-// said after the run before has ended, never inside it.
+// A run asked for and stopped before its turn says its begin and end after
+// the run before has ended, never inside it.
 TEST_F(JobOrderTest, RunStoppedBeforeItsTurnSaysItsEndAfterTheOneBefore)
 {
     PointHold hold("batch-durable");
@@ -157,6 +157,8 @@ TEST_F(JobOrderTest, RunStoppedBeforeItsTurnSaysItsEndAfterTheOneBefore)
     EXPECT_EQ(count(events, L"presync_begin"), 2);
     expectRunsInTurn(events);
     EXPECT_TRUE(second.back().find(L"INTERRUPTED") != std::wstring::npos);
+    // Live backup watches on after the Backup stopped: ended here.
+    ASSERT_STREQ(vlBackup_StopSync(L"live"), kSuccess);
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
@@ -321,9 +323,9 @@ TEST_F(JobOrderTest, PasswordGivenWhileTheRunWritesLeavesEveryCopyReadable)
 }
 
 // Log off beside work that writes with the profile's key: refused with its
-// reason while a backup or restore the person started goes on; after Stop,
-// or during live backup (which ends with the profile), answered at once and
-// taken, and said, once that work has ended.
+// reason while a backup, a live backup's pass (the backup at login) or a
+// restore the person started goes on; after Stop answered at once and taken,
+// and said, once that work has ended.
 TEST_F(JobOrderTest, LogOffFollowsStoppedWorkOrIsRefusedWithItsReason)
 {
     enum class Work { Backup, Restore, Live };
@@ -335,9 +337,10 @@ TEST_F(JobOrderTest, LogOffFollowsStoppedWorkOrIsRefusedWithItsReason)
     } cases[] = {
         { "backup going on", Work::Backup, false, L"a backup is in progress" },
         { "restore going on", Work::Restore, false, L"a restore is in progress" },
+        { "live backup copying", Work::Live, false, L"live backup is copying changes" },
         { "backup stopped", Work::Backup, true, nullptr },
         { "restore stopped", Work::Restore, true, nullptr },
-        { "live backup", Work::Live, false, nullptr },
+        { "live backup stopped", Work::Live, true, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,14 +377,28 @@ TEST_F(JobOrderTest, LogOffFollowsStoppedWorkOrIsRefusedWithItsReason)
             hold.release();
             events = eventsUntil(end);
         }
+        if (c.refusal && c.work == Work::Live) {
+            // The Backup asked followed the pass, and live backup watches on after it.
+            for (auto& event : eventsUntil(L"sync_end"))
+                events.push_back(std::move(event));
+            EXPECT_STREQ(vlBackup_LogOffCurrentProfile(), kSuccess);
+            for (auto& event : eventsUntil(L"logoff_end_event"))
+                events.push_back(std::move(event));
+            EXPECT_EQ(count(events, L"logoff_end_event"), 1);
+            ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+            backupEvents();
+            EXPECT_NE(answer.find(c.refusal), std::wstring::npos) << QString::fromStdWString(answer).toStdString();
+            continue;
+        }
         ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1) << "something still runs for a closed profile";
         for (auto& event : backupEvents())
             events.push_back(std::move(event));
         if (c.refusal) {
             EXPECT_NE(answer.find(c.refusal), std::wstring::npos) << QString::fromStdWString(answer).toStdString();
             EXPECT_EQ(count(events, L"logoff_end_event"), 0);
-            // Still open: logged off now that the work has ended.
+            // Still open: logged off now that the work has ended (live backup watching ends with it).
             EXPECT_STREQ(vlBackup_LogOffCurrentProfile(), kSuccess);
+            eventsUntil(L"logoff_end_event");
         } else {
             EXPECT_EQ(answer, kSuccess);
             EXPECT_NE(backupAfter.find(L"logged off"), std::wstring::npos)
@@ -424,6 +441,106 @@ TEST_F(JobOrderTest, ProfileOpenedAgainWhileItsLogOffWaitsStaysOpen)
     eventsUntil(L"sync_item", L"later.txt</uri><status>BACKEDUP");
     vlBackup_StopSync(L"live");
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
+// Log off during live backup, then Backup at once: the log off is one job in
+// the engine's order. Refused while the pass copies (the Backup then follows
+// the pass); taken once live backup only watches, or after Stop, and said
+// once the run before has ended, never inside a run; a Backup asked after it
+// is refused, the profile being closed, or, opened again meanwhile, begins
+// after the log off has ended.
+TEST_F(JobOrderTest, LogOffDuringLiveBackupThenBackupAtOnceKeepsItsTurn)
+{
+    enum class When { DuringPass, AfterStop, AfterStopOpenedAgain, Watching };
+    const struct Case {
+        const char* name;
+        When when;
+        const wchar_t* logOffRefusal; // null: taken
+        const wchar_t* backupRefusal; // null: taken
+    } cases[] = {
+        { "during the pass", When::DuringPass, L"live backup is copying changes", nullptr },
+        { "after Stop", When::AfterStop, nullptr, L"logged off" },
+        { "after Stop, the profile opened again", When::AfterStopOpenedAgain, nullptr, nullptr },
+        { "while it watches", When::Watching, nullptr, L"logged off" },
+    };
+    vlBackupControl_SetLiveInterval(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 4; ++i)
+            write(m_source.path() + QStringLiteral("/docs/live%1-%2.txt").arg(&c - cases).arg(i), QByteArray(70 + i, 'l'));
+        std::wstring logOff;
+        std::wstring backup;
+        std::vector<std::wstring> events;
+        {
+            PointHold hold("batch-durable");
+            ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
+            if (c.when == When::Watching) {
+                hold.release();
+                events = eventsUntil(L"sync_end", L"COMPLETE");
+            } else {
+                ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+            }
+            if (c.when == When::AfterStop || c.when == When::AfterStopOpenedAgain)
+                vlBackup_StopSync(L"sync");
+            logOff = vlBackup_LogOffCurrentProfile();
+            if (c.when == When::AfterStopOpenedAgain)
+                ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+            backup = vlBackup_StartSync(L"sync");
+            hold.release();
+        }
+        const bool loggedOff = !c.logOffRefusal;
+        const bool backedUp = !c.backupRefusal;
+        // Everything asked has said its end: the log off, and the Backup's pass.
+        for (auto& event : eventsUntil(loggedOff ? L"logoff_end_event" : L"sync_end"))
+            events.push_back(std::move(event));
+        if (backedUp && count(events, L"presync_begin") < 2)
+            for (auto& event : eventsUntil(L"sync_end"))
+                events.push_back(std::move(event));
+        const std::string said = [&events] {
+            std::string all;
+            for (const auto& event : events)
+                all += QString::fromStdWString(event).left(80).toStdString() + "\n";
+            return all;
+        }();
+        if (c.logOffRefusal)
+            EXPECT_NE(logOff.find(c.logOffRefusal), std::wstring::npos) << QString::fromStdWString(logOff).toStdString();
+        else
+            EXPECT_EQ(logOff, kSuccess);
+        if (c.backupRefusal)
+            EXPECT_NE(backup.find(c.backupRefusal), std::wstring::npos) << QString::fromStdWString(backup).toStdString();
+        else
+            EXPECT_EQ(backup, kSuccess) << QString::fromStdWString(backup).toStdString();
+        // Log off in its turn: never between a run's begin and its end, and before the Backup asked after it.
+        int open = 0;
+        long logOffAt = -1;
+        long backupAt = -1;
+        for (std::size_t at = 0; at < events.size(); ++at) {
+            const std::wstring type = typeOf(events[at]);
+            if (type == L"presync_begin") {
+                ++open;
+                if (events[at].find(L"kind=\"sync\"") != std::wstring::npos)
+                    backupAt = long(at);
+            } else if (type == L"sync_end") {
+                --open;
+            } else if (type == L"logoff_begin_event" || type == L"logoff_end_event") {
+                EXPECT_EQ(open, 0) << "log off said inside a run:\n" << said;
+                logOffAt = long(at);
+            }
+        }
+        EXPECT_EQ(count(events, L"logoff_end_event"), loggedOff ? 1 : 0) << said;
+        EXPECT_EQ(backupAt >= 0, backedUp) << said;
+        if (loggedOff && backedUp)
+            EXPECT_LT(logOffAt, backupAt) << "the Backup asked after the log off began before it ended:\n" << said;
+        // Still open (live backup watching on after the Backup that followed it): logged off to end it.
+        if (!loggedOff || c.when == When::AfterStopOpenedAgain) {
+            ASSERT_STREQ(vlBackup_LogOffCurrentProfile(), kSuccess);
+            eventsUntil(L"logoff_end_event");
+        }
+        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1) << "something still runs for a closed profile";
+        backupEvents();
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+        backupEvents();
+    }
 }
 
 // A Backup asked for while a restore writes, going on or stopped, is taken
@@ -492,9 +609,10 @@ TEST_F(JobOrderTest, BackupAskedWhileADeletionWaitsIsRefused)
 }
 
 // Stop pressed during a Backup asked for while live backup watched stops that
-// pass, and live backup watches again: a later change is copied. Stop of live
-// backup's own run ends it, and the window is told that changes are no longer
-// backed up.
+// pass, and live backup watches again: a later change is copied; so does Stop
+// landing during live backup's own pass after Backup was pressed. Stop of
+// live backup's own run ends it, and the window is told that changes are no
+// longer backed up.
 TEST_F(JobOrderTest, StopOfABackupDuringLiveBackupLeavesItWatching)
 {
     // The first live backup looks again only long after: the Backup's pass finds the new files.
@@ -518,6 +636,24 @@ TEST_F(JobOrderTest, StopOfABackupDuringLiveBackupLeavesItWatching)
     EXPECT_TRUE(QFileInfo::exists(m_drive.path() + QStringLiteral("/profiles/Home/files") + m_source.path()
         + QStringLiteral("/docs/later.txt")));
 
+    // Stop landing during live backup's own pass after Backup was pressed
+    // ends that Backup, as stopped, and live backup watches on.
+    {
+        PointHold hold("batch-durable");
+        write(m_source.path() + QStringLiteral("/docs/for-live.txt"), "for live backup's own pass");
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+        ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+        hold.release();
+        const auto stopped = eventsUntil(L"sync_end");
+        EXPECT_NE(stopped.back().find(L"INTERRUPTED"), std::wstring::npos);
+        EXPECT_EQ(count(stopped, L"presync_begin"), 1) << "the Backup pressed was never shown";
+        for (const auto& event : stopped)
+            EXPECT_EQ(event.find(L"Live backup was stopped"), std::wstring::npos) << "live backup was ended";
+    }
+    write(m_source.path() + QStringLiteral("/docs/after.txt"), "written after the Backup was stopped");
+    eventsUntil(L"sync_item", L"after.txt</uri><status>BACKEDUP");
+
     // Stop while live backup watches ends it, and says so.
     ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
     eventsUntil(L"sys_event", L"Live backup was stopped");
@@ -525,29 +661,136 @@ TEST_F(JobOrderTest, StopOfABackupDuringLiveBackupLeavesItWatching)
 }
 
 // The window's poll, Backup and Stop never wait for the disk: while a run
-// writes the profile's records (held there), each answers at once.
+// writes the profile's records (held there), each answers at once; and the
+// poll and Stop never wait for the engine's state lock, even while a job
+// holds it (held where a run takes in what it wrote).
 TEST_F(JobOrderTest, CallsAnswerAtOnceWhileARunWritesTheRecords)
 {
-    PointHold hold("record-write");
-    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
-    ASSERT_TRUE(hold.waitReached(kEventWaitMs)) << "the run wrote no record";
-    const struct Call {
-        const char* name;
-        std::function<void()> call;
-    } calls[] = {
-        { "GetEvents", [] { vlBackup_GetEvents(250); } },
-        { "StartSync", [] { vlBackup_StartSync(L"sync"); } },
-        { "StopSync", [] { vlBackup_StopSync(L"sync"); } },
+    const auto poll = [] { vlBackup_GetEvents(250); };
+    const auto backup = [] { vlBackup_StartSync(L"sync"); };
+    const auto stop = [] { vlBackup_StopSync(L"sync"); };
+    const struct Case {
+        const char* point;
+        std::vector<std::pair<const char*, std::function<void()>>> calls;
+    } cases[] = {
+        { "record-write", { { "GetEvents", poll }, { "StartSync", backup }, { "StopSync", stop } } },
+        { "record-rejoin", { { "GetEvents", poll }, { "StopSync", stop } } },
     };
-    std::vector<std::future<void>> pending;
-    for (const Call& c : calls) {
-        SCOPED_TRACE(c.name);
-        pending.push_back(std::async(std::launch::async, c.call));
-        EXPECT_EQ(pending.back().wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        std::vector<std::future<void>> pending;
+        {
+            PointHold hold(c.point);
+            ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+            ASSERT_TRUE(hold.waitReached(kEventWaitMs)) << "the run never reached " << c.point;
+            for (const auto& [name, call] : c.calls) {
+                pending.push_back(std::async(std::launch::async, call));
+                EXPECT_EQ(pending.back().wait_for(std::chrono::seconds(20)), std::future_status::ready)
+                    << name << " waited for the run held at " << c.point;
+            }
+            hold.release();
+        }
+        for (auto& call : pending)
+            call.wait();
+        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+        backupEvents();
     }
-    hold.release();
+}
+
+// Holds the engine at two copy points, each until its own release: a
+// stopped run where it writes a batch, and the deletion behind it.
+class TwoPointHold
+{
+public:
+    TwoPointHold() { vlBackupControl_SetCopyPointHook(&TwoPointHold::reached, this); }
+    ~TwoPointHold()
+    {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        release(0);
+        release(1);
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_inside == 0; });
+    }
+    bool waitReached(int which, int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_reached[which]; });
+    }
+    void release(int which)
+    {
+        std::lock_guard lock(m_mutex);
+        m_released[which] = true;
+        m_wake.notify_all();
+    }
+    static constexpr const char* kPoints[2] = { "batch-durable", "profile-delete" };
+
+private:
+    static void reached(const char* point, void* user)
+    {
+        auto& self = *static_cast<TwoPointHold*>(user);
+        const int which = std::string(point) == kPoints[0] ? 0 : std::string(point) == kPoints[1] ? 1 : -1;
+        std::unique_lock lock(self.m_mutex);
+        if (which < 0 || self.m_reached[which])
+            return;
+        self.m_reached[which] = true;
+        ++self.m_inside;
+        self.m_wake.notify_all();
+        self.m_wake.wait(lock, [&] { return self.m_released[which]; });
+        --self.m_inside;
+        self.m_wake.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_reached[2] = { false, false };
+    bool m_released[2] = { false, false };
+    int m_inside = 0;
+};
+
+// A deletion that follows a stopped run removes the profile's drive folder
+// with none of the window's calls waiting for it: held there, the poll,
+// Backup (refused), Stop and the last error answer, and the deletion ends
+// once let go.
+TEST_F(JobOrderTest, CallsAnswerWhileADeletionRemovesTheDriveFolder)
+{
+    for (int i = 0; i < 200; ++i)
+        write(m_source.path() + QStringLiteral("/docs/many/f%1.txt").arg(i), QByteArray(40, 'm'));
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    eventsUntil(L"sync_end", L"COMPLETE");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    write(m_source.path() + QStringLiteral("/docs/later.txt"), "for the run the deletion follows");
+    const QString folder = m_drive.path() + QStringLiteral("/profiles/Home");
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    std::vector<std::future<void>> pending;
+    std::wstring backup;
+    {
+        TwoPointHold hold;
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+        ASSERT_TRUE(hold.waitReached(0, kEventWaitMs));
+        ASSERT_STREQ(vlBackup_StopSync(L"sync"), kSuccess);
+        ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccess);
+        hold.release(0);
+        ASSERT_TRUE(hold.waitReached(1, kEventWaitMs)) << "the deletion never began";
+        const std::pair<const char*, std::function<void()>> calls[] = {
+            { "GetEvents", [] { vlBackup_GetEvents(250); } },
+            { "StartSync", [&backup] { backup = vlBackup_StartSync(L"sync"); } },
+            { "StopSync", [] { vlBackup_StopSync(L"sync"); } },
+            { "GetLastError", [] { vlBackup_GetLastError(); } },
+        };
+        for (const auto& [name, call] : calls) {
+            pending.push_back(std::async(std::launch::async, call));
+            EXPECT_EQ(pending.back().wait_for(std::chrono::seconds(20)), std::future_status::ready)
+                << name << " waited for the deletion";
+        }
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << "removed before the hold";
+        hold.release(1);
+    }
     for (auto& call : pending)
         call.wait();
+    EXPECT_NE(backup.find(L"being deleted"), std::wstring::npos) << QString::fromStdWString(backup).toStdString();
+    eventsUntil(L"deleteprofile_end");
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(std::wstring(vlBackup_ListProfiles()).find(L"Home"), std::wstring::npos);
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 

@@ -734,12 +734,13 @@ void watch(const Plan& plan, Worker& worker, Failures failures, bool away)
                     + QStringLiteral(": the drive there holds another profile's record")) });
             continue;
         }
-        // Between passes a password change may stop it: then it writes nothing more.
-        if (!worker.pass())
-            return;
+        // Its look writes nothing: a stop while it looks (a password change,
+        // a log off) ends it as one between passes; it copies only as a pass.
         Copier live(plan, worker, failures);
         Folders walked;
         const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
+        if (!worker.pass())
+            return;
         const bool whole = live.copyAll(changed, walked);
         if (live.copies().driveLost()) {
             // Gone during the pass: said once, and watched for as when it went between passes.
@@ -766,6 +767,7 @@ void backup(const Plan& plan, Worker& worker)
     const std::wstring& kind = plan.kind;
     // Live backup asked for with the drive away takes nothing now and watches for it.
     if (plan.live && !drive::isThere(plan.driveFolder)) {
+        worker.watch();
         worker.postEnd({ reasonEvent(QStringLiteral("Nothing was backed up. ") + plan.driveAway
                              + QStringLiteral(" Live backup backs up once the drive is back.")),
             endEvent(false) });
@@ -814,6 +816,8 @@ void backup(const Plan& plan, Worker& worker)
         worker.post(std::move(last));
         return;
     }
+    // Its pass is over: from its end on it only watches (a log off may end it).
+    worker.watch();
     worker.postEnd(std::move(last));
     if (stopped && !plan.watchAgain())
         return;

@@ -290,25 +290,37 @@ bool plainListSettled(Engine& engine, const std::wstring& profile)
     return engine.profiles().plainListMade(profile) || !vl::guarded::isRegularFile(owedNote(engine, profile));
 }
 
-std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool keyedNow)
+std::optional<PlainListing> plainListingOwed(Engine& engine, const std::wstring& profile, bool keyedNow)
 {
     ProfileStore& store = engine.profiles();
     const crypto::Key key = store.fileKey(profile);
     if (!key || !store.hasPlainCopies(profile) || store.plainListMade(profile)
         || (!keyedNow && plainListSettled(engine, profile)))
-        return {};
+        return std::nullopt;
     const QString folder = backupFolder(engine, QString::fromStdWString(profile));
     // No folder yet: no copy, plain or not; the first backup makes the list.
     if (!QFileInfo(folder).isDir())
-        return {};
+        return std::nullopt;
+    return PlainListing{ folder, key, owedNote(engine, profile) };
+}
+
+std::wstring makePlainList(const PlainListing& listing, ProfileStore& store, const std::wstring& profile)
+{
     // Made from the plain copies there, whatever the folder holds beside them.
-    if (drive::PlainCopies::ensure(folder, *key) == drive::PlainCopies::Listing::Failed)
-        return L"the list of the copies made before the password could not be written in " + folder.toStdWString()
-            + L" (" + QString::fromLocal8Bit(std::strerror(errno)).toStdWString() + L")";
+    if (drive::PlainCopies::ensure(listing.folder, *listing.key) == drive::PlainCopies::Listing::Failed)
+        return L"the list of the copies made before the password could not be written in "
+            + listing.folder.toStdWString() + L" (" + QString::fromLocal8Bit(std::strerror(errno)).toStdWString()
+            + L")";
     if (!store.markPlainListMade(profile))
         return L"the profile's record could not be written to note that the list of its plain copies was made";
-    ::unlink(owedNote(engine, profile).c_str());
+    ::unlink(listing.owed.c_str());
     return {};
+}
+
+std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool keyedNow)
+{
+    const auto listing = plainListingOwed(engine, profile, keyedNow);
+    return listing ? makePlainList(*listing, engine.profiles(), profile) : std::wstring();
 }
 
 } // namespace vl::engine::desktop

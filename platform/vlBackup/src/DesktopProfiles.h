@@ -6,13 +6,18 @@
 // moved, in which case <data>/desktop.xml records the new folder. With no
 // profile open the trees show the drive folder's own copies.
 
+#include "FileCrypto.h"
+
 #include <QString>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vl::engine {
 class Engine;
+class ProfileStore;
 }
 
 namespace vl::engine::desktop {
@@ -60,6 +65,17 @@ bool plainListSettled(Engine& engine, const std::wstring& profile);
 // drive folder is there; empty when done or nothing was to be done, else why
 // it could not be made.
 std::wstring listPlainCopies(Engine& engine, const std::wstring& profile, bool keyedNow = false);
+// The same in two steps, so that the copies are read and the list and record
+// written without the state lock: what is owed, decided under it (none when
+// nothing is to be made), then the list made, its record written by `store`
+// (a detached copy) under the profiles lock alone.
+struct PlainListing {
+    QString folder;
+    crypto::Key key;
+    std::filesystem::path owed;
+};
+std::optional<PlainListing> plainListingOwed(Engine& engine, const std::wstring& profile, bool keyedNow = false);
+std::wstring makePlainList(const PlainListing& listing, ProfileStore& store, const std::wstring& profile);
 
 // Moves the profile's copies and versions into `destination` and records
 // it; the error text when refused or failed, empty on success.

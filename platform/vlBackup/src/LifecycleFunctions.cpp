@@ -18,6 +18,7 @@ namespace {
 void stopJobs(Emitter& events)
 {
     RunJobs& jobs = RunJobs::instance();
+    jobs.liveEnds = true; // no stopped pass takes up watching again
     for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate })
         worker->stop();
     events.afterUnlock([] { RunJobs::instance().stopAll(); });

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 using namespace vl::engine;
 using vl::scripting::wide;
@@ -128,39 +129,41 @@ std::wstring readableXml(const std::wstring& name)
     return record::serialized(document.documentElement()).toStdWString();
 }
 
-// Deletes the profile's backed-up data, then the profile; what went wrong,
-// empty when all is gone. A profile whose data is not all gone stays.
-std::wstring deleteProfile(Engine& engine, const std::wstring& name)
+// The drive folders of the profile's backed-up data: its own, and the data
+// moved elsewhere (only what the engine put there). Only under the state lock.
+QStringList dataFolders(Engine& engine, const std::wstring& name)
+{
+    const QString profile = QString::fromStdWString(name);
+    const QString own = desktop::driveFolder(engine) + QStringLiteral("/profiles/")
+        + QString::fromStdString(ProfileStore::folderName(name));
+    QStringList folders{ own };
+    if (const QString moved = desktop::backupFolder(engine, profile); moved != own)
+        folders << moved + QStringLiteral("/files") << moved + QStringLiteral("/versions");
+    return folders;
+}
+
+// Deletes the profile's backed-up data, then the profile, from `store`; what
+// went wrong, empty when all is gone. A profile whose data is not all gone stays.
+std::wstring deleteProfile(ProfileStore& store, const QStringList& folders, const std::wstring& name)
 {
     // Under the lock of every engine on this computer, its copies as well as
     // its records: another holding the profile open never writes it back
     // between the two.
-    const ProfileStore::Lock lock(engine.profiles(), false);
-    const QString profile = QString::fromStdWString(name);
-    const QString own = desktop::driveFolder(engine) + QStringLiteral("/profiles/")
-        + QString::fromStdString(ProfileStore::folderName(name));
-    // Data moved elsewhere: only what the engine put there goes.
-    QStringList folders{ own };
-    if (const QString moved = desktop::backupFolder(engine, profile); moved != own)
-        folders << moved + QStringLiteral("/files") << moved + QStringLiteral("/versions");
+    const ProfileStore::Lock lock(store, false);
+    drive::reachedPoint("profile-delete");
     for (const QString& folder : folders) {
         if (!drive::removeFolder(folder))
             return L"The profile \"" + name + L"\" was not deleted completely: " + folder.toStdWString()
                 + L" could not be removed";
     }
-    if (!engine.profiles().remove(name))
+    if (!store.remove(name))
         return L"The profile \"" + name + L"\" was not deleted completely: its settings could not be removed";
     return {};
 }
 
-// Deletes the profile at once; its events go to `said`.
-std::wstring deleteNow(Engine& engine, const std::wstring& name, std::vector<std::wstring>& said)
+// Says how the deletion went, in `said`; its answer. Only under the state lock.
+std::wstring deleted(Engine& engine, const std::wstring& name, const std::wstring& refused, std::vector<std::wstring>& said)
 {
-    if (!engine.profiles().find(name)) {
-        said.push_back(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
-        return noSuchProfile(name);
-    }
-    const std::wstring refused = deleteProfile(engine, name);
     desktop::watchDrive(engine);
     if (!refused.empty()) {
         said.push_back(L"<event type=\"sys_event\"><uri>" + xmlEscape(refused) + L"</uri></event>");
@@ -175,7 +178,21 @@ std::wstring deleteNow(Engine& engine, const std::wstring& name, std::vector<std
     return std::wstring(kSuccess);
 }
 
-// The deletion as a job behind `before`'s: it begins once the job there has ended.
+// Deletes the profile at once; its events go to `said`.
+std::wstring deleteNow(Engine& engine, const std::wstring& name, std::vector<std::wstring>& said)
+{
+    if (!engine.profiles().find(name)) {
+        said.push_back(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
+        return noSuchProfile(name);
+    }
+    const std::wstring refused = deleteProfile(engine.profiles(), dataFolders(engine, name), name);
+    return deleted(engine, name, refused, said);
+}
+
+// The deletion as a job behind `before`'s: it begins once the job there has
+// ended. Decided under the state lock, it removes the folders under the
+// profiles lock alone, as a run writes its records: no call of the window
+// waits for the disk meanwhile.
 void queueDeletion(Worker& before, const std::wstring& name)
 {
     const std::wstring stopped
@@ -192,13 +209,34 @@ void queueDeletion(Worker& before, const std::wstring& name)
         [name, notDeleted, other, waiting](Worker& worker) {
             while (other->busy() && worker.pause(20)) { }
             worker.ending();
-            const auto lock = RunJobs::lockUnlessStopped(worker);
-            if (!lock.owns_lock()) {
+            std::optional<ProfileStore> store;
+            QStringList folders;
+            std::vector<std::wstring> said;
+            if (const auto lock = RunJobs::lockUnlessStopped(worker); !lock.owns_lock()) {
                 worker.post(notDeleted);
                 return;
+            } else if (Engine& engine = Engine::instance(); !engine.profiles().find(name)) {
+                deleteNow(engine, name, said); // said not found
+                worker.post(std::move(said));
+                return;
+            } else {
+                store.emplace(engine.profiles().detached(name));
+                folders = dataFolders(engine, name);
             }
-            std::vector<std::wstring> said;
-            deleteNow(Engine::instance(), name, said);
+            const std::wstring refused = deleteProfile(*store, folders, name);
+            const auto lock = RunJobs::lockUnlessStopped(worker);
+            if (lock.owns_lock()) {
+                ProfileStore& profiles = Engine::instance().profiles();
+                if (refused.empty())
+                    profiles.forgetRemoved(name);
+                else
+                    profiles.rejoin(*store, name);
+                deleted(Engine::instance(), name, refused, said);
+            } else {
+                // Stopped meanwhile (the engine ends): what was done is said all the same.
+                said.push_back(L"<event type=\"deleteprofile_" + std::wstring(refused.empty() ? L"end" : L"error")
+                    + L"\"" + nameAttribute(name) + L"/>");
+            }
             worker.post(std::move(said));
         },
         notDeleted);
@@ -212,15 +250,53 @@ std::vector<std::wstring> logOffEvents(const std::wstring& profile)
         L"<event type=\"logoff_end_event\"" + nameAttribute(profile) + L"/>" };
 }
 
-// Closes the open profile and forgets its key; the events that say so. Only under the state lock.
-std::vector<std::wstring> logOffNow(Engine& engine)
+// Closes the open profile and forgets its key. Only under the state lock.
+void logOffNow(Engine& engine)
 {
     ProfileStore& store = engine.profiles();
-    const std::wstring name = store.current;
     store.current.clear();
     store.forgetKey();
     desktop::watchDrive(engine);
-    return logOffEvents(name);
+}
+
+// Why the open profile is not logged off now, empty when it may be: a run
+// or restore the person started is theirs to stop or let end. It is never
+// cut off, nor given the profile's key after it is gone. Only under the state lock.
+std::wstring logOffRefusal(const std::wstring& name)
+{
+    RunJobs& jobs = RunJobs::instance();
+    const std::wstring notLoggedOff = L"The profile \"" + name + L"\" was not logged off: ";
+    if (jobs.restore.working())
+        return notLoggedOff + L"a restore is in progress. Stop it or let it end, then change profile.";
+    if (jobs.run.working() && !jobs.liveRun)
+        return notLoggedOff + L"a backup is in progress. Stop it or let it end, then change profile.";
+    return {};
+}
+
+// The log off as one job in the engine's order: it waits for the runs and
+// restores asked before it, then closes the profile and says so. Nothing of
+// the profile starts meanwhile (RunJobs::closing); what is asked after it
+// once the profile is opened again follows it.
+void queueLogOff(const std::wstring& asked)
+{
+    RunJobs& jobs = RunJobs::instance();
+    jobs.logOffAsked = true;
+    jobs.logOff.start([asked, runs = jobs.run.mark(), restores = jobs.restore.mark()](Worker& worker) {
+        RunJobs& jobs = RunJobs::instance();
+        while (!(jobs.run.ended(runs) && jobs.restore.ended(restores)) && worker.pause(20))
+            jobs.run.stopWatching(); // a pass stopped meanwhile that took up watching again
+        const auto lock = RunJobs::lockUnlessStopped(worker);
+        if (!lock.owns_lock())
+            return;
+        jobs.logOffAsked = false;
+        Engine& engine = Engine::instance();
+        // Opened again since, and not logged off again: it stays open, and the log off asked is said all the same.
+        const bool close = std::exchange(jobs.closingSession, 0) == jobs.session;
+        const std::wstring name = close ? engine.profiles().current : asked;
+        if (close)
+            logOffNow(engine);
+        worker.post(logOffEvents(name));
+    });
 }
 
 } // namespace
@@ -487,48 +563,31 @@ const wchar_t* vlBackup_LogOffCurrentProfile(void)
         const std::wstring name = store.current;
         if (jobs.closing())
             return engine.fail(L"65759", L"MEDIUM", L"The profile \"" + name + L"\" is already being logged off");
-        // A run or restore the person started is theirs to stop or let end:
-        // it is never cut off, nor given the profile's key after it is gone.
-        if (jobs.restore.working())
-            return engine.fail(L"65759", L"MEDIUM",
-                L"The profile \"" + name
-                    + L"\" was not logged off: a restore is in progress. Stop it or let it end, then change "
-                      L"profile.");
-        if (jobs.run.working() && !jobs.liveRun)
-            return engine.fail(L"65759", L"MEDIUM",
-                L"The profile \"" + name
-                    + L"\" was not logged off: a backup is in progress. Stop it or let it end, then change "
-                      L"profile.");
-        // Live backup watches only for an open profile: it ends with it.
+        if (const std::wstring refused = logOffRefusal(name); !refused.empty())
+            return engine.fail(L"65759", L"MEDIUM", refused);
+        // Live backup only watching between its passes ends with the profile;
+        // copying changes (its first pass, the backup at login, or a later one) it writes like any backup.
         if (jobs.run.working()) {
+            if (!jobs.run.stopWatching())
+                return engine.fail(L"65759", L"MEDIUM",
+                    L"The profile \"" + name
+                        + L"\" was not logged off: live backup is copying changes. Stop it or let it end, then "
+                          L"change profile.");
             jobs.liveEnds = true;
-            jobs.run.stop();
         }
-        if (!jobs.run.writing() && !jobs.restore.writing()) {
-            for (auto& event : logOffNow(engine))
+        if (!jobs.run.writing() && !jobs.restore.writing() && !jobs.logOffWaits()) {
+            for (auto& event : logOffEvents(name))
                 events.event(std::move(event));
+            logOffNow(engine);
             return std::wstring(kSuccess);
         }
         // A stopped run or restore still writes with the profile's key: the
-        // log off takes effect, and is said, once they have ended.
+        // log off takes effect, and is said, once they have ended. Opened
+        // again while a log off waits: that one closes this session too.
+        const bool waiting = jobs.logOffWaits();
         jobs.closingSession = jobs.session.load();
-        jobs.logOff.start([session = jobs.session.load()](Worker& worker) {
-            RunJobs& jobs = RunJobs::instance();
-            // Opened again meanwhile: what runs now is the new session's.
-            while (jobs.session == session && (jobs.run.busy() || jobs.restore.busy()) && worker.pause(20))
-                jobs.run.stopWatching(); // a pass stopped meanwhile that took up watching again
-            const auto lock = RunJobs::lockUnlessStopped(worker);
-            if (!lock.owns_lock())
-                return;
-            if (jobs.closingSession == session)
-                jobs.closingSession = 0;
-            // Opened again since: nothing left to close, and it is said all the same.
-            if (jobs.session != session) {
-                worker.post(logOffEvents(Engine::instance().profiles().current));
-                return;
-            }
-            worker.post(logOffNow(Engine::instance()));
-        });
+        if (!waiting)
+            queueLogOff(name);
         return std::wstring(kSuccess);
     });
 }

@@ -770,6 +770,16 @@ void ProfileStore::rejoin(ProfileStore& detached, const std::wstring& name)
     m_lastFailure = detached.m_lastFailure;
 }
 
+void ProfileStore::forgetRemoved(const std::wstring& name)
+{
+    m_profiles.erase(name);
+    m_onlinePasswords.erase(name);
+    if (m_keyOwner == name)
+        forgetKey();
+    if (current == name)
+        current.clear();
+}
+
 bool ProfileStore::driveHoldsAnother(const std::wstring& name) const
 {
     const Profile* profile = find(name);

@@ -139,6 +139,8 @@ public:
     // any save does; rejoin() then takes in what it wrote and said.
     [[nodiscard]] ProfileStore detached(const std::wstring& name) const;
     void rejoin(ProfileStore& detached, const std::wstring& name);
+    // A detached copy removed the profile: it is forgotten here as remove() forgets it.
+    void forgetRemoved(const std::wstring& name);
     // The drive's record at the profile's place, read now, is another
     // profile's (another person's drive plugged in at the same place).
     [[nodiscard]] bool driveHoldsAnother(const std::wstring& name) const;

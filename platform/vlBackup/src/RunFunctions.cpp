@@ -123,6 +123,7 @@ std::wstring recordLastBackup(Worker& worker, const std::wstring& profile, qint6
     const auto lock = RunJobs::lockUnlessStopped(worker);
     if (!lock.owns_lock())
         return {}; // on disk; the session reads it at its next save or list
+    drive::reachedPoint("record-rejoin");
     engine.profiles().rejoin(*store, profile);
     if (!recorded) {
         // Said when the profile's session ended with it (deleted meanwhile).
@@ -173,6 +174,33 @@ QString driveAway(Engine& engine, const QString& folder)
     if (unplugged.isEmpty())
         unplugged = QStringLiteral("Your backup drive was unplugged.");
     return unplugged + QStringLiteral(" The folder of this profile's backups, %1, is not there.").arg(folder);
+}
+
+// A profile whose drive was away when it got its key has its plain copies
+// listed at its next run, once: decided under the state lock, the copies
+// read and the list and record written under the profiles lock alone, as
+// the run's figures are.
+void listPlainCopiesOwed(Worker& worker, const std::wstring& name, run::Plan& plan)
+{
+    Engine& engine = Engine::instance();
+    std::optional<desktop::PlainListing> listing;
+    std::optional<ProfileStore> store;
+    if (const auto lock = RunJobs::lockUnlessStopped(worker); !lock.owns_lock()) {
+        return;
+    } else if (listing = desktop::plainListingOwed(engine, name); listing) {
+        store.emplace(engine.profiles().detached(name));
+    } else {
+        plan.plainListMade = desktop::plainListSettled(engine, name);
+        return;
+    }
+    const std::wstring problem = desktop::makePlainList(*listing, *store, name);
+    if (!problem.empty())
+        worker.post({ L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Before the backup, " + problem)
+            + L"</uri></event>" });
+    if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock()) {
+        engine.profiles().rejoin(*store, name);
+        plan.plainListMade = desktop::plainListSettled(engine, name);
+    }
 }
 
 } // namespace
@@ -232,6 +260,9 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         return recordLastBackup(worker, profile, files, bytes);
     };
     const std::wstring begin = L"<event type=\"presync_begin\" kind=\"" + kind + L"\"/>";
+    // A restore writing, even one stopped, ends before the run begins, and so
+    // does a log off asked before (the profile was opened again since).
+    const auto afterOthers = [] { return RunJobs::instance().restore.busy() || RunJobs::instance().logOff.busy(); };
     // A run that could copy nothing tells the event log why and ends
     // unfinished; a live run going on is left as it is.
     std::wstring problem = setupProblem(engine, plan.walk);
@@ -255,17 +286,18 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         Worker::Events refused{ begin,
             L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
             L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" };
-        // A stopped run or a restore still writing: said at its turn, after that one's end.
-        if (jobs.run.busy() || jobs.restore.busy()) {
+        // A stopped run, a restore still writing or a log off waiting: said at its turn, after that one's end.
+        if (jobs.run.busy() || jobs.restore.busy() || jobs.logOffWaits()) {
             // Nothing to do at its turn: what is left of it is its reason and end.
-            jobs.run.start([](Worker&) { }, Worker::Events(refused.begin() + 1, refused.end()), { begin },
-                [] { return RunJobs::instance().restore.busy(); });
+            jobs.run.start([](Worker&) { }, Worker::Events(refused.begin() + 1, refused.end()), { begin }, afterOthers);
             return std::wstring(kSuccess);
         }
         RunJobs::post(std::move(refused));
         return std::wstring(kSuccess);
     }
     const std::wstring name = engine.profiles().current;
+    if (plan.watchAgain)
+        ++jobs.liveFollowers;
     jobs.liveRun = plan.live;
     jobs.runProfile = name;
     jobs.stopAsked = false;
@@ -273,29 +305,24 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
         [plan, data, name](Worker& worker) mutable {
-            {
-                const auto lock = RunJobs::lockUnlessStopped(worker);
-                if (lock.owns_lock()) {
-                    // A profile whose drive was away when it got its key has its plain copies listed now, once.
-                    Engine& engine = Engine::instance();
-                    if (const std::wstring problem = desktop::listPlainCopies(engine, name); !problem.empty())
-                        worker.post({ L"<event type=\"sys_event\"><uri>"
-                            + xmlEscape(L"Before the backup, " + problem) + L"</uri></event>" });
-                    plan.plainListMade = desktop::plainListSettled(engine, name);
-                }
-            }
+            if (plan.watchAgain)
+                --RunJobs::instance().liveFollowers;
+            listPlainCopiesOwed(worker, name, plan);
             RunJobs::markRunStarted(data, name);
             run::backup(plan, worker);
             RunJobs::markRunEnded(data, name);
-            // Live backup ended by Stop: the window says that changes are no longer copied.
-            if (plan.live && worker.stopFlag().load() && RunJobs::instance().stopAsked)
+            // Live backup ended by Stop: the window says that changes are no
+            // longer copied, unless a Backup asked during it watches on after it.
+            if (plan.live && worker.stopFlag().load() && RunJobs::instance().stopAsked
+                && RunJobs::instance().liveFollowers == 0)
                 worker.post({ L"<event type=\"sys_event\"><uri>"
                     + xmlEscape(std::wstring(L"Live backup was stopped: changes are not backed up until the next "
                                              L"backup."))
                     + L"</uri></event>" });
         },
-        // A restore writing, even one stopped, ends before the run begins.
-        { run::interruptedEnd() }, { begin }, [] { return RunJobs::instance().restore.busy(); });
+        // A Backup asked during live backup and stopped before its turn still
+        // takes it: it ends as stopped, and live backup watches on after it.
+        { run::interruptedEnd() }, { begin }, afterOthers, bool(plan.watchAgain));
     return std::wstring(kSuccess);
 }
 

@@ -80,6 +80,8 @@ std::wstring RunJobs::interruptedRunEvent(const std::filesystem::path& dataFolde
 
 void RunJobs::stopAll()
 {
+    // Live backup ends with them: no stopped pass takes up watching again.
+    liveEnds = true;
     // All told first, so that their ends overlap.
     for (Worker* worker : { &run, &restore, &online, &estimate, &logOff })
         worker->stop();
@@ -114,8 +116,10 @@ void RunJobs::reset()
     runProfile.clear();
     stopAsked = false;
     liveEnds = false;
+    liveFollowers = 0;
     session = 0;
     closingSession = 0;
+    logOffAsked = false;
     onlineSupported = false;
     m_onlineControlled = false;
     onlineEmail.clear();

@@ -53,15 +53,23 @@ public:
     // Live backup itself was told to end (a stop of the "live" kind, a log
     // off): a pass asked for during it does not take up watching again.
     std::atomic_bool liveEnds{ false };
+    // Backups asked during live backup that have not taken their turn yet:
+    // live backup stopped before them watches on after them.
+    std::atomic_int liveFollowers{ 0 };
     // Each opening of a profile is a session; a log off asked for and still
-    // waiting for the work before it closes `closingSession`. Changed only
-    // under the engine's state lock.
+    // waiting for the work before it closes `closingSession` if that is still
+    // the open one (not opened again since). Changed only under the engine's state lock.
     std::atomic<std::uint64_t> session{ 0 };
     // Restores begun and ended, each adding one: odd while one writes.
     std::atomic<std::uint64_t> restoreMark{ 0 };
     std::uint64_t closingSession = 0;
+    // A log off asked for waits for the run and restore asked before it; a
+    // run or restore asked after it follows it. Only under the state lock.
+    bool logOffAsked = false;
+    // (One stopped with the engine leaves nothing waiting.)
+    [[nodiscard]] bool logOffWaits() const { return logOffAsked && logOff.busy(); }
     // The open profile is being logged off: nothing new of it starts. Only under the state lock.
-    [[nodiscard]] bool closing() const { return closingSession != 0 && closingSession == session; }
+    [[nodiscard]] bool closing() const { return logOffWaits() && closingSession == session; }
     // What the engine's settings say of the online service, unless a test
     // switched it through the control interface.
     void findOnlineService(bool available);

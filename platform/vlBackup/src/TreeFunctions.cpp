@@ -75,7 +75,9 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
             const auto ended = qScopeGuard([] { RunJobs::instance().restoreMark += 1; });
             tree::restore(where, targets, to, worker, delay, hold, worker.poster());
         },
-        { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" });
+        { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" }, {},
+        // A log off asked before (the profile opened again since) ends first.
+        [] { return RunJobs::instance().logOff.busy(); });
     return std::wstring(kSuccess);
 }
 

@@ -31,12 +31,13 @@ Worker::~Worker()
         stopAndJoin();
 }
 
-void Worker::start(
-    std::function<void(Worker&)> work, Events endIfLeft, Events opening, std::function<bool()> waitWhile)
+void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events opening,
+    std::function<bool()> waitWhile, bool runsStopped)
 {
     auto job = std::make_shared<Job>();
     job->work = std::move(work);
     job->waitWhile = std::move(waitWhile);
+    job->runsStopped = runsStopped;
     job->endIfLeft = std::move(endIfLeft);
     job->opening = std::move(opening);
     std::lock_guard threadLock(m_threadMutex);
@@ -44,6 +45,7 @@ void Worker::start(
     forgetParentsThread();
     tellAll();
     m_queue.push_back(std::move(job));
+    ++m_asked;
     if (m_serving)
         return; // taken in turn
     // The thread before found the queue empty and ends without the lock: it
@@ -57,6 +59,7 @@ void Worker::start(
         m_threadProcess = ::getpid();
     } catch (...) {
         m_queue.pop_back();
+        --m_asked;
         throw;
     }
     m_serving = true;
@@ -82,6 +85,7 @@ void Worker::serve(std::uint64_t generation)
         if (m_generation != generation)
             return;
         m_current.reset();
+        ++m_ended;
         if (idleLocked())
             m_idle.notify_all();
     }
@@ -95,7 +99,7 @@ void Worker::runJob(const std::shared_ptr<Job>& job)
         job->waitWhile = nullptr;
     }
     // Stopped before its turn: it leaves with its end said, in its place among the others.
-    if (job->stop.load()) {
+    if (job->stop.load() && !job->runsStopped) {
         sayEnd(*job, m_sink);
         return;
     }
@@ -199,6 +203,7 @@ void Worker::forgetParentsThread()
     m_serving = false;
     m_current.reset();
     m_queue.clear();
+    m_ended = m_asked;
     ++m_generation;
 }
 
@@ -219,6 +224,7 @@ bool Worker::stopAndJoin()
         for (auto& job : m_queue)
             cut.push_back(std::move(job));
         m_queue.clear();
+        m_ended = m_asked;
         ++m_generation;
         m_serving = false;
         for (const auto& job : cut) {
@@ -280,6 +286,18 @@ bool Worker::stopWatching()
     m_current->stop = true;
     m_current->wake.notify_all();
     return true;
+}
+
+std::uint64_t Worker::mark() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_asked;
+}
+
+bool Worker::ended(std::uint64_t mark) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended >= mark;
 }
 
 void Worker::watch()

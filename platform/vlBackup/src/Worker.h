@@ -50,8 +50,11 @@ public:
     // A job says its own end with postEnd, or with post after ending().
     // `waitWhile`, if given, holds its turn (before its opening) while it
     // answers true: a job that follows the work of another worker.
+    // With `runsStopped`, a job stopped before its turn still runs at its
+    // turn, as stopped: it ends what it was asked for, and may go on (a
+    // Backup asked during live backup watches on after it).
     void start(std::function<void(Worker&)> job, Events endIfLeft = {}, Events opening = {},
-        std::function<bool()> waitWhile = {});
+        std::function<bool()> waitWhile = {}, bool runsStopped = false);
     // Asks the running job and every queued one to stop; returns at once.
     void stop();
     // Asks them to stop, and nothing the running or queued jobs send from now
@@ -73,6 +76,10 @@ public:
     // after its pass) and nothing waits behind it: true then, and it makes
     // no further pass.
     bool stopWatching();
+    // The jobs asked for so far, counted: ended(mark) once each has ended,
+    // whatever was asked for after them.
+    [[nodiscard]] std::uint64_t mark() const;
+    [[nodiscard]] bool ended(std::uint64_t mark) const;
     // For the running job, after a stop: it goes on as if not told, when
     // nothing waits behind it (a pass stopped, the live backup that was
     // there before it watches again). True then.
@@ -108,6 +115,7 @@ private:
     struct Job {
         std::function<void(Worker&)> work;
         std::function<bool()> waitWhile;
+        bool runsStopped = false;
         Events opening;
         Events endIfLeft;
         std::atomic_bool stop{ false };
@@ -153,6 +161,9 @@ private:
     std::uint64_t m_generation = 0;
     // A thread serves the queue; it ends when it finds the queue empty.
     bool m_serving = false;
+    // Jobs asked for and jobs ended (run, left stopped or cut off).
+    std::uint64_t m_asked = 0;
+    std::uint64_t m_ended = 0;
     // Start and stopAndJoin, from whichever threads call them.
     std::mutex m_threadMutex;
     std::thread m_thread;
