@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +43,20 @@ struct Puller {
     QString parked;
 };
 Puller g_puller;
+
+// What holds a restore's events at its n-th batch in place, long past the
+// time teardown waits for it: teardown cuts it off there.
+std::atomic_int g_heldAfter{ 0 };
+std::atomic_int g_renamed{ 0 };
+std::atomic_bool g_held{ false };
+
+void holdEvents(const char* point, void*)
+{
+    if (std::strcmp(point, "restore-renamed") != 0 || ++g_renamed != g_heldAfter.load())
+        return;
+    vlBackupControl_SetDriveStall(6000);
+    g_held = true;
+}
 
 void pullNow(const char* point, void*)
 {
@@ -152,10 +168,10 @@ protected:
         EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
         return eventsUntil(L"sync_end");
     }
-    std::vector<std::wstring> restore(const QString& id, const QString& destination)
+    std::vector<std::wstring> restore(const QString& id, const QString& destination, int timeoutMs = kEventWaitMs)
     {
         EXPECT_STREQ(vlBackup_StartRestore(wide(id).c_str(), wide(destination).c_str()), kSuccessAnswer);
-        return eventsUntil(L"copy_end");
+        return eventsUntil(L"copy_end", {}, timeoutMs);
     }
 
     static std::wstring elementOf(const std::wstring& event, const std::wstring& name)
@@ -302,12 +318,14 @@ TEST_F(RestoreFoldersTest, LinkRecordWhereAFolderOfTheRestoreGoesIsNotRestored)
     }
 }
 
-// A restore cut short (stopped at its n-th file, or its drive pulled at its
-// n-th batch) and then done again gives every folder its backed-up date,
-// those the cut one made too; a folder that stood before is the person's.
+// A restore cut short (stopped at its n-th file, its drive pulled at its
+// n-th batch, or cut off by the program's teardown) and then done again
+// gives every folder its backed-up date, those the cut one made too; a
+// folder that stood before is the person's. Once cut off, a restore changes
+// nothing more in its folder.
 TEST_F(RestoreFoldersTest, RestoreCutShortThenDoneAgainGivesEveryFolderItsDate)
 {
-    enum class Cut { Stop, DrivePulled };
+    enum class Cut { Stop, DrivePulled, Quit };
     struct Case {
         const char* name;
         Cut cut;
@@ -315,7 +333,7 @@ TEST_F(RestoreFoldersTest, RestoreCutShortThenDoneAgainGivesEveryFolderItsDate)
     };
     const Case cases[] = { { "stopped at its 7th file", Cut::Stop, 7 }, { "stopped at its 40th file", Cut::Stop, 40 },
         { "drive pulled at its 2nd batch", Cut::DrivePulled, 2 },
-        { "drive pulled at its 5th batch", Cut::DrivePulled, 5 } };
+        { "drive pulled at its 5th batch", Cut::DrivePulled, 5 }, { "quit at its 3rd batch", Cut::Quit, 3 } };
     const qint64 old = QDateTime::currentDateTime().addDays(-50).toSecsSinceEpoch();
     for (int i = 0; i < 12; ++i) {
         for (int j = 0; j < 3; ++j)
@@ -352,6 +370,27 @@ TEST_F(RestoreFoldersTest, RestoreCutShortThenDoneAgainGivesEveryFolderItsDate)
             const auto cut = eventsUntil(L"copy_end");
             vlBackupControl_HoldAfterItems(0);
             EXPECT_EQ(elementOf(cut.back(), L"status"), L"INTERRUPTED");
+        } else if (c.cut == Cut::Quit) {
+            g_heldAfter = c.at;
+            g_renamed = 0;
+            g_held = false;
+            vlBackupControl_SetCopyBatch(8);
+            vlBackupControl_SetCopyPointHook(&holdEvents, nullptr);
+            ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + docs()).c_str(), L""), kSuccessAnswer);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!g_held.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(g_held.load()) << "the restore never reached its batch " << c.at;
+            vlBackup_StopRestore();
+            vlBackup_TearDown();
+            vlBackupControl_SetDriveStall(0);
+            const std::map<QString, Entry> atTheCut = snapshot(docs());
+            ASSERT_EQ(vlBackupControl_WaitForWork(60000), 1) << "the restore cut off never ended";
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+            vlBackupControl_SetCopyBatch(0);
+            EXPECT_EQ(snapshot(docs()), atTheCut) << "changed after it was cut off";
+            ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccessAnswer);
+            backupEvents();
         } else {
             g_puller.after = c.at;
             g_puller.reached = 0;
@@ -468,18 +507,21 @@ TEST_F(RestoreFoldersTest, RealTreeRestoredAfterItsDriveWasPulledIsWhole)
         GTEST_SKIP() << "VL_RESTORE_REAL_TREE names no tree";
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), tree, docs() }), 0);
     const std::map<QString, Entry> original = snapshot(docs());
+    // Thousands of files on a busy machine: long waits, each ends with its run.
+    constexpr int kLongWaitMs = 3600000;
     openProfileOn(docs(), L"Home", L"", 2);
-    ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+    EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+    ASSERT_TRUE(holds(eventsUntil(L"sync_end", {}, kLongWaitMs), L"sync_end", L"COMPLETE"));
     QDir(docs()).removeRecursively();
 
-    g_puller.after = 40;
+    g_puller.after = 10;
     g_puller.reached = 0;
     g_puller.pulled = false;
     g_puller.drive = drive();
     g_puller.parked = elsewhere() + QStringLiteral("/parked");
     vlBackupControl_SetCopyBatch(50);
     vlBackupControl_SetCopyPointHook(&pullNow, nullptr);
-    const auto cut = restore(QStringLiteral("device:") + docs(), QString());
+    const auto cut = restore(QStringLiteral("device:") + docs(), QString(), kLongWaitMs);
     vlBackupControl_SetCopyPointHook(nullptr, nullptr);
     vlBackupControl_SetCopyBatch(0);
     ASSERT_TRUE(g_puller.pulled.load());
@@ -487,7 +529,7 @@ TEST_F(RestoreFoldersTest, RealTreeRestoredAfterItsDriveWasPulledIsWhole)
     ASSERT_TRUE(QDir().rename(g_puller.parked, drive()));
     vlBackupControl_CheckDrive();
     backupEvents();
-    const auto again = restore(QStringLiteral("device:") + docs(), QString());
+    const auto again = restore(QStringLiteral("device:") + docs(), QString(), kLongWaitMs);
     EXPECT_EQ(elementOf(again.back(), L"status"), L"COMPLETE");
 
     const std::map<QString, Entry> restored = snapshot(docs());

@@ -657,6 +657,15 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
     return { Copied::Unwritable, error };
 }
 
+// A temporary a restore leaves goes, unless the restore was cut off: then
+// nothing changes in the person's folder any more, and the next restore
+// into it clears it.
+void dropTemporary(int folder, const std::string& name)
+{
+    if (!guarded::WriteGate::shut())
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
 // Restored files on their way to their places. Each is written beside its
 // place under a temporary name of the engine's own form (short, so that a
 // name of any length fits), with the date and permission bits of the copy on
@@ -695,7 +704,7 @@ public:
         if (m_sent.valid())
             m_sent.wait();
         for (const Pending& pending : m_pending)
-            ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
+            dropTemporary(pending.folder->fd(), pending.temporary);
     }
     RestoreBatch(const RestoreBatch&) = delete;
     RestoreBatch& operator=(const RestoreBatch&) = delete;
@@ -751,7 +760,7 @@ public:
             && (::fchmod(out.get(), copy.st_mode & 0777) != 0 || ::futimens(out.get(), times) != 0))
             outcome = unwritable(errno);
         if (outcome.copied != Copied::Done) {
-            ::unlinkat(folder->fd(), temporary.c_str(), 0);
+            dropTemporary(folder->fd(), temporary);
             return outcome;
         }
         // On its way to the disk now: the batch's flush of it then has little left to wait for.
@@ -760,7 +769,7 @@ public:
         };
         if (::fstat(out.get(), &written) != 0 || ::close(out.release()) != 0) {
             const int error = errno;
-            ::unlinkat(folder->fd(), temporary.c_str(), 0);
+            dropTemporary(folder->fd(), temporary);
             return unwritable(error);
         }
         m_batchBytes += qint64(copy.st_size);
@@ -905,7 +914,7 @@ private:
                 touched.emplace(pending.key, pending.folder);
             // What another put at the temporary's name is not the restore's to remove.
             if (outcome.copied != Copied::Done && outcome.copied != Copied::Swapped)
-                ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
+                dropTemporary(pending.folder->fd(), pending.temporary);
             outcomes.push_back(outcome);
         }
         // The renames reach the disk with their folders, each flushed once,
@@ -1020,7 +1029,7 @@ Outcome restoreLink(const QString& source, const QString& destination, const QSt
     }
     const auto drop = qScopeGuard([&] {
         if (!temporary.empty())
-            ::unlinkat(folder.fd(), temporary.c_str(), 0);
+            dropTemporary(folder.fd(), temporary);
     });
     struct stat made {
     };
