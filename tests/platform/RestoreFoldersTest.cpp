@@ -5,6 +5,7 @@
 // date, also after a restore cut short (stopped, its drive pulled) and done
 // again. On the stand-in engine over temporary folders.
 
+#include "QtPrinters.h"
 #include "StandInEngine.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -543,8 +545,11 @@ TEST_F(RestoreFoldersTest, RealTreeRestoredAfterItsDriveWasPulledIsWhole)
         (entry.type == 'd' ? folders : entry.type == 'l' ? links : files) += 1;
     }
     EXPECT_EQ(restored.size(), original.size());
-    std::printf("real tree: %d files, %d links, %d folders compared; %d differ; %zu entries after\n", files, links,
-        folders, wrong, restored.size());
+    const auto restoredByTheCut = std::count_if(cut.begin(), cut.end(),
+        [](const std::wstring& event) { return event.find(L"<status>COPIED</status>") != std::wstring::npos; });
+    std::printf("real tree: %zd restored before the drive was pulled; %d files, %d links, %d folders compared; "
+                "%d differ; %zu entries after\n",
+        restoredByTheCut, files, links, folders, wrong, restored.size());
 }
 
 } // namespace

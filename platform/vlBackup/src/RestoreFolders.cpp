@@ -58,8 +58,17 @@ RestoreFolders::Reached RestoreFolders::reach(const std::string& root, const std
         reached.error = errno;
         return reached;
     }
-    const std::string relative = path == root ? std::string() : path.substr(prefix.size());
-    std::string walked = root;
+    // On from the deepest folder reached last that holds this one.
+    if (m_chain.empty() || m_chain.front().first != root)
+        m_chain.assign(1, { root, at });
+    std::size_t kept = 1;
+    while (kept < m_chain.size()
+        && (path == m_chain[kept].first || path.compare(0, m_chain[kept].first.size() + 1, m_chain[kept].first + "/") == 0))
+        ++kept;
+    m_chain.resize(kept);
+    at = m_chain.back().second;
+    std::string walked = m_chain.back().first;
+    const std::string relative = path.size() > walked.size() ? path.substr(walked.size() + (walked == "/" ? 0 : 1)) : "";
     for (std::size_t start = 0; start < relative.size();) {
         const std::size_t end = std::min(relative.find('/', start), relative.size());
         const std::string part = relative.substr(start, end - start);
@@ -93,11 +102,18 @@ RestoreFolders::Reached RestoreFolders::reach(const std::string& root, const std
             }
             return reached;
         }
-        if (made)
+        const bool chained = m_chain.size() < kChainDepth && m_chain.back().second == at;
+        if (made && chained)
             reached.madeIn.emplace_back(above, at);
+        else if (made && !at->sync())
+            reached.error = errno ? errno : EIO;
         adopt(walked, root, next.fd(), made);
         at = std::make_shared<const vl::guarded::Folder>(std::move(next));
+        if (chained)
+            m_chain.emplace_back(walked, at);
     }
+    if (reached.error != 0)
+        return reached;
     reached.folder = std::move(at);
     return reached;
 }

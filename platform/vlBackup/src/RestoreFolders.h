@@ -36,7 +36,9 @@ public:
         Held folder; // none: `error` says why
         int error = 0;
         std::string link; // where a link stands at a folder's place, when that is why
-        std::vector<std::pair<std::string, Held>> madeIn; // the folders above those made
+        // The folders above those made, to be flushed once the files are in
+        // place (one that is deep in the tree is flushed when it is made).
+        std::vector<std::pair<std::string, Held>> madeIn;
     };
 
     // `dates`: the backed-up date of each folder the restore brings back, by its path.
@@ -59,6 +61,11 @@ private:
     Held rootOf(const std::string& root, bool create);
     void adopt(const std::string& path, const std::string& root, int fd, bool made);
 
+    // The folders last reached, the root first: the next reach goes on from
+    // the deepest that holds its folder. Only so deep, so that what a
+    // restore holds open stays small whatever the tree.
+    static constexpr std::size_t kChainDepth = 32;
+    std::vector<std::pair<std::string, Held>> m_chain;
     std::map<std::string, struct timespec> m_dates;
     std::map<std::string, Held> m_roots;
     std::map<std::string, std::string> m_own; // folder -> the root it is reached from
