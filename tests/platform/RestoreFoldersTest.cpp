@@ -426,6 +426,40 @@ TEST_F(RestoreFoldersTest, RestoreCutShortThenDoneAgainGivesEveryFolderItsDate)
     }
 }
 
+// A tree deeper than the folders a restore keeps open on its way comes back
+// whole, into a folder chosen and over a part of it that stood, every
+// folder it made with its date.
+TEST_F(RestoreFoldersTest, DeepTreeComesBackWithEveryFolderDated)
+{
+    const qint64 old = QDateTime::currentDateTime().addDays(-70).toSecsSinceEpoch();
+    QString deepest = docs();
+    for (int level = 0; level < 45; ++level) {
+        deepest += QStringLiteral("/l%1").arg(level);
+        write(deepest + QStringLiteral("/f.txt"), QByteArray::number(level));
+    }
+    int n = 0;
+    for (const auto& [path, entry] : folderDates(docs()))
+        setDate(docs() + path, old + n++, 77);
+    openProfileOn(docs(), L"Home", L"", 2);
+    ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+    const std::map<QString, Entry> backedUp = snapshot(docs());
+
+    const QString out = home() + QStringLiteral("/out");
+    // A part that stood: the person's, with what is in it.
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/docs/l0/l1")));
+    const auto events = restore(QStringLiteral("device:") + docs(), out);
+    EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
+    const std::map<QString, Entry> restored = snapshot(out + QStringLiteral("/docs"));
+    for (const auto& [path, entry] : backedUp) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_EQ(restored.count(path), 1u);
+        if (path == QStringLiteral("/l0") || path == QStringLiteral("/l0/l1"))
+            EXPECT_NE(restored.at(path).seconds, entry.seconds);
+        else
+            EXPECT_EQ(restored.at(path), entry);
+    }
+}
+
 // The replay of trees of files, folders and links, each backed up, then a
 // folder of it moved to another disk with a link left in its place and the
 // tree restored to its place: nothing changes where the link leads, the
