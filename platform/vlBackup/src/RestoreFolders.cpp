@@ -45,6 +45,26 @@ RestoreFolders::Held RestoreFolders::rootOf(const std::string& root, bool create
     return m_roots.emplace(root, std::make_shared<const vl::guarded::Folder>(std::move(folder))).first->second;
 }
 
+vl::guarded::Folder RestoreFolders::openPart(
+    const vl::guarded::Folder& at, const std::string& part, const std::string& path, bool create, bool& made) const
+{
+    vl::guarded::Folder next = at.below(part);
+    if (next.isOpen() || errno != ENOENT || !create)
+        return next;
+    if (vl::guarded::WriteGate::shut()) {
+        errno = ECANCELED;
+        return next;
+    }
+    made = ::mkdirat(at.fd(), part.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST)
+        return next;
+    next = at.below(part);
+    // Marked before anything goes in: a restore cut from here on leaves it known as its own.
+    if (made && next.isOpen() && m_dates.count(path))
+        (void)::fsetxattr(next.fd(), kMark, "", 0, 0);
+    return next;
+}
+
 RestoreFolders::Reached RestoreFolders::reach(const std::string& root, const std::string& path, bool create)
 {
     Reached reached;
@@ -75,23 +95,8 @@ RestoreFolders::Reached RestoreFolders::reach(const std::string& root, const std
         start = end + 1;
         const std::string above = walked;
         walked = joinedPath(walked, part);
-        vl::guarded::Folder next = at->below(part);
         bool made = false;
-        if (!next.isOpen() && errno == ENOENT && create) {
-            if (vl::guarded::WriteGate::shut()) {
-                reached.error = ECANCELED;
-                return reached;
-            }
-            made = ::mkdirat(at->fd(), part.c_str(), 0777) == 0;
-            if (!made && errno != EEXIST) {
-                reached.error = errno;
-                return reached;
-            }
-            next = at->below(part);
-            // Marked before anything goes in: a restore cut from here on leaves it known as its own.
-            if (made && next.isOpen() && m_dates.count(walked))
-                (void)::fsetxattr(next.fd(), kMark, "", 0, 0);
-        }
+        vl::guarded::Folder next = openPart(*at, part, walked, create, made);
         if (!next.isOpen()) {
             reached.error = errno;
             struct stat info {

@@ -59,6 +59,10 @@ public:
 
 private:
     Held rootOf(const std::string& root, bool create);
+    // The folder `part` of `at` (at `path`), made when missing and
+    // `create` (`made` then says so); none, errno set, when it cannot be.
+    vl::guarded::Folder openPart(const vl::guarded::Folder& at, const std::string& part, const std::string& path,
+        bool create, bool& made) const;
     void adopt(const std::string& path, const std::string& root, int fd, bool made);
 
     // The folders last reached, the root first: the next reach goes on from
