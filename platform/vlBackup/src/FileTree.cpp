@@ -7,6 +7,7 @@
 #include "GuardedFile.h"
 #include "GuardedFolder.h"
 #include "HeldFolders.h"
+#include "RestoreFolders.h"
 #include "Selection.h"
 #include "Worker.h"
 
@@ -249,19 +250,15 @@ QStringList foldersBelow(const QString& folder)
     return folders;
 }
 
-// Makes `folder` and what is missing above it; the folder above each one
-// made goes to `madeIn`, when given.
-bool makePath(const QString& folder, std::vector<std::string>* madeIn = nullptr)
+// Makes `folder` and what is missing above it (a copy of the engine's own
+// trees; a restore reaches its folders through RestoreFolders).
+bool makePath(const QString& folder)
 {
     std::string path = selection::toNative(folder);
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0777) == 0) {
-            if (madeIn)
-                madeIn->push_back(part.substr(0, std::max<std::size_t>(part.rfind('/'), 1)));
-        } else if (errno != EEXIST) {
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
             return false;
-        }
         if (slash == std::string::npos)
             break;
     }
@@ -580,11 +577,35 @@ struct Sealing {
 };
 
 // How a copy went, and the errno behind a failure to read or write.
-enum class Copied { Done, Stopped, Damaged, NeedsKey, NotAFile, Unreadable, Unwritable, DiskFull, Swapped };
+// LinkOnTheWay: a link stands at the place of a folder on the way (`link`);
+// FolderOfTheRestore: a link would stand where the restore puts a folder.
+enum class Copied {
+    Done,
+    Stopped,
+    Damaged,
+    NeedsKey,
+    NotAFile,
+    Unreadable,
+    Unwritable,
+    DiskFull,
+    Swapped,
+    LinkOnTheWay,
+    FolderOfTheRestore
+};
 struct Outcome {
+    Outcome() = default;
+    Outcome(Copied copied, int error = 0, std::string link = {})
+        : copied(copied)
+        , error(error)
+        , link(std::move(link))
+    { }
     Copied copied = Copied::Done;
     int error = 0;
+    std::string link;
 };
+
+// Why a folder could not be reached, as a copy's outcome.
+Outcome unreached(const RestoreFolders::Reached& reached);
 
 Outcome unwritable(int error) { return { error == ENOSPC || error == EDQUOT ? Copied::DiskFull : Copied::Unwritable, error }; }
 
@@ -643,6 +664,15 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
     return { Copied::Unwritable, error };
 }
 
+// A temporary a restore leaves goes, unless the restore was cut off: then
+// nothing changes in the person's folder any more, and the next restore
+// into it clears it.
+void dropTemporary(int folder, const std::string& name)
+{
+    if (!guarded::WriteGate::shut())
+        ::unlinkat(folder, name.c_str(), 0);
+}
+
 // Restored files on their way to their places. Each is written beside its
 // place under a temporary name of the engine's own form (short, so that a
 // name of any length fits), with the date and permission bits of the copy on
@@ -669,21 +699,27 @@ Outcome readBack(int in, int out, const struct stat& copy, const Sealing& sealin
 class RestoreBatch
 {
 public:
-    RestoreBatch() { ::clock_gettime(CLOCK_REALTIME, &m_started); }
+    // Its folders are reached through `folders`.
+    explicit RestoreBatch(RestoreFolders& folders)
+        : m_reach(folders)
+    {
+        ::clock_gettime(CLOCK_REALTIME, &m_started);
+    }
     ~RestoreBatch()
     {
         // A batch under way ends in place; the one not sent goes.
         if (m_sent.valid())
             m_sent.wait();
         for (const Pending& pending : m_pending)
-            ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
+            dropTemporary(pending.folder->fd(), pending.temporary);
     }
     RestoreBatch(const RestoreBatch&) = delete;
     RestoreBatch& operator=(const RestoreBatch&) = delete;
 
-    // Done: written, and in place once commit() says so.
-    Outcome write(const QString& source, const QString& destination, const std::atomic_bool* stop,
-        const Sealing& sealing, bool followLinks)
+    // Done: written, and in place once commit() says so. `root`: the
+    // restore's own folder, which holds `destination`.
+    Outcome write(const QString& source, const QString& destination, const QString& root,
+        const std::atomic_bool* stop, const Sealing& sealing, bool followLinks)
     {
         if (m_pending.empty()) {
             ::clock_gettime(CLOCK_MONOTONIC, &m_batchStarted);
@@ -707,14 +743,18 @@ public:
             return { Copied::Unreadable, errno };
         if (!S_ISREG(copy.st_mode))
             return { Copied::NotAFile };
-        const QString folderPath = QFileInfo(destination).path();
-        const std::string folderKey = native(folderPath).toStdString();
-        std::vector<std::string> madeIn;
-        if (!m_folders.count(folderKey) && !makePath(folderPath, &madeIn))
-            return unwritable(errno);
-        const Held folder = folderOf(folderKey);
-        if (!folder)
-            return unwritable(errno);
+        const std::string folderKey = native(QFileInfo(destination).path()).toStdString();
+        std::vector<std::pair<std::string, Held>> madeIn;
+        Held folder;
+        if (const auto found = m_folders.find(folderKey); found != m_folders.end()) {
+            folder = found->second;
+        } else {
+            RestoreFolders::Reached reached = m_reach.reach(native(root).toStdString(), folderKey, true);
+            if (!reached.folder)
+                return unreached(reached);
+            folder = hold(folderKey, reached.folder);
+            madeIn = std::move(reached.madeIn);
+        }
         std::string temporary;
         vl::guarded::Fd out(folder->createTemporary(temporary, 0600));
         if (out.get() < 0)
@@ -727,7 +767,7 @@ public:
             && (::fchmod(out.get(), copy.st_mode & 0777) != 0 || ::futimens(out.get(), times) != 0))
             outcome = unwritable(errno);
         if (outcome.copied != Copied::Done) {
-            ::unlinkat(folder->fd(), temporary.c_str(), 0);
+            dropTemporary(folder->fd(), temporary);
             return outcome;
         }
         // On its way to the disk now: the batch's flush of it then has little left to wait for.
@@ -736,7 +776,7 @@ public:
         };
         if (::fstat(out.get(), &written) != 0 || ::close(out.release()) != 0) {
             const int error = errno;
-            ::unlinkat(folder->fd(), temporary.c_str(), 0);
+            dropTemporary(folder->fd(), temporary);
             return unwritable(error);
         }
         m_batchBytes += qint64(copy.st_size);
@@ -805,7 +845,7 @@ private:
         Held folder; // held shared while the file waits for its batch
         std::string temporary;
         std::string name;
-        std::vector<std::string> madeIn; // the folders above those made for it
+        std::vector<std::pair<std::string, Held>> madeIn; // the folders above those made for it
         dev_t device = 0;
         ino_t inode = 0; // of the temporary as written
         struct timespec changed {
@@ -881,24 +921,22 @@ private:
                 touched.emplace(pending.key, pending.folder);
             // What another put at the temporary's name is not the restore's to remove.
             if (outcome.copied != Copied::Done && outcome.copied != Copied::Swapped)
-                ::unlinkat(pending.folder->fd(), pending.temporary.c_str(), 0);
+                dropTemporary(pending.folder->fd(), pending.temporary);
             outcomes.push_back(outcome);
         }
         // The renames reach the disk with their folders, each flushed once,
         // and the folders made for them with the folders above.
-        std::vector<std::pair<std::string, Held>> folders(touched.begin(), touched.end());
-        std::set<std::string> madeIn;
+        std::map<std::string, Held> madeIn;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             if (outcomes[i].copied == Copied::Done)
                 madeIn.insert(batch[i].madeIn.begin(), batch[i].madeIn.end());
         }
-        for (const std::string& above : madeIn)
-            folders.emplace_back(above, nullptr);
+        for (const auto& above : madeIn)
+            touched.insert(above);
+        const std::vector<std::pair<std::string, Held>> folders(touched.begin(), touched.end());
         std::vector<int> unflushed(folders.size(), 0);
         (void)vl::guarded::flushAll(folders.size(), [&folders, &unflushed](std::size_t i) {
-            const auto& [key, held] = folders[i];
-            const vl::guarded::Folder above = held ? vl::guarded::Folder() : vl::guarded::Folder::open(key);
-            if (!(held ? held->sync() : above.sync()))
+            if (!folders[i].second->sync())
                 unflushed[i] = errno ? errno : EIO;
             return unflushed[i];
         });
@@ -912,9 +950,9 @@ private:
                 continue;
             // Its folder's flush, or that of a folder above one made for it.
             auto failed = failedFolders.find(batch[i].key);
-            for (const std::string& above : batch[i].madeIn) {
+            for (const auto& above : batch[i].madeIn) {
                 if (failed == failedFolders.end())
-                    failed = failedFolders.find(above);
+                    failed = failedFolders.find(above.first);
             }
             if (failed != failedFolders.end())
                 outcomes[i] = unwritable(failed->second);
@@ -926,21 +964,16 @@ private:
     // A restore holds each folder it writes into shared; one that can hold it
     // alone knows no other restore is writing there, and clears what one cut
     // short left.
-    Held folderOf(const std::string& path)
+    Held hold(const std::string& path, const Held& folder)
     {
-        const auto found = m_folders.find(path);
-        if (found != m_folders.end())
-            return found->second;
-        vl::guarded::Folder folder = vl::guarded::Folder::open(path);
-        if (!folder.isOpen())
-            return nullptr;
-        const bool alone = ::flock(folder.fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        (void)::flock(folder.fd(), LOCK_SH | LOCK_NB);
+        const bool alone = ::flock(folder->fd(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        (void)::flock(folder->fd(), LOCK_SH | LOCK_NB);
         if (alone && m_cleared.insert(path).second)
-            folder.clearTemporaries(m_started);
-        return m_folders.emplace(path, std::make_shared<const vl::guarded::Folder>(std::move(folder))).first->second;
+            folder->clearTemporaries(m_started);
+        return m_folders.emplace(path, folder).first->second;
     }
 
+    RestoreFolders& m_reach;
     struct timespec m_started {
     };
     struct timespec m_batchStarted {
@@ -958,8 +991,8 @@ private:
 // the link's date, and renamed over the place only while that name still
 // holds the link made, so that nothing is written through a link. Never
 // followed.
-Outcome restoreLink(const QString& source, const QString& destination, const std::atomic_bool* stop,
-    const Sealing& sealing)
+Outcome restoreLink(const QString& source, const QString& destination, const QString& root, RestoreFolders& folders,
+    const std::atomic_bool* stop, const Sealing& sealing)
 {
     constexpr qint64 kMostTarget = qint64(1) << 20;
     const vl::guarded::Fd in(::open(native(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -987,12 +1020,11 @@ Outcome restoreLink(const QString& source, const QString& destination, const std
         return unwritable(errno);
     if (target.find('\0') != std::string::npos)
         return { Copied::Damaged };
-    const QString folderPath = QFileInfo(destination).path();
-    if (!makePath(folderPath))
-        return unwritable(errno);
-    const vl::guarded::Folder folder = vl::guarded::Folder::open(native(folderPath).toStdString());
-    if (!folder.isOpen())
-        return unwritable(errno);
+    const RestoreFolders::Reached reached
+        = folders.reach(native(root).toStdString(), native(QFileInfo(destination).path()).toStdString(), true);
+    if (!reached.folder)
+        return unreached(reached);
+    const vl::guarded::Folder& folder = *reached.folder;
     const std::string name = native(QFileInfo(destination).fileName()).toStdString();
     std::string temporary;
     for (int attempt = 0;; ++attempt) {
@@ -1004,7 +1036,7 @@ Outcome restoreLink(const QString& source, const QString& destination, const std
     }
     const auto drop = qScopeGuard([&] {
         if (!temporary.empty())
-            ::unlinkat(folder.fd(), temporary.c_str(), 0);
+            dropTemporary(folder.fd(), temporary);
     });
     struct stat made {
     };
@@ -1035,8 +1067,10 @@ Outcome restoreLink(const QString& source, const QString& destination, const std
 Outcome copyFile(const QString& source, const QString& destination, const std::atomic_bool* stop = nullptr,
     const Sealing& sealing = {}, bool followLinks = false)
 {
-    RestoreBatch batch;
-    const Outcome written = batch.write(source, destination, stop, sealing, followLinks);
+    const QString root = QFileInfo(destination).path();
+    RestoreFolders folders;
+    RestoreBatch batch(folders);
+    const Outcome written = batch.write(source, destination, root, stop, sealing, followLinks);
     if (written.copied != Copied::Done)
         return written;
     const std::vector<Outcome> outcomes = batch.commit();
@@ -1044,6 +1078,13 @@ Outcome copyFile(const QString& source, const QString& destination, const std::a
 }
 
 QString errorText(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+
+Outcome unreached(const RestoreFolders::Reached& reached)
+{
+    if (!reached.link.empty())
+        return { Copied::LinkOnTheWay, reached.error, reached.link };
+    return unwritable(reached.error);
+}
 
 // Why a file was not restored, for the event log.
 QString notRestored(const Outcome& outcome, const QString& uri, const QString& destination)
@@ -1071,6 +1112,12 @@ QString notRestored(const Outcome& outcome, const QString& uri, const QString& d
         return QStringLiteral("%1 was not restored: while it was written beside %2, something else was put in its "
                               "place, and only what the restore wrote is put there")
             .arg(uri, destination);
+    case Copied::LinkOnTheWay:
+        return QStringLiteral("%1 was not restored: a link stands in the place of its folder %2, and nothing is "
+                              "placed through a link (the link is left as it is)")
+            .arg(uri, selection::fromNative(outcome.link));
+    case Copied::FolderOfTheRestore:
+        return QStringLiteral("The link %1 was not restored: a folder of this restore is at %2").arg(uri, destination);
     case Copied::Unwritable: break;
     }
     const QString why = outcome.error == EISDIR ? QStringLiteral("a folder stands in its place")
@@ -1090,6 +1137,8 @@ const wchar_t* causeOf(Copied copied)
     case Copied::Unreadable: return L"READ_FAILED";
     case Copied::DiskFull: return L"DISK_FULL";
     case Copied::Swapped:
+    case Copied::LinkOnTheWay:
+    case Copied::FolderOfTheRestore:
     case Copied::Unwritable: break;
     }
     return L"WRITE_FAILED";
@@ -1101,6 +1150,17 @@ QString below(QString folder, const QString& rest)
     while (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder + rest;
+}
+
+// The folder a restore writes below: the one chosen or, for a restore to the
+// original place, the home (an item's place below it is reached part by
+// part), or the item's own folder for one from elsewhere.
+QString restoreRoot(const Places& places, const QString& destination, const QString& base)
+{
+    QString root = !destination.isEmpty() ? destination : isUnder(base, places.localRoot) ? places.localRoot : base;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
 }
 
 } // namespace
@@ -1245,16 +1305,20 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         QString source;
         QString destination;
         QString uri;
+        QString root; // the restore's folder it is reached from
     };
     std::vector<Copy> copies;
     std::vector<Copy> links; // restored once the files are in place
-    // The folders the restore makes, dated once all is in place; one that
-    // stood already is the person's as it is.
+    // Every folder the restore brings back, with its backed-up date (taken
+    // now: the drive may go). One the restore makes, or one a restore cut
+    // short made, gets it once all is in place; one that stood already is
+    // the person's as it is.
     struct Folder {
-        QString source;
         QString destination;
+        QString root;
     };
     std::vector<Folder> folders;
+    std::map<std::string, struct timespec> dates;
     std::vector<QString> missing;
     for (const Target& target : targets) {
         if (target.excluded)
@@ -1268,10 +1332,11 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         }
         // Into a chosen folder the item keeps its own name and what lies below it.
         const QString base = destination.isEmpty() ? folderOf(node.original) : destination;
+        const QString root = restoreRoot(places, destination, base);
         const bool whole = node.original == QLatin1String("/");
         const QString name = whole ? QString() : node.original.mid(node.original.lastIndexOf(QLatin1Char('/')));
         if (linked && !isDirectory(linkCopies)) {
-            links.push_back({ linkCopies, below(base, name), node.original });
+            links.push_back({ linkCopies, below(base, name), node.original, root });
             continue;
         }
         if (linked) {
@@ -1279,13 +1344,13 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
                 const QString rest = link.mid(linkCopies.size());
                 const QString original = whole ? rest : node.original + rest;
                 if (isIncluded(targets, kDevicePrefix + original))
-                    links.push_back({ link, below(base, name + rest), original });
+                    links.push_back({ link, below(base, name + rest), original, root });
             }
         }
         if (!exists(node.path))
             continue;
         if (!isDirectory(node.path)) {
-            copies.push_back({ node.path, below(base, name), node.original });
+            copies.push_back({ node.path, below(base, name), node.original, root });
             continue;
         }
         if (node.kind == Node::Device) {
@@ -1293,10 +1358,13 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
                 const QString rest = folder.mid(node.path.size());
                 const QString original = whole ? (rest.isEmpty() ? node.original : rest) : node.original + rest;
                 const QString at = below(base, name + rest);
-                struct stat there {
+                struct stat copy {
                 };
-                if (isIncluded(targets, kDevicePrefix + original) && ::lstat(native(at).constData(), &there) != 0)
-                    folders.push_back({ folder, at });
+                if (!at.isEmpty() && isIncluded(targets, kDevicePrefix + original)
+                    && ::lstat(native(folder).constData(), &copy) == 0 && S_ISDIR(copy.st_mode)) {
+                    folders.push_back({ at, root });
+                    dates[native(at).toStdString()] = copy.st_mtim;
+                }
             }
         }
         for (const QString& file : filesBelow(node.path)) {
@@ -1306,7 +1374,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             const QString original = whole ? rest : node.original + rest;
             if (!isIncluded(targets, kDevicePrefix + original))
                 continue;
-            copies.push_back({ file, below(base, name + rest), original });
+            copies.push_back({ file, below(base, name + rest), original, root });
         }
     }
 
@@ -1331,7 +1399,9 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         bool waits; // for its batch
     };
     std::vector<Said> said;
-    RestoreBatch batch;
+    RestoreFolders reach(std::move(dates));
+    RestoreBatch batch(reach);
+    std::set<std::string> linksNamed; // links found at a folder's place, said already
     // Says what became of the files, in order, up to the first whose outcome
     // is not in `done` (those of the files that wait, in order): that one
     // waits for a batch still under way.
@@ -1357,6 +1427,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             }
             if (const QString why = notRestored(outcome, copy.uri, copy.destination); !why.isEmpty())
                 events.push_back(sysEvent(why));
+            if (outcome.copied == Copied::LinkOnTheWay)
+                linksNamed.insert(outcome.link);
             events.push_back(fsEvent(copy.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
                 copy.destination, causeOf(outcome.copied)));
         }
@@ -1374,7 +1446,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
-        const Outcome outcome = batch.write(copy.source, copy.destination, &worker.stopFlag(),
+        const Outcome outcome = batch.write(copy.source, copy.destination, copy.root, &worker.stopFlag(),
             { places.key, copy.uri, plain ? &*plain : nullptr, true }, false);
         if (outcome.copied == Copied::Stopped || (outcome.copied != Copied::Done && worker.stopFlag().load())) {
             stopped = true;
@@ -1395,15 +1467,35 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     }
     // What was written before a stop is whole: it is put in place and reported too.
     report(batch.commit());
-    // Links last: no file is placed through a link the restore made.
     std::vector<std::wstring> events;
+    stopped = stopped || driveGone || worker.stopFlag().load();
+    // Each folder, also one that holds nothing or only links, before the links.
+    std::set<QString> restoredFolders;
+    for (const Folder& folder : folders) {
+        restoredFolders.insert(folder.destination);
+        if (stopped || worker.stopFlag().load())
+            continue;
+        const RestoreFolders::Reached reached
+            = reach.reach(native(folder.root).toStdString(), native(folder.destination).toStdString(), true);
+        if (!reached.link.empty() && linksNamed.insert(reached.link).second)
+            events.push_back(sysEvent(QStringLiteral("The folder %1 was not restored: a link stands in its place or "
+                                                     "in that of a folder above it, %2, and nothing is placed "
+                                                     "through a link (the link is left as it is)")
+                                          .arg(folder.destination, selection::fromNative(reached.link))));
+    }
+    for (const Copy& copy : copies)
+        restoredFolders.insert(QFileInfo(copy.destination).path());
+    // Links last: no file is placed through a link the restore made, and
+    // none stands where the restore put a folder.
     for (const Copy& link : links) {
-        if (stopped || driveGone || worker.stopFlag().load()) {
+        if (stopped || worker.stopFlag().load()) {
             stopped = true;
             break;
         }
-        const Outcome outcome = restoreLink(link.source, link.destination, &worker.stopFlag(),
-            { places.key, link.uri, plain ? &*plain : nullptr, true });
+        const Outcome outcome = restoredFolders.count(link.destination)
+            ? Outcome { Copied::FolderOfTheRestore }
+            : restoreLink(link.source, link.destination, link.root, reach, &worker.stopFlag(),
+                { places.key, link.uri, plain ? &*plain : nullptr, true });
         if (const QString why = notRestored(outcome, link.uri, link.destination); !why.isEmpty())
             events.push_back(sysEvent(why));
         events.push_back(fsEvent(link.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
@@ -1411,23 +1503,11 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     }
     if (!events.empty())
         post(std::move(events));
-    // Each folder with its date, also one that holds nothing or only links;
-    // the deepest first, as a folder made in another changes its date.
-    if (!stopped && !driveGone && !worker.stopFlag().load()) {
-        std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
-            return a.destination.count(QLatin1Char('/')) > b.destination.count(QLatin1Char('/'));
-        });
-        for (const Folder& folder : folders) {
-            struct stat copy {
-            };
-            if (::lstat(native(folder.source).constData(), &copy) != 0 || !S_ISDIR(copy.st_mode)
-                || !makePath(folder.destination))
-                continue;
-            const struct timespec times[2] = { { 0, UTIME_OMIT }, copy.st_mtim };
-            (void)::utimensat(AT_FDCWD, native(folder.destination).constData(), times, AT_SYMLINK_NOFOLLOW);
-        }
-    }
+    // The folders with their dates, last, as what goes into a folder changes
+    // its date; also those of a restore cut short, which stay known as its
+    // own until one ends whole.
     stopped = stopped || driveGone || worker.stopFlag().load();
+    reach.date(!stopped);
     // The run's end words: a file that failed was reported on its own line.
     const wchar_t* status = stopped ? L"INTERRUPTED" : L"COMPLETE";
     std::vector<std::wstring> last;

@@ -32,7 +32,10 @@
 // backup takes it meanwhile, whether or not the disk keeps locks; restored
 // files are made durable a batch at a time, renamed into place, and only then
 // reported. A restore into a folder first clears the temporaries a restore
-// cut short left there.
+// cut short left there. Every folder a restore writes in is reached from
+// its own folder down without following a link (RestoreFolders.h): nothing
+// is placed through a link, and a link the drive names never stands where
+// the restore puts a folder.
 
 #include "FileCrypto.h"
 
@@ -96,12 +99,15 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 // and permission bits (never set-user-id, set-group-id or sticky) of its
 // copy. A file not restored (a copy that does not authenticate, something
 // that is not a file in a copy's place, an encrypted copy for a profile open
-// without its key, a destination that cannot be written) is named with its
+// without its key, a destination that cannot be written, a link at the
+// place of one of its folders) is named with its
 // reason in a "sys_event", its "fs_event" carries a "cause" word
 // ("DISK_FULL" only when there was no room, "ENCRYPTED" for a copy that needs
 // the key), and the restore goes on with the rest. A pause of `itemDelayMs`
 // comes before each file; after `holdAfterItems` files (0: never) the restore
-// waits for a stop.
+// waits for a stop. Each folder comes back with its date once all is in
+// place, also when the restore is cut short; one that stood before is the
+// person's as it is.
 void restore(const Places& places, const std::vector<Target>& targets, const QString& destination, Worker& worker,
     int itemDelayMs, int holdAfterItems, const Post& post);
 
