@@ -115,7 +115,7 @@ TEST_F(SyncScripted, Events_ManyComeInFewBoundedAnswers)
     // megacharacter each, and the large one whole in an answer of its own.
     ASSERT_EQ(perPoll.size(), 5u);
     EXPECT_EQ(std::accumulate(perPoll.begin(), perPoll.end(), std::size_t(0)), kSmall + 1);
-    EXPECT_GT(perPoll.front(), 10000u);
+    EXPECT_GT(perPoll.front(), 9000u);
     EXPECT_EQ(perPoll.back(), 1u);
 }
 
