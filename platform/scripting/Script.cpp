@@ -169,6 +169,19 @@ std::vector<std::wstring> Script::takeEvents(int max)
     return events;
 }
 
+std::vector<std::wstring> Script::takeEventsWithin(std::size_t characters)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::wstring> events;
+    std::size_t taken = 0;
+    while (!m_events.empty() && (events.empty() || taken + m_events.front().size() <= characters)) {
+        taken += m_events.front().size();
+        events.push_back(std::move(m_events.front()));
+        m_events.pop_front();
+    }
+    return events;
+}
+
 std::size_t Script::pendingEvents() const
 {
     std::lock_guard lock(m_mutex);

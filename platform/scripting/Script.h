@@ -57,6 +57,10 @@ public:
     void queueEvents(std::vector<std::wstring> events);
     // Removes and returns up to `max` events (all of them when max <= 0).
     [[nodiscard]] std::vector<std::wstring> takeEvents(int max);
+    // Removes and returns the events in queue order that fit in `characters`
+    // together, and always the first one: an answer bounded in size, however
+    // many events that is.
+    [[nodiscard]] std::vector<std::wstring> takeEventsWithin(std::size_t characters);
     [[nodiscard]] std::size_t pendingEvents() const;
 
     void setLastError(std::wstring text);

@@ -348,6 +348,8 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
         const off_t end = ::lseek(fd, 0, SEEK_END);
         m_bytes += qint64(end);
         pending.size = end > 0 ? qint64(end) : 0;
+        // On its way to the disk now: the batch's flush of it then has little left to wait for.
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     if (::close(fd) != 0 && outcome == crypto::Outcome::Done) {
         error = errno;
@@ -373,8 +375,10 @@ void CopyBatch::addFailed(crypto::Outcome outcome, int error, Report report)
 
 bool CopyBatch::isFull() const
 {
-    return m_pending.size() >= kMostFiles || m_bytes >= kMostBytes || m_folders.size() >= vl::guarded::kBatchFolders
-        || m_clock.elapsed() >= kMostMilliseconds;
+    // Temporaries beside their targets hold each target folder open until
+    // the batch is done: so many folders at most. Staged ones hold none.
+    return m_pending.size() >= kMostFiles || m_bytes >= kMostBytes
+        || (!m_staging && m_folders.size() >= vl::guarded::kBatchFolders) || m_clock.elapsed() >= kMostMilliseconds;
 }
 
 void CopyBatch::commit()
@@ -510,11 +514,12 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
         step("durable", files);
 
         // Into place, relative to the folders the pass holds, each checked to
-        // stand where it was reached: a folder swapped for a link since takes nothing.
+        // stand where it was reached: a folder swapped for a link since takes
+        // nothing. A folder is held only for its renames: a batch of copies
+        // into thousands of folders holds a few open, never one for each.
         std::map<QByteArray, int> inPlace;
-        std::vector<FolderCache::Held> renamedInto(batch.size());
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            Pending& pending = batch[i];
+        std::map<QByteArray, std::vector<Pending*>> touched; // by folder below the targets' root
+        for (Pending& pending : batch) {
             if (!written(pending))
                 continue;
             const auto known = inPlace.find(pending.folder);
@@ -531,7 +536,7 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
                 continue;
             }
             pending.temporary.clear();
-            renamedInto[i] = target;
+            touched[pending.folder].push_back(&pending);
         }
         step("renamed", files);
         // The renames reach the disk with their folders: each flushed once,
@@ -539,39 +544,54 @@ void CopyBatch::commitNow(std::vector<Pending>& batch)
         // holds little unwritten data, the file system at once. A folder's
         // flush writes no more than its own entries (the next batch's copies,
         // under way, wait for their own flush). The batch's data is on the
-        // disk already: what is unwritten now is others'.
+        // disk already: what is unwritten now is others'. Each folder is
+        // reached again from the pass's own (the same folder, or none).
         const auto failRename = [](Pending& pending, int error) {
             pending.outcome = crypto::Outcome::Failed;
             pending.error = error;
         };
-        std::map<int, std::vector<Pending*>> touched;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (renamedInto[i])
-                touched[renamedInto[i]->fd()].push_back(&batch[i]);
-        }
-        if (touched.size() > kMostFolderFlushes && littleUnwrittenBeside({}, touched.size())) {
-            flush(
-                [&](const Pending& pending) {
-                    const FolderCache::Held& into = renamedInto[std::size_t(&pending - batch.data())];
-                    return into ? into->fd() : -1;
-                },
-                failRename);
+        std::vector<const QByteArray*> folders;
+        for (const auto& [folder, renamed] : touched)
+            folders.push_back(&folder);
+        std::vector<int> unflushed(folders.size(), 0); // errno of each folder's flush
+        if (folders.size() > kMostFolderFlushes && littleUnwrittenBeside({}, folders.size())) {
+            // One flush of each file system the folders are on.
+            std::map<dev_t, std::pair<FolderCache::Held, std::vector<std::size_t>>> devices;
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                const FolderCache::Held folder = m_targets.reach(*folders[i]);
+                struct stat info {
+                };
+                if (!folder || ::fstat(folder->fd(), &info) != 0) {
+                    unflushed[i] = errno ? errno : EIO;
+                    continue;
+                }
+                auto& on = devices[info.st_dev];
+                if (!on.first)
+                    on.first = folder;
+                on.second.push_back(i);
+            }
+            for (auto& [device, on] : devices) {
+                if (::syncfs(on.first->fd()) == 0)
+                    continue;
+                const int error = errno ? errno : EIO;
+                for (const std::size_t i : on.second)
+                    unflushed[i] = error;
+            }
         } else {
-            std::vector<int> folders;
-            for (const auto& [folder, renamed] : touched)
-                folders.push_back(folder);
-            std::vector<int> unflushed(folders.size(), 0); // errno of each folder's flush
-            (void)vl::guarded::flushAll(folders.size(), [&folders, &unflushed](std::size_t i) {
-                if (::fsync(folders[i]) != 0 && errno != EINVAL && errno != EROFS)
+            (void)vl::guarded::flushAll(folders.size(), [this, &folders, &unflushed](std::size_t i) {
+                const FolderCache::Held folder = m_targets.reach(*folders[i]);
+                if (!folder)
+                    unflushed[i] = errno ? errno : EIO;
+                else if (::fsync(folder->fd()) != 0 && errno != EINVAL && errno != EROFS)
                     unflushed[i] = errno ? errno : EIO;
                 return unflushed[i];
             });
-            for (std::size_t i = 0; i < folders.size(); ++i) {
-                if (!unflushed[i])
-                    continue;
-                for (Pending* pending : touched[folders[i]])
-                    failRename(*pending, unflushed[i]);
-            }
+        }
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (!unflushed[i])
+                continue;
+            for (Pending* pending : touched[*folders[i]])
+                failRename(*pending, unflushed[i]);
         }
         step("flushed", files);
     }

@@ -32,7 +32,9 @@ namespace vl::sync {
 
 // What a test watches of a pass: "reached" with a folder's path once the
 // pass holds it, "written", "durable", "renamed" and "flushed" with the
-// number of files of each batch, before the batch is reported.
+// number of files of each batch, before the batch is reported; "ended" with
+// "sync" or "restore" once a pass has let go of all it held, before its end
+// is said.
 using StepHook = void (*)(const char* step, const char* detail);
 void setStepHook(StepHook hook);
 void reportStep(const char* step, const QByteArray& detail);

@@ -192,7 +192,7 @@ FolderWalk::FolderWalk(FileFilter filter, QByteArray skipped, std::function<bool
 { }
 
 void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable,
-    const std::vector<QByteArray>& leftOut) const
+    const std::vector<QByteArray>& leftOut, const Passed& passed) const
 {
     // Folders still to read, by their path below the root.
     std::vector<QByteArray> folders{ QByteArray() };
@@ -214,6 +214,8 @@ void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const Folde
                 ::close(fd);
             continue;
         }
+        if (passed)
+            passed(relative, Met::Folder);
         const dirent* entry = nullptr;
         while (!m_stopped() && (entry = ::readdir(entries)) != nullptr) {
             if (entry->d_name[0] == '.')
@@ -225,13 +227,18 @@ void FolderWalk::walk(const QByteArray& root, const FileVisit& file, const Folde
             if (type == DT_UNKNOWN || type == DT_REG) {
                 if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
-                type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+                type = S_ISDIR(info.st_mode) ? DT_DIR
+                    : S_ISREG(info.st_mode)      ? DT_REG
+                    : S_ISLNK(info.st_mode)      ? DT_LNK
+                                                 : DT_UNKNOWN;
             }
             const QByteArray below = relative.isEmpty() ? QByteArray(entry->d_name) : relative + '/' + entry->d_name;
             if (type == DT_DIR)
                 folders.push_back(below);
             else if (type == DT_REG && m_filter.accepts(entry->d_name, info))
                 file(below, info);
+            else if (type == DT_LNK && passed)
+                passed(below, Met::Link);
         }
         ::closedir(entries);
     }
@@ -277,7 +284,7 @@ QByteArray canonicalPath(const QByteArray& path)
 }
 
 void walkChosen(const QByteArray& home, const FolderChoice& folders, const FolderWalk& walk,
-    const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable)
+    const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable, const FolderWalk::Passed& passed)
 {
     const QByteArray from = canonicalPath(home);
     if (from.isEmpty())
@@ -317,7 +324,11 @@ void walkChosen(const QByteArray& home, const FolderChoice& folders, const Folde
                 if (unreadable)
                     unreadable(below(relative));
             },
-            leftOut);
+            leftOut,
+            [&](const QByteArray& relative, FolderWalk::Met what) {
+                if (passed)
+                    passed(below(relative), what);
+            });
     }
 }
 

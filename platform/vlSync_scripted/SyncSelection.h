@@ -79,6 +79,10 @@ class FolderWalk
 public:
     using FileVisit = std::function<void(const QByteArray& relative, const struct stat& info)>;
     using FolderFailure = std::function<void(const QByteArray& relative)>;
+    // What the walk met besides files: each folder it entered, and each link
+    // it did not follow.
+    enum class Met { Folder, Link };
+    using Passed = std::function<void(const QByteArray& relative, Met what)>;
 
     FolderWalk(FileFilter filter, QByteArray skipped, std::function<bool()> stopped);
 
@@ -86,7 +90,7 @@ public:
     // be read is reported and the walk goes on with the others; the folders
     // `leftOut` (full paths, sorted) are not entered.
     void walk(const QByteArray& root, const FileVisit& file, const FolderFailure& unreadable = {},
-        const std::vector<QByteArray>& leftOut = {}) const;
+        const std::vector<QByteArray>& leftOut = {}, const Passed& passed = {}) const;
 
 private:
     const FileFilter m_filter;
@@ -109,7 +113,8 @@ QByteArray folderPath(const QString& id);
 // less the folders left out; nothing when no folder is chosen. Paths are
 // reported below the home's canonical path; nothing when the home is not there.
 void walkChosen(const QByteArray& home, const FolderChoice& folders, const FolderWalk& walk,
-    const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable = {});
+    const FolderWalk::FileVisit& file, const FolderWalk::FolderFailure& unreadable = {},
+    const FolderWalk::Passed& passed = {});
 
 // Every regular file below `folder` that a walk takes, sorted by its bytes.
 std::vector<QByteArray> filesBelow(const QByteArray& folder);

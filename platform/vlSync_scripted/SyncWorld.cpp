@@ -30,6 +30,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <set>
 
 namespace vl::sync {
 
@@ -935,6 +936,10 @@ void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive,
         int unreadable = 0;
     };
     std::vector<Item> items;
+    // What the run meets of the chosen folders and does not take: links, and
+    // the folders it entered, of which those holding no file it takes.
+    std::vector<QByteArray> entered;
+    std::size_t links = 0;
     const FolderWalk walk(FileFilter::fromFileTypes(types), skipped, [this] { return m_stop.load(); });
     // The files the estimate counted for the same folders; none without a home.
     walkChosen(
@@ -942,14 +947,36 @@ void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive,
         [&items](const QByteArray& relative, const struct stat&) { items.push_back({ relative }); },
         [&items](const QByteArray& relative) {
             items.push_back({ relative, errno ? errno : EACCES });
+        },
+        [&entered, &links](const QByteArray& relative, FolderWalk::Met what) {
+            if (what == FolderWalk::Met::Link)
+                ++links;
+            else if (!relative.isEmpty())
+                entered.push_back(relative);
         });
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.relative < b.relative; });
 
     m_events({ runEvent(L"<sync state=\"start\" files=\"true\"/>"),
         runEvent(L"<progress max=\"" + std::to_wstring(items.size()) + L"\" part=\"files\"/>") });
+    // A folder holds something when a file taken, or a folder said unreadable, is in it or below.
+    const auto holdingNothing = [&entered, &items] {
+        std::set<QByteArray> holding;
+        for (const Item& item : items) {
+            for (QByteArray folder = item.relative; !folder.isEmpty() && holding.insert(folder).second;)
+                folder = parentOf(folder);
+        }
+        return std::size_t(std::count_if(entered.cbegin(), entered.cend(),
+            [&holding](const QByteArray& folder) { return holding.count(folder) == 0; }));
+    };
+    // Said once, before the files: the drive holds files only, so a link and
+    // a folder with nothing to take are not there after the run.
+    if (const std::size_t empty = holdingNothing(); links > 0 || empty > 0)
+        m_events({ runEvent(L"<leftout links=\"" + std::to_wstring(links) + L"\" folders=\""
+            + std::to_wstring(empty) + L"\"/>") });
     // The end is said once the pass has let go of what it held, its staging
     // folder gone: the next pass, started at once, finds nothing of it.
     const auto ended = qScopeGuard([this] {
+        reportStep("ended", "sync");
         m_events({ runEvent(L"<sync state=\"end\"/>") });
         m_running = false;
     });
@@ -1021,6 +1048,13 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
     const auto event = [](const std::wstring& payload) {
         return L"<event caller=\"vlSync_File_StartRestore\">" + payload + L"</event>";
     };
+    // The end is said once the pass has let go of every folder it held, of
+    // the copies and of the destination: declared first, it runs last.
+    const auto ended = qScopeGuard([this, event] {
+        reportStep("ended", "restore");
+        m_events({ event(L"<restore state=\"end\"/>") });
+        m_running = false;
+    });
     const QByteArray driveRoot = QFile::encodeName(drive);
     const QByteArray to = QFile::encodeName(destination);
     // Every copy, whatever bytes its name holds: it is given back under them.
@@ -1076,8 +1110,6 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
             batch.commit();
     }
     batch.finish();
-    m_events({ event(L"<restore state=\"end\"/>") });
-    m_running = false;
 }
 
 } // namespace vl::sync

@@ -75,7 +75,8 @@ VLSYNC_API void vlSyncControl_ClearJournal(void);
 // restore: "reached" with a folder's path below the copies (or the restore's
 // destination) once the pass holds it, then for each batch "written",
 // "durable", "renamed" and "flushed" with its number of files, before the
-// batch's files are reported. A test acts there (a folder swapped, the
+// batch's files are reported; "ended" with "sync" or "restore" once the pass
+// has let go of all it held, just before its end. A test acts there (a folder swapped, the
 // process stopped); null stops the calls.
 typedef void (*vlSyncControl_StepHook)(const char* step, const char* detail);
 VLSYNC_API void vlSyncControl_SetStepHook(vlSyncControl_StepHook hook);

@@ -27,6 +27,9 @@ using vl::scripting::wide;
 constexpr wchar_t kChildren[]
     = L"<children><child><id>id</id><idParent>idparent</idParent><type>01</type></child></children>";
 constexpr wchar_t kItems[] = L"<items><item></item></items>";
+// The most text one poll answers: thousands of a run's events, few enough
+// that the program reads them in a moment.
+constexpr std::size_t kMostEventCharacters = std::size_t(1) << 20;
 
 using ApiResult = vl::sync::SyncWorld::Answer;
 // What the machine answers for a call when nothing is scripted for it.
@@ -188,7 +191,10 @@ const wchar_t* vlSync_GetEvents(int maxEvents)
     twin().record("vlSync_GetEvents", { n(maxEvents) });
     if (auto scripted = twin().script().takeAnswer("vlSync_GetEvents"))
         return twin().keep("vlSync_GetEvents", std::move(*scripted));
-    const auto events = twin().script().takeEvents(maxEvents);
+    // Everything queued, as far as a bounded answer holds: the argument does
+    // not cut the batch, so a run's events never wait for further polls (each
+    // file makes two, and the program polls every 50 ms).
+    const auto events = twin().script().takeEventsWithin(kMostEventCharacters);
     return twin().keep("vlSync_GetEvents", events.empty() ? std::wstring() : vl::scripting::eventsDocument(events));
 }
 
@@ -638,3 +644,6 @@ void vlSyncControl_ClearJournal(void) { twin().script().clearJournal(); }
 void vlSyncControl_SetStepHook(vlSyncControl_StepHook hook) { vl::sync::setStepHook(hook); }
 
 } // extern "C"
+
+// The twelve with C++ linkage under their C names too.
+#include "vlSyncCNames.h"

@@ -8,6 +8,10 @@
 
 #include <cstring>
 #include <map>
+#include <numeric>
+#include <vector>
+
+#include <dlfcn.h>
 
 #include <QDir>
 #include <QFile>
@@ -81,9 +85,63 @@ TEST_F(SyncScripted, Events_ComeOutInOrderThroughGetEvents)
     vlSyncControl_QueueReaction("vlSync_StartSync", L"<event type=\"vlSync_StartSync\" status=\"end\"/>");
     vlSync_StartSync(0);
     EXPECT_EQ(vlSyncControl_PendingEvents(), 2u);
-    EXPECT_STREQ(vlSync_GetEvents(1), L"<events><event type=\"vlSync_StartSync\" status=\"begin\"/></events>");
-    EXPECT_STREQ(vlSync_GetEvents(10), L"<events><event type=\"vlSync_StartSync\" status=\"end\"/></events>");
+    // The argument does not cut the answer: one poll hands over what is queued.
+    EXPECT_STREQ(vlSync_GetEvents(1),
+        L"<events><event type=\"vlSync_StartSync\" status=\"begin\"/>"
+        L"<event type=\"vlSync_StartSync\" status=\"end\"/></events>");
     EXPECT_STREQ(vlSync_GetEvents(10), L"");
+}
+
+TEST_F(SyncScripted, Events_ManyComeInFewBoundedAnswers)
+{
+    // Thousands of events of 100 characters, then one larger than any answer.
+    const std::wstring small = L"<event type=\"vlSync_StartSync\">" + std::wstring(70, L'x') + L"</event>";
+    const std::wstring huge = L"<event type=\"vlSync_StartSync\">" + std::wstring(std::size_t(3) << 20, L'y') + L"</event>";
+    constexpr std::size_t kSmall = 30000;
+    for (std::size_t i = 0; i < kSmall; ++i)
+        vlSyncControl_QueueEvent(small.c_str());
+    vlSyncControl_QueueEvent(huge.c_str());
+    std::vector<std::size_t> perPoll;
+    for (std::wstring answer = vlSync_GetEvents(10); !answer.empty(); answer = vlSync_GetEvents(10)) {
+        ASSERT_EQ(answer.rfind(L"<events>", 0), 0u);
+        ASSERT_EQ(answer.substr(answer.size() - 9), L"</events>");
+        std::size_t events = 0;
+        for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
+            ++events;
+        perPoll.push_back(events);
+        ASSERT_LE(perPoll.size(), 10u) << "the events were not handed over in a few polls";
+    }
+    // 3.3 million characters of small events in answers of at most a
+    // megacharacter each, and the large one whole in an answer of its own.
+    ASSERT_EQ(perPoll.size(), 5u);
+    EXPECT_EQ(std::accumulate(perPoll.begin(), perPoll.end(), std::size_t(0)), kSmall + 1);
+    EXPECT_GT(perPoll.front(), 9000u);
+    EXPECT_EQ(perPoll.back(), 1u);
+}
+
+TEST_F(SyncScripted, FunctionsWithCppLinkage_AreThereUnderTheirCNamesToo)
+{
+    using Call = const wchar_t* (*)(const wchar_t*);
+    for (const char* name : { "vlSync_WriteItems", "vlSync_UpdateItems", "vlSync_RemoveItems",
+             "vlSync_SetRecursiveFolderToRestore", "vlSync_Mailer_AddFolderToRestore",
+             "vlSync_Mailer_RemoveFolderToRestore", "vlSync_File_AddFolderToRestore",
+             "vlSync_File_RemoveFolderToRestore", "vlSync_File_StartRestore" }) {
+        const auto call = reinterpret_cast<Call>(dlsym(RTLD_DEFAULT, name));
+        ASSERT_NE(call, nullptr) << name;
+        vlSyncControl_QueueAnswer(name, L"<as_xml>answered</as_xml>");
+        EXPECT_STREQ(call(L"x"), L"<as_xml>answered</as_xml>") << name;
+        EXPECT_EQ(vlSyncControl_CallCount(name), 1u) << name;
+    }
+    const auto closeProfile = reinterpret_cast<const wchar_t* (*)()>(dlsym(RTLD_DEFAULT, "vlSync_CloseProfile"));
+    const auto isAvailable = reinterpret_cast<const wchar_t* (*)(const wchar_t*, int)>(
+        dlsym(RTLD_DEFAULT, "vlSync_Mailer_IsMailerAvailable"));
+    const auto startRestore = reinterpret_cast<const wchar_t* (*)(int)>(dlsym(RTLD_DEFAULT, "vlSync_Mailer_StartRestore"));
+    ASSERT_TRUE(closeProfile && isAvailable && startRestore);
+    closeProfile();
+    isAvailable(L"m", -1);
+    startRestore(-1);
+    for (const char* name : { "vlSync_CloseProfile", "vlSync_Mailer_IsMailerAvailable", "vlSync_Mailer_StartRestore" })
+        EXPECT_EQ(vlSyncControl_CallCount(name), 1u) << name;
 }
 
 TEST_F(SyncScripted, LastError_IsSetUntilCleared)

@@ -396,3 +396,42 @@ TEST_F(SyncChosenFolders, TreeKeepsAFolderUntickedInsideAChosenOne)
 }
 
 } // namespace
+
+namespace {
+
+// Links and folders with nothing a run takes are not on the drive after it:
+// the run says how many it left out, once, before the files and its end,
+// whether chosen in the home or in a chosen folder. Hidden names, folders
+// left out by choice and files of other types are the person's choice, not
+// counted.
+TEST_F(SyncChosenFolders, RunSaysHowManyLinksAndFoldersHoldingNothingItLeftOut)
+{
+    const QString root = path("home");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Documents/Empty/Emptier")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Documents/OnlyLinks")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Documents/.hidden-empty")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/Documents/letter.txt"), root + QStringLiteral("/Documents/OnlyLinks/a")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/Music"), root + QStringLiteral("/Documents/OnlyLinks/b")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nowhere"), root + QStringLiteral("/Documents/Taxes/dangling")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/Music"), root + QStringLiteral("/Documents/.hidden-link")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Music/Unchosen-Empty")));
+    vlSync_File_AddFolderToSync(home("Documents").c_str(), -1);
+    vlSync_Option_Save(-1);
+
+    const std::wstring run = synchronise();
+    const std::wstring said = L"<event caller=\"vlSync_StartSync\"><leftout links=\"3\" folders=\"3\"/></event>";
+    const std::size_t at = run.find(said);
+    ASSERT_NE(at, std::wstring::npos) << QString::fromStdWString(run).toStdString();
+    EXPECT_EQ(run.find(said, at + 1), std::wstring::npos) << "said once";
+    EXPECT_LT(at, run.find(L"<log>"));
+    EXPECT_TRUE(copied("Documents/letter.txt"));
+    EXPECT_TRUE(copied("Documents/Taxes/2025.pdf"));
+
+    // Nothing left out: nothing said.
+    ASSERT_TRUE(QDir(root + QStringLiteral("/Documents/Empty")).removeRecursively());
+    ASSERT_TRUE(QDir(root + QStringLiteral("/Documents/OnlyLinks")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Documents/Taxes/dangling")));
+    EXPECT_EQ(synchronise().find(L"<leftout"), std::wstring::npos);
+}
+
+} // namespace

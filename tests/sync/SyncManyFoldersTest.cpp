@@ -115,6 +115,69 @@ TEST_F(SyncManyFolders, HomeOfThousandsOfFoldersIsSynchronisedEstimatedAndRestor
     expectWhole(path("restored"));
 }
 
+// Open descriptors of this process, counted on the engine's thread as a pass
+// is about to say its end.
+std::atomic<int> g_openAtEnd{ -1 };
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+void countAtEnd(const char* step, const char*)
+{
+    if (std::string(step) == "ended")
+        g_openAtEnd = openDescriptors();
+}
+
+// Queued events of a pass that ran to its end unpolled: those the program
+// reads, polled as it polls (its argument 10), answer after answer; the
+// number of events each answer held.
+std::vector<int> pollAllAsTheProgram(std::size_t expected, const std::wstring& end, std::wstring* all)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (vlSyncControl_PendingEvents() < expected && clock.elapsed() < 120000)
+        QThread::msleep(5);
+    EXPECT_EQ(vlSyncControl_PendingEvents(), expected) << "the events of the whole pass, waited for unpolled";
+    std::vector<int> perPoll;
+    while (all->find(end) == std::wstring::npos && perPoll.size() < expected) {
+        const std::wstring answer = vlSync_GetEvents(10);
+        perPoll.push_back(count(answer, L"<event "));
+        *all += answer;
+    }
+    return perPoll;
+}
+
+// Thousands of files make thousands of events: the program's poll takes
+// them in a few answers, never ten at a time, so a run is not held by how
+// often the program asks. The restore says its end once it let go of every
+// folder it held.
+TEST_F(SyncManyFolders, EventsOfThousandsOfFilesComeInAFewPollsAndEndsComeOnceAllIsLetGo)
+{
+    vlSyncControl_SetStepHook(countAtEnd);
+    const int before = openDescriptors();
+    // Start, total, two for each file, end.
+    const std::size_t events = 2 * kFolders + 3;
+    vlSync_StartSync(0);
+    std::wstring run;
+    const std::vector<int> runPolls = pollAllAsTheProgram(events, L"<sync state=\"end\"/>", &run);
+    EXPECT_EQ(count(run, L"<log><action code=\"1\">"), kFolders) << shortened(run);
+    EXPECT_LE(runPolls.size(), 3u) << "polls for " << events << " events";
+    EXPECT_GT(runPolls.front(), 1000);
+    EXPECT_EQ(g_openAtEnd.load(), before) << "descriptors held as the synchronisation said its end";
+
+    g_openAtEnd = -1;
+    vlSync_File_StartRestore(path("restored").toStdWString().c_str());
+    ASSERT_EQ(status(), L"");
+    std::wstring restored;
+    const std::vector<int> restorePolls = pollAllAsTheProgram(events, L"<restore state=\"end\"/>", &restored);
+    EXPECT_EQ(count(restored, L"<log><action code=\"2\">"), kFolders) << shortened(restored);
+    EXPECT_LE(restorePolls.size(), 3u) << "polls for " << events << " events";
+    EXPECT_EQ(g_openAtEnd.load(), before) << "descriptors held as the restore said its end";
+    expectWhole(path("restored"));
+}
+
 // A restore that runs out of open files on this computer says so for each
 // file it could not give back; the copies are whole, and a restore with
 // files to spare gives every one back.

@@ -91,7 +91,8 @@ const char* const kPlainSymbols[] = {
     "vlSync_IsSkypeInstalled",
 };
 
-// The twelve functions that callers bind to by their C++ mangled names.
+// The twelve functions that callers bind to by their C++ mangled names; each
+// is there under its C name too.
 struct MangledSymbol {
     const char* plain;
     const char* mangled;
@@ -137,8 +138,10 @@ std::set<std::string> definedDynamicSymbols(const std::string& library)
 TEST(VlSyncExports, DynamicTableHoldsExactlyTheInterface)
 {
     std::set<std::string> expected(std::begin(kPlainSymbols), std::end(kPlainSymbols));
-    for (const MangledSymbol& symbol : kMangledSymbols)
+    for (const MangledSymbol& symbol : kMangledSymbols) {
         expected.insert(symbol.mangled);
+        expected.insert(symbol.plain);
+    }
 
     EXPECT_EQ(definedDynamicSymbols(VLSYNC_LIBRARY_PATH), expected);
 }
@@ -152,7 +155,7 @@ TEST(VlSyncExports, EveryFunctionResolvesUnderItsExportedName)
         EXPECT_NE(dlsym(library.get(), name), nullptr) << name;
     for (const MangledSymbol& symbol : kMangledSymbols) {
         EXPECT_NE(dlsym(library.get(), symbol.mangled), nullptr) << symbol.mangled;
-        EXPECT_EQ(dlsym(library.get(), symbol.plain), nullptr) << symbol.plain << " must not be plain";
+        EXPECT_NE(dlsym(library.get(), symbol.plain), nullptr) << symbol.plain << " must be there by its C name";
     }
 }
 

@@ -319,3 +319,44 @@ TEST_F(SyncRunPageTest, EndOfTheRunSaysItIsOverAndHowManyFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Links and folders holding no file are not on the drive after a
+// synchronisation: its page says how many of each it left out, and why,
+// beside its end; a run that left nothing out says nothing of it.
+TEST_F(SyncRunPageTest, EndOfTheRunNamesWhatItLeftOutAndWhy)
+{
+    const QString documents = path("home/Documents");
+    ASSERT_TRUE(write(documents + QStringLiteral("/a.txt"), "text of a"));
+    ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/Empty")));
+    ASSERT_TRUE(QDir().mkpath(documents + QStringLiteral("/Shortcuts")));
+    ASSERT_TRUE(QFile::link(documents + QStringLiteral("/a.txt"), documents + QStringLiteral("/Shortcuts/a")));
+    ASSERT_TRUE(QFile::link(documents + QStringLiteral("/a.txt"), documents + QStringLiteral("/Shortcuts/b")));
+    ASSERT_TRUE(QFile::link(documents + QStringLiteral("/Empty"), documents + QStringLiteral("/empty-link")));
+    openProfile();
+    ASSERT_TRUE(synchronise());
+
+    EXPECT_EQ(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
+    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("1/1"));
+    const QString leftOut = shown("runLeftOutLabel");
+    EXPECT_EQ(leftOut,
+        vl::view::translate("QT_SYNC_LEFT_OUT_LINKS").arg(3) + QLatin1Char('\n')
+            + vl::view::translate("QT_SYNC_LEFT_OUT_FOLDERS").arg(2));
+    // As the person reads it: both counts, both reasons.
+    EXPECT_TRUE(leftOut.contains(QStringLiteral("Links left out: 3 (a synchronisation takes files, not links)")))
+        << leftOut.toStdString();
+    EXPECT_TRUE(leftOut.contains(QStringLiteral("Folders left out: 2 (they hold no file the synchronisation takes)")))
+        << leftOut.toStdString();
+    EXPECT_EQ(shown("ErrorLabel"), QStringLiteral("<hidden>"));
+
+    // The next run, with nothing left out, says nothing of it.
+    ASSERT_TRUE(QDir(documents + QStringLiteral("/Empty")).removeRecursively());
+    ASSERT_TRUE(QDir(documents + QStringLiteral("/Shortcuts")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(documents + QStringLiteral("/empty-link")));
+    ASSERT_TRUE(synchronise());
+    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("1/1"));
+    EXPECT_EQ(shown("runLeftOutLabel"), QStringLiteral("<hidden>"));
+}
+
+} // namespace

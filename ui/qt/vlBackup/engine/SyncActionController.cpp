@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QThread>
 
@@ -553,6 +554,14 @@ void SyncActionController::slot_pollerTimer()
     answer.remove(QStringLiteral("</events>"));
     const QString separator = QStringLiteral("<event");
     const QStringList pieces = answer.trimmed().split(separator);
+    // A poll may bring thousands of a run's items: the run log takes them in one batch.
+    const QSharedPointer<vl::model::SyncStartModel> run = m_runModel;
+    if (run)
+        run->holdItems();
+    const auto release = qScopeGuard([&run] {
+        if (run)
+            run->releaseItems();
+    });
     for (int i = 0; i < pieces.size(); ++i) {
         if (pieces.at(i).isEmpty())
             continue;

@@ -14,7 +14,15 @@ void SyncStartModel::startSync(int parts)
     m_runProblem.clear();
     m_refused = false;
     m_underWay.clear();
+    m_leftOutLinks = 0;
+    m_leftOutFolders = 0;
     emit signal_syncStarted(parts);
+}
+
+void SyncStartModel::setLeftOut(int links, int folders)
+{
+    m_leftOutLinks = links;
+    m_leftOutFolders = folders;
 }
 
 void SyncStartModel::setRunProblem(const QString& text) { m_runProblem = text; }

@@ -48,6 +48,12 @@ public:
     void setRunProblem(const QString& text);
     [[nodiscard]] const QString& runProblem() const { return m_runProblem; }
 
+    // What the engine said it left out of what was chosen, and cannot take:
+    // links, and folders holding nothing it takes. Each run starts without.
+    void setLeftOut(int links, int folders);
+    [[nodiscard]] int leftOutLinks() const { return m_leftOutLinks; }
+    [[nodiscard]] int leftOutFolders() const { return m_leftOutFolders; }
+
     // A start the engine refused: nothing of it will come. Kept until a
     // panel says it or the next start is asked for, so that a panel opened
     // after the refusal still says it.
@@ -78,6 +84,8 @@ private:
     int m_total = 0;
     int m_holds = 0;
     QString m_runProblem;
+    int m_leftOutLinks = 0;
+    int m_leftOutFolders = 0;
     bool m_refused = false;
     QList<QSharedPointer<SyncedItem>> m_heldItems;
     // Rows under way by name, and those settled during a hold.

@@ -108,6 +108,17 @@ void SyncStartEventParser::parseEvent(Model model, const QString& payload)
                                                  : parseProgressEvent(model, payload);
     else if (name == QLatin1String("log"))
         parseItemSyncedEvent(model, payload);
+    else if (name == QLatin1String("leftout"))
+        parseLeftOutEvent(model, payload);
+}
+
+void SyncStartEventParser::parseLeftOutEvent(Model model, const QString& payload)
+{
+    const QDomElement root = vl::core::parseXmlOrEmpty(payload).documentElement();
+    const auto count = [&root](const char* name) {
+        return qMax(0, decimalOrZero(root.attribute(QLatin1String(name))));
+    };
+    model->setLeftOut(count("links"), count("folders"));
 }
 
 void SyncStartEventParser::parseStatusEvent(Model model, const QString& payload)

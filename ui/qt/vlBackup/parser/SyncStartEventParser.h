@@ -22,6 +22,9 @@ public:
     static void parseMaxSizeEvent(Model model, const QString& payload);
     static void parseProgressEvent(Model model, const QString& payload);
     static void parseItemSyncedEvent(Model model, const QString& payload);
+    // What the engine left out of the chosen folders: its links, and its
+    // folders holding nothing the run takes, counted.
+    static void parseLeftOutEvent(Model model, const QString& payload);
 
 private:
     static bool isSync_;

@@ -123,3 +123,6 @@ const wchar_t* vlSync_Mailer_StartRestore(int) { return kEmpty; }
 const wchar_t* vlSync_File_AddFolderToRestore(const wchar_t*) { return kEmpty; }
 const wchar_t* vlSync_File_RemoveFolderToRestore(const wchar_t*) { return kEmpty; }
 const wchar_t* vlSync_File_StartRestore(const wchar_t*) { return kEmpty; }
+
+// The same twelve under their C names.
+#include "vlSyncCNames.h"

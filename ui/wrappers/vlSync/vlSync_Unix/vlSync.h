@@ -130,7 +130,8 @@ VLSYNC_API const wchar_t* vlSync_IsSkypeInstalled(const wchar_t* path, int wait)
 #ifdef __cplusplus
 } // extern "C"
 
-// These twelve keep C++ linkage: callers bind to their mangled names.
+// These twelve keep C++ linkage: callers bind to their mangled names. The
+// library exports each under its C name as well (vlSyncCNames.h).
 VLSYNC_API const wchar_t* vlSync_WriteItems(const wchar_t* items);
 VLSYNC_API const wchar_t* vlSync_UpdateItems(const wchar_t* items);
 VLSYNC_API const wchar_t* vlSync_RemoveItems(const wchar_t* items);

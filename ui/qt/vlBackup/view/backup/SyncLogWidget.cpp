@@ -397,6 +397,35 @@ void SyncLogWidget::showFilesTaken()
         m_ui->filesNumberLabel->setText(QStringLiteral("%1/%2").arg(qMax(0, m_itemValue - failed)).arg(m_itemMaximum));
 }
 
+void SyncLogWidget::showLeftOut()
+{
+    const int links = m_model ? m_model->leftOutLinks() : 0;
+    const int folders = m_model ? m_model->leftOutFolders() : 0;
+    QStringList lines;
+    if (links > 0)
+        lines << translate("QT_SYNC_LEFT_OUT_LINKS", "Links left out: %1 (a synchronisation takes files, not links).")
+                     .arg(links);
+    if (folders > 0)
+        lines << translate(
+            "QT_SYNC_LEFT_OUT_FOLDERS", "Folders left out: %1 (they hold no file the synchronisation takes).")
+                     .arg(folders);
+    if (lines.isEmpty()) {
+        if (m_leftOutLabel)
+            m_leftOutLabel->hide();
+        return;
+    }
+    if (!m_leftOutLabel) {
+        m_leftOutLabel = new QLabel(this);
+        m_leftOutLabel->setObjectName(QStringLiteral("runLeftOutLabel"));
+        m_leftOutLabel->setTextFormat(Qt::PlainText);
+        m_leftOutLabel->setWordWrap(true);
+        // Under the run's items, above the end row.
+        m_ui->verticalLayout_2->insertWidget(m_ui->verticalLayout_2->indexOf(m_ui->syncViewFrame) + 1, m_leftOutLabel);
+    }
+    m_leftOutLabel->setText(lines.join(QLatin1Char('\n')));
+    m_leftOutLabel->show();
+}
+
 void SyncLogWidget::slot_animateMovie() { m_progressAnim->start(); }
 
 void SyncLogWidget::slot_minimiseAfterFiveItems()
@@ -501,6 +530,7 @@ void SyncLogWidget::slot_endSyncing(QString status)
         if (m_ui->progressLabel)
             m_ui->progressLabel->setText(translate(status == kNotSync ? "QT_SYNC_NOT_SYNC_OVER" : "QT_SYNC_SYNC_OVER"));
         m_ui->openButton->setText(translate("QT_SYNC_MENU_FILE_OPEN"));
+        showLeftOut();
     }
 
     if (complete && failedItems) {

@@ -97,6 +97,8 @@ private:
     void showNothingDone(const QString& status, QString reason);
     // The end counter of a synchronisation: the files taken, not those tried.
     void showFilesTaken();
+    // What the engine left out of the chosen folders, counted, and why.
+    void showLeftOut();
 
     std::unique_ptr<Ui::SyncLogWidget> m_ui;
     PreSyncAnimWidget* m_preSyncAnim = nullptr;
@@ -116,6 +118,7 @@ private:
     int m_itemValue = 0;
     // Says what a run that ended before it began did: nothing, and why.
     QLabel* m_outcomeLabel = nullptr;
+    QLabel* m_leftOutLabel = nullptr;
     logType_t m_runKind = LOG_BACKUP;
     // One full-drive warning and one stop request per run, however many
     // items report the full drive.
