@@ -14,7 +14,25 @@ void SyncStartModel::startSync(int parts)
     m_runProblem.clear();
     m_refused = false;
     m_underWay.clear();
+    m_done.clear();
+    m_failed.clear();
+    m_total = 0;
     emit signal_syncStarted(parts);
+}
+
+SyncStartModel::Tally SyncStartModel::tally() const { return { int(m_done.size()), int(m_failed.size()), m_total }; }
+
+void SyncStartModel::count(const SyncedItem& item)
+{
+    if (item.isUnderWay())
+        return;
+    const QString& name = item.getDiplayName();
+    if (item.getErrorCode() == 0) {
+        m_failed.remove(name);
+        m_done.insert(name);
+    } else if (!m_done.contains(name)) {
+        m_failed.insert(name);
+    }
 }
 
 void SyncStartModel::setRunProblem(const QString& text) { m_runProblem = text; }
@@ -60,6 +78,7 @@ void SyncStartModel::endSync(QString status)
 
 void SyncStartModel::addItemSynced(SyncedItem item, SSEP_syncType_t)
 {
+    count(item);
     auto row = QSharedPointer<SyncedItem>::create(std::move(item));
     if (row->isUnderWay())
         m_underWay.insert(row->getDiplayName(), row);
@@ -78,6 +97,7 @@ bool SyncStartModel::settleItem(SyncedItem item)
         return false;
     const QSharedPointer<SyncedItem> row = found.value();
     m_underWay.erase(found);
+    count(item);
     *row = std::move(item);
     m_settledItems.append(row);
     if (m_holds == 0)
@@ -93,6 +113,7 @@ void SyncStartModel::flushSettledItems()
 
 void SyncStartModel::replacePrevItem(SyncedItem item, SSEP_syncType_t)
 {
+    count(item);
     auto row = QSharedPointer<SyncedItem>::create(std::move(item));
     // The row replaced is no longer the one under way.
     m_underWay.remove(row->getDiplayName());
