@@ -115,7 +115,19 @@ void BackupProfileWidget::initConnect()
     connect(&validationTimer, &QTimer::timeout, this, &BackupProfileWidget::runValidationPass);
 }
 
-void BackupProfileWidget::slot_startTimer() { startIntervalTimer(kTypingPause); }
+void BackupProfileWidget::slot_startTimer()
+{
+    startIntervalTimer(kTypingPause);
+    // Typing not yet checked: Next may be pressed, and its press checks it.
+    if (isVisible())
+        emit signal_checkPending();
+}
+
+void BackupProfileWidget::slot_validateNow()
+{
+    if (isVisible() && validationTimer.isActive())
+        runValidationPass();
+}
 
 void BackupProfileWidget::startIntervalTimer(int interval)
 {

@@ -39,12 +39,18 @@ public:
 signals:
     void signal_languageChanged();
     void signal_profileValidated(bool valid);
+    // Typed and not yet checked: the check comes after a pause, or at once
+    // when Next is pressed (slot_validateNow).
+    void signal_checkPending();
     void signal_customModeSelected(bool custom);
 
 public slots:
     void slot_displayProfileCreationMessage(vl::core::RequestResult result);
     void slot_localize();
     void slot_updateProfileModel();
+    // Next was pressed: what was typed and not yet checked is checked now,
+    // and the verdict is out before the press ends.
+    void slot_validateNow();
 
 private slots:
     void slot_profileNameValue_editingFinished();
