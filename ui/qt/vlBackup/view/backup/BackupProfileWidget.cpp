@@ -125,7 +125,7 @@ void BackupProfileWidget::slot_startTimer()
 
 void BackupProfileWidget::slot_validateNow()
 {
-    if (isVisible() && validationTimer.isActive())
+    if (isVisible())
         runValidationPass();
 }
 
@@ -150,23 +150,32 @@ void BackupProfileWidget::runValidationPass()
     slot_hintValue_editingFinished();
 }
 
+void BackupProfileWidget::takeTypedValues()
+{
+    // A field left gives a verdict on the whole form: what was typed elsewhere
+    // and not yet checked counts, never an older value.
+    profileModel->setProfileName(ui->profileNameValue->text());
+    profileModel->setProfilePassword1(ui->passwordValue->text());
+    profileModel->setProfilePassword2(ui->passwordConfValue->text());
+}
+
 void BackupProfileWidget::slot_profileNameValue_editingFinished()
 {
-    profileModel->setProfileName(ui->profileNameValue->text());
+    takeTypedValues();
     checkError(validator->checkUserNameValidity());
     validator->createProfileValide();
 }
 
 void BackupProfileWidget::slot_passwordValue_editingFinished()
 {
-    profileModel->setProfilePassword1(ui->passwordValue->text());
+    takeTypedValues();
     checkError(validator->checkPasswordValidity());
     validator->createProfileValide();
 }
 
 void BackupProfileWidget::slot_passwordConfValue_editingFinished()
 {
-    profileModel->setProfilePassword2(ui->passwordConfValue->text());
+    takeTypedValues();
     checkError(validator->checkPasswordConfValidity());
     validator->createProfileValide();
 }

@@ -48,8 +48,8 @@ public slots:
     void slot_displayProfileCreationMessage(vl::core::RequestResult result);
     void slot_localize();
     void slot_updateProfileModel();
-    // Next was pressed: what was typed and not yet checked is checked now,
-    // and the verdict is out before the press ends.
+    // Next was pressed: the whole form is checked now, and the verdict (and
+    // what is wrong) is out before the press ends.
     void slot_validateNow();
 
 private slots:
@@ -70,6 +70,7 @@ private:
     // Restarts the validation pass `interval` ms from now and hides the error line.
     void startIntervalTimer(int interval);
     void runValidationPass();
+    void takeTypedValues();
     void checkError(const QString& message);
     void setModel();
     void initializeGraphic();
