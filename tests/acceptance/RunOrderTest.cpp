@@ -5,6 +5,8 @@
 
 #include "MainWindow.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QMenu>
 
 namespace {
@@ -17,8 +19,15 @@ protected:
     static constexpr int kTracks = 40;
 
     static QString trackName(int n) { return QStringLiteral("track %1.mp3").arg(n, 2, 10, QLatin1Char('0')); }
-    // Large enough that the backup at login is still copying when the person acts.
-    static QByteArray track(int n) { return someBytes(2 * 1024 * 1024 + n, quint32(500 + n)); }
+    // Large enough that the backup at login makes several batches durable,
+    // one after the other, and still copies when the person acts.
+    static QByteArray track(int n)
+    {
+        QByteArray bytes(32 * 1024 * 1024 + 4 * n, Qt::Uninitialized);
+        QRandomGenerator(quint32(500 + n))
+            .fillRange(reinterpret_cast<quint32*>(bytes.data()), qsizetype(bytes.size() / sizeof(quint32)));
+        return bytes;
+    }
 
     // Changed since the wizard's backup: the login's backup has them to copy.
     void changeTheTracks()
@@ -33,15 +42,17 @@ protected:
             EXPECT_FALSE(waitForEncryptedCopy(drive(), trackName(n), track(n)).isEmpty()) << trackName(n).toStdString();
     }
 
-    // The backup at login has begun to copy: its item log names a track.
-    static bool loginBackupCopies()
+    // The backup at login has put a track on the drive for good (its batch
+    // made durable and renamed into place), and copies on.
+    bool loginBackupCopies() const
     {
-        auto* items = visibleWidget<QAbstractItemView>(QStringLiteral("syncView"));
-        if (!items || !items->model())
-            return false;
-        for (int row = 0; row < items->model()->rowCount(); ++row)
-            if (items->model()->index(row, 0).data().toString().contains(QLatin1String("track")))
+        QDirIterator files(drive(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (QFileInfo(path).fileName().startsWith(QLatin1String("track "))
+                && !path.contains(QLatin1String("/partial")))
                 return true;
+        }
         return false;
     }
 
@@ -84,7 +95,7 @@ TEST_F(RunOrder, DISABLED_StopThenBackupAtOnce)
     changeTheTracks();
     inTheMainWindow([&] {
         ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr) << onScreen();
-        ASSERT_TRUE(waitFor(&RunOrder::loginBackupCopies)) << onScreen();
+        ASSERT_TRUE(waitFor([this] { return loginBackupCopies(); })) << onScreen();
         auto* stop = waitForWidget<QPushButton>("stopButton");
         ASSERT_NE(stop, nullptr) << onScreen();
         QToolButton* backup = toolButton("actionBackup");
@@ -119,7 +130,7 @@ TEST_F(RunOrder, DISABLED_ChangeProfileDuringTheBackupAtLogin)
     changeTheTracks();
     inTheMainWindow([&] {
         ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr) << onScreen();
-        ASSERT_TRUE(waitFor(&RunOrder::loginBackupCopies)) << onScreen();
+        ASSERT_TRUE(waitFor([this] { return loginBackupCopies(); })) << onScreen();
         chooseChangeProfile();
         // Refused, with the engine's reason: the backup writes.
         ASSERT_TRUE(messages.waitForAny()) << onScreen();
