@@ -20,4 +20,18 @@ export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadloc
 # BatchedCopiesTest runs an engine in a child forked from this process and
 # kills it mid-batch: ThreadSanitizer's runtime does not carry over into a
 # child forked while threads run, so those run under AddressSanitizer only.
-exec "$build_dir/tests/platform/test_platform" --gtest_filter='-BatchedCopiesTest.*'
+status=0
+"$build_dir/tests/platform/test_platform" --gtest_filter='-BatchedCopiesTest.*' || status=$?
+
+# --- The engine bridge and the controllers -----------------------------------
+# They drive the real engines from the window's thread (engine callbacks, the
+# poller, the tray agent's channel): each program runs whole, in one process.
+# The report inside the C library's time zone code is suppressed by its
+# function in tests/tsan.supp.
+cmake --build "$build_dir" --target test_bridge test_controller --parallel "${VL_TSAN_JOBS:-$(nproc)}"
+for program in bridge/test_bridge controller/test_controller; do
+    "$build_dir/tests/$program" || status=$?
+done
+# --- end of the bridge and controller tests ----------------------------------
+
+exit "$status"

@@ -99,6 +99,36 @@ std::unique_ptr<QWidget> refusedPanel(bool deep = false)
     return std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
 }
 
+// Stop during the backup at login, then Backup at once: the panel shows the
+// stopped run's end with what it took and what it left, then the run asked
+// for from its begin (`ended`: to its end).
+std::unique_ptr<QWidget> stoppedThenBackupPanel(bool ended)
+{
+    static PlayedRun run;
+    auto panel = QSharedPointer<vl::view::SyncLogWidget>::create(run.model, nullptr);
+    panel->transformButton();
+    const int files = int(std::size(kDocuments));
+    run.model->startSync(vl::model::SSEP_FILES);
+    run.model->setMaxItem(files, vl::model::SSEP_FILES);
+    run.model->sendPreSyncEnd();
+    for (int i = 0; i < 5; ++i) {
+        run.item(QLatin1String(kDocuments[i]), 0);
+        run.model->setNewProgession(1, vl::model::SSEP_FILES);
+    }
+    run.model->endSync(QStringLiteral("INTERRUPTED"));
+    run.model->startSync(vl::model::SSEP_FILES);
+    run.model->setMaxItem(files - 5, vl::model::SSEP_FILES);
+    run.model->sendPreSyncEnd();
+    const int shown = ended ? files : 9;
+    for (int i = 5; i < shown; ++i) {
+        run.item(QLatin1String(kDocuments[i]), 0);
+        run.model->setNewProgession(1, vl::model::SSEP_FILES);
+    }
+    if (ended)
+        run.model->endSync(QStringLiteral("COMPLETE"));
+    return std::make_unique<vl::view::SyncLogDialog>(panel, nullptr);
+}
+
 // A restore as the main window follows it, ended with files it could not
 // write back (or, `nothingBack`, none it could): its red line is the longest
 // text of the panel, and each failed row says why.
@@ -228,6 +258,8 @@ QList<Scene> logScenes()
         { "SyncLogWidget", "destination-full", [] { return runPanel(true, 0x109); }, {}, "backup" },
         { "SyncLogWidget", "nothing-backed-up", [] { return refusedPanel(); }, {}, "backup" },
         { "SyncLogWidget", "nothing-backed-up-deep-drive", [] { return refusedPanel(true); }, {}, "backup" },
+        { "SyncLogWidget", "stopped-then-backup-running", [] { return stoppedThenBackupPanel(false); }, {}, "backup" },
+        { "SyncLogWidget", "stopped-then-backup-ended", [] { return stoppedThenBackupPanel(true); }, {}, "backup" },
         { "SyncLogWidget", "restore-with-errors", [] { return restorePanel(); }, {}, "backup" },
         { "SyncLogWidget", "restore-nothing-back", [] { return restorePanel(true); }, {}, "backup" },
         { "EventLogger", "entries", [] { return eventLog(); }, {}, "backup" },

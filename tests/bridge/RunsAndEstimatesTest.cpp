@@ -169,6 +169,54 @@ TEST_F(RunsTest, TheEnginesWordOnARunStaysWithThatRun)
     vl::model::ModelLazyFactory::getLocalEventLoggerModel()->clear();
 }
 
+// Backup pressed right after Stop: the engine takes it while the stopped run
+// still ends, and says the new run's begin after that end. Both reach the run
+// model in that order, each with what it took; the new run's items are never
+// taken for live backup's.
+TEST_F(RunsTest, ARunAskedForAfterStopFollowsTheStoppedRunsEnd)
+{
+    const auto controller = BackupActionController::getInstance();
+    const auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+    QSignalSpy started(run.data(), &vl::model::SyncStartModel::signal_syncStarted);
+    QSignalSpy ended(run.data(), &vl::model::SyncStartModel::signal_syncEnded);
+    const auto item = [](const wchar_t* name, const wchar_t* status) {
+        return std::wstring(L"<event type=\"sync_item\"><id>device:") + name + L"</id><uri>" + name + L"</uri><status>"
+            + status + L"</status></event>";
+    };
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    controller->startSync(run);
+    vlBackupControl_QueueEvent((L"<event type=\"presync_begin\"/><event type=\"presync_info\"><count>3</count>"
+                                L"<size>3</size></event><event type=\"presync_end\"/><event type=\"sync_begin\"/>"
+        + item(L"/home/a.txt", L"BACKINGUP") + item(L"/home/a.txt", L"BACKEDUP"))
+                                   .c_str());
+    controller->slot_pollerTimer();
+    controller->stopSync();
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"");
+    vlBackupControl_ClearJournal();
+    controller->startSync(run);
+    vlBackupControl_QueueEvent(L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>");
+    controller->slot_pollerTimer();
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("INTERRUPTED"));
+    EXPECT_EQ(run->tally().done, 1);
+    EXPECT_EQ(run->tally().left(), 2);
+
+    vlBackupControl_QueueEvent((L"<event type=\"presync_begin\"/><event type=\"presync_info\"><count>2</count>"
+                                L"<size>2</size></event><event type=\"presync_end\"/><event type=\"sync_begin\"/>"
+        + item(L"/home/b.txt", L"BACKEDUP") + item(L"/home/c.txt", L"UPDATED")
+        + L"<event type=\"sync_end\"><status>COMPLETE</status></event>")
+                                   .c_str());
+    controller->slot_pollerTimer();
+    ASSERT_EQ(started.count(), 2);
+    ASSERT_EQ(ended.count(), 2);
+    EXPECT_EQ(ended.at(1).at(0).toString(), QStringLiteral("COMPLETE"));
+    EXPECT_EQ(run->tally().done, 2);
+    EXPECT_EQ(run->tally().left(), 0);
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_ReadItems"), 0u);
+    vl::model::ModelLazyFactory::getSyncLogModel()->clear();
+    vl::model::ModelLazyFactory::getLocalEventLoggerModel()->clear();
+}
+
 TEST_F(RunsTest, RunKindsReachTheEngine)
 {
     const auto controller = BackupActionController::getInstance();

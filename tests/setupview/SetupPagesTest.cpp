@@ -1038,3 +1038,58 @@ TEST_F(SetupWalk, NewUserGoesBackFromTheProfileAndOnToTheFirstBackup) { walk(tru
 TEST_F(SetupWalk, FirstBackupTheEngineRefusesIsSaidOnTheRunPage) { walk(false, false, false, true); }
 
 } // namespace
+
+namespace {
+
+// Next pressed right after typing the password, before the pause that checks
+// it: the press checks what was typed and goes on when it is right; when it
+// is not, the page says why and stays.
+TEST_F(SetupWalk, NextPressedRightAfterTypingThePasswordActs)
+{
+    struct Case {
+        const char* name;
+        QString confirmation;
+        bool goesOn;
+    };
+    const Case cases[] = { { "confirmed", QStringLiteral("Secret12"), true },
+        { "confirmation differs", QStringLiteral("Secret13"), false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_ClearJournal();
+        BackupSetupWindow window(true, false, false);
+        window.show();
+        auto* next = child<QPushButton>(&window, "nextButton");
+        auto* pages = child<QStackedWidget>(&window, "layoutWidget_");
+        const auto click = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); };
+        click(child<QCheckBox>(&window, "checkContrat"));
+        click(next);
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+        auto* name = child<QLineEdit>(&window, "profileNameValue");
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Home"));
+        click(child<QCheckBox>(&window, "encryptCheckBox"));
+        QTest::keyClicks(child<QLineEdit>(&window, "passwordValue"), QStringLiteral("Secret12"));
+        QTest::keyClicks(child<QLineEdit>(&window, "passwordConfValue"), c.confirmation);
+        auto* timer = window.findChild<QTimer*>(QStringLiteral("validationTimer"));
+        ASSERT_NE(timer, nullptr);
+        // Typed a moment ago: the check is still to come, and Next looks ready.
+        ASSERT_TRUE(timer->isActive());
+        ASSERT_TRUE(next->isEnabled());
+        click(next);
+        if (c.goesOn) {
+            EXPECT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 60000))
+                << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+            EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
+        } else {
+            auto* error = child<QLabel>(&window, "errorTxt");
+            EXPECT_TRUE(error->isVisible());
+            EXPECT_FALSE(error->text().isEmpty());
+            EXPECT_FALSE(next->isEnabled());
+            EXPECT_FALSE(timer->isActive());
+            EXPECT_EQ(pages->currentIndex(), 2);
+            EXPECT_EQ(vlBackupControl_CallCount("vlBackup_CreateProfile"), 0u);
+        }
+    }
+}
+
+} // namespace

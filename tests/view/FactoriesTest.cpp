@@ -13,11 +13,15 @@
 #include "view/shell/AppWindowFactory.h"
 #include "view/shell/DownloadProgressDialog.h"
 #include "view/shell/LoginWindow.h"
+#include "view/shell/MessageDialog.h"
 #include "view/shell/QtWidgetFactory.h"
 #include "view/shell/WindowFactory.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -84,3 +88,41 @@ TEST_F(FactoriesTest, EachLineGetsItsWindows)
 }
 
 } // namespace
+
+// A critical message asked for while another message waits for its answer
+// (the drive pulled while a message is open) comes after that one, never on top.
+TEST_F(FactoriesTest, CriticalMessageFollowsTheMessageOpen)
+{
+    vl::view::AppWindowFactory factory;
+    vl::view::MessageDialog open(nullptr);
+    open.setOKCancelButton(vl::view::VlWindow::OK_BUTTON);
+    open.setInfoText(QStringLiteral("A message the person reads"));
+    bool said = false;
+    bool criticalWhileOpen = false;
+    int otherMessagesWhenSaid = -1;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, &answerer, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                otherMessagesWhenSaid = open.isVisible() ? 1 : 0;
+                box->accept();
+            }
+    });
+    answerer.start(10);
+    // Inside the open message's own loop, as the engine's poll is.
+    QTimer::singleShot(0, &open, [&] {
+        factory.showCriticalMessage(QStringLiteral("Velmora"), QStringLiteral("Your backup drive was unplugged."));
+        said = true;
+    });
+    // Runs while the critical message waits: it is not on the screen yet.
+    QTimer::singleShot(0, &open, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(window) && window->isVisible())
+                criticalWhileOpen = true;
+        open.accept();
+    });
+    open.exec();
+    EXPECT_TRUE(said) << "the critical message never came";
+    EXPECT_FALSE(criticalWhileOpen);
+    EXPECT_EQ(otherMessagesWhenSaid, 0) << "said on top of the open message";
+}

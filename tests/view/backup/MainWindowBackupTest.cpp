@@ -771,9 +771,13 @@ TEST_F(MainWindowTest, ChangeProfileLogsOffBehindABlockingOverlay)
 
     std::vector<std::string> order;
     for (const auto& call : vl::engine::control::journal())
-        if (call.function == "vlBackup_UpdateCurrentProfile" || call.function == "vlBackup_LogOffCurrentProfile")
+        if (call.function == "vlBackup_UpdateCurrentProfile" || call.function == "vlBackup_LogOffCurrentProfile"
+            || call.function == "vlBackup_StopSync")
             order.push_back(call.function);
-    EXPECT_EQ(order, (std::vector<std::string>{ "vlBackup_UpdateCurrentProfile", "vlBackup_LogOffCurrentProfile" }));
+    // Online backup is stopped only once the engine has taken the log off.
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
+        (std::vector<std::string>{ "vlBackup_UpdateCurrentProfile", "vlBackup_LogOffCurrentProfile" }));
 
     QList<vl::view::PleaseWaitDialog*> overlays;
     for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
@@ -803,12 +807,15 @@ TEST_F(MainWindowTest, RefusedLogOffHidesTheOverlayAndSaysSo)
     vlBackupControl_QueueAnswer(
         "vlBackup_LogOffCurrentProfile", L"<error code=\"12\" criticity=\"HIGH\">busy</error>");
     modals.clear();
+    vlBackupControl_ClearJournal();
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
     EXPECT_EQ(modals, QStringList{ QStringLiteral("vl::view::MessageDialog") });
     for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
         EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(changed.count(), 0);
+    // Nothing was stopped for a log off that did not happen: online backup goes on.
+    EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StopSync"), 0u);
 }
 
 // Change profile while a backup the person started goes on: the engine
@@ -825,7 +832,11 @@ TEST_F(MainWindowTest, ChangeProfileDuringABackupSaysWhyOrFollowsTheStop)
     vlBackupControl_SetItemDelay(600000);
     open();
     window->show();
-    ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
+    // Started as the window starts it: the bridge knows the run until its end.
+    vlBackupControl_ClearJournal();
+    vl::core::BackupActionController::getInstance()->startSync(vl::model::ModelLazyFactory::getSyncStartModel());
+    ASSERT_EQ(vlBackupControl_CallCount("vlBackup_StartSync"), 1u);
+    ASSERT_EQ(vlBackupControl_PendingAnswers("vlBackup_StartSync"), 0u);
     QSignalSpy changed(window.get(), &MainWindowBackup::signal_changeProfile);
     modals.clear();
     modalTexts.clear();
@@ -840,6 +851,12 @@ TEST_F(MainWindowTest, ChangeProfileDuringABackupSaysWhyOrFollowsTheStop)
     vlBackup_StopSync(L"sync");
     modals.clear();
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
+    // The overlay says what it waits for.
+    QStringList waitTexts;
+    for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
+        if (auto* said = overlay->findChild<QLabel*>(QStringLiteral("pleaseWaitTxt")))
+            waitTexts << said->text();
+    EXPECT_EQ(waitTexts, QStringList{ text("QT_BACKUP_BCKP_LOGOFF_AFTER_RUN") });
     pollEngine();
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }, 60000));
     EXPECT_TRUE(modals.isEmpty()) << modals.join(QLatin1Char(' ')).toStdString();
@@ -847,24 +864,29 @@ TEST_F(MainWindowTest, ChangeProfileDuringABackupSaysWhyOrFollowsTheStop)
     vlBackupControl_SetItemDelay(0);
 }
 
-// A log-off end that never comes: the overlay gives the window back after
-// its time-out and says the profile could not be closed.
-TEST_F(MainWindowTest, LogOffWithoutAnEndTimesOutAndSaysSo)
+// A log off the engine took ends when the engine says so, however long the
+// run before it takes: meanwhile the window is never said refused.
+TEST_F(MainWindowTest, AcceptedLogOffWaitsForTheEnginesEndAndIsNeverSaidRefused)
 {
     open();
     window->show();
-    window->setLogOffTimeout(20);
-    // Accepted, but no log-off events follow.
+    // Taken, and its end not said yet.
     vlBackupControl_QueueAnswer("vlBackup_LogOffCurrentProfile", L"");
     QSignalSpy changed(window.get(), &MainWindowBackup::signal_changeProfile);
     modals.clear();
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "slot_actionChangeProfile"));
-    EXPECT_TRUE(modals.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !modals.isEmpty(); }));
-    EXPECT_EQ(modals, QStringList{ QStringLiteral("vl::view::MessageDialog") });
+    pollEngine();
+    ASSERT_TRUE(polledTwice());
+    EXPECT_TRUE(modals.isEmpty()) << modals.join(QLatin1Char(' ')).toStdString();
+    int shownOverlays = 0;
     for (auto* overlay : topLevels<vl::view::PleaseWaitDialog>())
-        EXPECT_FALSE(overlay->isVisible());
+        shownOverlays += overlay->isVisible();
+    EXPECT_EQ(shownOverlays, 1);
     EXPECT_EQ(changed.count(), 0);
+    // The engine's end, whenever it comes, gives the profile change.
+    vlBackupControl_QueueEvent(L"<event type=\"logoff_begin_event\"/><event type=\"logoff_end_event\"/>");
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+    EXPECT_TRUE(modals.isEmpty()) << modals.join(QLatin1Char(' ')).toStdString();
 }
 
 // A backup started while the options popup is open ends the popup as cancelled.

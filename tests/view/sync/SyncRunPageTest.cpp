@@ -294,6 +294,29 @@ TEST_F(SyncRunPageTest, SynchronisationTheEngineRefusesSaysNothingWasTakenAndWhy
     EXPECT_FALSE(QFileInfo::exists(copy("Documents/a.txt")));
 }
 
+// With no folder chosen the synchronisation takes nothing: the page's
+// please-wait ends with that, not with "0/0" under a wait that never ends.
+TEST_F(SyncRunPageTest, NothingChosenSaysSoAndEndsTheWait)
+{
+    ASSERT_TRUE(write(path("home/Documents/a.txt"), QByteArray("text")));
+    openProfile();
+    const std::wstring documents = QDir::toNativeSeparators(path("home/Documents")).toStdWString();
+    vlSync_File_RemoveFolderToSync(documents.c_str(), -1);
+    vlSync_Option_Save(-1);
+    ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
+    ASSERT_TRUE(synchronise());
+
+    const auto* wait = panel->findChild<QWidget*>(QStringLiteral("preSyncWidget"));
+    EXPECT_FALSE(wait && wait->isVisible()) << "the please-wait stays";
+    const QString outcome = shown("runOutcomeLabel");
+    EXPECT_TRUE(outcome.startsWith(vl::view::translate("QT_SYNC_NOTHING_SYNCHRONISED") + QLatin1Char('\n')))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains(QLatin1String("no folder was chosen"))) << outcome.toStdString();
+    EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("<hidden>"));
+    EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("onFinishButtonWidget"))->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(copy("Documents/a.txt")));
+}
+
 // The end of the first synchronisation as the page shows it on the sync
 // line: above the bar its part, below it the result and the count of files
 // handled, then the end buttons.

@@ -176,6 +176,8 @@ void BackupSetupController::slot_nextSteps()
         }
         break;
     case SETUP_ONLINE_OR_SERVICES:
+        // Saving an encrypted profile seals its key, which takes long on a busy computer: the wizard shows it works.
+        emit signal_showPleaseWait();
         saveAndBackUp();
         break;
     case SETUP_OPTIONS: {

@@ -271,7 +271,7 @@ void BackupActionController::handleEvent(const QString& text)
 
     self.processEventLog(element);
     // What the engine says went wrong while a backup runs is that run's to tell.
-    if (self.m_runInProgress && self.m_syncStartModel && element.type() == QLatin1String("sys_event"))
+    if (self.m_runsUnended > 0 && self.m_syncStartModel && element.type() == QLatin1String("sys_event"))
         self.m_syncStartModel->setRunProblem(
             vl::parser::EventParser::loggableText(element.childOwnText(QLatin1String("uri"))).trimmed());
     switch (type) {
@@ -317,11 +317,10 @@ void BackupActionController::processBackupEvents(const QString& event)
 void BackupActionController::processBackupEvents(const vl::parser::EventElement& element)
 {
     const QString& event = element.text();
-    if (m_runInProgress) {
+    if (m_runsUnended > 0) {
         vl::parser::BackupStartEventParser::parseEvent(m_syncStartModel, element);
-        static const QStringMatcher syncEnd(u"\"sync_end\"");
-        if (syncEnd.indexIn(event) >= 0)
-            m_runInProgress = false;
+        if (element.type() == QLatin1String("sync_end"))
+            --m_runsUnended;
     } else {
         QString status;
         const QString request

@@ -186,6 +186,8 @@ public:
     // The engine's reason for the last refused log-off; empty when it was
     // taken or the engine gave none.
     [[nodiscard]] const QString& lastLogOffRefusal() const { return m_logOffRefusal; }
+    // A run the engine took has not said its end yet (a stopped one ends on its own).
+    [[nodiscard]] bool isRunUnended() const { return m_runsUnended > 0; }
 
     virtual QList<ProfileTupple> listProfilesForCurrentComputer();
     // At least one profile exists for this computer.
@@ -222,7 +224,10 @@ protected:
     // The logged-in profile as a backup profile; null when there is none.
     [[nodiscard]] static QSharedPointer<vl::model::BackupProfileModel> loggedInBackupProfile();
 
-    bool m_runInProgress = false;
+    // Starts the engine took whose end has not come yet: a Backup pressed
+    // after Stop is taken while the stopped run still ends, and its events
+    // follow that end.
+    int m_runsUnended = 0;
     QString m_brandingName;
     QString m_productId;
     QSharedPointer<vl::model::SyncStartModel> m_syncStartModel;

@@ -187,8 +187,11 @@ void BackupActionController::processPluggedEvent(bool isUnplugged)
 void BackupActionController::processLogOffEvent(bool loggingOff)
 {
     m_loggingOff = loggingOff;
-    if (!loggingOff)
-        emit signal_loggedOff();
+    if (loggingOff)
+        return;
+    // The profile's runs ended before its log off did.
+    m_runsUnended = 0;
+    emit signal_loggedOff();
 }
 
 void BackupActionController::processDeleteProfileResult(QString) { emit signal_profileDeleted(); }

@@ -47,7 +47,7 @@ void BackupActionController::startRun(QSharedPointer<vl::model::SyncStartModel> 
     vlBackup_ClearLastError();
     const RequestResult result = refusalOf(fromEngine(vlBackup_StartSync(EngineString(kind))));
     if (!result.isError()) {
-        m_runInProgress = true;
+        ++m_runsUnended;
         return;
     }
     // A refused start is said where the person looks, not left to look like a live run.

@@ -16,6 +16,9 @@ void SyncStartModel::startSync(int parts)
     m_underWay.clear();
     m_leftOutLinks = 0;
     m_leftOutFolders = 0;
+    m_done.clear();
+    m_failed.clear();
+    m_total = 0;
     emit signal_syncStarted(parts);
 }
 
@@ -23,6 +26,21 @@ void SyncStartModel::setLeftOut(int links, int folders)
 {
     m_leftOutLinks = links;
     m_leftOutFolders = folders;
+}
+
+SyncStartModel::Tally SyncStartModel::tally() const { return { int(m_done.size()), int(m_failed.size()), m_total }; }
+
+void SyncStartModel::count(const SyncedItem& item)
+{
+    if (item.isUnderWay())
+        return;
+    const QString& name = item.getDiplayName();
+    if (item.getErrorCode() == 0) {
+        m_failed.remove(name);
+        m_done.insert(name);
+    } else if (!m_done.contains(name)) {
+        m_failed.insert(name);
+    }
 }
 
 void SyncStartModel::setRunProblem(const QString& text) { m_runProblem = text; }
@@ -68,6 +86,7 @@ void SyncStartModel::endSync(QString status)
 
 void SyncStartModel::addItemSynced(SyncedItem item, SSEP_syncType_t)
 {
+    count(item);
     auto row = QSharedPointer<SyncedItem>::create(std::move(item));
     if (row->isUnderWay())
         m_underWay.insert(row->getDiplayName(), row);
@@ -86,6 +105,7 @@ bool SyncStartModel::settleItem(SyncedItem item)
         return false;
     const QSharedPointer<SyncedItem> row = found.value();
     m_underWay.erase(found);
+    count(item);
     *row = std::move(item);
     m_settledItems.append(row);
     if (m_holds == 0)
@@ -101,6 +121,7 @@ void SyncStartModel::flushSettledItems()
 
 void SyncStartModel::replacePrevItem(SyncedItem item, SSEP_syncType_t)
 {
+    count(item);
     auto row = QSharedPointer<SyncedItem>::create(std::move(item));
     // The row replaced is no longer the one under way.
     m_underWay.remove(row->getDiplayName());

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
@@ -42,6 +43,16 @@ public:
     bool settleItem(SyncedItem item);
     // A row of that name is under way.
     [[nodiscard]] bool isUnderWay(const QString& name) const { return m_underWay.contains(name); }
+
+    // What the run going on has done so far, whichever panel shows it: its
+    // end says what a stopped run left.
+    struct Tally {
+        int done = 0; // files that reached the drive
+        int failed = 0; // files said not taken
+        int total = 0; // files the run set out to take
+        [[nodiscard]] int left() const { return qMax(0, total - done - failed); }
+    };
+    [[nodiscard]] Tally tally() const;
 
     // What the engine said went wrong with the run going on, in its words;
     // each run starts without one.
@@ -80,8 +91,13 @@ private:
     void flushHeldItems();
     void flushSettledItems();
 
+    // Counts an item that has ended, once by its name.
+    void count(const SyncedItem& item);
+
     int m_progress = 0;
     int m_total = 0;
+    QSet<QString> m_done;
+    QSet<QString> m_failed;
     int m_holds = 0;
     QString m_runProblem;
     int m_leftOutLinks = 0;

@@ -115,7 +115,19 @@ void BackupProfileWidget::initConnect()
     connect(&validationTimer, &QTimer::timeout, this, &BackupProfileWidget::runValidationPass);
 }
 
-void BackupProfileWidget::slot_startTimer() { startIntervalTimer(kTypingPause); }
+void BackupProfileWidget::slot_startTimer()
+{
+    startIntervalTimer(kTypingPause);
+    // Typing not yet checked: Next may be pressed, and its press checks it.
+    if (isVisible())
+        emit signal_checkPending();
+}
+
+void BackupProfileWidget::slot_validateNow()
+{
+    if (isVisible())
+        runValidationPass();
+}
 
 void BackupProfileWidget::startIntervalTimer(int interval)
 {
@@ -138,23 +150,32 @@ void BackupProfileWidget::runValidationPass()
     slot_hintValue_editingFinished();
 }
 
+void BackupProfileWidget::takeTypedValues()
+{
+    // A field left gives a verdict on the whole form: what was typed elsewhere
+    // and not yet checked counts, never an older value.
+    profileModel->setProfileName(ui->profileNameValue->text());
+    profileModel->setProfilePassword1(ui->passwordValue->text());
+    profileModel->setProfilePassword2(ui->passwordConfValue->text());
+}
+
 void BackupProfileWidget::slot_profileNameValue_editingFinished()
 {
-    profileModel->setProfileName(ui->profileNameValue->text());
+    takeTypedValues();
     checkError(validator->checkUserNameValidity());
     validator->createProfileValide();
 }
 
 void BackupProfileWidget::slot_passwordValue_editingFinished()
 {
-    profileModel->setProfilePassword1(ui->passwordValue->text());
+    takeTypedValues();
     checkError(validator->checkPasswordValidity());
     validator->createProfileValide();
 }
 
 void BackupProfileWidget::slot_passwordConfValue_editingFinished()
 {
-    profileModel->setProfilePassword2(ui->passwordConfValue->text());
+    takeTypedValues();
     checkError(validator->checkPasswordConfValidity());
     validator->createProfileValide();
 }

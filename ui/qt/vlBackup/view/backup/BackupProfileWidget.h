@@ -39,12 +39,18 @@ public:
 signals:
     void signal_languageChanged();
     void signal_profileValidated(bool valid);
+    // Typed and not yet checked: the check comes after a pause, or at once
+    // when Next is pressed (slot_validateNow).
+    void signal_checkPending();
     void signal_customModeSelected(bool custom);
 
 public slots:
     void slot_displayProfileCreationMessage(vl::core::RequestResult result);
     void slot_localize();
     void slot_updateProfileModel();
+    // Next was pressed: the whole form is checked now, and the verdict (and
+    // what is wrong) is out before the press ends.
+    void slot_validateNow();
 
 private slots:
     void slot_profileNameValue_editingFinished();
@@ -64,6 +70,7 @@ private:
     // Restarts the validation pass `interval` ms from now and hides the error line.
     void startIntervalTimer(int interval);
     void runValidationPass();
+    void takeTypedValues();
     void checkError(const QString& message);
     void setModel();
     void initializeGraphic();

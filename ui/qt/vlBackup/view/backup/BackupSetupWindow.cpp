@@ -212,6 +212,9 @@ BackupProfileWidget* BackupSetupWindow::profileWidget()
     using vl::controller::BackupSetupController;
     connect(profilePage.data(), &BackupProfileWidget::signal_profileValidated, controller.data(),
         &BackupSetupController::slot_validateProfile);
+    // Next acts at the first press: it checks what was typed, and goes on when that is right.
+    connect(profilePage.data(), &BackupProfileWidget::signal_checkPending, this, [this] { slot_enableNext(true); });
+    connect(form->nextButton, &QPushButton::pressed, profilePage.data(), &BackupProfileWidget::slot_validateNow);
     connect(profilePage.data(), &BackupProfileWidget::signal_customModeSelected, controller.data(),
         &BackupSetupController::slot_customModeSelection);
     connect(controller.data(), &BackupSetupController::signal_preCreateProfile, profilePage.data(),
@@ -324,7 +327,11 @@ void BackupSetupWindow::connectFlow()
     using vl::controller::BackupSetupController;
     auto* wizard = controller.data();
     connect(form->backButton, &QPushButton::clicked, wizard, &BackupSetupController::slot_backSteps);
-    connect(form->nextButton, &QPushButton::clicked, wizard, &BackupSetupController::slot_nextSteps);
+    // A press may have found the page's fields wrong (Enter clicks all the same).
+    connect(form->nextButton, &QPushButton::clicked, wizard, [this] {
+        if (form->nextButton->isEnabled())
+            controller->slot_nextSteps();
+    });
     connect(wizard, &BackupSetupController::signal_changeVisualStep, this, &BackupSetupWindow::slot_changeStep);
     connect(wizard, &BackupSetupController::signal_changeWidget, this, &BackupSetupWindow::slot_changeWidget);
     connect(wizard, &BackupSetupController::signal_enableNext, this, &BackupSetupWindow::slot_enableNext);

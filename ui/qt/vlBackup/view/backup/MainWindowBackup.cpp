@@ -177,10 +177,6 @@ MainWindowBackup::MainWindowBackup(bool noAutoBackup)
     // Application-modal (as made): nothing can be clicked while the profile is logged off.
     m_pleaseWait = QSharedPointer<PleaseWaitDialog>(new PleaseWaitDialog(nullptr));
     m_pleaseWait->hide();
-    m_logOffTimeout.setSingleShot(true);
-    m_logOffTimeout.setInterval(kLogOffTimeoutMs);
-    // No log-off end from the engine: give the window back rather than block it for good.
-    connect(&m_logOffTimeout, &QTimer::timeout, this, [this] { logOffFailed({}); });
 
     m_controller->start(noAutoBackup);
 }
@@ -589,18 +585,24 @@ void MainWindowBackup::slot_actionChangeProfile()
 {
     // Saved first: the engine stores nothing once the log-off has begun.
     m_actionController->saveOptions(m_profile, false);
+    // A stopped run still ends: the engine closes the profile after it.
+    const bool afterRun = m_actionController->isRunUnended();
+    // Asked before anything is stopped: a refusal leaves everything going, online backup too.
+    if (!m_actionController->logOffCurrentProfile()) {
+        logOffFailed(m_actionController->lastLogOffRefusal());
+        return;
+    }
     m_actionController->stopOnlineBackup();
+    // Taken: the end comes from the engine, however long the run before takes.
+    m_pleaseWait->setWaitText(afterRun ? translate("QT_BACKUP_BCKP_LOGOFF_AFTER_RUN",
+                                  "Please wait: the profile is closed once the backup you stopped has ended.")
+                                       : QString());
     m_pleaseWait->setParentGeometry(this);
     m_pleaseWait->showPleaseWait(false);
-    m_logOffTimeout.start();
-    // No log-off end will come: the window must not stay blocked.
-    if (!m_actionController->logOffCurrentProfile())
-        logOffFailed(m_actionController->lastLogOffRefusal());
 }
 
 void MainWindowBackup::logOffFailed(const QString& why)
 {
-    m_logOffTimeout.stop();
     m_pleaseWait->hide();
     // The engine's reason says what to do (a run to stop first); without one, the general words.
     if (why.isEmpty())
@@ -611,7 +613,6 @@ void MainWindowBackup::logOffFailed(const QString& why)
 
 void MainWindowBackup::slot_logOffDone()
 {
-    m_logOffTimeout.stop();
     m_pleaseWait->hide();
     emit signal_changeProfile();
 }

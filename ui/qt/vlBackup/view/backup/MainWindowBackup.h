@@ -59,10 +59,6 @@ public:
     explicit MainWindowBackup(bool noAutoBackup);
     ~MainWindowBackup() override;
 
-    // How long the change of profile waits for the engine's log-off end.
-    static constexpr int kLogOffTimeoutMs = 60000;
-    void setLogOffTimeout(int milliseconds) { m_logOffTimeout.setInterval(milliseconds); }
-
     void centerScreen();
     void centerInMainScreen(QSharedPointer<QDialog> dialog);
 
@@ -146,7 +142,6 @@ private:
     // Null when the branding offers no online backup.
     QAction* m_onlineOptionsAction = nullptr;
     QAction* m_restoreFileAction = nullptr;
-    QTimer m_logOffTimeout;
 };
 
 } // namespace vl::view

@@ -223,8 +223,36 @@ void SyncLogWidget::slot_launchApplication()
     emit signal_syncLogclose(true);
 }
 
+void SyncLogWidget::keepEarlierRun()
+{
+    if (m_endText.isEmpty())
+        return;
+    if (!m_earlierRuns) {
+        m_earlierRuns = new QLabel(this);
+        m_earlierRuns->setObjectName(QStringLiteral("earlierRunsLabel"));
+        m_earlierRuns->setTextFormat(Qt::PlainText);
+        m_earlierRuns->setWordWrap(true);
+        m_ui->verticalLayout_2->insertWidget(0, m_earlierRuns);
+    }
+    const QString line = translate("QT_BACKUP_BCKP_BACKUP_PANEL_RUN_BEFORE", "The run before this one: %1")
+                             .arg(QString(m_endText).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    const QString before = m_earlierRuns->text();
+    m_earlierRuns->setText(before.isEmpty() ? line : before + QLatin1Char('\n') + line);
+    m_earlierRuns->show();
+    m_endText.clear();
+    if (m_outcomeLabel)
+        m_outcomeLabel->hide();
+    m_ui->ErrorLabel->hide();
+    m_ui->syncViewFrame->show();
+    m_ui->progressWidget->show();
+    m_syncLogView->show();
+}
+
 void SyncLogWidget::slot_startSyncing(int parts)
 {
+    // The panel showed an end: what begins now is another run.
+    if (!m_ui->onFinishButtonWidget->isHidden())
+        keepEarlierRun();
     if (parts != 0) {
         initialize(LOG_BACKUP, false);
         m_progressAnim->start();
@@ -356,20 +384,36 @@ void SyncLogWidget::slot_showSyncLog()
     m_syncLogView->show();
 }
 
+QString SyncLogWidget::stoppedText() const
+{
+    if (!m_model || !isBackupLine() || m_runKind != LOG_BACKUP)
+        return {};
+    const vl::model::SyncStartModel::Tally tally = m_model->tally();
+    if (tally.done == 0)
+        return {};
+    return translate("QT_BACKUP_BCKP_BACKUP_PANEL_STOPPED_FIGURES",
+        "Stopped before the end: %1 file(s) backed up, %2 left for the next backup.")
+        .arg(tally.done)
+        .arg(tally.left() + tally.failed);
+}
+
 void SyncLogWidget::showNothingDone(const QString& status, QString reason)
 {
     dropPreRunView();
-    const QString heading = !isBackupLine()
+    // A run stopped after it took files did not do nothing.
+    const QString stopped = status == kInterrupted ? stoppedText() : QString();
+    const QString nothing = !isBackupLine()
         ? translate("QT_SYNC_NOTHING_SYNCHRONISED", "Nothing was synchronised.")
         : m_runKind == LOG_BACKUP
         ? translate("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP", "Nothing was backed up.")
         : translate("QT_BACKUP_BCKP_RESTORE_PANEL_NOTHING_RESTORED", "Nothing was restored.");
+    const QString heading = stopped.isEmpty() ? nothing : stopped;
     // The engine's own sentence may already begin with what the heading says.
     reason = reason.trimmed();
     if (reason.startsWith(heading))
         reason = reason.mid(heading.size()).trimmed();
     // Without the engine's word, how it ended (an unknown end has its own red line).
-    if (reason.isEmpty() && status == kInterrupted)
+    if (reason.isEmpty() && status == kInterrupted && stopped.isEmpty())
         reason = translate("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED");
     if (!m_outcomeLabel) {
         m_outcomeLabel = new QLabel(this);
@@ -523,14 +567,27 @@ void SyncLogWidget::slot_endSyncing(QString status)
         m_ui->ErrorLabel->hide();
         m_ui->openButton->setText(translate("BCKP_BACKUP_PANEL_BACKUP_COMPLETE"));
         // Ended before it began (refused, or stopped while it was prepared):
-        // a please-wait would wait for ever.
-        if (m_ui->preSyncWidget)
-            showNothingDone(status, m_model ? m_model->runProblem() : QString());
+        // a please-wait would wait for ever. One refused at its turn, after
+        // a run before it, has an empty table and its reason.
+        const QString problem = m_model ? m_model->runProblem() : QString();
+        if (m_ui->preSyncWidget || (interrupted && log->rowCount() == 0 && !problem.isEmpty()))
+            showNothingDone(status, problem);
     } else {
         if (m_ui->progressLabel)
             m_ui->progressLabel->setText(translate(status == kNotSync ? "QT_SYNC_NOT_SYNC_OVER" : "QT_SYNC_SYNC_OVER"));
         m_ui->openButton->setText(translate("QT_SYNC_MENU_FILE_OPEN"));
         showLeftOut();
+        // Not one item reached the page (nothing chosen, or nothing in what was
+        // chosen): its please-wait ends with what happened, not a bare "0/0".
+        if (m_ui->preSyncWidget) {
+            QString reason = m_model ? m_model->runProblem() : QString();
+            if (reason.isEmpty() && m_itemMaximum == 0)
+                reason = translate("QT_SYNC_NOTHING_TO_SYNCHRONISE",
+                    "There was no file to synchronise: no folder was chosen, or the folders chosen hold none.");
+            showNothingDone(status, reason);
+            if (m_ui->filesNumberLabel)
+                m_ui->filesNumberLabel->hide();
+        }
     }
 
     if (complete && failedItems) {
@@ -575,6 +632,8 @@ void SyncLogWidget::slot_endSyncing(QString status)
         showFilesTaken();
     } else if (interrupted) {
         setFileCaption("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED");
+        if (const QString stopped = stoppedText(); !stopped.isEmpty() && m_fileCaption)
+            m_fileCaption->setText(stopped);
         m_ui->openButton->setText(translate("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"));
     } else if (!syncEnd) {
         // A status the panel does not know is not a success: the running
@@ -586,6 +645,10 @@ void SyncLogWidget::slot_endSyncing(QString status)
     }
 
     m_progressAnim->stop();
+    m_endText = m_outcomeLabel && !m_outcomeLabel->isHidden() ? wholePathText(*m_outcomeLabel)
+        : m_fileCaption                                       ? m_fileCaption->text()
+        : m_ui->progressLabel                                 ? m_ui->progressLabel->text()
+                                                              : QString();
     // A bar without a range is the busy look, and a run with nothing to copy
     // has no range: neither may stay once the run is over.
     for (QProgressBar* bar : { m_mailBar, m_favoritesBar, m_fileBar }) {

@@ -99,6 +99,12 @@ private:
     void showFilesTaken();
     // What the engine left out of the chosen folders, counted, and why.
     void showLeftOut();
+    // What a stopped backup took before it stopped and what it left; empty
+    // when it took nothing.
+    [[nodiscard]] QString stoppedText() const;
+    // A run begins after the one shown ended: that one's end stays in sight
+    // above, and the panel follows the new one from its begin.
+    void keepEarlierRun();
 
     std::unique_ptr<Ui::SyncLogWidget> m_ui;
     PreSyncAnimWidget* m_preSyncAnim = nullptr;
@@ -119,6 +125,10 @@ private:
     // Says what a run that ended before it began did: nothing, and why.
     QLabel* m_outcomeLabel = nullptr;
     QLabel* m_leftOutLabel = nullptr;
+    // The ends of the runs this panel showed before the one under way.
+    QLabel* m_earlierRuns = nullptr;
+    // How the run shown last ended, as the panel said it.
+    QString m_endText;
     logType_t m_runKind = LOG_BACKUP;
     // One full-drive warning and one stop request per run, however many
     // items report the full drive.

@@ -11,11 +11,14 @@
 #include "view/shell/SysTray.h"
 #include "view/shell/WindowFactory.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace vl::controller {
 Q_DECLARE_LOGGING_CATEGORY(lcWindows)
@@ -138,8 +141,33 @@ QSharedPointer<vl::controller::IMarketingCampaign> AppWindowFactory::createMarke
     return make<ControllerMarketingCampaign>(nullptr);
 }
 
+namespace {
+
+// A message box on the screen, waiting for its answer; null when there is none.
+QWidget* openMessage()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && (qobject_cast<QMessageBox*>(window) || qobject_cast<MessageDialog*>(window)))
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
 void AppWindowFactory::showCriticalMessage(const QString& title, const QString& text)
 {
+    // One message at a time: one already open is answered first, and this
+    // one follows it, never on top of it.
+    if (openMessage()) {
+        QEventLoop waiting;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &waiting, [&waiting] {
+            if (!openMessage())
+                waiting.quit();
+        });
+        look.start(50);
+        waiting.exec();
+    }
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();

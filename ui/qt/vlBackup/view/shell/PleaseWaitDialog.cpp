@@ -87,9 +87,15 @@ void PleaseWaitDialog::centerWindow()
         source.y() + (source.height() / 2 - m_picture->height() / 2));
 }
 
+void PleaseWaitDialog::setWaitText(const QString& text)
+{
+    m_waitText = text;
+    m_text->setText(m_waitText.isEmpty() ? translate("QT_SYNC_IHM_PLEASE_WAIT_GENERAL") : m_waitText);
+}
+
 void PleaseWaitDialog::slot_localize()
 {
-    m_text->setText(translate("QT_SYNC_IHM_PLEASE_WAIT_GENERAL"));
+    m_text->setText(m_waitText.isEmpty() ? translate("QT_SYNC_IHM_PLEASE_WAIT_GENERAL") : m_waitText);
     m_stopButton->setText(translate("QT_SYNC_IHM_DIALOG_STOP"));
     emit signal_languageChanged();
 }

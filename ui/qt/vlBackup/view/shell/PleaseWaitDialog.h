@@ -25,6 +25,8 @@ public:
     // The widget the next showPleaseWait centres over; not owned.
     void setParentGeometry(QWidget* source);
     void showPleaseWait(bool withStop);
+    // What the wait is for; empty: the general words.
+    void setWaitText(const QString& text);
     void centerWindow();
 
 signals:
@@ -46,6 +48,7 @@ private:
     QSharedPointer<QLabel> m_text;
     QPointer<QWidget> m_geometrySource;
     QPushButton* m_stopButton = nullptr;
+    QString m_waitText;
 };
 
 } // namespace vl::view
