@@ -84,6 +84,8 @@ public:
     // The job says that all that is left of it is its last event.
     void ending();
     [[nodiscard]] const std::atomic_bool& stopFlag() const;
+    // Cut off at teardown: it takes no part of the engine's state from now on.
+    [[nodiscard]] bool cutOff() const;
     // A live run between its passes: it writes nothing until pass().
     void watch();
     // A live run begins a pass; false when it was stopped first (then it makes none).
@@ -123,17 +125,35 @@ private:
         std::condition_variable wake;
     };
 
+    // The queue and who serves it: shared with the serving thread, which
+    // keeps it alive, so that a thread cut off at teardown never reaches
+    // into a worker that is gone; past the cut it touches nothing of it.
+    struct Core {
+        std::mutex mutex;
+        std::condition_variable idle;
+        std::deque<std::shared_ptr<Job>> queue;
+        std::shared_ptr<Job> current;
+        // The serving thread's number: a thread whose number is not this one
+        // was cut off and ends as soon as its job returns.
+        std::uint64_t generation = 0;
+        // A thread serves the queue; it ends when it finds the queue empty.
+        bool serving = false;
+        [[nodiscard]] bool isIdle() const { return !current && queue.empty(); }
+    };
+
+
     // The view a job is handed: its own job, whatever the worker serves later.
     Worker(std::shared_ptr<Job> job, Sink sink);
     [[nodiscard]] Job& own() const { return *m_own; }
 
-    // The serving thread's loop; ends when the queue is empty or when cut off.
-    void serve(std::uint64_t generation);
-    void runJob(const std::shared_ptr<Job>& job);
-    // Under m_mutex.
+    // The serving thread's loop; ends when the queue is empty or when cut
+    // off. It holds all it uses: the core, the sink, its job.
+    static void serve(const std::shared_ptr<Core>& core, const Sink& sink, std::uint64_t generation);
+    static void runJob(const std::shared_ptr<Job>& job, const Sink& sink);
+    // Under the core's mutex.
     void tellAll();
     void forgetParentsThread();
-    [[nodiscard]] bool idleLocked() const { return !m_current && m_queue.empty(); }
+    [[nodiscard]] bool idleLocked() const { return m_core->isIdle(); }
     static void tell(Job& job);
     static void open(Job& job, const Sink& sink);
     // Says the job's opening, if not said yet, and its end, unless said or left.
@@ -143,16 +163,8 @@ private:
 
     Sink m_sink;
     std::shared_ptr<Job> m_own;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_idle;
-    std::deque<std::shared_ptr<Job>> m_queue;
-    std::shared_ptr<Job> m_current;
-    // The serving thread's number: a thread whose number is not this one was
-    // cut off and ends as soon as its job returns.
-    std::uint64_t m_generation = 0;
-    // A thread serves the queue; it ends when it finds the queue empty.
-    bool m_serving = false;
+    // Null on a job's own view.
+    std::shared_ptr<Core> m_core;
     // Start and stopAndJoin, from whichever threads call them.
     std::mutex m_threadMutex;
     std::thread m_thread;
