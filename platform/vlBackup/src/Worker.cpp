@@ -78,8 +78,10 @@ void Worker::serve(const std::shared_ptr<Core>& core, const Sink& sink, std::uin
         core->current = job;
         lock.unlock();
         runJob(job, sink);
-        lock.lock();
         // Cut off meanwhile: another thread serves the queue now, and this one touches nothing of it.
+        if (job->cut.load())
+            return;
+        lock.lock();
         if (core->generation != generation)
             return;
         core->current.reset();

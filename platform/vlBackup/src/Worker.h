@@ -13,7 +13,9 @@
 // Only teardown (stopAndJoin) waits, and for a bounded time: a job stuck in a
 // call that never returns (a read that hangs) is cut off past kCutOffMs. Its
 // end is said for it, nothing it sends or asks for afterwards goes anywhere,
-// and a new thread serves the queue from then on.
+// and a new thread serves the queue from then on. The thread cut off holds
+// what it still uses (its job, the sink, the queue's core) and takes nothing
+// of the worker or the engine: they may be gone when its call returns.
 
 #include <atomic>
 #include <condition_variable>
