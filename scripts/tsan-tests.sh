@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the stand-in engines and their tests with ThreadSanitizer in a build
+# Builds the stand-in engines and their tests, and the engine bridge and
+# controller tests, with ThreadSanitizer in a build
 # folder of their own and runs every test of them in one process, so that the
 # engine's threads of one test meet those of the next. The exit code is
 # non-zero on a failed test or on any report.
@@ -17,11 +18,31 @@ export QT_QPA_PLATFORM=offscreen
 # Reports in system libraries we do not build are suppressed; never our own code.
 # die_after_fork=0: a few tests fork a child that runs an engine of its own.
 export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
+
+# --- test_platform: the engines' tests ---
 # BatchedCopiesTest runs an engine in a child forked from this process and
 # kills it mid-batch: ThreadSanitizer's runtime does not carry over into a
 # child forked while threads run, so those run under AddressSanitizer only.
+# Which tests run beside which decides what the engine's threads meet: every
+# test in order, then in a shuffled order (its seed printed, to run it
+# again with VL_TSAN_SEED), then the runs, stops, live backup, drive away,
+# many folders and deletion together.
+platform_tests="$build_dir/tests/platform/test_platform"
+platform_all='-BatchedCopiesTest.*'
+platform_together='BackupRunTest.Live_*:BackupRunTest.Stop_*:BackupRunTest.CopiesWhoseFlush*:BackupRunTest.Estimate_*'
+platform_together+=':RestoreAndDriveTest.*Stop*:ManyFoldersTest.*:DriveAwayTest.*:DeletedProfileTest.*'
+platform_together+=':DriveProfilesTest.DriveAloneOnANewComputerOpensAndRestoresEverything:JobOrderTest.*Cut*:WorkerCutOffTest.*'
+platform_seed=${VL_TSAN_SEED:-$((RANDOM % 99999 + 1))}
 status=0
-"$build_dir/tests/platform/test_platform" --gtest_filter='-BatchedCopiesTest.*' || status=$?
+run_platform() {
+    echo "== test_platform $*"
+    "$platform_tests" "$@" || status=1
+}
+run_platform --gtest_filter="$platform_all"
+echo "== shuffled with seed $platform_seed (VL_TSAN_SEED=$platform_seed runs this order again)"
+run_platform --gtest_filter="$platform_all" --gtest_shuffle --gtest_random_seed="$platform_seed"
+run_platform --gtest_filter="$platform_together"
+# --- end of test_platform ---
 
 # --- The engine bridge and the controllers -----------------------------------
 # They drive the real engines from the window's thread (engine callbacks, the
@@ -30,7 +51,8 @@ status=0
 # function in tests/tsan.supp.
 cmake --build "$build_dir" --target test_bridge test_controller --parallel "${VL_TSAN_JOBS:-$(nproc)}"
 for program in bridge/test_bridge controller/test_controller; do
-    "$build_dir/tests/$program" || status=$?
+    echo "== $program"
+    "$build_dir/tests/$program" || status=1
 done
 # --- end of the bridge and controller tests ----------------------------------
 

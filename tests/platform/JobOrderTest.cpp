@@ -4,13 +4,19 @@
 // the profile follows it.
 
 #include "StandInEngine.h"
+#include "Worker.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -24,6 +30,21 @@ namespace {
 using vl::test::wide;
 
 constexpr wchar_t kSuccess[] = L"<result><status>SUCCESS</status></result>";
+
+// Waits until the thread `tid` of this process has ended; false on time-out.
+bool threadEnded(pid_t tid, int timeoutMs)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    struct stat info {
+    };
+    while (::stat(task.c_str(), &info) == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // Holds the engine's thread at a named copy point until released.
 class PointHold
@@ -936,6 +957,129 @@ TEST_F(JobOrderTest, RunCutOffWhileSettingAVersionAsideRenamesNothingAfterTheCut
             landed << copy;
     }
     EXPECT_TRUE(landed.isEmpty()) << landed.join(QStringLiteral(", ")).toStdString();
+}
+
+// Reset while a run is held in a call past the cut-off, and the next
+// engine's own run going on as the held call returns: the old thread ends
+// without a word or a write of its own reaching the new engine, and touches
+// nothing of it on its way out.
+TEST_F(JobOrderTest, RunCutOffAtResetLeavesTheNextEnginesRunItsOwn)
+{
+    // Holds the first thread that makes a batch durable until released. Kept
+    // past the test: the cut-off thread may still be in the hook as it ends.
+    struct Points {
+        std::mutex mutex;
+        std::condition_variable wake;
+        pid_t held = 0;
+        bool released = false;
+        static void reached(const char* point, void* user)
+        {
+            auto& self = *static_cast<Points*>(user);
+            std::unique_lock lock(self.mutex);
+            if (std::string(point) != "batch-durable" || self.held != 0)
+                return;
+            self.held = ::gettid();
+            self.wake.notify_all();
+            self.wake.wait(lock, [&self] { return self.released; });
+        }
+    };
+    static Points& points = *new Points;
+    {
+        std::lock_guard lock(points.mutex);
+        points.held = 0;
+        points.released = false;
+    }
+    const auto release = [] {
+        std::lock_guard lock(points.mutex);
+        points.released = true;
+        points.wake.notify_all();
+    };
+    // Whatever fails, the held thread is let go.
+    const auto releaseAtEnd = qScopeGuard(release);
+    vlBackupControl_SetCopyPointHook(&Points::reached, &points);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    pid_t held = 0;
+    {
+        std::unique_lock lock(points.mutex);
+        ASSERT_TRUE(points.wake.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return points.held != 0; }))
+            << "the run never made a batch durable";
+        held = points.held;
+    }
+
+    // The next engine on the same folders; its run passes the hook.
+    const auto began = std::chrono::steady_clock::now();
+    StandInEngineTest::SetUp();
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(vl::engine::Worker::kCutOffMs));
+    vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
+    vlBackupControl_SetCopyBatch(2);
+    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+    backupEvents();
+    vlBackupControl_SetCopyPointHook(&Points::reached, &points);
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    release();
+    std::vector<std::wstring> events = eventsUntil(L"sync_end");
+    EXPECT_TRUE(events.back().find(L"COMPLETE") != std::wstring::npos);
+    ASSERT_TRUE(threadEnded(held, kEventWaitMs)) << "the cut-off thread never ended";
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    const auto after = backupEvents();
+    events.insert(events.end(), after.begin(), after.end());
+    EXPECT_EQ(count(events, L"presync_begin"), 1);
+    EXPECT_EQ(count(events, L"sync_end"), 1);
+    expectRunsInTurn(events);
+    for (int i = 0; i < 6; ++i) {
+        QDirIterator copies(m_drive.path(), { QStringLiteral("f%1.txt").arg(i) }, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_TRUE(copies.hasNext()) << "f" << i << ".txt was not backed up by the next engine";
+    }
+}
+
+// The same at the worker itself: it goes (its engine torn down) while its job
+// is held in a call past the cut-off; the call returns, and the thread ends
+// without reaching into the worker that is gone.
+TEST(WorkerCutOffTest, AThreadCutOffReachesNothingOfItsWorkerOnceItIsGone)
+{
+    using vl::engine::Worker;
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable wake;
+        pid_t thread = 0;
+        bool released = false;
+    };
+    auto held = std::make_shared<Held>();
+    std::atomic_int said{ 0 };
+    auto worker = std::make_unique<Worker>([&said](Worker::Events events) { said += int(events.size()); });
+    worker->start(
+        [held](Worker&) {
+            // A call that does not heed the stop (a read that hangs).
+            std::unique_lock lock(held->mutex);
+            held->thread = ::gettid();
+            held->wake.notify_all();
+            held->wake.wait(lock, [&held] { return held->released; });
+        },
+        { L"<end/>" }, { L"<begin/>" });
+    const auto releaseAtEnd = qScopeGuard([held] {
+        std::lock_guard lock(held->mutex);
+        held->released = true;
+        held->wake.notify_all();
+    });
+    pid_t thread = 0;
+    {
+        std::unique_lock lock(held->mutex);
+        ASSERT_TRUE(held->wake.wait_for(lock, std::chrono::seconds(60), [&] { return held->thread != 0; }))
+            << "the job never began";
+        thread = held->thread;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    worker.reset();
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(Worker::kCutOffMs));
+    EXPECT_EQ(said.load(), 2); // its opening and the end said for it
+    {
+        std::lock_guard lock(held->mutex);
+        held->released = true;
+        held->wake.notify_all();
+    }
+    ASSERT_TRUE(threadEnded(thread, 60000)) << "the cut-off thread never ended";
+    EXPECT_EQ(said.load(), 2);
 }
 
 } // namespace

@@ -91,13 +91,16 @@ void RunJobs::stopAll()
 
 std::unique_lock<std::mutex> RunJobs::lockUnlessStopped(Worker& worker)
 {
-    for (;;) {
+    // A job cut off at teardown never takes the lock: the state behind it is
+    // the next engine's. Looked at again once held, the cut may come meanwhile.
+    while (!worker.cutOff()) {
         std::unique_lock lock = Engine::instance().locked(std::try_to_lock);
-        if (lock.owns_lock())
+        if (lock.owns_lock() && !worker.cutOff())
             return lock;
-        if (!worker.pause(1))
+        if (lock.owns_lock() || !worker.pause(1))
             return {};
     }
+    return {};
 }
 
 void RunJobs::reset()
@@ -113,15 +116,17 @@ void RunJobs::reset()
     holdAfterItems = 0;
     liveIntervalMs = 1000;
     liveRun = false;
-    runProfile.clear();
     stopAsked = false;
     liveEnds = false;
     liveFollowers = 0;
+    onlineSupported = false;
+    m_onlineControlled = false;
+    // What jobs read under the state lock is reset under it too.
+    const auto lock = Engine::instance().locked();
+    runProfile.clear();
     session = 0;
     closingSession = 0;
     logOffAsked = false;
-    onlineSupported = false;
-    m_onlineControlled = false;
     onlineEmail.clear();
     onlineKey.clear();
 }

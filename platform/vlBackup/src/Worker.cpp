@@ -18,6 +18,7 @@ std::atomic_int gStallMs{ 0 };
 
 Worker::Worker(Sink sink)
     : m_sink(std::move(sink))
+    , m_core(std::make_shared<Core>())
 { }
 
 Worker::Worker(std::shared_ptr<Job> job, Sink sink)
@@ -41,79 +42,82 @@ void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events o
     job->endIfLeft = std::move(endIfLeft);
     job->opening = std::move(opening);
     std::lock_guard threadLock(m_threadMutex);
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_core->mutex);
     forgetParentsThread();
     tellAll();
-    m_queue.push_back(std::move(job));
-    ++m_asked;
-    if (m_serving)
+    m_core->queue.push_back(std::move(job));
+    ++m_core->asked;
+    if (m_core->serving)
         return; // taken in turn
     // The thread before found the queue empty and ends without the lock: it
     // only unwinds. A new one for each spell of work runs with what the
     // caller's thread may do now (its rights), as a thread made for the job would.
     if (m_thread.joinable())
         m_thread.join();
-    const std::uint64_t generation = ++m_generation;
+    const std::uint64_t generation = ++m_core->generation;
     try {
-        m_thread = std::thread([this, generation] { serve(generation); });
+        m_thread = std::thread([core = m_core, sink = m_sink, generation] { serve(core, sink, generation); });
         m_threadProcess = ::getpid();
     } catch (...) {
-        m_queue.pop_back();
-        --m_asked;
+        m_core->queue.pop_back();
+        --m_core->asked;
         throw;
     }
-    m_serving = true;
+    m_core->serving = true;
 }
 
-void Worker::serve(std::uint64_t generation)
+void Worker::serve(const std::shared_ptr<Core>& core, const Sink& sink, std::uint64_t generation)
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(core->mutex);
     for (;;) {
-        if (m_generation != generation)
+        if (core->generation != generation)
             return;
-        if (m_queue.empty()) {
-            m_serving = false;
+        if (core->queue.empty()) {
+            core->serving = false;
             return;
         }
-        std::shared_ptr<Job> job = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_current = job;
+        std::shared_ptr<Job> job = std::move(core->queue.front());
+        core->queue.pop_front();
+        core->current = job;
         lock.unlock();
-        runJob(job);
-        lock.lock();
+        runJob(job, sink);
         // Cut off meanwhile: another thread serves the queue now, and this one touches nothing of it.
-        if (m_generation != generation)
+        if (job->cut.load())
             return;
-        m_current.reset();
-        ++m_ended;
-        if (idleLocked())
-            m_idle.notify_all();
+        lock.lock();
+        if (core->generation != generation)
+            return;
+        core->current.reset();
+        ++core->ended;
+        if (core->isIdle())
+            core->idle.notify_all();
     }
 }
 
-void Worker::runJob(const std::shared_ptr<Job>& job)
+void Worker::runJob(const std::shared_ptr<Job>& job, const Sink& sink)
 {
-    Worker self(job, m_sink);
+    Worker self(job, sink);
     if (job->waitWhile) {
         while (job->waitWhile() && self.pause(20)) { }
         job->waitWhile = nullptr;
     }
     // Stopped before its turn: it leaves with its end said, in its place among the others.
     if (job->stop.load() && !job->runsStopped) {
-        sayEnd(*job, m_sink);
+        sayEnd(*job, sink);
         return;
     }
-    // Once it is cut off, no file of its lands: its engine may be gone.
+    // Once it is cut off, no file of its lands and it takes no part of the
+    // engine's state (see cutOff): its engine may be gone.
     const guarded::WriteGate gate(&job->cut);
     try {
-        open(*job, m_sink);
+        open(*job, sink);
         job->work(self);
     } catch (...) {
         // A job that failed half-way still has its end said, below.
     }
     // One that returned without saying its end (failed, or stopped before it
     // had one to say) has it said for it: every job says exactly one.
-    sayEnd(*job, m_sink);
+    sayEnd(*job, sink);
     // What the job holds (its copy of the plan, its sink) goes with it, not with the next job.
     job->work = nullptr;
 }
@@ -156,24 +160,24 @@ void Worker::tell(Job& job)
 
 void Worker::tellAll()
 {
-    if (m_current)
-        tell(*m_current);
-    for (const auto& job : m_queue)
+    if (m_core->current)
+        tell(*m_core->current);
+    for (const auto& job : m_core->queue)
         tell(*job);
 }
 
 void Worker::stop()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_core->mutex);
     tellAll();
 }
 
 bool Worker::drop()
 {
-    std::lock_guard lock(m_mutex);
-    std::vector<std::shared_ptr<Job>> jobs(m_queue.begin(), m_queue.end());
-    if (m_current)
-        jobs.push_back(m_current);
+    std::lock_guard lock(m_core->mutex);
+    std::vector<std::shared_ptr<Job>> jobs(m_core->queue.begin(), m_core->queue.end());
+    if (m_core->current)
+        jobs.push_back(m_core->current);
     bool unsaid = false;
     for (const auto& job : jobs) {
         // Told and left at once: a job seeing its stop in between would say
@@ -200,40 +204,40 @@ void Worker::forgetParentsThread()
     } catch (const std::system_error&) {
         m_thread = std::thread();
     }
-    m_serving = false;
-    m_current.reset();
-    m_queue.clear();
-    m_ended = m_asked;
-    ++m_generation;
+    m_core->serving = false;
+    m_core->current.reset();
+    m_core->queue.clear();
+    m_core->ended = m_core->asked;
+    ++m_core->generation;
 }
 
 bool Worker::stopAndJoin()
 {
     std::lock_guard threadLock(m_threadMutex);
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_core->mutex);
     forgetParentsThread();
     tellAll();
     const bool ended
-        = m_idle.wait_for(lock, std::chrono::milliseconds(kCutOffMs), [this] { return idleLocked(); });
+        = m_core->idle.wait_for(lock, std::chrono::milliseconds(kCutOffMs), [this] { return idleLocked(); });
     if (!ended) {
         // Cut off: its end is said for it and nothing of it goes out from now on;
         // the jobs queued behind it leave with their ends, in order.
         std::vector<std::shared_ptr<Job>> cut;
-        if (m_current)
-            cut.push_back(std::exchange(m_current, nullptr));
-        for (auto& job : m_queue)
+        if (m_core->current)
+            cut.push_back(std::exchange(m_core->current, nullptr));
+        for (auto& job : m_core->queue)
             cut.push_back(std::move(job));
-        m_queue.clear();
-        m_ended = m_asked;
-        ++m_generation;
-        m_serving = false;
+        m_core->queue.clear();
+        m_core->ended = m_core->asked;
+        ++m_core->generation;
+        m_core->serving = false;
         for (const auto& job : cut) {
             job->cut = true;
             std::lock_guard jobLock(job->mutex);
             sayEndLocked(*job, m_sink);
             job->left = true;
         }
-        m_idle.notify_all();
+        m_core->idle.notify_all();
         lock.unlock();
         // The stuck thread ends on its own once its call returns, and touches
         // nothing of this worker then.
@@ -250,17 +254,17 @@ bool Worker::stopAndJoin()
 
 bool Worker::busy() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_core->mutex);
     return !idleLocked();
 }
 
 bool Worker::working() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_core->mutex);
     const auto goesOn = [](const std::shared_ptr<Job>& job) { return !job->stop.load() && !job->ending.load(); };
-    if (m_current && goesOn(m_current))
+    if (m_core->current && goesOn(m_core->current))
         return true;
-    for (const auto& job : m_queue)
+    for (const auto& job : m_core->queue)
         if (goesOn(job))
             return true;
     return false;
@@ -268,36 +272,39 @@ bool Worker::working() const
 
 bool Worker::writing() const
 {
-    std::lock_guard lock(m_mutex);
-    if (m_current && !m_current->ending.load())
+    std::lock_guard lock(m_core->mutex);
+    if (m_core->current && !m_core->current->ending.load())
         return true;
     // A queued job, even one stopped, says its end at its turn.
-    return !m_queue.empty();
+    return !m_core->queue.empty();
 }
 
 bool Worker::stopWatching()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_current || !m_queue.empty())
+    // Asked by a job cut off at teardown: what runs now is not its own.
+    if (guarded::WriteGate::shut())
         return false;
-    std::lock_guard jobLock(m_current->mutex);
-    if (!m_current->watching)
+    std::lock_guard lock(m_core->mutex);
+    if (!m_core->current || !m_core->queue.empty())
         return false;
-    m_current->stop = true;
-    m_current->wake.notify_all();
+    std::lock_guard jobLock(m_core->current->mutex);
+    if (!m_core->current->watching)
+        return false;
+    m_core->current->stop = true;
+    m_core->current->wake.notify_all();
     return true;
 }
 
 std::uint64_t Worker::mark() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_asked;
+    std::lock_guard lock(m_core->mutex);
+    return m_core->asked;
 }
 
 bool Worker::ended(std::uint64_t mark) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_ended >= mark;
+    std::lock_guard lock(m_core->mutex);
+    return m_core->ended >= mark;
 }
 
 void Worker::watch()
@@ -317,25 +324,29 @@ bool Worker::pass()
 
 bool Worker::takeUp()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_current || !m_queue.empty())
+    if (guarded::WriteGate::shut())
         return false;
-    std::lock_guard jobLock(m_current->mutex);
-    if (m_current->left || m_current->ending.load())
+    std::lock_guard lock(m_core->mutex);
+    if (!m_core->current || !m_core->queue.empty())
         return false;
-    m_current->stop = false;
+    std::lock_guard jobLock(m_core->current->mutex);
+    if (m_core->current->left || m_core->current->ending.load())
+        return false;
+    m_core->current->stop = false;
     return true;
 }
 
 bool Worker::waitIdle(int timeoutMs)
 {
-    std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return idleLocked(); });
+    std::unique_lock lock(m_core->mutex);
+    return m_core->idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return idleLocked(); });
 }
 
 void Worker::ending() { own().ending = true; }
 
 const std::atomic_bool& Worker::stopFlag() const { return own().stop; }
+
+bool Worker::cutOff() const { return own().cut.load(); }
 
 bool Worker::pause(int milliseconds)
 {

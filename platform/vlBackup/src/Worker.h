@@ -13,7 +13,9 @@
 // Only teardown (stopAndJoin) waits, and for a bounded time: a job stuck in a
 // call that never returns (a read that hangs) is cut off past kCutOffMs. Its
 // end is said for it, nothing it sends or asks for afterwards goes anywhere,
-// and a new thread serves the queue from then on.
+// and a new thread serves the queue from then on. The thread cut off holds
+// what it still uses (its job, the sink, the queue's core) and takes nothing
+// of the worker or the engine: they may be gone when its call returns.
 
 #include <atomic>
 #include <condition_variable>
@@ -91,6 +93,8 @@ public:
     // The job says that all that is left of it is its last event.
     void ending();
     [[nodiscard]] const std::atomic_bool& stopFlag() const;
+    // Cut off at teardown: it takes no part of the engine's state from now on.
+    [[nodiscard]] bool cutOff() const;
     // A live run between its passes: it writes nothing until pass().
     void watch();
     // A live run begins a pass; false when it was stopped first (then it makes none).
@@ -131,17 +135,38 @@ private:
         std::condition_variable wake;
     };
 
+    // The queue and who serves it: shared with the serving thread, which
+    // keeps it alive, so that a thread cut off at teardown never reaches
+    // into a worker that is gone; past the cut it touches nothing of it.
+    struct Core {
+        std::mutex mutex;
+        std::condition_variable idle;
+        std::deque<std::shared_ptr<Job>> queue;
+        std::shared_ptr<Job> current;
+        // The serving thread's number: a thread whose number is not this one
+        // was cut off and ends as soon as its job returns.
+        std::uint64_t generation = 0;
+        // A thread serves the queue; it ends when it finds the queue empty.
+        bool serving = false;
+        // Jobs asked for and jobs ended (run, left stopped or cut off).
+        std::uint64_t asked = 0;
+        std::uint64_t ended = 0;
+        [[nodiscard]] bool isIdle() const { return !current && queue.empty(); }
+    };
+
+
     // The view a job is handed: its own job, whatever the worker serves later.
     Worker(std::shared_ptr<Job> job, Sink sink);
     [[nodiscard]] Job& own() const { return *m_own; }
 
-    // The serving thread's loop; ends when the queue is empty or when cut off.
-    void serve(std::uint64_t generation);
-    void runJob(const std::shared_ptr<Job>& job);
-    // Under m_mutex.
+    // The serving thread's loop; ends when the queue is empty or when cut
+    // off. It holds all it uses: the core, the sink, its job.
+    static void serve(const std::shared_ptr<Core>& core, const Sink& sink, std::uint64_t generation);
+    static void runJob(const std::shared_ptr<Job>& job, const Sink& sink);
+    // Under the core's mutex.
     void tellAll();
     void forgetParentsThread();
-    [[nodiscard]] bool idleLocked() const { return !m_current && m_queue.empty(); }
+    [[nodiscard]] bool idleLocked() const { return m_core->isIdle(); }
     static void tell(Job& job);
     static void open(Job& job, const Sink& sink);
     // Says the job's opening, if not said yet, and its end, unless said or left.
@@ -151,19 +176,8 @@ private:
 
     Sink m_sink;
     std::shared_ptr<Job> m_own;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_idle;
-    std::deque<std::shared_ptr<Job>> m_queue;
-    std::shared_ptr<Job> m_current;
-    // The serving thread's number: a thread whose number is not this one was
-    // cut off and ends as soon as its job returns.
-    std::uint64_t m_generation = 0;
-    // A thread serves the queue; it ends when it finds the queue empty.
-    bool m_serving = false;
-    // Jobs asked for and jobs ended (run, left stopped or cut off).
-    std::uint64_t m_asked = 0;
-    std::uint64_t m_ended = 0;
+    // Null on a job's own view.
+    std::shared_ptr<Core> m_core;
     // Start and stopAndJoin, from whichever threads call them.
     std::mutex m_threadMutex;
     std::thread m_thread;
