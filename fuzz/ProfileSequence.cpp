@@ -30,11 +30,13 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 // Made to fail a backup's flush where the engine offers it; a build without
 // it backs up without that failure.
@@ -251,17 +253,27 @@ private:
 
     // --- Events -----------------------------------------------------------
 
+    // The events not handed out yet: those a wait read past the one it
+    // waited for (taken into the model already), then the engine's.
     std::vector<std::wstring> events()
     {
-        std::vector<std::wstring> events;
+        std::vector<std::wstring> events = std::exchange(m_unread, {});
+        const std::size_t known = events.size();
         const std::wstring answer = timed("vlBackup_GetEvents", [] { return vlBackup_GetEvents(1000); });
         for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
             events.push_back(answer.substr(at, answer.find(L"<event ", at + 1) - at));
-        for (const auto& event : events) {
-            order(event);
-            absorb(event);
+        for (std::size_t i = known; i < events.size(); ++i) {
+            order(events[i]);
+            absorb(events[i]);
         }
         return events;
+    }
+
+    // Keeps the events of a batch past `last` for the next read.
+    void keepAfter(std::vector<std::wstring>& batch, std::size_t last)
+    {
+        m_unread.assign(std::make_move_iterator(batch.begin() + std::ptrdiff_t(last) + 1),
+            std::make_move_iterator(batch.end()));
     }
 
     // --- Calls ------------------------------------------------------------
@@ -483,10 +495,13 @@ private:
         std::vector<std::wstring> all;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            for (auto& event : events()) {
-                all.push_back(std::move(event));
-                if (typeOf(all.back()) == type)
+            std::vector<std::wstring> batch = events();
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                all.push_back(batch[i]);
+                if (typeOf(all.back()) == type) {
+                    keepAfter(batch, i);
                     return all;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -502,14 +517,17 @@ private:
         std::wstring begun;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            for (auto& event : events()) {
-                const std::wstring type = typeOf(event);
+            std::vector<std::wstring> batch = events();
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const std::wstring type = typeOf(batch[i]);
                 if (type == L"presync_begin")
-                    begun = event.find(L"kind=\"" + kind + L"\"") != std::wstring::npos ? kind : L"other";
+                    begun = batch[i].find(L"kind=\"" + kind + L"\"") != std::wstring::npos ? kind : L"other";
                 const bool end = type == L"sync_end" && begun != L"other";
-                all.push_back(std::move(event));
-                if (end)
+                all.push_back(batch[i]);
+                if (end) {
+                    keepAfter(batch, i);
                     return all;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -1914,6 +1932,7 @@ private:
     std::map<QString, QString> m_outside;
     std::map<int, long long> m_secrets;
     std::vector<std::string> m_log;
+    std::vector<std::wstring> m_unread;
     std::string m_failure;
 };
 

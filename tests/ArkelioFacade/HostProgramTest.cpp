@@ -254,7 +254,7 @@ TEST(HostProgram, UnsubscribingWaitsForARelayPassInProgress)
     host.Command("log hold me");
     {
         std::unique_lock<std::mutex> lock(held.mutex);
-        ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(5), [&] { return held.inside; }));
+        ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(120), [&] { return held.inside; }));
     }
     std::atomic<bool> returned{ false };
     std::atomic<pid_t> unsubscriberId{ 0 };

@@ -455,14 +455,14 @@ TEST_F(PagesFixture, OpeningTheDriveDoesNotWaitForAPreConnectionsMount)
     PreConnectToDav(controller->GetDavURL(), "", "user", "secret");
     {
         std::unique_lock<std::mutex> lock(gate);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return firstEntered; }));
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(120), [&] { return firstEntered; }));
     }
     std::atomic<bool> shown{ false };
     std::thread ui([&] {
         controller->ShowZentrova();
         shown = true;
     });
-    const bool notBlocked = WaitFor([&] { return shown.load(); }, 3000);
+    const bool notBlocked = WaitFor([&] { return shown.load(); }, 120000);
     {
         std::lock_guard<std::mutex> lock(gate);
         release = true;

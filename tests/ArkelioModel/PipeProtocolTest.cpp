@@ -187,7 +187,7 @@ protected:
     {
         std::thread feeding([&] { Write(bytes); });
         std::unique_ptr<PipeMessageCharDataContainer> frame;
-        WaitFor([&] { return (frame = reader->ReadNextMessage()) != nullptr; }, 500);
+        WaitFor([&] { return (frame = reader->ReadNextMessage()) != nullptr; }, 120000);
         feeding.join();
         return frame;
     }

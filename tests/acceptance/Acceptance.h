@@ -62,7 +62,7 @@ namespace vl::acceptance {
 
 // Generous: the sanitizer build on a busy machine is slow, and a wait ends as
 // soon as what it waits for is there.
-constexpr int kWait = 60000;
+constexpr int kWait = 120000;
 
 inline bool waitFor(const std::function<bool()>& done, int milliseconds = kWait)
 {

@@ -63,7 +63,7 @@ TEST_F(Campaign, DISABLED_ShowsItsPage)
         auto* runPanel = waitForWidget("SyncLogWidget");
         ASSERT_NE(runPanel, nullptr) << onScreen();
         const QPointer<QWidget> runWindow = runPanel->window();
-        EXPECT_TRUE(waitFor([&] { return stack.top() == popup; }, 10000)) << stack.describe();
+        EXPECT_TRUE(waitFor([&] { return stack.top() == popup; })) << stack.describe();
         auto* ok = popup->findChild<QPushButton*>(QStringLiteral("okButton"));
         ASSERT_TRUE(clickAsSeen(ok));
         EXPECT_TRUE(waitFor([popup] { return !popup->isVisible(); })) << stack.describe();

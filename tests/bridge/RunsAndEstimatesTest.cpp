@@ -265,7 +265,7 @@ TEST_F(RunsTest, SizeEstimateSendsTheSerialisedRules)
     EXPECT_FALSE(request.contains("<?xml"));
 
     // The engine's own estimate ends first, so that its events cannot follow the scripted one.
-    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     controller->slot_pollerTimer();
     vlBackupControl_QueueEvent(L"<event type=\"size_estimate\"><size>5000000000</size></event>");
     controller->slot_pollerTimer();

@@ -25,7 +25,7 @@ protected:
     // call: what the engine held by then was handed over and handled in the
     // first poll, and what that handling posted ran before the second. The
     // point after which an absence may be asserted.
-    [[nodiscard]] static bool polledTwice(int milliseconds = 30000)
+    [[nodiscard]] static bool polledTwice(int milliseconds = 120000)
     {
         const size_t before = vlBackupControl_CallCount("vlBackup_GetEvents");
         return QTest::qWaitFor(

@@ -69,7 +69,7 @@ protected:
     }
 
     // Runs the event loop until `done` holds or `milliseconds` have passed.
-    static bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000)
+    static bool waitUntil(const std::function<bool()>& done, int milliseconds = 120000)
     {
         QElapsedTimer clock;
         clock.start();

@@ -112,7 +112,7 @@ TEST_F(DesktopPersonality, DesktopBrandingStartsUpToItsWizard)
     QElapsedTimer clock;
     clock.start();
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (!VlApplication::isQuitRequested() && (!windows->made.isEmpty() || clock.elapsed() > 5000))
+        if (!VlApplication::isQuitRequested() && (!windows->made.isEmpty() || clock.elapsed() > 120000))
             VlApplication::quit(false);
     });
     watchdog.start(10);

@@ -381,7 +381,7 @@ TEST_F(OnlineController, AutomaticOnlineBackupStartsByItselfOnAConnectedMachine)
     const auto started = vl::engine::control::callsOf("vlBackup_StartSync");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(journalArgument(started.at(0), 0), QLatin1String("online"));
-    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     const QString sent = folder.filePath(QStringLiteral("engine/online/")
         + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("me@example.org"), QByteArray(), "."))
         + QStringLiteral("/files") + home + QStringLiteral("/docs/a.txt"));

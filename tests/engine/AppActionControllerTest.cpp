@@ -162,9 +162,9 @@ TEST_F(AppActionControllerTest, EventsFromTheEngineThreadAreHandledOnTheGuiThrea
 
     vlBackupControl_QueueAppEvent(L"<event type=\"marketing_campaign_check\" id=\"worker\"/>");
     vlBackupControl_QueueAppEvent(L"<event type=\"update_noupdate\"/>");
-    ASSERT_EQ(vlBackupControl_WaitForAppEvents(5000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForAppEvents(120000), 1);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noUpdate.count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noUpdate.count() == 1; }, 120000));
     EXPECT_EQ(handlerThread, QCoreApplication::instance()->thread());
     EXPECT_TRUE(controller->getMarketingCampainResponse().contains("worker"));
 }

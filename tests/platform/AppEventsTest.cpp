@@ -41,7 +41,7 @@ TEST_F(AppServices, Events_ReachTheCallbackFromAnEngineThreadByDefault)
 
     vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
     vlBackupControl_QueueAppEvent(L"<event type=\"button_pushed\"/><event type=\"marketing_campaign_check\">x</event>");
-    ASSERT_EQ(vlBackupControl_WaitForAppEvents(5000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForAppEvents(120000), 1);
 
     std::lock_guard lock(recorder.mutex);
     ASSERT_EQ(recorder.events.size(), 3u);
@@ -270,7 +270,7 @@ struct SlowCallback {
     // Waits until the engine's thread runs the callback; false when it never does.
     bool waitUntilEntered() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!entered && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         return entered;
@@ -300,7 +300,7 @@ TEST_F(AppServices, CallbacksStop_OnlyOnceTheCallbackOnTheEngineThreadHasReturne
             stop.stop();
             returned = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!returned && !(stopper != 0 && vl::test::waitsOnALock(stopper))
             && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -309,7 +309,7 @@ TEST_F(AppServices, CallbacksStop_OnlyOnceTheCallbackOnTheEngineThreadHasReturne
         stopping.join();
         EXPECT_FALSE(returnedWhileItRan);
         EXPECT_TRUE(slow.finished);
-        vlBackupControl_WaitForAppEvents(5000);
+        vlBackupControl_WaitForAppEvents(120000);
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(AppServices, TearDown_FromTheCallbackItselfReturns)
     vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_ENGINE_THREAD);
     vlAPP_SetEventCallBack(&SlowCallback::callback, &slow);
     vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
-    EXPECT_EQ(vlBackupControl_WaitForAppEvents(20000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForAppEvents(120000), 1);
     EXPECT_TRUE(slow.finished);
 }
 

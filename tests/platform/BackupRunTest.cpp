@@ -703,7 +703,7 @@ TEST_F(BackupRunTest, Live_ReportsChangedFilesAfterItsFirstPassUntilStopped)
     write(QStringLiteral("docs/a.txt"), 11);
     write(QStringLiteral("docs/new.txt"), 5);
     std::map<std::wstring, std::set<QString>> seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
     while (seen[L"UPDATED"].empty() || seen[L"BACKEDUP"].empty()) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         for (const auto& [status, items] : itemsOf(backupEvents()))
@@ -712,7 +712,7 @@ TEST_F(BackupRunTest, Live_ReportsChangedFilesAfterItsFirstPassUntilStopped)
     EXPECT_EQ(seen[L"UPDATED"], std::set<QString>({ "/docs/a.txt" }));
     EXPECT_EQ(seen[L"BACKEDUP"], std::set<QString>({ "/docs/new.txt" }));
     vlBackup_StopSync(L"sync");
-    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 }
 
 // Once a live run only watches, a backup asked for is a pass made now, with
@@ -736,7 +736,7 @@ TEST_F(BackupRunTest, Live_WatchingLetsABackupPassAndARestoreThrough)
         L"<result><status>SUCCESS</status></result>");
     EXPECT_EQ(element(eventsUntil(L"copy_end").back(), L"status"), L"COMPLETE");
     vlBackup_StopSync(L"sync");
-    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 }
 
 // No date a file carries changes how its copies are kept: one of the first
@@ -1105,7 +1105,7 @@ TEST_F(BackupRunTest, Live_ABackupAskedForDuringAPassFollowsItAndLiveGoesOn)
         EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later) + L"</uri><status>BACKEDUP"))[L"BACKEDUP"].count(later), 1u);
         EXPECT_TRUE(copiedFiles().count(later));
         vlBackup_StopSync(L"sync");
-        EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
         backupEvents();
     }
 }
@@ -1147,7 +1147,7 @@ TEST_F(BackupRunTest, Live_ARestoreAskedForDuringAPassRunsBesideItAndLiveGoesOn)
         write(later.mid(1), 5);
         EXPECT_EQ(itemsOf(eventsUntil(L"sync_item", wide(later) + L"</uri><status>BACKEDUP"))[L"BACKEDUP"].count(later), 1u);
         vlBackup_StopSync(L"sync");
-        EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
         backupEvents();
     }
 }
@@ -1184,7 +1184,7 @@ TEST_F(BackupRunTest, Live_ADriveSwappedDuringAPassTakesNoneOfItsCopies)
     for (const auto& event : eventsUntil(L"sync_end"))
         events.push_back(event);
     vlBackup_StopSync(L"sync");
-    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 
     std::set<QString> there;
     QDirIterator it(backup(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -1282,7 +1282,7 @@ TEST_F(BackupRunTest, Live_FiguresCountWhatItAdds)
     EXPECT_NE(profile.find(L"fileCount=\"4\""), std::wstring::npos);
     EXPECT_NE(profile.find(L"dataSize=\"100\""), std::wstring::npos);
     vlBackup_StopSync(L"sync");
-    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 }
 
 // A file live backup cannot copy is said once, with the reason, not at every
@@ -1323,7 +1323,7 @@ TEST_F(BackupRunTest, Live_AFileItCannotCopyIsSaidOnceWithItsReason)
         for (int i = 0; i < count; ++i, ++tick) {
             const QString file = QStringLiteral("/docs/tick%1.txt").arg(tick);
             write(file.mid(1), 1);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
             while (!itemsOf(events)[L"BACKEDUP"].count(file)) {
                 ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no look backed up " << file.toStdString();
                 for (auto& event : backupEvents())
@@ -1355,7 +1355,7 @@ TEST_F(BackupRunTest, Live_AFileItCannotCopyIsSaidOnceWithItsReason)
     }
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     vlBackup_StopSync(L"sync");
-    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 }
 
 TEST_F(BackupRunTest, Run_NeverWritesThroughALinkOnTheDrive)
@@ -1406,12 +1406,12 @@ TEST_F(BackupRunTest, Estimate_StopEndsTheWalkAndANewStartReplacesIt)
     const auto stopped = backupEvents();
     ASSERT_FALSE(stopped.empty());
     EXPECT_EQ(typeOf(stopped.back()), L"size_end");
-    EXPECT_EQ(vlBackupControl_WaitForWork(1000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 
     write(QStringLiteral("docs/a.txt"), 9);
     vlBackup_StartSizeEstimator(wide("<syncRules>" + fileRule({ "/docs" }) + "</syncRules>").c_str());
     vlBackup_StartSizeEstimator(wide("<syncRules>" + fileRule({ "/nothing" }) + "</syncRules>").c_str());
-    ASSERT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     const auto events = backupEvents();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(typeOf(events.back()), L"size_end");

@@ -31,7 +31,7 @@ Child waitForProgram(pid_t pid, const fs::path& program)
 {
     const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
     const fs::path wanted = fs::canonical(program);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
         std::error_code error;
         if (fs::read_symlink(exe, error) == wanted)

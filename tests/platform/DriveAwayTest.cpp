@@ -54,7 +54,9 @@ protected:
 
     QString parked() const { return m_elsewhere.path() + QStringLiteral("/drive"); }
 
-    // Takes the drive away, the profile "Home" open.
+    // Takes the drive away, the profile "Home" open. What the engine says
+    // from now on is left for the test's next read: a live backup watching
+    // may say at once that it copies nothing.
     void takeAway(Away away)
     {
         ASSERT_TRUE(QDir().rename(drive(), parked()));
@@ -66,16 +68,15 @@ protected:
             ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
         }
         vlBackupControl_CheckDrive();
-        backupEvents();
     }
 
+    // The drive back; as above, what a live backup copies at once is left for the next read.
     void plugBackIn()
     {
         if (QFileInfo::exists(drive()))
             ASSERT_TRUE(QDir().rmdir(drive())) << "something was written where the drive was";
         ASSERT_TRUE(QDir().rename(parked(), drive()));
         vlBackupControl_CheckDrive();
-        backupEvents();
     }
 
     // What stands where the drive was: nothing, or an empty folder.
@@ -344,39 +345,64 @@ TEST_F(DriveAwayTest, RestoreWhoseDriveGoesEndsAtOnceWithOneReason)
     }
 }
 
-// Live backup whose drive goes, in its own first pass, in a backup asked for
-// after a live pass, or before it began: its pass ends INTERRUPTED, and it
-// watches on. Plugged back, what is missing and a later change are copied.
+// Live backup whose drive goes, in its own first pass, in a later pass
+// after it had watched a while, in a backup asked for after a live pass, or
+// before it began: its pass ends there (a run INTERRUPTED, a later pass
+// saying once that it copies nothing), and it watches on. Plugged back, what
+// is missing and a later change are copied.
 TEST_F(DriveAwayTest, LiveBackupWatchesAgainOnceTheDriveIsBack)
 {
-    enum class When { FirstPass, BackupAfterLivePass, BeforeItBegan };
+    enum class When { FirstPass, LaterPass, BackupAfterLivePass, BeforeItBegan };
     struct LiveCase {
         const char* name;
         When when;
     };
     const LiveCase cases[] = { { "in live backup's first pass", When::FirstPass },
-        { "in a backup after a live pass", When::BackupAfterLivePass },
+        { "in a later live pass", When::LaterPass }, { "in a backup after a live pass", When::BackupAfterLivePass },
         { "before live backup began", When::BeforeItBegan } };
     constexpr int kFiles = 300;
     for (const LiveCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // The many letters new to each case: written again, unchanged, they might not be copied again.
+        ASSERT_TRUE(QDir(home() + QStringLiteral("/Letters/many")).removeRecursively());
         restart();
         profileWithALetter();
         ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
         vlBackupControl_SetLiveInterval(20);
+        const int index = int(&c - cases);
         std::vector<std::wstring> cut;
-        if (c.when == When::BackupAfterLivePass) {
+        if (c.when == When::LaterPass) {
+            ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+            ASSERT_TRUE(holds(eventsUntil(L"sync_end"), L"sync_end", L"COMPLETE"));
+            // Watching a while: each change copied by a pass of its own.
+            for (int pass = 0; pass < 3; ++pass) {
+                const QString early = QStringLiteral("early %1 %2.txt").arg(index).arg(pass);
+                write(home() + QStringLiteral("/Letters/") + early, "written while live backup watched");
+                const std::wstring copied = wide(early) + L"</uri><status>BACKEDUP";
+                while (!holds(eventsUntil(L"sync_item", wide(early)), L"sync_item", copied)) { }
+            }
+            // Armed before the files are there: whichever pass takes them loses the drive.
+            pullAt("copy-asked", 50, Pull::MovedAway);
+            manyFiles(kFiles);
+            cut = eventsUntil(L"sys_event", L"Live backup copies nothing");
+            ASSERT_TRUE(pulled());
+        } else if (c.when == When::BackupAfterLivePass) {
+            // The live pass done, its next look far off: the files are the backup's, not a live pass's.
+            vlBackupControl_SetLiveInterval(600000);
             ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
             ASSERT_TRUE(holds(eventsUntil(L"sync_end"), L"sync_end", L"COMPLETE"));
             manyFiles(kFiles);
             pullAt("copy-asked", 50, Pull::MovedAway);
+            vlBackupControl_SetLiveInterval(20);
             ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
             cut = eventsUntil(L"sync_end");
+            ASSERT_TRUE(pulled());
         } else if (c.when == When::FirstPass) {
             manyFiles(kFiles);
             pullAt("copy-asked", 50, Pull::MovedAway);
             ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
             cut = eventsUntil(L"sync_end");
+            ASSERT_TRUE(pulled());
         } else {
             manyFiles(kFiles);
             takeAway(Away::Unplugged);
@@ -384,13 +410,16 @@ TEST_F(DriveAwayTest, LiveBackupWatchesAgainOnceTheDriveIsBack)
             cut = eventsUntil(L"sync_end");
         }
         stopPulling();
-        EXPECT_TRUE(holds(cut, L"sync_end", L"INTERRUPTED"));
+        if (c.when == When::LaterPass)
+            EXPECT_FALSE(holds(cut, L"sync_end")) << "a live pass has no end of its own";
+        else
+            EXPECT_TRUE(holds(cut, L"sync_end", L"INTERRUPTED"));
         EXPECT_TRUE(holds(cut, L"sys_event", kUnplugged));
         EXPECT_EQ(whereTheDriveWas(), QStringList());
 
         plugBackIn();
         // A file of its own for each case: the home keeps those of the cases before.
-        const QString later = QStringLiteral("later %1.txt").arg(&c - cases);
+        const QString later = QStringLiteral("later %1.txt").arg(index);
         write(home() + QStringLiteral("/Letters/") + later, "written once the drive was back");
         const std::wstring copied = wide(later) + L"</uri><status>BACKEDUP";
         std::vector<std::wstring> back;
@@ -398,9 +427,17 @@ TEST_F(DriveAwayTest, LiveBackupWatchesAgainOnceTheDriveIsBack)
             const auto more = eventsUntil(L"sync_item", wide(later));
             back.insert(back.end(), more.begin(), more.end());
         }
-        const QString copies = drive() + QStringLiteral("/profiles/Home/files") + home();
-        EXPECT_TRUE(QFileInfo::exists(copies + QStringLiteral("/Letters/") + later));
-        EXPECT_TRUE(QFileInfo::exists(copies + QStringLiteral("/Letters/many/letter299.txt")));
+        // What the cut left out may be in the pass that took the later file, still being written.
+        const QString copies = drive() + QStringLiteral("/profiles/Home/files") + home() + QStringLiteral("/Letters");
+        EXPECT_TRUE(QFileInfo::exists(copies + QLatin1Char('/') + later));
+        waitFor(
+            [&] {
+                for (int i = 0; i < kFiles; ++i)
+                    if (!QFileInfo::exists(copies + QStringLiteral("/many/letter%1.txt").arg(i)))
+                        return false;
+                return true;
+            },
+            "every one of the many letters copied once the drive was back");
         vlBackup_StopSync(L"live");
         ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1) << "the stopped run did not end";
         backupEvents();

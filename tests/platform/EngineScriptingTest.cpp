@@ -116,7 +116,7 @@ TEST_F(EngineScripting, RunWithoutProfile_LeavesALastError)
     vlBackup_StartSync(L"sync");
     EXPECT_STREQ(vlBackup_GetLastError(), L"");
     // The run works on the engine's own thread.
-    ASSERT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     const auto events = backupEvents();
     ASSERT_FALSE(events.empty());
     ASSERT_GE(events.size(), 2u);

@@ -75,7 +75,7 @@ protected:
 TEST_F(InterruptedRun, RunThatEndedIsNotToldAsInterrupted)
 {
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
-    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    ASSERT_TRUE(vlBackupControl_WaitForWork(120000));
     EXPECT_TRUE(marks().isEmpty());
     EXPECT_EQ(toldAtOpen(), L"");
 }
@@ -90,7 +90,7 @@ TEST_F(InterruptedRun, RunKilledBeforeItsEndIsToldAtTheNextOpen)
     QElapsedTimer waited;
     waited.start();
     QStringList during = marks();
-    while (during.isEmpty() && waited.elapsed() < 20000) {
+    while (during.isEmpty() && waited.elapsed() < 120000) {
         QThread::msleep(5);
         during = marks();
     }
@@ -114,7 +114,7 @@ TEST_F(InterruptedRun, RunKilledBeforeItsEndIsToldAtTheNextOpen)
     // Told again until a run ends.
     EXPECT_NE(toldAtOpen(), L"");
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
-    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    ASSERT_TRUE(vlBackupControl_WaitForWork(120000));
     EXPECT_EQ(toldAtOpen(), L"");
 }
 
@@ -163,7 +163,7 @@ TEST_P(SomethingAtTheMark, ProfileOpensAtOnceAndABackupRunsWithoutWritingThrough
     const std::vector<std::wstring> events = eventsUntil(L"sync_end");
     ASSERT_FALSE(events.empty());
     EXPECT_NE(events.back().find(L"<status>COMPLETE</status>"), std::wstring::npos) << events.back();
-    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    ASSERT_TRUE(vlBackupControl_WaitForWork(120000));
     struct stat info {
     };
     EXPECT_NE(::lstat(mark.constData(), &info), 0) << "the run's end leaves no mark";

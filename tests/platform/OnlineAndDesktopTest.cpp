@@ -88,7 +88,7 @@ protected:
     std::vector<std::wstring> onlineRun()
     {
         vlBackup_StartSync(L"online");
-        EXPECT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
         return backupEvents();
     }
 
@@ -398,7 +398,7 @@ TEST_F(OnlineAndDesktopTest, SignIn_OddKeptTokenIsSaidAsDamagedAndAnswersStayXml
         // The backup still selects the profile's files.
         QDir(backup() + QStringLiteral("/files")).removeRecursively();
         vlBackup_StartSync(L"sync");
-        ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
         backupEvents();
         EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/profiles/") + QString::fromStdWString(c.profile)
             + QStringLiteral("/files") + source() + QStringLiteral("/docs/a.txt")));
@@ -550,7 +550,7 @@ TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)
     write(QStringLiteral("docs/a.txt"), 10);
     useRules(QStringLiteral("LOCAL"));
     vlBackup_StartSync(L"sync");
-    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     backupEvents();
     QTemporaryDir target;
     const QString to = target.path() + "/moved";
@@ -583,7 +583,7 @@ TEST_F(OnlineAndDesktopTest, MoveCurrentProfile_TakesItsDataAndLaterRunsThere)
 
     write(QStringLiteral("docs/b.txt"), 10);
     vlBackup_StartSync(L"sync");
-    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     EXPECT_TRUE(QFileInfo::exists(to + "/files" + source() + "/docs/b.txt"));
     EXPECT_FALSE(QFileInfo::exists(backup() + "/files"));
 }

@@ -78,7 +78,7 @@ TEST_F(PreparedDrives, EngineWatchesOnItsOwnThread)
     prepare(QStringLiteral("KEY"));
     for (int i = 0; i < 300 && vlBackupControl_DeliveredAppEvents() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(vlBackupControl_WaitForAppEvents(1000));
+    ASSERT_TRUE(vlBackupControl_WaitForAppEvents(120000));
     EXPECT_EQ(vlBackupControl_DeliveredAppEvents(), 1u);
     vlBackupControl_Reset();
 }

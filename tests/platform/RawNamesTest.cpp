@@ -276,7 +276,7 @@ TEST_F(RawNames, OnlineRunNamesLatinFileReadably)
     backupEvents();
 
     vlBackup_StartSync(L"online");
-    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     QStringList sent;
     for (const std::wstring& event : backupEvents())
         if (typeOf(event) == L"online_backup_info")

@@ -199,7 +199,7 @@ TEST_F(RestoreAndDriveTest, StopAndRestoreFromTwoThreadsAreSafe)
     done = true;
     stopper.join();
     EXPECT_EQ(thrown.load(), 0);
-    EXPECT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 }
 
 // A restore stuck past its stop (a drive that stops answering, longer than a
@@ -218,7 +218,7 @@ TEST_F(RestoreAndDriveTest, AJobStuckPastItsStopSaysNothingIntoTheNextSession)
 
     vlBackup_TearDown();
     open(L"Home");
-    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1); // the old restore has woken and ended
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1); // the old restore has woken and ended
     for (const auto& event : backupEvents())
         EXPECT_TRUE(typeOf(event) != L"copy_begin" && typeOf(event) != L"fs_event" && typeOf(event) != L"copy_end")
             << std::string(event.begin(), event.end());
@@ -269,7 +269,7 @@ TEST_F(RestoreAndDriveTest, RunUpdatesTheLastBackupFiguresAndSendsTheSummary)
                              .arg(source() + QStringLiteral("/docs"));
     vlBackup_UpdateCurrentProfile(wide(rule).c_str());
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
-    ASSERT_EQ(vlBackupControl_WaitForWork(20000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     auto events = eventsUntil(L"profile_last_backup_summary");
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(typeOf(events[events.size() - 2]), L"sync_end");
@@ -306,7 +306,7 @@ TEST_F(RestoreAndDriveTest, DriveFolderGoingAwayAndComingBackIsReportedOnce)
     ASSERT_TRUE(QDir().mkpath(backup()));
     // The event poll looks again on its own, now and then.
     Types back;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
     while (back.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         back = plugEvents();

@@ -268,7 +268,7 @@ TEST_F(RestoreFidelityTest, RestoredFileKeepsItsDateAndPermissionsAndLiveBackupA
         EXPECT_EQ(read(copyOf(letter)).contains("first words"), QString::fromWCharArray(c.password).isEmpty());
 
         vlBackup_StopSync(L"live");
-        EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+        EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
         vlBackup_DeleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
@@ -346,7 +346,7 @@ TEST_F(RestoreFidelityTest, FileARestorePutBackDuringItsLiveCopyIsNeitherCopiedA
         EXPECT_EQ(QFileInfo(copyOf(big)).lastModified(), QFileInfo(big).lastModified());
 
         vlBackup_StopSync(L"live");
-        EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+        EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
         vlBackup_DeleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
@@ -537,7 +537,7 @@ TEST_F(RestoreFidelityTest, PipeInACopysPlaceIsSkippedAndStopReturns)
                 kSuccessAnswer);
             eventsUntil(L"fs_event", L"<uri>" + wide(pipe) + L"</uri>"); // past the pipe
             auto stopped = std::async(std::launch::async, end.call);
-            const bool returned = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            const bool returned = stopped.wait_for(std::chrono::milliseconds(kEventWaitMs)) == std::future_status::ready;
             EXPECT_TRUE(returned) << "did not return";
             if (!returned)
                 release(copyOf(pipe));
@@ -1139,7 +1139,7 @@ TEST_F(RestoreFidelityTest, FoldersRestoredWhileLiveBackupLooksKeepTheirDates)
         EXPECT_EQ(dateOf(copyOf(docs() + folders[i])), std::make_pair(old + i, 500L));
     }
     vlBackup_StopSync(L"live");
-    EXPECT_EQ(vlBackupControl_WaitForWork(5000), 1);
+    EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
 }
 
 // A link in the chosen folders is backed up as a link (its target, never

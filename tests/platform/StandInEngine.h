@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -147,6 +148,20 @@ protected:
         if (awaited.timedOut)
             throw TimedOut(std::string(file) + ':' + std::to_string(line) + ": " + awaited.account);
         return std::move(awaited.events);
+    }
+
+    // Waits until `done` holds, a state the engine's work leaves; when the
+    // time runs out the test stops there, saying what it waited for.
+    static void waitFor(const std::function<bool()>& done, const char* what, int timeoutMs = kEventWaitMs,
+        const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw TimedOut(std::string(file) + ':' + std::to_string(line) + ": timed out after "
+                    + std::to_string(timeoutMs / 1000) + " s waiting for " + what);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // Thrown out of a test body by a wait that ran out of time: GoogleTest

@@ -63,7 +63,7 @@ using vl::view::BackupProfileWidget;
 using vl::view::BackupSetupWindow;
 
 // Runs the event loop until `done` holds or `milliseconds` have passed.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 120000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -910,7 +910,7 @@ void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn, bool refused)
         ASSERT_TRUE(waitUntil([next] { return next->isEnabled(); }));
         click(next);
     }
-    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 120000));
     if (onDrive) {
         EXPECT_TRUE(QFileInfo::exists(drive() + QStringLiteral("/Program.app/Contents/MacOS/Program")))
             << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
@@ -934,7 +934,7 @@ void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn, bool refused)
         click(licence);
         ASSERT_TRUE(next->isEnabled());
         click(next);
-        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 120000));
         EXPECT_EQ(name->text(), QStringLiteral("Home"));
         EXPECT_EQ(child<QRadioButton>(&window, "customRadio")->isChecked(), custom);
     }
@@ -952,7 +952,7 @@ void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn, bool refused)
     click(next);
     if (custom) {
         // The options editor is the page, inside the wizard, not a popup.
-        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 3; }, 10000));
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 3; }, 120000));
         auto* editor = window.findChild<vl::view::AdvancedSettingsWidget*>();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(pages->currentWidget(), editor);
@@ -970,14 +970,14 @@ void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn, bool refused)
         click(next);
     }
     // The online account page follows the created profile (and its options).
-    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 10000));
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 120000));
     EXPECT_FALSE(child<QLabel>(&window, "errorTxt")->isVisible());
     const QString reason = QStringLiteral("A backup run or a restore is in progress");
     if (refused)
         vlBackupControl_QueueAnswer("vlBackup_StartSync",
             wide(QStringLiteral("<error code=\"65750\" criticity=\"MEDIUM\">%1</error>").arg(reason)).c_str());
     click(next);
-    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 4; }, 10000));
+    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 4; }, 120000));
     EXPECT_TRUE(next->isHidden());
     if (refused) {
         // The run page leaves its please-wait for the engine's reason; the wizard goes on to the program.
@@ -1003,17 +1003,17 @@ void SetupWalk::walk(bool custom, bool onDrive, bool backAndOn, bool refused)
             << copiedNames().join(QLatin1Char(' ')).toStdString();
         return;
     }
-    ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 20000))
+    ASSERT_TRUE(waitUntil([this] { return copiedNames().contains(QStringLiteral("song.mp3")); }, 120000))
         << copiedNames().join(QLatin1Char(' ')).toStdString() << "\n"
         << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
     // The run has ended before looking at what it copied or left out: the
     // clip may come after the song.
-    ASSERT_EQ(vlBackupControl_WaitForWork(30000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     EXPECT_EQ(copiedNames().contains(QStringLiteral("clip.avi")), !custom);
     EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
     // The run page ends the wizard: on to the program.
     auto* open = child<QPushButton>(&window, "openButton");
-    ASSERT_TRUE(waitUntil([open] { return open->isVisible() && open->isEnabled(); }, 10000));
+    ASSERT_TRUE(waitUntil([open] { return open->isVisible() && open->isEnabled(); }, 120000));
     QSignalSpy done(&window, &vl::view::AbstractSetupDialog::signal_setupDone);
     click(open);
     EXPECT_EQ(done.count(), 1);

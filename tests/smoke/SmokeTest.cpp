@@ -88,7 +88,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!output.contains(text) && clock.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
+        while (!output.contains(text) && clock.elapsed() < 120000 && process.state() != QProcess::NotRunning) {
             process.waitForReadyRead(200);
             output += process.readAllStandardError();
         }

@@ -120,7 +120,7 @@ TEST_F(SyncFixture, Poll_RunsFromConstructionAndIsHarmlessBeforeStart)
     EXPECT_EQ(calls(), QStringList{ QStringLiteral("vlSync_Setup(-1)") });
 
     // Two polls show the timer runs; nothing else is called between them.
-    EXPECT_TRUE(QTest::qWaitFor([] { return vl::sync::control::callsOf("vlSync_GetEvents").size() >= 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return vl::sync::control::callsOf("vlSync_GetEvents").size() >= 2; }, 120000));
     const auto polls = vl::sync::control::callsOf("vlSync_GetEvents");
     ASSERT_GE(polls.size(), 2u);
     EXPECT_EQ(polls[0].arguments, std::vector<std::wstring>{ L"10" });
@@ -128,7 +128,7 @@ TEST_F(SyncFixture, Poll_RunsFromConstructionAndIsHarmlessBeforeStart)
     EXPECT_TRUE(m_processed.empty());
 
     vlSyncControl_QueueEvent(event("vlSync_DeleteProfile").toStdWString().c_str());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_processed.empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_processed.empty(); }, 120000));
     ASSERT_EQ(m_processed.size(), 1u);
     EXPECT_EQ(m_processed[0].type, REQUEST_DELETE_PROFILE);
 }

@@ -35,6 +35,7 @@ protected:
         qputenv("HOME", path("home").toLocal8Bit());
         qputenv("XDG_DATA_HOME", path("data").toLocal8Bit());
         vlSyncControl_Restart();
+        s_unread.clear();
     }
 
     void TearDown() override
@@ -73,6 +74,8 @@ protected:
     // The longest wait for a run's events: the sanitizer build on a busy
     // machine is slow, and a wait ends as soon as its text is there.
     static constexpr int kEventWaitMs = 120000;
+    // What the last wait read past the text it waited for, as an answer of its own.
+    static inline std::wstring s_unread;
 
     // Thrown out of a test body by a wait that ran out of time: GoogleTest
     // reports it as the test's failure, with this text.
@@ -83,6 +86,8 @@ protected:
     // Every event up to the text that ends them, in order. When the time
     // runs out the test stops there, saying so, where, and what it saw,
     // rather than going on to name a fault of a run that never ended.
+    // The events an answer held past the awaited one are kept, whole, for
+    // the next wait: the engine hands over a batch at once.
     static std::wstring eventsUntil(
         const std::wstring& last, const char* file = __builtin_FILE(), int line = __builtin_LINE())
     {
@@ -90,9 +95,15 @@ protected:
         QElapsedTimer clock;
         clock.start();
         for (;;) {
-            all += vlSync_GetEvents(10);
-            if (all.find(last) != std::wstring::npos)
-                return all;
+            std::wstring answer = s_unread.empty() ? std::wstring(vlSync_GetEvents(10)) : std::exchange(s_unread, {});
+            if (const auto at = answer.find(last); at != std::wstring::npos) {
+                if (const auto next = answer.find(L"<event ", at); next != std::wstring::npos) {
+                    s_unread = L"<events>" + answer.substr(next);
+                    answer = answer.substr(0, next) + L"</events>";
+                }
+                return all + answer;
+            }
+            all += answer;
             if (clock.elapsed() >= kEventWaitMs)
                 break;
             QThread::msleep(5);

@@ -429,7 +429,7 @@ TEST_F(FileListRestoreTest, RestoreToAnotherFolderCopiesExactlyTheChosenFiles)
     backedUp(home + QStringLiteral("/zeta/keep.txt"), "keep");
     auto run = QSharedPointer<vl::model::SyncStartModel>::create();
     EXPECT_TRUE(controller->restoreFromIdList(run, restore));
-    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     QStringList copied;
     QDirIterator it(target, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -455,20 +455,20 @@ TEST_F(FileListRestoreTest, RestoreOfOneVersionAndOfAMissingFile)
     controller->addItemToRestoreOnFile(QStringLiteral("version:%1/a.txt@20240101T100000").arg(home), restore);
     EXPECT_TRUE(restore->getItemAt(1).isNull());
     EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
-    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     EXPECT_EQ(read(target + QStringLiteral("/a.txt")), QByteArray("old1"));
     restoreEvents();
 
     controller->addItemToRestoreOnFile(QStringLiteral("device:%1/gone.txt").arg(home), restore);
     EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
-    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     EXPECT_EQ(
         restoreEvents(), QStringList({ "copy_begin=1", "COPIED=0", "FILE_NOT_FOUND=1", "NOT_COPIED=0", "copy_end=1" }));
 
     // Ids that climb out of the drive's folder name nothing.
     controller->addItemToRestoreOnFile(QStringLiteral("device:%1/../../../etc/passwd").arg(home), restore);
     EXPECT_TRUE(controller->startRestoreOnFile(run, restore));
-    ASSERT_EQ(vlBackupControl_WaitForWork(10000), 1);
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     EXPECT_EQ(restoreEvents()[2], QStringLiteral("FILE_NOT_FOUND=1"));
 }
 

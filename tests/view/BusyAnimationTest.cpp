@@ -34,7 +34,7 @@ protected:
     static bool turns(const ProgressAnimWidget& indicator)
     {
         const int before = indicator.getAngle();
-        return QTest::qWaitFor([&] { return indicator.getAngle() != before; }, 5000);
+        return QTest::qWaitFor([&] { return indicator.getAngle() != before; }, 120000);
     }
     // Whether the angle stays while a second indicator, started now on the
     // same beat, turns three times: a turn of the first would have come before.
@@ -58,7 +58,7 @@ TEST_F(BusyAnimationTest, StopDrawsTheArrowsUpright)
     const auto window = windowWithIndicator(120, indicator);
     const QImage upright = indicator->grab().toImage();
     indicator->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indicator->getAngle() % 180 > 20; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indicator->getAngle() % 180 > 20; }, 120000));
     EXPECT_NE(indicator->grab().toImage(), upright);
     indicator->stop();
     EXPECT_EQ(indicator->getAngle(), 0);

@@ -83,7 +83,7 @@ protected:
         controller->startUpdateDownload(temp.path());
         if (whileOpen)
             QTimer::singleShot(0, &dialog, whileOpen);
-        QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(-1); });
+        QTimer::singleShot(120000, &dialog, [&dialog] { dialog.done(-1); });
         return dialog.exec();
     }
 

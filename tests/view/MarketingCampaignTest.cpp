@@ -60,11 +60,15 @@ protected:
         ViewTest::TearDown();
     }
 
+    // Far above what the sanitizer build on a busy machine takes: a wait ends as soon as its state is there.
+
+    static constexpr int kWaitMs = 120000;
+
     static bool waitUntil(const std::function<bool()>& done)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 20000)
+        while (!done() && clock.elapsed() < kWaitMs)
             QTest::qWait(10);
         return done();
     }

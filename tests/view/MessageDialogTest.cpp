@@ -179,7 +179,7 @@ TEST_F(MessageDialogTest, ExecAnswersOkOneCancelAndHeaderCloseZero)
             QTest::keyClick(&dialog, Qt::Key_Escape);
             button->click();
         });
-        QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(42); });
+        QTimer::singleShot(120000, &dialog, [&dialog] { dialog.done(42); });
         EXPECT_EQ(dialog.exec(), c.result);
         EXPECT_EQ(closed.count(), 0);
     }

@@ -238,7 +238,7 @@ TEST_F(SyncLogDialogRunTest, BurstOfPollsRepaintsAtMostTenTimesASecondAndEndsOnT
     EXPECT_GE(painted.last(), polls * pollMs - interval);
     // The latest poll is painted once its interval is over, without any further change.
     now += RepaintThrottle::kDefaultInterval;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 120000));
     EXPECT_EQ(log.rowCount(), polls * perPoll);
     EXPECT_EQ(table->indexAt(QPoint(200, 2)).siblingAtColumn(2).data().toString(), itemName(polls * perPoll - 1));
     // And then the table rests.

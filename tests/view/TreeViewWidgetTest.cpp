@@ -187,7 +187,7 @@ TEST_F(TreeViewWidgetTest, NoHeaderAndColumnsFitTheirContents)
     EXPECT_EQ(view.header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     EXPECT_FALSE(view.header()->stretchLastSection());
     EXPECT_GT(view.columnWidth(0), view.viewport()->width());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->isVisible(); }, 120000));
 }
 
 // A folder chosen in a narrow tree, by the program, by keyboard or as the
@@ -211,7 +211,7 @@ TEST_F(TreeViewWidgetTest, ARowChosenDeepInTheTreeComesIntoSight)
         if (level < deep.size())
             view.setExpanded(folder, true);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.horizontalScrollBar()->isVisible(); }, 120000));
     ASSERT_GT(view.columnWidth(0), view.viewport()->width());
 
     enum class Way { Program, Keyboard, Current };

@@ -331,7 +331,7 @@ TEST_F(VlWindowTest, CloseButtonEndsAFrameThatHasNoOtherWayOut)
     frame.setWidget(contentOf(400, 300));
     QTimer::singleShot(0, child<QPushButton>(frame, "closeButton"), &QPushButton::click);
     // Should the close be lost, this ends the loop with a value the test refuses.
-    QTimer::singleShot(5000, &frame, [&frame] { frame.done(42); });
+    QTimer::singleShot(120000, &frame, [&frame] { frame.done(42); });
     EXPECT_EQ(frame.exec(), QDialog::Rejected);
 }
 

@@ -858,9 +858,9 @@ TEST_F(MainWindowTest, ChangeProfileDuringABackupSaysWhyOrFollowsTheStop)
             waitTexts << said->text();
     EXPECT_EQ(waitTexts, QStringList{ text("QT_BACKUP_BCKP_LOGOFF_AFTER_RUN") });
     pollEngine();
-    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }, 120000));
     EXPECT_TRUE(modals.isEmpty()) << modals.join(QLatin1Char(' ')).toStdString();
-    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    ASSERT_TRUE(vlBackupControl_WaitForWork(120000));
     vlBackupControl_SetItemDelay(0);
 }
 
@@ -991,13 +991,13 @@ TEST_F(MainWindowTest, SummarySaysAKilledRunWasInterruptedUntilARunEnds)
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), L"<result><status>SUCCESS</status></result>");
     // Left by the run on its own thread, not by the call.
     const QDir runs(QString::fromWCharArray(vlBackupControl_GetDataFolder()) + QStringLiteral("/runs"));
-    ASSERT_TRUE(waitUntil([&] { return !runs.entryList(QDir::Files).isEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !runs.entryList(QDir::Files).isEmpty(); }, 120000));
     QFile mark(runs.filePath(runs.entryList(QDir::Files).first()));
     ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
     const QByteArray left = mark.readAll();
     mark.close();
     vlBackup_StopSync(L"sync");
-    ASSERT_TRUE(vlBackupControl_WaitForWork(60000));
+    ASSERT_TRUE(vlBackupControl_WaitForWork(120000));
     vlBackupControl_SetItemDelay(0);
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
     mark.write(left);
@@ -1021,7 +1021,7 @@ TEST_F(MainWindowTest, SummarySaysAKilledRunWasInterruptedUntilARunEnds)
     EXPECT_TRUE(value->toolTip().contains(complete)) << value->toolTip().toStdString();
 
     action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !profile->isLastRunInterrupted(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !profile->isLastRunInterrupted(); }, 120000));
     EXPECT_TRUE(waitUntil([&] { return !value->text().isEmpty() && value->text() != text("QT_BACKUP_BCKP_PROFILE_LAST_RUN_INTERRUPTED"); }));
     EXPECT_TRUE(value->toolTip().isEmpty());
 }

@@ -140,7 +140,7 @@ protected:
         return found;
     }
 
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 120000)
     {
         QElapsedTimer clock;
         clock.start();

@@ -190,7 +190,7 @@ protected:
         request->setTargets(targetsText());
         const auto controller = vl::core::BackupActionController::getInstance();
         const bool started = controller->restoreFromIdList(QSharedPointer<vl::model::SyncStartModel>::create(), request);
-        return started && vlBackupControl_WaitForWork(20000) == 1;
+        return started && vlBackupControl_WaitForWork(120000) == 1;
     }
     static QStringList filesIn(const QString& folder)
     {

@@ -89,7 +89,7 @@ protected:
     // The engine polled as in the application, so its events reach the views.
     static void pollEngine() { vl::core::BackupActionController::getInstance()->setupEngine(); }
 
-    static bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000)
+    static bool waitUntil(const std::function<bool()>& done, int milliseconds = 120000)
     {
         QElapsedTimer clock;
         clock.start();

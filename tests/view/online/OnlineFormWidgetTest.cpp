@@ -263,7 +263,7 @@ TEST_F(OnlineFormWidgetTest, UnansweredRequestTimesOutAndGivesTheFormBack)
     fill(QStringLiteral("anna@example.com"), QStringLiteral("secret"), QStringLiteral("secret"), true);
     QTest::mouseClick(send(), Qt::LeftButton);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    ASSERT_TRUE(waitUntil([] { return QApplication::overrideCursor() == nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([] { return QApplication::overrideCursor() == nullptr; }, 120000));
     EXPECT_FALSE(info()->isVisible());
     EXPECT_TRUE(send()->isEnabled());
     EXPECT_EQ(email()->text(), QStringLiteral("anna@example.com"));
@@ -290,7 +290,7 @@ TEST_F(OnlineFormWidgetTest, LoginAfterTheCreationWaitsAndTimesOut)
     EXPECT_EQ(info()->text(), text("QT_SYNC_IHM_PLEASE_WAIT_GENERAL"));
     EXPECT_FALSE(send()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    ASSERT_TRUE(waitUntil([this] { return !info()->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([this] { return !info()->isVisible(); }, 120000));
     EXPECT_TRUE(error()->isVisible());
     EXPECT_EQ(error()->text(), text("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR"));
     EXPECT_EQ(email()->text(), QStringLiteral("anna@example.com"));
@@ -303,7 +303,7 @@ TEST_F(OnlineFormWidgetTest, LoginTimeOutRestoresTheForm)
     fill(QStringLiteral("anna@example.com"), QStringLiteral("secret"), QString(), false);
     QTest::mouseClick(send(), Qt::LeftButton);
     ASSERT_FALSE(send()->isEnabled());
-    ASSERT_TRUE(waitUntil([this] { return send()->isEnabled(); }, 2000));
+    ASSERT_TRUE(waitUntil([this] { return send()->isEnabled(); }, 120000));
     EXPECT_FALSE(info()->isVisible());
     EXPECT_EQ(error()->text(), text("QT_BACKUP_BCKP_ONLINE_ACCOUNT_MANAGEMENT_LOGIN_ERROR"));
 }

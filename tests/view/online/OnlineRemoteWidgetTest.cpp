@@ -67,11 +67,13 @@ protected:
     QString button() const { return child<QPushButton>(*control, "remoteBtn")->text(); }
     QProgressBar* bar() const { return child<QProgressBar>(*control, "onlineProgressBar"); }
     vl::view::ProgressAnimWidget* indicator() const { return control->findChild<vl::view::ProgressAnimWidget*>(); }
-    // Whether the busy indicator's arrows move within a second; a still one rests upright.
-    bool turning() const
+    // Whether the busy indicator's arrows move: awaited as long as a busy
+    // machine may take when they should, a second when they should not; a
+    // still one rests upright.
+    bool turning(bool expected) const
     {
         const int before = indicator()->getAngle();
-        const bool moved = QTest::qWaitFor([&] { return indicator()->getAngle() != before; }, 1000);
+        const bool moved = QTest::qWaitFor([&] { return indicator()->getAngle() != before; }, expected ? 120000 : 1000);
         if (!moved)
             EXPECT_EQ(before, 0);
         return moved;
@@ -87,7 +89,7 @@ TEST_F(OnlineRemoteWidgetTest, StartsIdle)
     EXPECT_TRUE(message().isEmpty());
     EXPECT_EQ(bar()->value(), 0);
     EXPECT_EQ(bar()->maximum(), 100);
-    EXPECT_FALSE(turning());
+    EXPECT_FALSE(turning(false));
     // The shell's busy indicator fills the form's 70-pixel square.
     ASSERT_NE(indicator(), nullptr);
     EXPECT_EQ(indicator()->parentWidget(), child<QWidget>(*control, "animatedSync"));
@@ -156,7 +158,7 @@ TEST_F(OnlineRemoteWidgetTest, EventSequences)
         for (const QString& event : c.events)
             deliver(event);
         EXPECT_EQ(control->isRunning(), c.running);
-        EXPECT_EQ(turning(), c.running);
+        EXPECT_EQ(turning(c.running), c.running);
         EXPECT_EQ(
             button(), text(c.running ? "QT_BACKUP_BCKP_BACKUP_PANEL_STOPSYNC_BTN" : "QT_BACKUP_BCKP_START_ONLINE_BTN"));
         EXPECT_EQ(message(), text(c.messageKey));
@@ -255,7 +257,7 @@ TEST_F(OnlineRemoteWidgetTest, OnlineBackupOfTheStandInFromStartToEnd)
     QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
     EXPECT_EQ(calls("vlBackup_StartSync"), 1u);
     // Begin, report and end may come in one poll.
-    ASSERT_TRUE(waitUntil([this] { return !message().isEmpty() && !control->isRunning(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return !message().isEmpty() && !control->isRunning(); }, 120000));
     EXPECT_EQ(button(), text("QT_BACKUP_BCKP_START_ONLINE_BTN"));
     EXPECT_EQ(message(), text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_ONLINE_BACKUP_END"));
     EXPECT_EQ(bar()->maximum(), 4096);
@@ -265,7 +267,7 @@ TEST_F(OnlineRemoteWidgetTest, OnlineBackupOfTheStandInFromStartToEnd)
 
     // Started again with nothing new: the engine says nothing was to be sent.
     QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return message() == text(kNothingToSend); }, 10000)) << message().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return message() == text(kNothingToSend); }, 120000)) << message().toStdString();
     EXPECT_FALSE(control->isRunning());
 }
 
@@ -318,7 +320,7 @@ TEST_F(OnlineRemoteWidgetTest, AFileNotSentIsNamedInTheOnlineLogAndTheBarShowsWh
     localLog->clear();
 
     QTest::mouseClick(child<QPushButton>(*control, "remoteBtn"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return !message().isEmpty() && !control->isRunning(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return !message().isEmpty() && !control->isRunning(); }, 120000));
     // Not an interrupted run: it went through both files.
     EXPECT_NE(message(), text("QT_BACKUP_BCKP_FOOTER_ONLINE_BACKUP_INTERRUPTED"));
     EXPECT_EQ(message(), text("QT_OB_BACKUP_END_NOT_ALL_SENT").arg(1).arg(2));

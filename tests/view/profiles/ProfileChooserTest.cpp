@@ -105,11 +105,13 @@ protected:
     {
         return vl::core::ActionControllerLazyFactory::getActionController(IBranding::PRODUCT_LINE_CURRENT);
     }
+    // Far above what the sanitizer build on a busy machine takes: a wait ends as soon as its state is there.
+    static constexpr int kWaitMs = 120000;
     static bool waitUntil(const std::function<bool()>& done)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 5000)
+        while (!done() && clock.elapsed() < kWaitMs)
             QTest::qWait(5);
         return done();
     }
@@ -485,6 +487,9 @@ TEST_F(PasswordChangeTest, ChangeRefusedByALinkedProfileFolderSaysWhy)
     ASSERT_TRUE(QFile::link(outside, place));
     actionController()->setupEngine();
     vl::view::ChangePasswordWidget dialog(loginModel(), nullptr);
+    // The engine's reason is awaited, not the dialog giving up: opening the
+    // profile with its key is slow on a busy machine.
+    dialog.setAnswerTimeout(2 * kWaitMs);
     QTest::keyClicks(child<QLineEdit>(dialog, "oldPasswordEdit"), QStringLiteral("secret1"));
     QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordEdit"), QStringLiteral("better22"));
     QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordConfirmEdit"), QStringLiteral("better22"));
