@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the stand-in engines and their tests, and the engine bridge and
-# controller tests, with ThreadSanitizer in a build
-# folder of their own and runs every test of them in one process, so that the
-# engine's threads of one test meet those of the next. The exit code is
-# non-zero on a failed test or on any report.
+# Builds the stand-in engines' tests, and the engine bridge and controller
+# tests, with ThreadSanitizer in a build folder of their own and runs each
+# program's tests in one process, so that the engine's threads of one test
+# meet those of the next. The exit code is non-zero on a failed test or on
+# any report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
