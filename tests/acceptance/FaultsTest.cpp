@@ -45,7 +45,8 @@ protected:
                 ASSERT_NE(caption, nullptr) << onScreen();
                 const QString running = engineText("QT_BACKUP_BCKP_BACKUP_IN_PROGRESS");
                 EXPECT_TRUE(waitFor([caption, running] { return caption->text() != running; })) << onScreen();
-                EXPECT_EQ(caption->text(), engineText("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED")) << onScreen();
+                // The stopped run's end, with what it took before it stopped.
+                EXPECT_TRUE(caption->text().startsWith(engineText("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"))) << onScreen();
                 EXPECT_NE(caption->text(), engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"));
                 const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
                 int failed = 0;

@@ -99,8 +99,9 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
         { "restore complete with a failed item", false, true, "COMPLETE", true,
             "QT_BACKUP_BCKP_RESTORE_PANEL_RESTORE_COMPLETE_WITH_ERROR", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_COPY_END",
             "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" },
-        { "backup interrupted", false, false, "INTERRUPTED", true, nullptr, "BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED",
-            "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED" },
+        // Stopped after one file went and one failed: the caption says both.
+        { "backup interrupted", false, false, "INTERRUPTED", true, nullptr,
+            "QT_BACKUP_BCKP_BACKUP_PANEL_STOPPED_FIGURES", "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED" },
         { "restore interrupted", false, true, "INTERRUPTED", false, nullptr, "BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED",
             "QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED" },
         { "backup with an unknown status", false, false, "FAILED", false, "QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED",
@@ -139,6 +140,8 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
         EXPECT_EQ(shown("ErrorLabel"), c.error ? text(c.error) : QStringLiteral("<hidden>"));
         if (c.syncLine)
             EXPECT_EQ(shown("progressLabel"), text(c.caption));
+        else if (QLatin1String(c.caption) == QLatin1String("QT_BACKUP_BCKP_BACKUP_PANEL_STOPPED_FIGURES"))
+            EXPECT_EQ(shown("backupFileProgressLabel"), text(c.caption).arg(1).arg(1));
         else
             EXPECT_EQ(shown("backupFileProgressLabel"), text(c.caption));
         // A run that missed files does not say so twice.
