@@ -27,8 +27,16 @@ export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadloc
 # test in order, then in a shuffled order (its seed printed, to run it
 # again with VL_TSAN_SEED), then the runs, stops, live backup, drive away,
 # many folders and deletion together.
+# QProcess and posix_spawn start a child by cloning into this process's
+# memory (vfork semantics, unseen by ThreadSanitizer): the child's calls then
+# change the runtime's state of the starting thread, and later tests in the
+# same process get reports on accesses made under one lock. The tests that
+# start a child so run each in a process of their own, last.
 platform_tests="$build_dir/tests/platform/test_platform"
-platform_all='-BatchedCopiesTest.*'
+platform_children='Instance.OfTwoCopiesStartedAtOnceExactlyOneRuns:DriveProfilesTest.DamagedSettingsAreCountedWhileTheOtherEngineGoesOn'
+platform_children+=':BundleCopies.ProgramInsideTheBundleCountsAsACopy'
+platform_children+=':ProfileStateTest.TwoEnginesOnOneDataFolderKeepThePasswordJustGiven:RestoreFoldersTest.RealTreeRestoredAfterItsDriveWasPulledIsWhole'
+platform_all="-BatchedCopiesTest.*:$platform_children"
 platform_together='BackupRunTest.Live_*:BackupRunTest.Stop_*:BackupRunTest.CopiesWhoseFlush*:BackupRunTest.Estimate_*'
 platform_together+=':RestoreAndDriveTest.*Stop*:ManyFoldersTest.*:DriveAwayTest.*:DeletedProfileTest.*'
 platform_together+=':DriveProfilesTest.DriveAloneOnANewComputerOpensAndRestoresEverything:JobOrderTest.*Cut*:WorkerCutOffTest.*'
@@ -42,6 +50,9 @@ run_platform --gtest_filter="$platform_all"
 echo "== shuffled with seed $platform_seed (VL_TSAN_SEED=$platform_seed runs this order again)"
 run_platform --gtest_filter="$platform_all" --gtest_shuffle --gtest_random_seed="$platform_seed"
 run_platform --gtest_filter="$platform_together"
+for test in ${platform_children//:/ }; do
+    run_platform --gtest_filter="$test"
+done
 # --- end of test_platform ---
 
 # --- The engine bridge and the controllers -----------------------------------

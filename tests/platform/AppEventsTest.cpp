@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -52,6 +53,27 @@ TEST_F(AppServices, Events_ReachTheCallbackFromAnEngineThreadByDefault)
         EXPECT_NE(id, std::this_thread::get_id());
     EXPECT_EQ(vlBackupControl_DeliveredAppEvents(), 3u);
     vlAPP_SetEventCallBack(nullptr, nullptr);
+}
+
+// A thread that delivered the events of an engine before its reset would
+// reach the callback a later start registers without having started for it.
+TEST_F(AppServices, Reset_EndsTheThreadThatDeliveredTheEvents)
+{
+    struct TidRecorder {
+        std::atomic<pid_t> tid { 0 };
+        static void callback(const wchar_t*, void* user) { static_cast<TidRecorder*>(user)->tid = vl::test::threadId(); }
+    } recorder;
+    vlBackupControl_SetAppEventDelivery(VLBACKUP_DELIVERY_ENGINE_THREAD);
+    vlAPP_SetEventCallBack(&TidRecorder::callback, &recorder);
+    vlAPP_Start(L"/install", L"VELMORAONLINE", L"1", L"3.1");
+    ASSERT_EQ(vlBackupControl_WaitForAppEvents(120000), 1);
+    const pid_t delivering = recorder.tid;
+    ASSERT_NE(delivering, 0) << "no event reached the callback";
+    ASSERT_NE(delivering, vl::test::threadId());
+
+    vlBackupControl_Reset();
+    EXPECT_FALSE(std::filesystem::exists("/proc/self/task/" + std::to_string(delivering)))
+        << "the delivery thread still runs after the reset";
 }
 
 TEST_F(AppServices, CallerThreadDelivery_DeliversBeforeTheCallReturns)

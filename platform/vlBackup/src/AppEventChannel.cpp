@@ -18,15 +18,22 @@ void deliver(vlAPP_EventCallBack callback, const std::wstring& event, void* user
 
 } // namespace
 
-AppEventChannel::~AppEventChannel()
+AppEventChannel::~AppEventChannel() { stopWorker(); }
+
+void AppEventChannel::stopWorker()
 {
+    std::thread worker;
     {
         std::lock_guard lock(m_mutex);
+        // A callback that resets the engine cannot wait for its own thread.
+        if (m_worker.get_id() == std::this_thread::get_id())
+            return;
         m_stopping = true;
+        worker = std::move(m_worker);
     }
     m_wake.notify_all();
-    if (m_worker.joinable())
-        m_worker.join();
+    if (worker.joinable())
+        worker.join();
 }
 
 void AppEventChannel::setCallback(vlAPP_EventCallBack callback, void* user)
@@ -139,7 +146,12 @@ std::size_t AppEventChannel::delivered() const
 
 void AppEventChannel::reset()
 {
+    // The thread that delivered the events of the engine before the reset
+    // ends with them: what a later start registers is reached only from a
+    // thread started for it.
+    stopWorker();
     std::unique_lock lock(m_mutex);
+    m_stopping = false;
     m_pending.clear();
     m_callback = nullptr;
     m_user = nullptr;
@@ -151,7 +163,7 @@ void AppEventChannel::reset()
 
 void AppEventChannel::ensureWorker()
 {
-    if (!m_worker.joinable())
+    if (!m_stopping && !m_worker.joinable())
         m_worker = std::thread([this] { run(); });
 }
 

@@ -48,12 +48,14 @@ public:
     bool waitIdle(int timeoutMs);
     [[nodiscard]] std::size_t delivered() const;
 
-    // Forgets the callback and the waiting events; back to engine-thread delivery.
+    // Forgets the callback and the waiting events and ends the delivery
+    // thread; back to engine-thread delivery.
     void reset();
 
 private:
     void enqueue(std::vector<std::wstring> events);
     void ensureWorker();
+    void stopWorker();
     void run();
     bool idleLocked() const;
 
