@@ -107,6 +107,10 @@ void RunJobs::reset()
 {
     Worker::stall(0);
     stopAll();
+    // A restore cut off above never says its end: no later pass may take it
+    // for one going on.
+    if (restoreMark.load() % 2 != 0)
+        restoreMark += 1;
     drive::setPointHook(nullptr, nullptr);
     drive::setBatchFiles(0);
     drive::failNextFlush(0);

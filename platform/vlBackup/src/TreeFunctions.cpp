@@ -9,6 +9,7 @@
 #include "DesktopProfiles.h"
 #include "DriveList.h"
 #include "FileTree.h"
+#include "GuardedFile.h"
 #include "InstallCopy.h"
 #include "RunJobs.h"
 #include "Selection.h"
@@ -72,7 +73,12 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
         [where, targets, to, delay, hold](Worker& worker) {
             // Live backup going on beside takes no folder's date from a walk during it.
             RunJobs::instance().restoreMark += 1;
-            const auto ended = qScopeGuard([] { RunJobs::instance().restoreMark += 1; });
+            // A restore cut off at teardown leaves its end to the reset,
+            // which may have let the next engine's jobs begin meanwhile.
+            const auto ended = qScopeGuard([] {
+                if (!vl::guarded::WriteGate::shut())
+                    RunJobs::instance().restoreMark += 1;
+            });
             tree::restore(where, targets, to, worker, delay, hold, worker.poster());
         },
         { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" }, {},
