@@ -50,7 +50,8 @@ run_platform --gtest_filter="$platform_all"
 echo "== shuffled with seed $platform_seed (VL_TSAN_SEED=$platform_seed runs this order again)"
 run_platform --gtest_filter="$platform_all" --gtest_shuffle --gtest_random_seed="$platform_seed"
 run_platform --gtest_filter="$platform_together"
-for test in ${platform_children//:/ }; do
+IFS=: read -ra children <<< "$platform_children"
+for test in "${children[@]}"; do
     run_platform --gtest_filter="$test"
 done
 # --- end of test_platform ---
