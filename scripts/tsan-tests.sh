@@ -34,7 +34,7 @@ export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadloc
 # start a child so run each in a process of their own, last.
 platform_tests="$build_dir/tests/platform/test_platform"
 platform_children='Instance.OfTwoCopiesStartedAtOnceExactlyOneRuns:DriveProfilesTest.DamagedSettingsAreCountedWhileTheOtherEngineGoesOn'
-platform_children+=':BundleCopies.ProgramInsideTheBundleCountsAsACopy'
+platform_children+=':BundleCopies.*'
 platform_children+=':ProfileStateTest.TwoEnginesOnOneDataFolderKeepThePasswordJustGiven:RestoreFoldersTest.RealTreeRestoredAfterItsDriveWasPulledIsWhole'
 platform_all="-BatchedCopiesTest.*:$platform_children"
 platform_together='BackupRunTest.Live_*:BackupRunTest.Stop_*:BackupRunTest.CopiesWhoseFlush*:BackupRunTest.Estimate_*'
@@ -50,7 +50,8 @@ run_platform --gtest_filter="$platform_all"
 echo "== shuffled with seed $platform_seed (VL_TSAN_SEED=$platform_seed runs this order again)"
 run_platform --gtest_filter="$platform_all" --gtest_shuffle --gtest_random_seed="$platform_seed"
 run_platform --gtest_filter="$platform_together"
-for test in ${platform_children//:/ }; do
+IFS=: read -ra children <<< "$platform_children"
+for test in "${children[@]}"; do
     run_platform --gtest_filter="$test"
 done
 # --- end of test_platform ---
