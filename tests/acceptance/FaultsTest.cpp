@@ -21,7 +21,7 @@ protected:
     // gone with all it held. The message that it was unplugged is left open
     // as a person reads it: the run panel under it ends the run there, says
     // it stopped before the end, never that the backup finished, and lists
-    // no failure for each file left. Let go, the program ends.
+    // nothing of each file left. Let go, the program ends.
     void pullTheDriveHalfWay(bool gone)
     {
         putFiles();
@@ -48,11 +48,13 @@ protected:
                 // The stopped run's end, with what it took before it stopped.
                 EXPECT_TRUE(caption->text().startsWith(engineText("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"))) << onScreen();
                 EXPECT_NE(caption->text(), engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"));
+                // Only the files under way when the drive went have a row
+                // (failed, theirs being lost with it); those it never reached have none.
                 const auto log = vl::model::ModelLazyFactory::getSyncLogModel();
-                int failed = 0;
+                int listed = 0;
                 for (int row = 0; row < log->rowCount(); ++row)
-                    failed += log->getAt(row)->getErrorCode() != 0 ? 1 : 0;
-                EXPECT_LT(failed, 100) << "a failure said for each file left";
+                    listed += log->getAt(row)->getDiplayName().contains(QStringLiteral("track ")) ? 1 : 0;
+                EXPECT_LT(listed, kTracks) << "a row said for each file left";
             });
             // Gone at once: what the run still writes lands in the folder that goes.
             ASSERT_TRUE(QDir().rename(drive(), path("drive-away")));
