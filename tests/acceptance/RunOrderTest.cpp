@@ -19,21 +19,22 @@ protected:
     static constexpr int kTracks = 40;
 
     static QString trackName(int n) { return QStringLiteral("track %1.mp3").arg(n, 2, 10, QLatin1Char('0')); }
-    // Large enough that the backup at login makes several batches durable,
-    // one after the other, and still copies when the person acts.
     static QByteArray track(int n)
     {
-        QByteArray bytes(32 * 1024 * 1024 + 4 * n, Qt::Uninitialized);
+        QByteArray bytes(256 * 1024 + 4 * n, Qt::Uninitialized);
         QRandomGenerator(quint32(500 + n))
             .fillRange(reinterpret_cast<quint32*>(bytes.data()), qsizetype(bytes.size() / sizeof(quint32)));
         return bytes;
     }
 
-    // Changed since the wizard's backup: the login's backup has them to copy.
+    // Changed since the wizard's backup: the login's backup has them to copy,
+    // at a pace that puts several batches on the drive one after the other
+    // and still copies when the person acts.
     void changeTheTracks()
     {
         for (int n = 0; n < kTracks; ++n)
             ASSERT_TRUE(writeFile(home() + QStringLiteral("/Music/") + trackName(n), track(n)));
+        vlBackupControl_SetItemDelay(250);
     }
 
     void expectEveryTrackOnTheDrive()
