@@ -68,20 +68,26 @@ void clickInto(QWidget* field)
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
 }
 
-// The options page's size panel: the estimate in whole megabytes (the file
-// selection plus the program's allowance for the data outside the file
-// rule), and the drive's capacity and use as its file system tells them.
-void expectSizeFigures(const QString& drive, int megabytes)
+// The megabytes used on the drive's file system as `df` says them: the
+// blocks the file system keeps for the system are not used.
+int usedOn(const QString& drive)
 {
     struct statvfs info {
     };
-    // Used as `df` says it: the blocks the file system keeps for the system are not used.
-    const auto usedNow = [&drive, &info] {
-        EXPECT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
-        const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
-        return static_cast<int>(quint64(info.f_blocks - info.f_bfree) * unit / (1024 * 1024));
+    EXPECT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
+    const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    return static_cast<int>(quint64(info.f_blocks - info.f_bfree) * unit / (1024 * 1024));
+}
+
+// The options page's size panel: the estimate in whole megabytes (the file
+// selection plus the program's allowance for the data outside the file
+// rule), and the drive's capacity and use as its file system tells them.
+// `usedBefore` was read before the program read its figures.
+void expectSizeFigures(const QString& drive, int megabytes, int usedBefore)
+{
+    struct statvfs info {
     };
-    const int usedBefore = usedNow();
+    ASSERT_EQ(statvfs(QFile::encodeName(drive).constData(), &info), 0);
     const quint64 unit = info.f_frsize ? info.f_frsize : info.f_bsize;
     const auto capacity = static_cast<int>(quint64(info.f_blocks) * unit / (1024 * 1024));
     auto* estimation = waitForWidget<QLabel>("estimation");
@@ -97,9 +103,9 @@ void expectSizeFigures(const QString& drive, int megabytes)
     EXPECT_EQ(bar->maximum(), capacity);
     // The bar is the used space plus the selection; others write to the same
     // disk meanwhile, so the used space is compared to what it was before and
-    // after, give or take some megabytes.
+    // after the program read it, give or take some megabytes.
     const int shownUsed = bar->value() - megabytes;
-    const int usedAfter = usedNow();
+    const int usedAfter = usedOn(drive);
     EXPECT_GE(shownUsed, std::min(usedBefore, usedAfter) - 1024);
     EXPECT_LE(shownUsed, std::max(usedBefore, usedAfter) + 1024);
     EXPECT_EQ(diskInfo->text(), text("QT_SYNC_USED_SPACE").arg(QString::number(shownUsed), QString::number(capacity)));
@@ -145,6 +151,8 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
     ASSERT_TRUE(writeFile(home() + QStringLiteral("/Projects/plan.pdf"), someBytes(2 * 1024 * 1024 + 5, 3)));
     ASSERT_TRUE(writeFile(home() + QStringLiteral("/Private/diary.txt"), someBytes(4000, 9)));
     ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/Documents/Old")));
+    // The program reads the drive's figures as it starts.
+    const int usedAtTheStart = usedOn(drive());
     // Started on the demo drive, as ./run.sh --sync starts it: the program
     // sits on its drive, which holds no sync configuration yet.
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
@@ -204,7 +212,7 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         ASSERT_NE(media, nullptr) << messages.texts().join(QLatin1Char('\n')).toStdString();
         // A fresh profile takes the documents: the report's 3 MB, and 30 MB
         // the program reckons for the rest.
-        expectSizeFigures(drive(), 3 + 30);
+        expectSizeFigures(drive(), 3 + 30, usedAtTheStart);
         // The folders: the home's own, Documents ticked; the person adds
         // Projects, with 2 MB more.
         ASSERT_TRUE(click("settingFileButton"));
@@ -239,7 +247,7 @@ TEST_F(SyncWizard, FromWelcomeToTheHandOver)
         ASSERT_NE(ok, nullptr);
         ASSERT_TRUE(click(ok));
         EXPECT_TRUE(waitFor([tree] { return !tree->isVisible(); })) << "the folders window stayed open";
-        expectSizeFigures(drive(), 3 + 2 + 30);
+        expectSizeFigures(drive(), 3 + 2 + 30, usedAtTheStart);
         const bool mediaBefore = media->isChecked();
         ASSERT_TRUE(click(media));
         EXPECT_NE(media->isChecked(), mediaBefore);
