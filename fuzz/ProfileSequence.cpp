@@ -78,7 +78,8 @@ const char* const kPromptCalls[] = { "vlBackup_GetEvents", "vlBackup_StartSync",
     "vlBackup_StartRestore", "vlBackup_StopRestore", "vlBackup_StartSizeEstimator", "vlBackup_StopSizeEstimator",
     "vlBackup_LogOffCurrentProfile" };
 // Every other call (a key derived, records read and written under the lock
-// of this computer's engines) ends within this, whatever a job does beside it.
+// of this computer's engines) neither sleeps nor works longer than this,
+// whatever a job does beside it; its time queued for a processor is the machine's.
 constexpr qint64 kAnyCallMs = 20000;
 // Where a step holds a pass while it asks for more: its copies written as
 // temporaries, or the profile's records about to be written at its end.
@@ -299,7 +300,9 @@ private:
         longestWait = std::max(longestWait, waitedMs);
         const bool prompt = std::any_of(std::begin(kPromptCalls), std::end(kPromptCalls),
             [&](const char* name) { return std::strcmp(name, function) == 0; });
-        if ((prompt && (waitedMs > kPromptWaitMs || workedUs / 1000 > kPromptCallMs)) || ms > kAnyCallMs)
+        const qint64 mostWaitMs = prompt ? kPromptWaitMs : kAnyCallMs;
+        const qint64 mostWorkMs = prompt ? kPromptCallMs : kAnyCallMs;
+        if (waitedMs > mostWaitMs || workedUs / 1000 > mostWorkMs)
             fail(std::string(function) + " took " + std::to_string(ms) + " ms, " + std::to_string(waitedMs)
                 + " ms of it waiting, " + std::to_string(workedUs / 1000) + " ms working"
                 + (m_holding.load() ? ", while a pass was held at " + std::string(m_holdAt.load()) : std::string()));
