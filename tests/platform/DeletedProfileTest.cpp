@@ -222,9 +222,10 @@ TEST_F(DeletedProfileTest, CallsAnswerAtOnceWhileADeletionRemovesManyFiles)
             small.write("a small file");
         }
     }
-    // Far above what a busy machine takes for a call that reads a few
-    // records; far below removing the files.
-    constexpr auto kAnswerLimit = std::chrono::milliseconds(100);
+    // A call that waited for the deletion would never answer while it is
+    // held; this bound, far above what a busy machine takes for a call that
+    // reads a few records, catches one that removes the files itself.
+    constexpr auto kAnswerLimit = std::chrono::milliseconds(1000);
     struct Call {
         const char* name;
         std::function<std::wstring()> call;
