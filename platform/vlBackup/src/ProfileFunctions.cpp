@@ -225,12 +225,12 @@ private:
     std::atomic_bool m_counted{ true };
 };
 
-// The deletion as a job of the engine's order, on `worker`: behind a stopped
+// The deletion as a job of the engine's order, on `owner`: behind a stopped
 // run or restore there, it begins once that one has ended. Decided under the
 // state lock, it removes the folders outside it, the records under the
 // profiles lock alone, as a run writes its records: no call of the window
 // waits for the disk meanwhile. Its end is said at its turn.
-void queueDeletion(Worker& worker, bool behind, const std::wstring& name)
+void queueDeletion(Worker& owner, bool behind, const std::wstring& name)
 {
     const std::wstring stopped = L"The profile \"" + name + L"\" was not deleted: "
         + (behind ? L"it was stopped before the run or restore before it ended" : L"it was stopped before it began");
@@ -238,9 +238,9 @@ void queueDeletion(Worker& worker, bool behind, const std::wstring& name)
         L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>" };
     RunJobs& jobs = RunJobs::instance();
     // Queued behind one of them, the other may still run.
-    Worker* other = &worker == &jobs.run ? &jobs.restore : &jobs.run;
+    Worker* other = &owner == &jobs.run ? &jobs.restore : &jobs.run;
     const auto counted = std::make_shared<CountedDeletion>();
-    worker.start(
+    owner.start(
         [name, notDeleted, other, counted](Worker& worker) {
             while (other->busy() && worker.pause(20)) { }
             worker.ending();
