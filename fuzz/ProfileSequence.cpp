@@ -1379,9 +1379,14 @@ private:
         agentRound();
         const std::wstring answer
             = timed("vlBackup_DeleteProfile", [&] { return vlBackup_DeleteProfile(m_profile.c_str()); });
-        events();
-        if (answer != kSuccess)
+        if (answer != kSuccess) {
+            events();
             return fail("the profile could not be deleted: " + narrow(answer));
+        }
+        // The engine deletes it as a job of its own, done once its end is said.
+        eventsUntil(L"deleteprofile_end");
+        if (!m_failure.empty())
+            return;
         m_deleted.push_back(m_profile);
         // The agent's next save comes after the deletion.
         agentRound();

@@ -92,7 +92,9 @@ VLBACKUP_API const wchar_t* vlBackup_ReadProfile(const wchar_t* profileName);
 // Plain text: "SUCCESS", "EXISTING" or an error text.
 VLBACKUP_API const wchar_t* vlBackup_CreateProfile(
     const wchar_t* profileName, const wchar_t* password, const wchar_t* hint);
-// Ends with "deleteprofile_end" (or "deleteprofile_error").
+// Answers at once: a refusal, or the request taken. The profile is removed
+// afterwards, in the engine's order of work, and ends with
+// "deleteprofile_end" (or "deleteprofile_error").
 VLBACKUP_API const wchar_t* vlBackup_DeleteProfile(const wchar_t* profileName);
 // Accepts the request; the outcome is "profile_loaded" or "wrong_password".
 VLBACKUP_API const wchar_t* vlBackup_SetCurrentProfile(const wchar_t* profileName, const wchar_t* password);

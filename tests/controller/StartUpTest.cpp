@@ -216,6 +216,20 @@ TEST_F(StartUp, ResetDeletesTheNamedProfileOnceTheEngineRuns)
     EXPECT_FALSE(quitByTest);
 }
 
+// The engine deletes the profile after its answer: the program quits once
+// it reports the deletion's end, with the profile gone, not before.
+TEST_F(StartUp, ResetQuitsOnceTheDeletionHasEnded)
+{
+    const QString drive = makeDrive(QStringLiteral("drive"), true);
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
+    const QString record = folder.filePath(QStringLiteral("engine/profiles/Home"));
+    ASSERT_TRUE(QFileInfo(record).isDir());
+    run({ QStringLiteral("--datapath=") + drive, QStringLiteral("--reset"), QStringLiteral("--profile=Home") });
+    EXPECT_EQ(vl::engine::control::callsOf("vlBackup_DeleteProfile").size(), 1u);
+    EXPECT_FALSE(quitByTest);
+    EXPECT_FALSE(QFileInfo::exists(record)) << "the program quit before the deletion ended";
+}
+
 TEST_F(StartUp, UpdateCheckCarriesProductVersionAndFirstInstall)
 {
     const QString drive = makeDrive(QStringLiteral("drive"), false);

@@ -200,7 +200,7 @@ TEST_F(BatchedCopiesTest, ABackupKilledAnywhereInABatchLeavesWholeCopiesAndRepor
         SCOPED_TRACE(std::string(point) + " of batch " + std::to_string(batch));
         vlBackupControl_Reset();
         restart();
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         QDir(home()).removeRecursively();
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
         ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));

@@ -15,10 +15,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,10 +90,8 @@ TEST_F(DeletedProfileTest, SaveOfAProfileDeletedBesideItWritesNothingAndEndsTheS
     }
 }
 
-// The id of the calling thread, and the system call a thread of this process
-// is in now (-1 when running or unknown).
-long threadId() { return long(::syscall(SYS_gettid)); }
-long systemCallOf(long thread)
+// The system call a thread of this process is in now (-1 when running or unknown).
+long systemCallOf(const QString& thread)
 {
     QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(thread));
     if (!file.open(QIODevice::ReadOnly))
@@ -97,9 +101,17 @@ long systemCallOf(long thread)
     return ok ? call : -1;
 }
 
+// A thread of this process waits for a file lock.
+bool oneWaitsForALock()
+{
+    const QStringList threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(threads.begin(), threads.end(), [](const QString& thread) { return systemCallOf(thread) == SYS_flock; });
+}
+
 // While another engine holds the profiles' lock (saving the profile it has
 // open), a deletion here waits for it before it removes anything: neither
-// the copies on the drive nor the records go from under that save.
+// the copies on the drive nor the records go from under that save. The call
+// answers at once all the same: the engine's job is what waits.
 TEST_F(DeletedProfileTest, DeletionRemovesNothingBeforeItHasTheProfilesLock)
 {
     profileWithALetter();
@@ -109,28 +121,171 @@ TEST_F(DeletedProfileTest, DeletionRemovesNothingBeforeItHasTheProfilesLock)
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    std::atomic_long deleter{ 0 };
-    std::wstring answer;
-    std::thread deletion([&] {
-        deleter = threadId();
-        answer = vlBackup_DeleteProfile(L"Home");
-    });
-    // Waits until the deletion waits for the lock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline
-        && (deleter.load() == 0 || systemCallOf(deleter.load()) != SYS_flock))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const bool waiting = deleter.load() != 0 && systemCallOf(deleter.load()) == SYS_flock;
-    EXPECT_TRUE(waiting) << "the deletion never waited for the profiles' lock";
+    EXPECT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
+    waitFor(oneWaitsForALock, "the deletion to wait for the profiles' lock");
     EXPECT_TRUE(QFileInfo(onDrive() + QStringLiteral("/files")).isDir());
     EXPECT_TRUE(QFileInfo::exists(onDrive() + QStringLiteral("/account.xml")));
     EXPECT_TRUE(QFileInfo::exists(onComputer() + QStringLiteral("/account.xml")));
 
     ::close(held); // the other engine's save is done
-    deletion.join();
-    EXPECT_STREQ(answer.c_str(), kSuccessAnswer);
+    eventsUntil(L"deleteprofile_end");
     EXPECT_FALSE(QFileInfo::exists(onDrive()));
     EXPECT_FALSE(QFileInfo::exists(onComputer()));
+}
+
+// Holds the engine where a deletion begins to remove the profile's folders,
+// when it gets there on a thread of its own; on the caller's thread (the
+// window's) it is only noted, as nothing would let it go.
+class DeletionHold
+{
+public:
+    DeletionHold()
+        : m_caller(std::this_thread::get_id())
+    {
+        vlBackupControl_SetCopyPointHook(&DeletionHold::reached, this);
+    }
+    ~DeletionHold()
+    {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        release();
+        // The engine's thread may still be on its way out of the hook.
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_inside; });
+    }
+    DeletionHold(const DeletionHold&) = delete;
+    DeletionHold& operator=(const DeletionHold&) = delete;
+
+    bool waitReached(int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_reached; });
+    }
+    bool reachedOnCaller()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_onCaller;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    static void reached(const char* point, void* user)
+    {
+        if (std::string(point) != "profile-delete")
+            return;
+        auto& self = *static_cast<DeletionHold*>(user);
+        std::unique_lock lock(self.m_mutex);
+        if (std::this_thread::get_id() == self.m_caller) {
+            self.m_onCaller = true;
+            return;
+        }
+        if (self.m_reached)
+            return;
+        self.m_reached = true;
+        self.m_inside = true;
+        self.m_wake.notify_all();
+        self.m_wake.wait(lock, [&self] { return self.m_released; });
+        self.m_inside = false;
+        self.m_wake.notify_all();
+    }
+
+    const std::thread::id m_caller;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_reached = false;
+    bool m_onCaller = false;
+    bool m_released = false;
+    bool m_inside = false;
+};
+
+// The profile's drive folder holds many files: deleting it is the engine's
+// job, not the call's. Held where it begins to remove them, every call of the
+// window answers at once: the poll, the lists, the last error, a backup and a
+// restore refused with the reason. Let go, it ends with its event and nothing
+// of the profile is left.
+TEST_F(DeletedProfileTest, CallsAnswerAtOnceWhileADeletionRemovesManyFiles)
+{
+    profileWithALetter();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    constexpr int kFolders = 100;
+    constexpr int kFilesEach = 200;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const QString path = onDrive() + QStringLiteral("/files/many/d%1").arg(folder);
+        ASSERT_TRUE(QDir().mkpath(path));
+        for (int file = 0; file < kFilesEach; ++file) {
+            QFile small(path + QStringLiteral("/f%1.txt").arg(file));
+            ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+            small.write("a small file");
+        }
+    }
+    // A call that waited for the deletion would never answer while it is
+    // held; this bound, far above what a busy machine takes for a call that
+    // reads a few records, catches one that removes the files itself.
+    constexpr auto kAnswerLimit = std::chrono::milliseconds(1000);
+    struct Call {
+        const char* name;
+        std::function<std::wstring()> call;
+        const wchar_t* said; // part of the answer
+    };
+    const QString out = home() + QStringLiteral("/out");
+    const Call calls[] = {
+        { "GetEvents", [] { return std::wstring(vlBackup_GetEvents(250)); }, L"<events" },
+        { "ListProfiles", [] { return std::wstring(vlBackup_ListProfiles()); }, L"<profiles>" },
+        { "ListProfilesExt", [] { return std::wstring(vlBackup_ListProfilesExt(L"")); }, L"<profiles>" },
+        { "GetLastError", [] { return std::wstring(vlBackup_GetLastError()); }, L"" },
+        { "StartSync", [] { return std::wstring(vlBackup_StartSync(L"sync")); }, L"being deleted" },
+        { "StartRestore",
+            [this, out] {
+                return std::wstring(vlBackup_StartRestore(
+                    wide(QStringLiteral("device:") + home()).c_str(), wide(out).c_str()));
+            },
+            L"being deleted" },
+    };
+    std::vector<std::future<std::pair<std::wstring, std::chrono::steady_clock::duration>>> pending;
+    std::chrono::steady_clock::duration deleting{};
+    {
+        DeletionHold hold;
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
+        deleting = std::chrono::steady_clock::now() - began;
+        ASSERT_FALSE(hold.reachedOnCaller()) << "the call removed the profile's folders itself";
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs)) << "the deletion never began";
+        for (const Call& call : calls) {
+            pending.push_back(std::async(std::launch::async, [&call] {
+                const auto began = std::chrono::steady_clock::now();
+                std::wstring answer = call.call();
+                return std::make_pair(std::move(answer), std::chrono::steady_clock::now() - began);
+            }));
+            EXPECT_EQ(pending.back().wait_for(std::chrono::seconds(20)), std::future_status::ready)
+                << call.name << " waited for the deletion";
+        }
+        EXPECT_TRUE(QFileInfo(onDrive() + QStringLiteral("/files/many")).isDir()) << "removed before the hold";
+        hold.release();
+    }
+    const auto ms = [](std::chrono::steady_clock::duration took) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    };
+    EXPECT_LT(deleting, kAnswerLimit) << "DeleteProfile took " << ms(deleting) << " ms";
+    std::vector<std::wstring> events;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const auto [answer, took] = pending[i].get();
+        SCOPED_TRACE(calls[i].name);
+        EXPECT_LT(took, kAnswerLimit) << calls[i].name << " took " << ms(took) << " ms";
+        EXPECT_NE(answer.find(calls[i].said), std::wstring::npos) << QString::fromStdWString(answer).toStdString();
+        if (std::string(calls[i].name) == "GetEvents")
+            for (std::size_t at = answer.find(L"<event "); at != std::wstring::npos; at = answer.find(L"<event ", at + 1))
+                events.push_back(answer.substr(at, answer.find(L"<event ", at + 1) - at));
+    }
+    for (auto& event : eventsUntil(L"deleteprofile_end"))
+        events.push_back(std::move(event));
+    EXPECT_FALSE(holds(events, L"deleteprofile_error"));
+    EXPECT_FALSE(QFileInfo::exists(onDrive()));
+    EXPECT_FALSE(QFileInfo::exists(onComputer()));
+    EXPECT_FALSE(listed(vlBackup_ListProfiles()));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ protected:
     // A new profile "Home" whose copies hold a letter, logged off.
     void profileWithALetter()
     {
-        const std::wstring deleted = vlBackup_DeleteProfile(L"Home");
+        const std::wstring deleted = deleteProfile(L"Home");
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS")
             << "the earlier profile stayed: " << QString::fromStdWString(deleted).toStdString();
         ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));

@@ -254,7 +254,7 @@ TEST_F(DriveDataTest, DeletedProfileLeavesNothingOnTheDrive)
         0);
     backupEvents();
 
-    EXPECT_STREQ(vlBackup_DeleteProfile(L"Safe"), kSuccessAnswer);
+    EXPECT_STREQ(deleteProfile(L"Safe").c_str(), kSuccessAnswer);
     const auto events = backupEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(typeOf(events[0]), L"deleteprofile_end");
@@ -295,12 +295,14 @@ TEST_F(DriveDataTest, DeletionThatCannotFinishIsReportedAndTheProfileStays)
         write(source() + QStringLiteral("/docs/f%1.txt").arg(i), letter(100));
     openProfile(L"Safe", kPassword);
     backUp();
+    // The run's thread has ended: the deletion's is made with this thread's rights.
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 
     {
         const Undeletable stuck(copyOf(QStringLiteral("Safe"), QStringLiteral("/docs/f3.txt")));
         ASSERT_TRUE(stuck.isSet());
-        const std::wstring answer = vlBackup_DeleteProfile(L"Safe");
-        EXPECT_EQ(answer.rfind(L"<error", 0), 0u) << std::string(answer.begin(), answer.end());
+        // Taken at once: that it could not finish is said at its end.
+        EXPECT_STREQ(deleteProfile(L"Safe").c_str(), kSuccessAnswer);
         vlBackup_ClearLastError();
         const auto events = backupEvents();
         EXPECT_TRUE(holds(events, L"sys_event", L"not deleted completely"));
@@ -315,13 +317,13 @@ TEST_F(DriveDataTest, DeletionThatCannotFinishIsReportedAndTheProfileStays)
     vlBackupControl_SetItemDelay(200);
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
     eventsUntil(L"sync_begin");
-    EXPECT_EQ(std::wstring(vlBackup_DeleteProfile(L"Safe")).rfind(L"<error", 0), 0u);
+    EXPECT_EQ(deleteProfile(L"Safe").rfind(L"<error", 0), 0u);
     vlBackup_ClearLastError();
     EXPECT_TRUE(holds(eventsUntil(L"deleteprofile_error"), L"sys_event", L"in progress"));
     vlBackup_StopSync(L"sync");
     eventsUntil(L"sync_end");
 
-    EXPECT_STREQ(vlBackup_DeleteProfile(L"Safe"), kSuccessAnswer);
+    EXPECT_STREQ(deleteProfile(L"Safe").c_str(), kSuccessAnswer);
     EXPECT_TRUE(holds(backupEvents(), L"deleteprofile_end"));
     EXPECT_FALSE(QFileInfo::exists(backup(QStringLiteral("Safe"))));
     EXPECT_EQ(std::wstring(vlBackup_ListProfiles()), L"<profiles></profiles>");

@@ -153,7 +153,7 @@ TEST_F(DriveProfilesTest, RecordDamagedOnOneSideIsHealedFromTheOther)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
         const QString damaged = c.onTheDrive ? onDrive(QStringLiteral("account.xml"))
                                              : onComputer(QStringLiteral("account.xml"));
@@ -443,7 +443,7 @@ TEST_F(DriveProfilesTest, LinkAtARecordOnTheDriveIsNotWrittenThrough)
     ASSERT_TRUE(elsewhere.isValid());
     for (const QString& file : { QStringLiteral("profile.xml"), QStringLiteral("account.xml") }) {
         SCOPED_TRACE(file.toStdString());
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
         // The link leads to a file that reads as the record itself.
         const QString target = elsewhere.path() + QLatin1Char('/') + file;
@@ -824,7 +824,7 @@ TEST_F(DriveProfilesTest, OnANewComputerMissingFoldersAreNamedAndTheFiguresCount
         EXPECT_NE(profile.find(L"fileCount=\"2\""), std::wstring::npos);
         EXPECT_NE(profile.find(L"dataSize=\"1008\""), std::wstring::npos);
 
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
     }
 }
@@ -869,7 +869,7 @@ TEST_F(DriveProfilesTest, CountOrFlagThatTheEngineNeverWritesIsDamage)
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.attribute);
         SCOPED_TRACE(std::string(c.attribute) + "=" + (c.value ? std::string("\"") + c.value + "\"" : "(none)"));
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
         const QString account = onComputer(QStringLiteral("account.xml"));

@@ -143,7 +143,7 @@ TEST_F(DriveShapesTest, FileAndFolderThatTookEachOthersPlaceAreBothBackedUp)
                 photo == QStringLiteral("/one.jpg") ? QByteArray("photo one") : QByteArray("photo two"));
         }
 
-        ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
+        ASSERT_STREQ(deleteProfile(L"Home").c_str(), kSuccessAnswer);
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -191,7 +191,7 @@ TEST_F(DriveShapesTest, FolderThatBecameAFileHasItsFilesAsOlderVersions)
         restore(QStringLiteral("device:") + docs(), out);
         EXPECT_EQ(read(out + QStringLiteral("/docs/album")), QByteArray("the album as a file"));
 
-        ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
+        ASSERT_STREQ(deleteProfile(L"Home").c_str(), kSuccessAnswer);
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();

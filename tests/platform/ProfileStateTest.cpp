@@ -134,7 +134,7 @@ TEST_F(ProfileStateTest, PlainCopiesListRefusedAtThePasswordChangeIsMadeAtTheNex
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
         ASSERT_TRUE(holds(open(L""), L"profile_loaded"));

@@ -85,13 +85,13 @@ TEST_F(ProfileStore, RightPassword_LoadsTheProfileWithItsXml)
 TEST_F(ProfileStore, Delete_RemovesTheProfileAndEndsWithItsEvent)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
-    EXPECT_STREQ(vlBackup_DeleteProfile(L"Home"), L"<result><status>SUCCESS</status></result>");
+    EXPECT_STREQ(deleteProfile(L"Home").c_str(), L"<result><status>SUCCESS</status></result>");
     EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles></profiles>");
     auto events = backupEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(typeOf(events[0]), L"deleteprofile_end");
 
-    EXPECT_EQ(std::wstring(vlBackup_DeleteProfile(L"Home")).rfind(L"<error ", 0), 0u);
+    EXPECT_EQ(deleteProfile(L"Home").rfind(L"<error ", 0), 0u);
     events = backupEvents();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(typeOf(events[0]), L"deleteprofile_error");
@@ -428,7 +428,7 @@ TEST_F(ProfileStore, RecordWithRoundsBeyondWhatTheEngineWritesIsReportedAsDamage
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"secret", L""), L"SUCCESS");
         ASSERT_STREQ(vlBackup_CreateProfile(L"Work", L"secret", L""), L"SUCCESS");
         const QString account = QString::fromStdWString(dataFolder()) + QStringLiteral("/profiles/Home/account.xml");
@@ -454,7 +454,7 @@ TEST_F(ProfileStore, RecordWithRoundsBeyondWhatTheEngineWritesIsReportedAsDamage
         EXPECT_EQ(std::wstring(vlBackup_SetCurrentProfile(L"Home", L"secret")).rfind(L"<error ", 0), 0u);
         EXPECT_EQ(fileBytes(account), bytes); // left as it is
         ASSERT_TRUE(QDir(account.chopped(12)).removeRecursively());
-        vlBackup_DeleteProfile(L"Work");
+        deleteProfile(L"Work");
         backupEvents();
     }
 }

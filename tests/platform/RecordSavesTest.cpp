@@ -206,7 +206,7 @@ TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         // Made without a password, it gets one later: its plain copies are listed then.
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
         ASSERT_TRUE(holds(open(L""), L"profile_loaded"));
@@ -256,7 +256,7 @@ TEST_F(RecordSavesTest, LinkOnTheWayBelowTheEnginesFoldersIsNeverWrittenThrough)
             vlBackup_SetDefaultProfile(L"");
             vlBackup_LogOffCurrentProfile();
         }
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         EXPECT_EQ(snapshot(), before);
 
         // The link itself may go with the profile; what it led to never does.
@@ -274,7 +274,7 @@ TEST_F(RecordSavesTest, LinkedFolderOnThisComputerIsTheSaidReasonOfEveryRefusedS
     for (const char* folder : { "profiles", "profiles/Home" }) {
         SCOPED_TRACE(folder);
         restart();
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
         QTemporaryDir elsewhere;
         ASSERT_TRUE(elsewhere.isValid());

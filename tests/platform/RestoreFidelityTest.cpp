@@ -269,7 +269,7 @@ TEST_F(RestoreFidelityTest, RestoredFileKeepsItsDateAndPermissionsAndLiveBackupA
 
         vlBackup_StopSync(L"live");
         EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -347,7 +347,7 @@ TEST_F(RestoreFidelityTest, FileARestorePutBackDuringItsLiveCopyIsNeitherCopiedA
 
         vlBackup_StopSync(L"live");
         EXPECT_EQ(vlBackupControl_WaitForWork(120000), 1);
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
     }
@@ -545,7 +545,7 @@ TEST_F(RestoreFidelityTest, PipeInACopysPlaceIsSkippedAndStopReturns)
             eventsUntil(L"copy_end");
             vlBackupControl_SetItemDelay(0);
         }
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -572,7 +572,7 @@ TEST_F(RestoreFidelityTest, RestoreGivesBackOnlyPermissionBits)
         EXPECT_EQ(read(out + QStringLiteral("/tool.sh")), QByteArray("#!/bin/sh\n"));
         EXPECT_EQ(modeOf(out + QStringLiteral("/tool.sh")), mode_t(0755));
 
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -744,7 +744,7 @@ TEST_F(RestoreFidelityTest, DeletedPlainCopiesListIsNeverMadeAgain)
         backUp();
         EXPECT_EQ(read(plainRecord()), QByteArray("<missing>")) << "made again by a backup";
 
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -790,7 +790,7 @@ TEST_F(RestoreFidelityTest, NamesKeepEveryCharacterAndEveryLength)
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), names.size());
 
         // Leaving out "doc " leaves "doc" in.
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         ASSERT_STREQ(vlBackup_CreateProfile(L"Home", password, L""), L"SUCCESS");
         ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", password), kSuccessAnswer);
@@ -809,7 +809,7 @@ TEST_F(RestoreFidelityTest, NamesKeepEveryCharacterAndEveryLength)
         EXPECT_TRUE(QFileInfo::exists(copyOf(docs() + QStringLiteral("/doc\u00A0"))));
         EXPECT_FALSE(QFileInfo::exists(copyOf(docs() + QStringLiteral("/doc "))));
 
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -848,7 +848,7 @@ TEST_F(RestoreFidelityTest, FileThatCannotBeWrittenIsNamedAndTheRestComeBack)
         EXPECT_TRUE(QFileInfo(out + QStringLiteral("/docs/a.txt/inside")).isDir());
         EXPECT_EQ(elementOf(events.back(), L"status"), L"COMPLETE");
 
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -1035,7 +1035,7 @@ TEST_F(RestoreFidelityTest, VersionsWithinOneSecondAreEachKeptAndDroppedOldestFi
             EXPECT_EQ(listed.contents, expected);
             EXPECT_EQ(listed.dates, expectedDates);
         }
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
     }
@@ -1217,7 +1217,7 @@ TEST_F(RestoreFidelityTest, LinksComeBackAsLinksAndFoldersWithTheirDates)
             EXPECT_EQ(info.st_mtim.tv_sec, old + i);
             EXPECT_EQ(info.st_mtim.tv_nsec, 250000000);
         }
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();
@@ -1279,7 +1279,7 @@ TEST_F(RestoreFidelityTest, AChangeOfKindComesBackAsItIsNowAndTheOldKindsCopiesA
         ASSERT_EQ(restored.size(), 1);
         EXPECT_EQ(read(restored.front()), QByteArray("g"));
 
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(out).removeRecursively();

@@ -523,7 +523,7 @@ TEST_F(RestoreFoldersTest, ReplayOfTreesWithALinkPlantedAtAFoldersPlace)
             else
                 EXPECT_EQ(restored.at(path), entry);
         }
-        vlBackup_DeleteProfile(L"Home");
+        deleteProfile(L"Home");
         backupEvents();
         QDir(docs()).removeRecursively();
         QDir(elsewhere()).removeRecursively();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -148,6 +149,35 @@ protected:
         if (awaited.timedOut)
             throw TimedOut(std::string(file) + ':' + std::to_string(line) + ": " + awaited.account);
         return std::move(awaited.events);
+    }
+
+    // Deletes the profile `name` and waits for the deletion's end or its
+    // refusal: the engine removes the profile as a job of its own once the
+    // call has answered. The events read meanwhile, the end with them, are
+    // kept for the next read. The call's answer.
+    std::wstring deleteProfile(const std::wstring& name, int timeoutMs = kEventWaitMs,
+        const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        const std::wstring answer = vlBackup_DeleteProfile(name.c_str());
+        const std::wstring ofIt = L" name=\"" + name + L"\"";
+        const auto isEnd = [&ofIt](const std::wstring& event) {
+            const std::wstring type = typeOf(event);
+            return (type == L"deleteprofile_end" || type == L"deleteprofile_error") && event.find(ofIt) != std::wstring::npos;
+        };
+        std::vector<std::wstring> seen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            for (auto& event : backupEvents())
+                seen.push_back(std::move(event));
+            if (std::any_of(seen.begin(), seen.end(), isEnd))
+                break;
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw TimedOut(std::string(file) + ':' + std::to_string(line) + ": "
+                    + timedOutAccount(L"deleteprofile_end or deleteprofile_error", ofIt, timeoutMs, seen));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_unread = std::move(seen);
+        return answer;
     }
 
     // Waits until `done` holds, a state the engine's work leaves; when the

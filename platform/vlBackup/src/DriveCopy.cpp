@@ -85,8 +85,9 @@ CopyResult encrypted(int in, int out, crypto::Sealer& sealer, const QString& ori
 }
 
 // Empties the open folder `dir` (taken over and closed), depth first,
-// working only through folder handles opened without following links.
-bool emptyFolder(int dir)
+// working only through folder handles opened without following links. The
+// files of its own named in `keep` stay; `stop`, once it answers true, ends it.
+bool emptyFolder(int dir, const std::vector<std::string>& keep = {}, const std::function<bool()>* stop = nullptr)
 {
     DIR* stream = ::fdopendir(dir);
     if (!stream) {
@@ -97,6 +98,10 @@ bool emptyFolder(int dir)
     const int fd = ::dirfd(stream);
     bool emptied = true;
     for (const std::string& name : names) {
+        if (stop && (*stop)()) {
+            emptied = false;
+            break;
+        }
         struct stat info {
         };
         if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -106,12 +111,14 @@ bool emptyFolder(int dir)
         int flags = 0;
         if (S_ISDIR(info.st_mode)) {
             const int below = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (below < 0 || !emptyFolder(below)) {
+            if (below < 0 || !emptyFolder(below, {}, stop)) {
                 emptied = false;
                 continue;
             }
             flags = AT_REMOVEDIR;
         }
+        else if (S_ISREG(info.st_mode) && std::find(keep.begin(), keep.end(), name) != keep.end())
+            continue;
         if (::unlinkat(fd, name.c_str(), flags) != 0 && errno != ENOENT)
             emptied = false;
     }
@@ -826,7 +833,10 @@ qint64 availableBytes(const QString& folder)
     return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
-bool removeFolder(const QString& folder)
+namespace {
+
+// Removes `folder`, or with `keep` empties it but for those files of its own.
+bool removeBelow(const QString& folder, const std::vector<std::string>* keep, const std::function<bool()>* stop)
 {
     const QString clean = QDir::cleanPath(folder);
     const int slash = clean.lastIndexOf(QLatin1Char('/'));
@@ -847,12 +857,25 @@ bool removeFolder(const QString& folder)
     };
     if (::fstatat(parent.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
-    if (!S_ISDIR(info.st_mode))
+    if (!S_ISDIR(info.st_mode)) {
+        // Not a folder: left whole to the removal that follows.
+        if (keep)
+            return true;
         return ::unlinkat(parent.get(), name.constData(), 0) == 0 || errno == ENOENT;
+    }
     const int dir = ::openat(parent.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0 || !emptyFolder(dir))
+    if (dir < 0 || !emptyFolder(dir, keep ? *keep : std::vector<std::string>(), stop))
         return false;
-    return ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+    return keep || ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
+bool removeFolder(const QString& folder) { return removeBelow(folder, nullptr, nullptr); }
+
+bool emptyFolderBut(const QString& folder, const std::vector<std::string>& keep, const std::function<bool()>& stop)
+{
+    return removeBelow(folder, &keep, &stop);
 }
 
 } // namespace vl::engine::drive

@@ -426,5 +426,9 @@ qint64 availableBytes(const QString& folder);
 // removed itself, never followed, so nothing outside `folder` is touched.
 // True when nothing of it is left (also when it was not there).
 [[nodiscard]] bool removeFolder(const QString& folder);
+// Removes all that `folder` holds, the same way, but the files of its own
+// named in `keep`: the folder stays. Ends, false, once `stop` answers true.
+[[nodiscard]] bool emptyFolderBut(
+    const QString& folder, const std::vector<std::string>& keep, const std::function<bool()>& stop);
 
 } // namespace vl::engine::drive

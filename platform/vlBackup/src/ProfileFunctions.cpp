@@ -17,7 +17,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -143,70 +145,103 @@ QStringList dataFolders(Engine& engine, const std::wstring& name)
 }
 
 // Deletes the profile's backed-up data, then the profile, from `store`; what
-// went wrong, empty when all is gone. A profile whose data is not all gone stays.
-std::wstring deleteProfile(ProfileStore& store, const QStringList& folders, const std::wstring& name)
+// went wrong, empty when all is gone. A profile whose data is not all gone
+// stays. A job cut off at teardown stops removing, its profile left.
+std::wstring deleteProfile(
+    ProfileStore& store, const QStringList& folders, const std::wstring& name, const Worker& worker)
 {
-    // Under the lock of every engine on this computer, its copies as well as
-    // its records: another holding the profile open never writes it back
-    // between the two.
-    const ProfileStore::Lock lock(store, false);
+    const auto notAllGone = [&name](const QString& folder) {
+        return L"The profile \"" + name + L"\" was not deleted completely: " + folder.toStdWString()
+            + L" could not be removed";
+    };
+    {
+        // A save another engine on this computer has under way ends first:
+        // nothing goes from under it.
+        const ProfileStore::Lock lock(store, false);
+    }
     drive::reachedPoint("profile-delete");
+    // The copies go outside the lock of this computer's engines: their lists
+    // and logins do not wait for the disk meanwhile. The records stay until
+    // the last step, so a profile stopped half-way is still there.
+    const std::vector<std::string> records{ record::kAccountFile, record::kProfileFile };
+    for (const QString& folder : folders)
+        if (!drive::emptyFolderBut(folder, records, [&worker] { return worker.cutOff(); }))
+            return notAllGone(folder);
+    // What is left goes with the records under the lock, also what was
+    // written meanwhile: another engine holding the profile open never writes
+    // it back between the two.
+    const ProfileStore::Lock lock(store, false);
+    drive::reachedPoint("profile-delete-records");
     for (const QString& folder : folders) {
         if (!drive::removeFolder(folder))
-            return L"The profile \"" + name + L"\" was not deleted completely: " + folder.toStdWString()
-                + L" could not be removed";
+            return notAllGone(folder);
     }
     if (!store.remove(name))
         return L"The profile \"" + name + L"\" was not deleted completely: its settings could not be removed";
     return {};
 }
 
-// Says how the deletion went, in `said`; its answer. Only under the state lock.
-std::wstring deleted(Engine& engine, const std::wstring& name, const std::wstring& refused, std::vector<std::wstring>& said)
+// Says how the deletion went, in `said`. Only under the state lock.
+void deleted(Engine& engine, const std::wstring& name, const std::wstring& refused, std::vector<std::wstring>& said)
 {
     desktop::watchDrive(engine);
     if (!refused.empty()) {
         said.push_back(L"<event type=\"sys_event\"><uri>" + xmlEscape(refused) + L"</uri></event>");
         said.push_back(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
-        return engine.fail(L"65754", L"MEDIUM", refused);
+        engine.fail(L"65754", L"MEDIUM", refused);
+        return;
     }
     // A later profile of the same name has no interrupted run of its own.
     RunJobs::markRunEnded(engine.dataFolder(), name);
     // Nor its copies whose flush failed: that drive folder is gone with it.
     ::unlink(RunJobs::unconfirmedRecord(engine.dataFolder(), name).c_str());
     said.push_back(L"<event type=\"deleteprofile_end\"" + nameAttribute(name) + L"/>");
-    return std::wstring(kSuccess);
 }
 
-// Deletes the profile at once; its events go to `said`.
-std::wstring deleteNow(Engine& engine, const std::wstring& name, std::vector<std::wstring>& said)
+// Refused at once: said as the deletion's end, and the answer.
+std::wstring deletionRefused(Emitter& events, const std::wstring& name, const std::wstring& why)
 {
-    if (!engine.profiles().find(name)) {
-        said.push_back(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
-        return noSuchProfile(name);
+    const std::wstring refused = L"The profile \"" + name + L"\" was not deleted: " + why;
+    events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(refused) + L"</uri></event>");
+    events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
+    return Engine::instance().fail(L"65754", L"MEDIUM", refused);
+}
+
+// Counts a deletion until it has said its end, or, stopped before, until it goes.
+class CountedDeletion
+{
+public:
+    CountedDeletion() { ++RunJobs::instance().deletions; }
+    ~CountedDeletion() { end(); }
+    CountedDeletion(const CountedDeletion&) = delete;
+    CountedDeletion& operator=(const CountedDeletion&) = delete;
+    void end()
+    {
+        if (m_counted.exchange(false))
+            --RunJobs::instance().deletions;
     }
-    const std::wstring refused = deleteProfile(engine.profiles(), dataFolders(engine, name), name);
-    return deleted(engine, name, refused, said);
-}
 
-// The deletion as a job behind `before`'s: it begins once the job there has
-// ended. Decided under the state lock, it removes the folders under the
+private:
+    std::atomic_bool m_counted{ true };
+};
+
+// The deletion as a job of the engine's order, on `owner`: behind a stopped
+// run or restore there, it begins once that one has ended. Decided under the
+// state lock, it removes the folders outside it, the records under the
 // profiles lock alone, as a run writes its records: no call of the window
-// waits for the disk meanwhile.
-void queueDeletion(Worker& before, const std::wstring& name)
+// waits for the disk meanwhile. Its end is said at its turn.
+void queueDeletion(Worker& owner, bool behind, const std::wstring& name)
 {
-    const std::wstring stopped
-        = L"The profile \"" + name + L"\" was not deleted: it was stopped before the run or restore before it ended";
+    const std::wstring stopped = L"The profile \"" + name + L"\" was not deleted: "
+        + (behind ? L"it was stopped before the run or restore before it ended" : L"it was stopped before it began");
     const std::vector<std::wstring> notDeleted{ L"<event type=\"sys_event\"><uri>" + xmlEscape(stopped) + L"</uri></event>",
         L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>" };
     RunJobs& jobs = RunJobs::instance();
     // Queued behind one of them, the other may still run.
-    Worker* other = &before == &jobs.run ? &jobs.restore : &jobs.run;
-    // Counted until the job goes, whether it ran or left stopped.
-    ++jobs.deletions;
-    const std::shared_ptr<void> waiting(nullptr, [](void*) { --RunJobs::instance().deletions; });
-    before.start(
-        [name, notDeleted, other, waiting](Worker& worker) {
+    Worker* other = &owner == &jobs.run ? &jobs.restore : &jobs.run;
+    const auto counted = std::make_shared<CountedDeletion>();
+    owner.start(
+        [name, notDeleted, other, counted](Worker& worker) {
             while (other->busy() && worker.pause(20)) { }
             worker.ending();
             std::optional<ProfileStore> store;
@@ -216,14 +251,16 @@ void queueDeletion(Worker& before, const std::wstring& name)
                 worker.post(notDeleted);
                 return;
             } else if (Engine& engine = Engine::instance(); !engine.profiles().find(name)) {
-                deleteNow(engine, name, said); // said not found
+                said.push_back(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
+                noSuchProfile(name);
+                counted->end();
                 worker.post(std::move(said));
                 return;
             } else {
                 store.emplace(engine.profiles().detached(name));
                 folders = dataFolders(engine, name);
             }
-            const std::wstring refused = deleteProfile(*store, folders, name);
+            const std::wstring refused = deleteProfile(*store, folders, name, worker);
             const auto lock = RunJobs::lockUnlessStopped(worker);
             if (lock.owns_lock()) {
                 ProfileStore& profiles = Engine::instance().profiles();
@@ -237,6 +274,8 @@ void queueDeletion(Worker& before, const std::wstring& name)
                 said.push_back(L"<event type=\"deleteprofile_" + std::wstring(refused.empty() ? L"end" : L"error")
                     + L"\"" + nameAttribute(name) + L"/>");
             }
+            // Nothing new is refused for it once its end is there to read.
+            counted->end();
             worker.post(std::move(said));
         },
         notDeleted);
@@ -356,23 +395,16 @@ const wchar_t* vlBackup_DeleteProfile(const wchar_t* profileName)
             return noSuchProfile(name);
         }
         RunJobs& jobs = RunJobs::instance();
-        if (jobs.run.working() || jobs.restore.working()) {
-            const std::wstring refused
-                = L"The profile \"" + name + L"\" was not deleted: a backup run or a restore is in progress";
-            events.event(L"<event type=\"sys_event\"><uri>" + xmlEscape(refused) + L"</uri></event>");
-            events.event(L"<event type=\"deleteprofile_error\"" + nameAttribute(name) + L"/>");
-            return engine.fail(L"65754", L"MEDIUM", refused);
-        }
-        if (Worker* before = jobs.run.writing() ? &jobs.run : jobs.restore.writing() ? &jobs.restore : nullptr) {
-            // A stopped run or restore may still write: the deletion follows it, said at its turn.
-            queueDeletion(*before, name);
-            return std::wstring(kSuccess);
-        }
-        std::vector<std::wstring> said;
-        const std::wstring answer = deleteNow(engine, name, said);
-        for (auto& event : said)
-            events.event(std::move(event));
-        return answer;
+        if (jobs.run.working() || jobs.restore.working())
+            return deletionRefused(events, name, L"a backup run or a restore is in progress");
+        // A deletion asked after it would stop it at its turn (one worker's jobs follow the last asked).
+        if (jobs.deletions > 0)
+            return deletionRefused(events, name, L"a profile is being deleted. Delete it once that has ended.");
+        // The deletion follows a stopped run or restore that may still write;
+        // whatever it follows, the disk's work is the job's, not the call's.
+        const bool behindRestore = !jobs.run.writing() && jobs.restore.writing();
+        queueDeletion(behindRestore ? jobs.restore : jobs.run, jobs.run.writing() || behindRestore, name);
+        return std::wstring(kSuccess);
     });
 }
 

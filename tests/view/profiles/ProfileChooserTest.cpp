@@ -462,7 +462,10 @@ TEST_F(PasswordChangeTest, OkOnlyWhenValidAndTheBridgesAnswerDecides)
 TEST_F(PasswordChangeTest, RefusedRequestIsReportedAndHeaderCloseGivesZero)
 {
     // Gone from the engine: the bridge cannot even open it.
-    (void)vlBackup_DeleteProfile(L"Home");
+    ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), L"<result><status>SUCCESS</status></result>");
+    // Deleted as the engine's job: gone once it is no longer listed.
+    ASSERT_TRUE(waitUntil([] { return std::wstring(vlBackup_ListProfiles()).find(L"Home") == std::wstring::npos; }))
+        << "the profile was never deleted";
     vl::view::ChangePasswordWidget dialog(loginModel(), nullptr);
     QTest::keyClicks(child<QLineEdit>(dialog, "oldPasswordEdit"), QStringLiteral("not it"));
     QTest::keyClicks(child<QLineEdit>(dialog, "newPasswordEdit"), QStringLiteral("better22"));
@@ -645,6 +648,39 @@ TEST_F(ChooserDeletionTest, RefusedDeletionTakesTheOverlayDownAtOnceAndSaysSo)
         EXPECT_FALSE(overlayShown());
         EXPECT_EQ(loginModel()->getProfile()->getProfileName(), QStringLiteral("Only"));
     }
+}
+
+// Taken, then reported at its end as failed (a folder of its copies that
+// cannot be removed): the overlay goes, the list is read again with the
+// profile still there, and the person is told.
+TEST_F(ChooserDeletionTest, DeletionReportedFailedAtItsEndIsSaid)
+{
+    for (const wchar_t* name : { L"First", L"Second" })
+        ASSERT_STREQ(vlBackup_CreateProfile(name, L"", L""), L"SUCCESS");
+    ChooseProfileCarouselWidget chooser(loginModel(), nullptr);
+    followDeletions(chooser);
+    chooser.show();
+    vlBackupControl_QueueAnswer("vlBackup_DeleteProfile", L"<result><status>SUCCESS</status></result>");
+    confirmDeletion();
+    child<QPushButton>(chooser, "deleteProfileButton")->click();
+    EXPECT_TRUE(overlayShown());
+    QString said;
+    bool overlayUnderMessage = true;
+    answerNext<vl::view::MessageDialog>([&](vl::view::MessageDialog& message) {
+        QTextDocument shown;
+        shown.setHtml(child<QLabel>(message, "info")->text());
+        said = shown.toPlainText();
+        overlayUnderMessage = overlayShown();
+        message.done(1);
+    });
+    vlBackupControl_QueueEvent(L"<events><event type=\"deleteprofile_error\" name=\"First\"/></events>");
+    ASSERT_TRUE(waitUntil([&said] { return !said.isEmpty(); })) << "the failure was never said";
+    const QString told = vl::core::AppActionController::getInstance()->translate(
+        QStringLiteral("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED"));
+    EXPECT_EQ(said, told.isEmpty() ? QStringLiteral("The profile could not be deleted. Please try again.") : told);
+    EXPECT_FALSE(overlayUnderMessage);
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(chooser.findChild<QWidget*>(QStringLiteral("widgetProfilesList"))->findChildren<QPushButton*>().size(), 2);
 }
 
 TEST_F(ChooserDeletionTest, DeletingTheLastProfileReportsAnEmptyListAndMayEndTheChooser)

@@ -188,10 +188,7 @@ void AppController::slot_engineStarted()
     engineStarted = true;
     const int action = currentAction();
     if (action == CommandLineParser::ACTION_RESET) {
-        auto profile = QSharedPointer<vl::model::ProfileModel>::create();
-        profile->setProfileName(loginPolicy.profile);
-        actionController->deleteProfile(profile);
-        VlApplication::quit(false);
+        resetProfile();
         return;
     }
     if (action == CommandLineParser::ACTION_CHANGE_PASSWORD) {
@@ -199,6 +196,19 @@ void AppController::slot_engineStarted()
         return;
     }
     openLogin(false);
+}
+
+void AppController::resetProfile()
+{
+    auto profile = QSharedPointer<vl::model::ProfileModel>::create();
+    profile->setProfileName(loginPolicy.profile);
+    // The engine deletes the profile after its answer and says when it is
+    // done: quitting at once would stop the deletion before it ends.
+    connect(
+        actionController.data(), &vl::core::IActionController::signal_profileDeleted, this,
+        [] { VlApplication::quit(false); }, Qt::QueuedConnection);
+    if (!actionController->deleteProfile(profile))
+        VlApplication::quit(false);
 }
 
 void AppController::changePassword()

@@ -87,6 +87,8 @@ private:
     // "--stop" and "--quickstop": end the running copy, then quit.
     void stopRunningCopy();
     // "--changepassword": asks the engine, then quits once the outcome is known.
+    // "--reset": deletes the command line's profile, then quits once the engine says it is done.
+    void resetProfile();
     void changePassword();
     void finishPasswordChange(const QString& outcome);
     // A program beside this one in the data folder: "MFC" before ".exe", native

@@ -24,6 +24,9 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace vl::view {
 
 namespace {
@@ -68,9 +71,7 @@ ChooseProfileCarouselWidget::ChooseProfileCarouselWidget(
 
     m_deletionTimeout.setSingleShot(true);
     m_deletionTimeout.setInterval(kDeletionTimeoutMs);
-    // No report from the engine: show what it has now rather than leave
-    // the window locked.
-    connect(&m_deletionTimeout, &QTimer::timeout, this, &ChooseProfileCarouselWidget::slot_profileDeletedUpdate);
+    connect(&m_deletionTimeout, &QTimer::timeout, this, &ChooseProfileCarouselWidget::deletionTimedOut);
 
     m_actionController
         = vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT);
@@ -245,8 +246,11 @@ void ChooseProfileCarouselWidget::slot_deleteButton()
     m_pleaseWait->setParentGeometry(this);
     m_pleaseWait->showPleaseWait(false);
     m_deletionTimeout.start();
+    // The engine deletes it as a job of its own: the overlay stays until it reports the end.
+    m_deleting = profile->getProfileName();
     if (!m_actionController->deleteProfile(profile)) {
-        // Refused at once: no report will come to end the wait.
+        // Refused at once, and said now: its report only reads the list again.
+        m_deleting.clear();
         hideDeletionOverlay();
         showDeletionRefused();
     }
@@ -273,6 +277,20 @@ void ChooseProfileCarouselWidget::hideDeletionOverlay()
 
 void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
 {
+    const QString asked = std::exchange(m_deleting, QString());
+    if (!readProfilesAgain())
+        return;
+    // Reported, and the profile is still there: the deletion failed, and the person is told.
+    const bool stayed = std::any_of(m_profileList.cbegin(), m_profileList.cend(),
+        [&asked](const auto& profile) { return profile && profile->getProfileName() == asked; });
+    if (!asked.isEmpty() && stayed)
+        showDeletionRefused();
+}
+
+void ChooseProfileCarouselWidget::deletionTimedOut() { readProfilesAgain(); }
+
+bool ChooseProfileCarouselWidget::readProfilesAgain()
+{
     m_profileList.clear();
     m_actionController->listProfiles(m_profileList);
     showUnopenedProfiles();
@@ -283,13 +301,14 @@ void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
         m_loginProfileModel->setTypedPassword(QString());
         // Last step: the receivers close the login window and this chooser with it.
         emit signal_profileListEmpty();
-        return;
+        return false;
     }
     m_loginProfileModel->setProfile({});
     m_carousel->setProfileList(m_profileList);
     if (!m_loginProfileModel->getProfile())
         showEmptyState();
     hideDeletionOverlay();
+    return true;
 }
 
 void ChooseProfileCarouselWidget::slot_profileOpenError()

@@ -68,6 +68,12 @@ private:
     void fitNotice();
     void hideDeletionOverlay();
     void showDeletionRefused();
+    // Reads the profiles again after a deletion; false when the chooser was
+    // left with none (and may be gone).
+    bool readProfilesAgain();
+    // No report from the engine in time: what it has now is shown rather than
+    // the window left locked; its report, when it comes, is taken all the same.
+    void deletionTimedOut();
 
     std::unique_ptr<Ui::ChooseProfileCarouselWidget> m_ui;
     QSharedPointer<BackupSummaryWidget> m_summary;
@@ -75,6 +81,8 @@ private:
     QSharedPointer<CarouselWidget> m_carousel;
     QSharedPointer<PleaseWaitDialog> m_pleaseWait;
     QTimer m_deletionTimeout;
+    // The profile whose deletion the engine took and has not reported yet.
+    QString m_deleting;
     QStringList m_unopenedReasons;
     // "Log in" was pressed with no profile that opens: the notice says why nothing opened.
     bool m_loginRefused = false;
