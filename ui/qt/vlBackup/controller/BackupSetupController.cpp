@@ -67,10 +67,13 @@ BackupSetupController::BackupSetupController(bool installedFlag, bool engineStar
         &BackupSetupController::slot_processRequestResult);
     connect(actionController.data(), &vl::core::BackupActionController::signal_migration, this,
         &BackupSetupController::slot_processMigration);
+    keyWork.setMaxThreadCount(1);
 }
 
 BackupSetupController::~BackupSetupController()
 {
+    // A key being made finishes first; its answer then goes nowhere.
+    keyWork.waitForDone();
     profileModel.reset();
     appActionController.reset();
     actionController.reset();
@@ -156,6 +159,8 @@ void BackupSetupController::changeStep(setupState_t newState)
 
 void BackupSetupController::slot_nextSteps()
 {
+    if (workingOn == state)
+        return;
     switch (state) {
     case SETUP_WELCOME:
         if (installed)
@@ -199,6 +204,8 @@ void BackupSetupController::slot_nextSteps()
 
 void BackupSetupController::slot_backSteps()
 {
+    if (workingOn == state)
+        return;
     if (state == SETUP_INSTALL)
         changeStep(SETUP_WELCOME);
     else if (state == SETUP_PROFILE)
@@ -267,7 +274,28 @@ void BackupSetupController::installEnd()
 void BackupSetupController::createProfile()
 {
     emit signal_showPleaseWait();
-    actionController->createProfile(profileModel);
+    offWindowThread(
+        [name = profileModel->getProfileName(), password = profileModel->getProfilePassword1(),
+            hint = profileModel->getProfileHint()] {
+            return vl::core::BackupActionController::makeProfile(name, password, hint);
+        },
+        &BackupSetupController::profileCreated);
+}
+
+void BackupSetupController::offWindowThread(
+    std::function<vl::core::RequestResult()> work, void (BackupSetupController::*done)(const vl::core::RequestResult&))
+{
+    workingOn = state;
+    // `this` outlives the job: the destructor waits for it.
+    keyWork.start([this, work = std::move(work), done] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, result = work()] {
+                workingOn.reset();
+                (this->*done)(result);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void BackupSetupController::autoCreateProfile()
@@ -336,33 +364,9 @@ void BackupSetupController::slot_processRequestResult(vl::core::lastRequestType_
         if (!result.isError())
             engineStarted = true;
         break;
-    case vl::core::REQUEST_CREATE_PROFILE: {
-        if (result.isError()) {
-            emit signal_hidePleaseWait();
-            emit signal_profileCreationError(result);
-            break;
-        }
-        const auto manager = vl::model::ModelLazyFactory::getProfileManager();
-        const auto current = branding();
-        if (manager && !manager->isInstalled()
-            && ((current && current->autoInstallBackupManager()) || manager->installAsked())) {
-            appActionController->installManagerSoftware();
-            manager->setDefaultProfile(true);
-        }
-        const QString name = profileModel->getProfileName();
-        if (manager && manager->isDefaultProfile()) {
-            actionController->setProfileManagerDefaultProfile(name);
-            manager->setDefaultProfile(name);
-        }
-        // The wizard goes on when the engine reports the profile loaded; a
-        // refusal here would leave the please-wait overlay up for ever.
-        if (!actionController->setCurrentProfile(name, profileModel->getProfilePassword1())) {
-            emit signal_hidePleaseWait();
-            emit signal_profileCreationError(vl::core::RequestResult::fromValue(
-                QStringLiteral("00"), QStringLiteral("MEDIUM"), QStringLiteral("Can't open profile")));
-        }
+    case vl::core::REQUEST_CREATE_PROFILE:
+        profileCreated(result);
         break;
-    }
     case vl::core::REQUEST_LOAD_PROFILE: {
         const QPointer<BackupSetupController> self(this);
         if (result.isError())
@@ -383,6 +387,46 @@ void BackupSetupController::slot_processRequestResult(vl::core::lastRequestType_
     default:
         break;
     }
+}
+
+void BackupSetupController::profileCreated(const vl::core::RequestResult& result)
+{
+    if (result.isError()) {
+        emit signal_hidePleaseWait();
+        emit signal_profileCreationError(result);
+        return;
+    }
+    const auto manager = vl::model::ModelLazyFactory::getProfileManager();
+    const auto current = branding();
+    if (manager && !manager->isInstalled()
+        && ((current && current->autoInstallBackupManager()) || manager->installAsked())) {
+        appActionController->installManagerSoftware();
+        manager->setDefaultProfile(true);
+    }
+    const QString name = profileModel->getProfileName();
+    if (manager && manager->isDefaultProfile()) {
+        actionController->setProfileManagerDefaultProfile(name);
+        manager->setDefaultProfile(name);
+    }
+    // The wizard goes on when the engine reports the profile loaded; the
+    // please-wait stays until then.
+    offWindowThread(
+        [name, password = profileModel->getProfilePassword1()] {
+            return vl::core::BackupActionController::openProfile(name, password)
+                ? vl::core::RequestResult()
+                : vl::core::RequestResult::fromValue(
+                    QStringLiteral("00"), QStringLiteral("MEDIUM"), QStringLiteral("Can't open profile"));
+        },
+        &BackupSetupController::profileOpened);
+}
+
+void BackupSetupController::profileOpened(const vl::core::RequestResult& result)
+{
+    // A refusal here would leave the please-wait overlay up for ever.
+    if (!result.isError())
+        return;
+    emit signal_hidePleaseWait();
+    emit signal_profileCreationError(result);
 }
 
 void BackupSetupController::profileLoaded()

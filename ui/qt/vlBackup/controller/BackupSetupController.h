@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
+#include <optional>
 
 namespace vl::core {
 class AppActionController;
@@ -110,6 +112,19 @@ protected:
 private:
     // The new profile is open: defaults, save and the page that follows.
     void profileLoaded();
+    // The engine's answer to creating the profile: on to making it current.
+    void profileCreated(const vl::core::RequestResult& result);
+    void profileOpened(const vl::core::RequestResult& result);
+    // Runs `work` (making a key from a password, which takes long) off the
+    // window's thread and hands its result to `done` on the window's thread.
+    // The page it started on takes no Next or Back meanwhile.
+    void offWindowThread(std::function<vl::core::RequestResult()> work,
+        void (BackupSetupController::*done)(const vl::core::RequestResult&));
+
+    // One job at a time; the destructor waits for it, so no thread outlives the wizard.
+    QThreadPool keyWork;
+    // The page whose Next started the work running on keyWork.
+    std::optional<vl::view::setupState_t> workingOn;
 };
 
 } // namespace vl::controller
