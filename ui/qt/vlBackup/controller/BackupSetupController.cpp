@@ -181,7 +181,8 @@ void BackupSetupController::slot_nextSteps()
         }
         break;
     case SETUP_ONLINE_OR_SERVICES:
-        // Saving an encrypted profile seals its key, which takes long on a busy computer: the wizard shows it works.
+        // Saving writes the profile's records, on its drive too, which takes a moment on a busy computer: the
+        // wizard shows it works.
         emit signal_showPleaseWait();
         saveAndBackUp();
         break;
