@@ -1195,7 +1195,10 @@ TEST_F(SetupWalk, KeyIsMadeOffTheWindowThreadWhileThePleaseWaitShows)
         KeyHold hold;
         auto window = std::make_unique<BackupSetupWindow>(true, false, false);
         // Never left held, whatever fails: the window waits for the work as it goes.
-        const auto released = qScopeGuard([&hold] { hold.release(); });
+        const auto released = qScopeGuard([&hold] {
+            hold.release();
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        });
         window->show();
         auto* next = child<QPushButton>(window.get(), "nextButton");
         auto* back = child<QPushButton>(window.get(), "backButton");
