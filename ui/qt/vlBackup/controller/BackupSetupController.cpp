@@ -67,13 +67,13 @@ BackupSetupController::BackupSetupController(bool installedFlag, bool engineStar
         &BackupSetupController::slot_processRequestResult);
     connect(actionController.data(), &vl::core::BackupActionController::signal_migration, this,
         &BackupSetupController::slot_processMigration);
-    keyWork.setMaxThreadCount(1);
 }
 
 BackupSetupController::~BackupSetupController()
 {
     // A key being made finishes first; its answer then goes nowhere.
-    keyWork.waitForDone();
+    if (keyWork.joinable())
+        keyWork.join();
     profileModel.reset();
     appActionController.reset();
     actionController.reset();
@@ -287,16 +287,34 @@ void BackupSetupController::offWindowThread(
     std::function<vl::core::RequestResult()> work, void (BackupSetupController::*done)(const vl::core::RequestResult&))
 {
     workingOn = state;
+    keyAnswerTaker = done;
+    // The job before has handed its answer over: its thread is ending.
+    if (keyWork.joinable())
+        keyWork.join();
     // `this` outlives the job: the destructor waits for it.
-    keyWork.start([this, work = std::move(work), done] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, result = work()] {
-                workingOn.reset();
-                (this->*done)(result);
-            },
-            Qt::QueuedConnection);
+    keyWork = std::thread([this, work = std::move(work)] {
+        vl::core::RequestResult answer = work();
+        {
+            const std::lock_guard lock(keyAnswerMutex);
+            keyAnswer = std::move(answer);
+        }
+        // By name and without arguments: the answer itself goes through the
+        // mutex, a hand-over ThreadSanitizer sees, not through Qt's queue.
+        QMetaObject::invokeMethod(this, "slot_keyWorkDone", Qt::QueuedConnection);
     });
+}
+
+void BackupSetupController::slot_keyWorkDone()
+{
+    std::optional<vl::core::RequestResult> answer;
+    {
+        const std::lock_guard lock(keyAnswerMutex);
+        answer.swap(keyAnswer);
+    }
+    if (!answer)
+        return;
+    workingOn.reset();
+    (this->*keyAnswerTaker)(*answer);
 }
 
 void BackupSetupController::autoCreateProfile()

@@ -7,10 +7,10 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
-#include <QThreadPool>
-
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace vl::core {
 class AppActionController;
@@ -83,6 +83,8 @@ public slots:
 
 private slots:
     void slot_processMigration(bool done);
+    // The answer of the work done off the window's thread, taken on it.
+    void slot_keyWorkDone();
 
 protected:
     void createProfile();
@@ -122,8 +124,12 @@ private:
         void (BackupSetupController::*done)(const vl::core::RequestResult&));
 
     // One job at a time; the destructor waits for it, so no thread outlives the wizard.
-    QThreadPool keyWork;
-    // The page whose Next started the work running on keyWork.
+    std::thread keyWork;
+    // The job's answer, handed from its thread to the window's.
+    std::mutex keyAnswerMutex;
+    std::optional<vl::core::RequestResult> keyAnswer;
+    void (BackupSetupController::*keyAnswerTaker)(const vl::core::RequestResult&) = nullptr;
+    // The page whose Next started the work.
     std::optional<vl::view::setupState_t> workingOn;
 };
 
