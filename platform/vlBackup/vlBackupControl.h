@@ -63,9 +63,12 @@ VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
 // not yet renamed into place), "batch-renamed" (in place and their folders
 // flushed, not yet reported), "version-set-aside" (a replaced copy moved to
 // its versions, which are not trimmed yet), and "restore-written", "restore-durable",
-// "restore-renamed" for a restore's batch, and "record-write" (a profile's
-// records decided on, about to be written). For tests that stop the engine
-// there; the hook runs before the work that follows the point.
+// "restore-renamed" for a restore's batch, "record-write" (a profile's
+// records decided on, about to be written), and "key-from-password" (a
+// profile's key about to be sealed with its password when it is made, or
+// opened with it when it is made current: the long part of those calls; on
+// the thread of the call). For tests that stop the engine there; the hook
+// runs before the work that follows the point.
 VLBACKUP_API void vlBackupControl_SetCopyPointHook(void (*hook)(const char* point, void* user), void* user);
 // The most files a batch of a backup's copies or a restore's files holds
 // (0, the default: the engine's own number).

@@ -304,6 +304,8 @@ TEST_F(SetupWizard, FailedSaveIsReportedAndStartsNoBackup)
         for (int i = 0; i < c.refusals; ++i)
             vlBackupControl_QueueAnswer("vlBackup_UpdateCurrentProfile", L"<error><code>5</code></error>");
         play({ c.failing });
+        // The profile is made and opened off the window's thread: the failed save follows.
+        ASSERT_TRUE(waitUntil([this] { return !windows->messages.isEmpty(); })) << "waited for the failure's message";
         EXPECT_EQ(vlBackupControl_CallCount("vlBackup_StartSync"), 0u);
         ASSERT_EQ(windows->messages.size(), 1);
         EXPECT_EQ(windows->messages.at(0).key, QLatin1String("QT_BACKUP_BCKP_AN_ERROR_HAS_OCCURED"));
@@ -435,7 +437,7 @@ TEST_F(SetupWizard, WizardClosedDuringItsMessages)
                          for (int i = 0; i < 2; ++i)
                              vlBackupControl_QueueAnswer("vlBackup_UpdateCurrentProfile", L"<error><code>5</code></error>");
                          wizard->slot_nextSteps();
-                         waitUntil([] { return false; }, 300);
+                         waitUntil([this] { return !windows->messages.isEmpty(); });
                      } });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

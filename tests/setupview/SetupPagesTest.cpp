@@ -44,10 +44,15 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 
 // The pictures the pages' style sheets name.
 static void registerPictures()
@@ -1089,6 +1094,170 @@ TEST_F(SetupWalk, NextPressedRightAfterTypingThePasswordActs)
             EXPECT_EQ(pages->currentIndex(), 2);
             EXPECT_EQ(vlBackupControl_CallCount("vlBackup_CreateProfile"), 0u);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Holds the engine where it makes a key from a password until released. A
+// key made on the window's thread is only counted: held there, it would hold
+// the test too.
+class KeyHold
+{
+public:
+    static void hook(const char* point, void* user)
+    {
+        if (qstrcmp(point, "key-from-password") == 0)
+            static_cast<KeyHold*>(user)->reached();
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    int held() const
+    {
+        const std::lock_guard lock(mutex);
+        return heldCount;
+    }
+    int onWindowThread() const
+    {
+        const std::lock_guard lock(mutex);
+        return windowThreadCount;
+    }
+
+private:
+    void reached()
+    {
+        std::unique_lock lock(mutex);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++windowThreadCount;
+            return;
+        }
+        ++heldCount;
+        changed.wait_for(lock, std::chrono::minutes(5), [this] { return released; });
+    }
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    int heldCount = 0;
+    int windowThreadCount = 0;
+    bool released = false;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int painted = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+vl::view::PleaseWaitDialog* shownPleaseWait()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* overlay = qobject_cast<vl::view::PleaseWaitDialog*>(widget); overlay && overlay->isVisible())
+            return overlay;
+    return nullptr;
+}
+
+// Next on the profile page of an encrypted profile: the engine makes the
+// key from the password, which takes long on a busy computer. It does so off
+// the window's thread: the window shows the please-wait and repaints it,
+// Next and Back do nothing more meanwhile, and the wizard goes on once the
+// key is made. Closed meanwhile, the wizard waits for the work, whose answer
+// goes nowhere.
+TEST_F(SetupWalk, KeyIsMadeOffTheWindowThreadWhileThePleaseWaitShows)
+{
+    struct Case {
+        const char* name;
+        // A profile of its own: the drive keeps the records of the one before.
+        QString profile;
+        bool closedMeanwhile;
+    };
+    const Case cases[] = { { "goes on", QStringLiteral("Home"), false },
+        { "closed meanwhile", QStringLiteral("Work"), true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
+        vlBackupControl_ClearJournal();
+        KeyHold hold;
+        auto window = std::make_unique<BackupSetupWindow>(true, false, false);
+        // Never left held, whatever fails: the window waits for the work as it goes.
+        const auto released = qScopeGuard([&hold] {
+            hold.release();
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        });
+        window->show();
+        auto* next = child<QPushButton>(window.get(), "nextButton");
+        auto* back = child<QPushButton>(window.get(), "backButton");
+        auto* pages = child<QStackedWidget>(window.get(), "layoutWidget_");
+        const auto click = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); };
+        click(child<QCheckBox>(window.get(), "checkContrat"));
+        click(next);
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+        auto* name = child<QLineEdit>(window.get(), "profileNameValue");
+        name->selectAll();
+        QTest::keyClicks(name, c.profile);
+        click(child<QCheckBox>(window.get(), "encryptCheckBox"));
+        QTest::keyClicks(child<QLineEdit>(window.get(), "passwordValue"), QStringLiteral("Secret12"));
+        QTest::keyClicks(child<QLineEdit>(window.get(), "passwordConfValue"), QStringLiteral("Secret12"));
+        validateNow(*window->findChild<BackupProfileWidget*>());
+        ASSERT_TRUE(next->isEnabled());
+        // Set once the engine has started: its start forgets the hook.
+        vlBackupControl_SetCopyPointHook(&KeyHold::hook, &hold);
+        click(next);
+        ASSERT_TRUE(waitUntil([&hold] { return hold.held() > 0 || hold.onWindowThread() > 0; }))
+            << "waited for the engine to make the profile's key\n"
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        ASSERT_EQ(hold.onWindowThread(), 0) << "the key was made on the window's thread";
+
+        // The key is being made: the window's thread paints the please-wait.
+        vl::view::PleaseWaitDialog* overlay = shownPleaseWait();
+        ASSERT_NE(overlay, nullptr) << "no please-wait shows while the key is made";
+        PaintCounter paints;
+        overlay->installEventFilter(&paints);
+        overlay->update();
+        EXPECT_TRUE(waitUntil([&paints] { return paints.painted > 0; })) << "waited for the please-wait to repaint";
+        overlay->removeEventFilter(&paints);
+        // Next (as Enter gives it) and Back do nothing more.
+        next->click();
+        back->click();
+        EXPECT_EQ(pages->currentIndex(), 2);
+        EXPECT_EQ(hold.held(), 1);
+
+        if (c.closedMeanwhile) {
+            hold.release();
+            window.reset();
+            // Whatever the work would have said is past: a queued call posted now runs after it.
+            bool passed = false;
+            QTimer::singleShot(0, [&passed] { passed = true; });
+            ASSERT_TRUE(waitUntil([&passed] { return passed; }));
+            EXPECT_EQ(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
+            EXPECT_EQ(vlBackupControl_CallCount("vlBackup_SetCurrentProfile"), 0u);
+            EXPECT_EQ(shownPleaseWait(), nullptr);
+            continue;
+        }
+        hold.release();
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }))
+            << "waited for the online page\n"
+            << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
+        EXPECT_EQ(shownPleaseWait(), nullptr);
+        EXPECT_FALSE(child<QLabel>(window.get(), "errorTxt")->isVisible());
+        EXPECT_EQ(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
+        EXPECT_EQ(vlBackupControl_CallCount("vlBackup_SetCurrentProfile"), 1u);
+        EXPECT_TRUE(next->isVisible() && next->isEnabled());
     }
 }
 

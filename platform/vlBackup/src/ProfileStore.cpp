@@ -496,6 +496,7 @@ ProfileStore::CreateResult ProfileStore::create(const std::wstring& name, const 
     profile.xml = newProfileXml(name, hint, hostId, !password.empty(), localRoot);
     m_lastFailure = L"its password check and key could not be made";
     if (!password.empty()) {
+        drive::reachedPoint("key-from-password");
         const crypto::Key key = crypto::DataKey::random();
         const auto sealed = key ? crypto::seal(*key, password) : std::nullopt;
         if (!sealed)
@@ -621,6 +622,7 @@ bool ProfileStore::unlock(const std::wstring& name, const std::wstring& password
     Profile& profile = it->second;
     crypto::Key key;
     if (!profile.key.isNull()) {
+        drive::reachedPoint("key-from-password");
         key = crypto::open(profile.key, password);
         // One side's sealed key was damaged: the other side's opens.
         if (!key && profile.spare && !profile.spare->key.isNull()) {

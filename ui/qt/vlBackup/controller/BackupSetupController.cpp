@@ -71,6 +71,9 @@ BackupSetupController::BackupSetupController(bool installedFlag, bool engineStar
 
 BackupSetupController::~BackupSetupController()
 {
+    // A key being made finishes first; its answer then goes nowhere.
+    if (keyWork.joinable())
+        keyWork.join();
     profileModel.reset();
     appActionController.reset();
     actionController.reset();
@@ -156,6 +159,8 @@ void BackupSetupController::changeStep(setupState_t newState)
 
 void BackupSetupController::slot_nextSteps()
 {
+    if (workingOn == state)
+        return;
     switch (state) {
     case SETUP_WELCOME:
         if (installed)
@@ -176,7 +181,8 @@ void BackupSetupController::slot_nextSteps()
         }
         break;
     case SETUP_ONLINE_OR_SERVICES:
-        // Saving an encrypted profile seals its key, which takes long on a busy computer: the wizard shows it works.
+        // Saving writes the profile's records, on its drive too, which takes a moment on a busy computer: the
+        // wizard shows it works.
         emit signal_showPleaseWait();
         saveAndBackUp();
         break;
@@ -199,6 +205,8 @@ void BackupSetupController::slot_nextSteps()
 
 void BackupSetupController::slot_backSteps()
 {
+    if (workingOn == state)
+        return;
     if (state == SETUP_INSTALL)
         changeStep(SETUP_WELCOME);
     else if (state == SETUP_PROFILE)
@@ -267,7 +275,46 @@ void BackupSetupController::installEnd()
 void BackupSetupController::createProfile()
 {
     emit signal_showPleaseWait();
-    actionController->createProfile(profileModel);
+    offWindowThread(
+        [name = profileModel->getProfileName(), password = profileModel->getProfilePassword1(),
+            hint = profileModel->getProfileHint()] {
+            return vl::core::BackupActionController::makeProfile(name, password, hint);
+        },
+        &BackupSetupController::profileCreated);
+}
+
+void BackupSetupController::offWindowThread(
+    std::function<vl::core::RequestResult()> work, void (BackupSetupController::*done)(const vl::core::RequestResult&))
+{
+    workingOn = state;
+    keyAnswerTaker = done;
+    // The job before has handed its answer over: its thread is ending.
+    if (keyWork.joinable())
+        keyWork.join();
+    // `this` outlives the job: the destructor waits for it.
+    keyWork = std::thread([this, work = std::move(work)] {
+        vl::core::RequestResult answer = work();
+        {
+            const std::lock_guard lock(keyAnswerMutex);
+            keyAnswer = std::move(answer);
+        }
+        // By name and without arguments: the answer itself goes through the
+        // mutex, a hand-over ThreadSanitizer sees, not through Qt's queue.
+        QMetaObject::invokeMethod(this, "slot_keyWorkDone", Qt::QueuedConnection);
+    });
+}
+
+void BackupSetupController::slot_keyWorkDone()
+{
+    std::optional<vl::core::RequestResult> answer;
+    {
+        const std::lock_guard lock(keyAnswerMutex);
+        answer.swap(keyAnswer);
+    }
+    if (!answer)
+        return;
+    workingOn.reset();
+    (this->*keyAnswerTaker)(*answer);
 }
 
 void BackupSetupController::autoCreateProfile()
@@ -336,33 +383,9 @@ void BackupSetupController::slot_processRequestResult(vl::core::lastRequestType_
         if (!result.isError())
             engineStarted = true;
         break;
-    case vl::core::REQUEST_CREATE_PROFILE: {
-        if (result.isError()) {
-            emit signal_hidePleaseWait();
-            emit signal_profileCreationError(result);
-            break;
-        }
-        const auto manager = vl::model::ModelLazyFactory::getProfileManager();
-        const auto current = branding();
-        if (manager && !manager->isInstalled()
-            && ((current && current->autoInstallBackupManager()) || manager->installAsked())) {
-            appActionController->installManagerSoftware();
-            manager->setDefaultProfile(true);
-        }
-        const QString name = profileModel->getProfileName();
-        if (manager && manager->isDefaultProfile()) {
-            actionController->setProfileManagerDefaultProfile(name);
-            manager->setDefaultProfile(name);
-        }
-        // The wizard goes on when the engine reports the profile loaded; a
-        // refusal here would leave the please-wait overlay up for ever.
-        if (!actionController->setCurrentProfile(name, profileModel->getProfilePassword1())) {
-            emit signal_hidePleaseWait();
-            emit signal_profileCreationError(vl::core::RequestResult::fromValue(
-                QStringLiteral("00"), QStringLiteral("MEDIUM"), QStringLiteral("Can't open profile")));
-        }
+    case vl::core::REQUEST_CREATE_PROFILE:
+        profileCreated(result);
         break;
-    }
     case vl::core::REQUEST_LOAD_PROFILE: {
         const QPointer<BackupSetupController> self(this);
         if (result.isError())
@@ -383,6 +406,46 @@ void BackupSetupController::slot_processRequestResult(vl::core::lastRequestType_
     default:
         break;
     }
+}
+
+void BackupSetupController::profileCreated(const vl::core::RequestResult& result)
+{
+    if (result.isError()) {
+        emit signal_hidePleaseWait();
+        emit signal_profileCreationError(result);
+        return;
+    }
+    const auto manager = vl::model::ModelLazyFactory::getProfileManager();
+    const auto current = branding();
+    if (manager && !manager->isInstalled()
+        && ((current && current->autoInstallBackupManager()) || manager->installAsked())) {
+        appActionController->installManagerSoftware();
+        manager->setDefaultProfile(true);
+    }
+    const QString name = profileModel->getProfileName();
+    if (manager && manager->isDefaultProfile()) {
+        actionController->setProfileManagerDefaultProfile(name);
+        manager->setDefaultProfile(name);
+    }
+    // The wizard goes on when the engine reports the profile loaded; the
+    // please-wait stays until then.
+    offWindowThread(
+        [name, password = profileModel->getProfilePassword1()] {
+            return vl::core::BackupActionController::openProfile(name, password)
+                ? vl::core::RequestResult()
+                : vl::core::RequestResult::fromValue(
+                    QStringLiteral("00"), QStringLiteral("MEDIUM"), QStringLiteral("Can't open profile"));
+        },
+        &BackupSetupController::profileOpened);
+}
+
+void BackupSetupController::profileOpened(const vl::core::RequestResult& result)
+{
+    // A refusal here would leave the please-wait overlay up for ever.
+    if (!result.isError())
+        return;
+    emit signal_hidePleaseWait();
+    emit signal_profileCreationError(result);
 }
 
 void BackupSetupController::profileLoaded()

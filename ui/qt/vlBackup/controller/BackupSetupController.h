@@ -7,8 +7,10 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
-
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace vl::core {
 class AppActionController;
@@ -81,6 +83,8 @@ public slots:
 
 private slots:
     void slot_processMigration(bool done);
+    // The answer of the work done off the window's thread, taken on it.
+    void slot_keyWorkDone();
 
 protected:
     void createProfile();
@@ -110,6 +114,23 @@ protected:
 private:
     // The new profile is open: defaults, save and the page that follows.
     void profileLoaded();
+    // The engine's answer to creating the profile: on to making it current.
+    void profileCreated(const vl::core::RequestResult& result);
+    void profileOpened(const vl::core::RequestResult& result);
+    // Runs `work` (making a key from a password, which takes long) off the
+    // window's thread and hands its result to `done` on the window's thread.
+    // The page it started on takes no Next or Back meanwhile.
+    void offWindowThread(std::function<vl::core::RequestResult()> work,
+        void (BackupSetupController::*done)(const vl::core::RequestResult&));
+
+    // One job at a time; the destructor waits for it, so no thread outlives the wizard.
+    std::thread keyWork;
+    // The job's answer, handed from its thread to the window's.
+    std::mutex keyAnswerMutex;
+    std::optional<vl::core::RequestResult> keyAnswer;
+    void (BackupSetupController::*keyAnswerTaker)(const vl::core::RequestResult&) = nullptr;
+    // The page whose Next started the work.
+    std::optional<vl::view::setupState_t> workingOn;
 };
 
 } // namespace vl::controller

@@ -94,6 +94,13 @@ public:
     void dropPasswordChange() override;
     QString onlineGetPurchaseLink() override;
 
+    // Makes the profile `name` (the engine's answer as the creation's result)
+    // and makes a profile current. Both make a key from the password, which
+    // takes long: they touch nothing but the engine, so that they may run off
+    // the window's thread.
+    [[nodiscard]] static RequestResult makeProfile(const QString& name, const QString& password, const QString& hint);
+    [[nodiscard]] static bool openProfile(const QString& name, const QString& password);
+
     // Engine start with an explicit install path.
     void startEngine(const QString& installPath);
     // Handles one event text of the engine's queue; works on the process-wide controller.

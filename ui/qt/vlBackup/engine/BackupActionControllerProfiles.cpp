@@ -77,16 +77,21 @@ void BackupActionController::createProfile(QSharedPointer<vl::model::ProfileMode
 {
     if (!profile)
         return;
-    const QString answer = fromEngine(vlBackup_CreateProfile(EngineString(profile->getProfileName()),
-        EngineString(profile->getProfilePassword1()), EngineString(profile->getProfileHint())));
-    RequestResult result;
+    emit signal_requestProcessed(REQUEST_CREATE_PROFILE,
+        makeProfile(profile->getProfileName(), profile->getProfilePassword1(), profile->getProfileHint()));
+}
+
+RequestResult BackupActionController::makeProfile(const QString& name, const QString& password, const QString& hint)
+{
+    const QString answer
+        = fromEngine(vlBackup_CreateProfile(EngineString(name), EngineString(password), EngineString(hint)));
     if (answer == QLatin1String("EXISTING"))
-        result = RequestResult::fromValue(
+        return RequestResult::fromValue(
             QStringLiteral("65719"), QStringLiteral("MEDIUM"), QStringLiteral("Profile already exist"));
-    else if (answer != QLatin1String("SUCCESS"))
-        result = RequestResult::fromValue(
+    if (answer != QLatin1String("SUCCESS"))
+        return RequestResult::fromValue(
             QStringLiteral("65737"), QStringLiteral("MEDIUM"), QStringLiteral("Profile creation error"));
-    emit signal_requestProcessed(REQUEST_CREATE_PROFILE, result);
+    return {};
 }
 
 bool BackupActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel> profile)
@@ -101,6 +106,11 @@ bool BackupActionController::deleteProfile(QSharedPointer<vl::model::ProfileMode
 }
 
 bool BackupActionController::setCurrentProfile(const QString& name, const QString& password)
+{
+    return openProfile(name, password);
+}
+
+bool BackupActionController::openProfile(const QString& name, const QString& password)
 {
     return !RequestResult::fromXml(fromEngine(vlBackup_SetCurrentProfile(EngineString(name), EngineString(password))))
                 .isError();
