@@ -14,10 +14,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <system_error>
 
 namespace vl::sync {
 
@@ -126,10 +124,10 @@ FolderCache::Held FolderCache::reach(const QByteArray& relative)
 FolderCache::Held FolderCache::reachLocked(const QByteArray& relative)
 {
     if (relative.isEmpty()) {
-        if (!m_root && m_how == Reach::AsPersonHasIt) {
-            std::error_code made;
-            std::filesystem::create_directories(m_rootPath.toStdString(), made);
-            FolderHandle root = FolderHandle::open(m_rootPath);
+        if (!m_root && m_how == Reach::Restore) {
+            // The restore's folder as the person has it; what is missing of it
+            // made part by part from the nearest folder there.
+            FolderHandle root = vl::guarded::Folder::make(m_rootPath.toStdString());
             if (root.isOpen()) {
                 claim(relative, root);
                 m_root = std::make_shared<const FolderHandle>(std::move(root));
@@ -145,33 +143,23 @@ FolderCache::Held FolderCache::reachLocked(const QByteArray& relative)
         errno = EINVAL;
         return nullptr;
     }
-    FolderHandle handle;
-    if (m_how == Reach::AsPersonHasIt) {
-        std::error_code made;
-        const QByteArray path = m_rootPath + '/' + relative;
-        std::filesystem::create_directories(path.toStdString(), made);
-        handle = FolderHandle::open(path);
-        if (made && !handle.isOpen())
-            errno = made.value();
-    } else {
-        const Held parent = reachLocked(parentOf(relative));
-        if (!parent)
-            return nullptr;
-        const QByteArray leaf = leafOf(relative);
-        handle = parent->below(leaf);
-        if (!handle.isOpen() && errno == ENOENT && m_how == Reach::Guarded) {
-            // Its entry is on the disk only once the folder above is flushed.
-            handle = parent->below(leaf, true);
-            if (handle.isOpen())
-                m_madeIn.insert(parentOf(relative));
-        }
-        // A link or a file standing in a folder's place says so.
-        if (!handle.isOpen() && (errno == ELOOP || errno == ENOTDIR)) {
-            struct stat info {
-            };
-            if (::fstatat(parent->fd(), leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-                errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
-        }
+    const Held parent = reachLocked(parentOf(relative));
+    if (!parent)
+        return nullptr;
+    const QByteArray leaf = leafOf(relative);
+    FolderHandle handle = parent->below(leaf);
+    if (!handle.isOpen() && errno == ENOENT && m_how != Reach::Reading) {
+        // Its entry is on the disk only once the folder above is flushed.
+        handle = parent->below(leaf, true);
+        if (handle.isOpen())
+            m_madeIn.insert(parentOf(relative));
+    }
+    // A link or a file standing in a folder's place says so.
+    if (!handle.isOpen() && (errno == ELOOP || errno == ENOTDIR)) {
+        struct stat info {
+        };
+        if (::fstatat(parent->fd(), leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
     }
     struct stat info {
     };
@@ -183,12 +171,12 @@ FolderCache::Held FolderCache::reachLocked(const QByteArray& relative)
             errno = ESTALE;
             return nullptr;
         }
-        if (m_how == Reach::AsPersonHasIt)
+        if (m_how == Reach::Restore)
             (void)::flock(handle.fd(), LOCK_SH | LOCK_NB);
         return m_open.keep(relative, std::move(handle));
     }
     m_known[relative] = { info.st_dev, info.st_ino };
-    if (m_how == Reach::AsPersonHasIt)
+    if (m_how == Reach::Restore)
         claim(relative, handle);
     step("reached", relative);
     return m_open.keep(relative, std::move(handle));
@@ -239,8 +227,8 @@ bool FolderCache::mayHold(const QByteArray& relative, const std::string& name) c
 
 int FolderCache::stillInPlace(const QByteArray& relative)
 {
-    // The person's own folders may be links; nothing of the pass's is checked there.
-    if (m_how == Reach::AsPersonHasIt || relative.isEmpty())
+    // The restore's own folder is taken as the person has it.
+    if (relative.isEmpty())
         return 0;
     std::lock_guard lock(m_mutex);
     Held parent = m_root;

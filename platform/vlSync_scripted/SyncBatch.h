@@ -56,7 +56,10 @@ public:
     enum class Reach {
         Guarded, // part by part below the root, no link followed, missing parts made
         Reading, // the same, nothing made
-        AsPersonHasIt, // by path, links followed, missing folders made: the person's own folders
+        // The person's folders a restore writes in: the root as the person
+        // has it (made when missing), each folder below as Guarded, never
+        // through a link; each held shared while the pass runs.
+        Restore,
     };
     FolderCache(FolderHandle root, QByteArray rootPath, Reach how);
 

@@ -434,7 +434,9 @@ TEST_F(SyncDurableCopies, RestoreStoppedAtAnyStepLeavesEveryFileWhole)
                     EXPECT_EQ(now, renamed ? content(i, "new") : before);
                 else
                     EXPECT_TRUE(now == before || now == content(i, "new"));
-                EXPECT_EQ(QFileInfo::exists(file), renamed || i % 2 == 0 || !now.isEmpty());
+                // A file is there as the person had it or as restored: over
+                // several batches, a later batch's were not renamed yet.
+                EXPECT_EQ(QFileInfo::exists(file), i % 2 == 0 || !now.isEmpty());
             }
 
             // The next restore into the same folder gives everything back and
