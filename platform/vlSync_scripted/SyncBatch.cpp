@@ -58,6 +58,8 @@ constexpr qint64 kMostMilliseconds = 1000;
 // Folders of a batch flushed one by one; more, and the file system is
 // flushed once where it holds little unwritten data to wait for.
 constexpr std::size_t kMostFolderFlushes = 16;
+// How far a batch grows beyond those while the batch before waits on the disk.
+constexpr std::size_t kMostGrowth = 8;
 
 // One flush of a whole file system against a flush of each of `flushes`
 // files or folders, a few at once: each of those costs the disk about as
@@ -386,8 +388,16 @@ void CopyBatch::commit()
 {
     if (m_pending.empty())
         return;
-    // One batch committed while the next is written: no more in flight.
     std::unique_lock lock(m_mutex);
+    // While the batch before waits on the disk, this one grows: the next
+    // round of flushes takes it whole, so a slow disk is waited for in few
+    // rounds, not in one for each second of writing. Up to a bound: the
+    // files pending, the folders a batch holds open.
+    const bool bounded = m_pending.size() >= kMostFiles * kMostGrowth || m_bytes >= kMostBytes * qint64(kMostGrowth)
+        || (!m_staging && m_folders.size() >= vl::guarded::kBatchFolders);
+    if ((m_handed || m_committing) && !bounded && !m_finishing)
+        return;
+    // One batch committed while the next is written: no more in flight.
     m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
     m_handed = std::move(m_pending);
     m_pending.clear();
@@ -405,7 +415,9 @@ void CopyBatch::commit()
 
 void CopyBatch::finish()
 {
+    m_finishing = true;
     commit();
+    m_finishing = false;
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
     if (!m_committer.joinable())

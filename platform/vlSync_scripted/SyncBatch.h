@@ -131,8 +131,8 @@ public:
     // Hands the batch to the committer, which makes it durable, renames it
     // into place, and flushes the folders it touched with the next batch's
     // files (or at the end), then reports each copy in the order added,
-    // while the next batch is written; waits while an earlier batch is still
-    // waiting its turn.
+    // while the next batch is written. While the committer is busy, the
+    // batch is kept to grow, up to a bound; past it, waits for its turn.
     void commit();
     // Commits what was added, flushes the folders of the last batch, and
     // waits until every batch is reported.
@@ -173,6 +173,7 @@ private:
     std::set<QByteArray> m_folders; // of the batch being written
     QElapsedTimer m_clock;
     std::uint64_t m_named = 0;
+    bool m_finishing = false; // the writer's: hand the batch whatever the committer does
     // The committer's: the batch renamed last, waiting for its folders' flush.
     std::vector<Pending> m_placed;
     std::size_t m_placedFiles = 0;
