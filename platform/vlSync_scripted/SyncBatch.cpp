@@ -14,10 +14,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <system_error>
 
 namespace vl::sync {
 
@@ -60,6 +58,8 @@ constexpr qint64 kMostMilliseconds = 1000;
 // Folders of a batch flushed one by one; more, and the file system is
 // flushed once where it holds little unwritten data to wait for.
 constexpr std::size_t kMostFolderFlushes = 16;
+// How far a batch grows beyond those while the batch before waits on the disk.
+constexpr std::size_t kMostGrowth = 8;
 
 // One flush of a whole file system against a flush of each of `flushes`
 // files or folders, a few at once: each of those costs the disk about as
@@ -126,10 +126,10 @@ FolderCache::Held FolderCache::reach(const QByteArray& relative)
 FolderCache::Held FolderCache::reachLocked(const QByteArray& relative)
 {
     if (relative.isEmpty()) {
-        if (!m_root && m_how == Reach::AsPersonHasIt) {
-            std::error_code made;
-            std::filesystem::create_directories(m_rootPath.toStdString(), made);
-            FolderHandle root = FolderHandle::open(m_rootPath);
+        if (!m_root && m_how == Reach::Restore) {
+            // The restore's folder as the person has it; what is missing of it
+            // made part by part from the nearest folder there.
+            FolderHandle root = vl::guarded::Folder::make(m_rootPath.toStdString());
             if (root.isOpen()) {
                 claim(relative, root);
                 m_root = std::make_shared<const FolderHandle>(std::move(root));
@@ -145,26 +145,23 @@ FolderCache::Held FolderCache::reachLocked(const QByteArray& relative)
         errno = EINVAL;
         return nullptr;
     }
-    FolderHandle handle;
-    if (m_how == Reach::AsPersonHasIt) {
-        std::error_code made;
-        const QByteArray path = m_rootPath + '/' + relative;
-        std::filesystem::create_directories(path.toStdString(), made);
-        handle = FolderHandle::open(path);
-        if (made && !handle.isOpen())
-            errno = made.value();
-    } else {
-        const Held parent = reachLocked(parentOf(relative));
-        if (!parent)
-            return nullptr;
-        handle = parent->below(leafOf(relative), m_how == Reach::Guarded);
-        // A link or a file standing in a folder's place says so.
-        if (!handle.isOpen() && (errno == ELOOP || errno == ENOTDIR)) {
-            struct stat info {
-            };
-            if (::fstatat(parent->fd(), leafOf(relative).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-                errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
-        }
+    const Held parent = reachLocked(parentOf(relative));
+    if (!parent)
+        return nullptr;
+    const QByteArray leaf = leafOf(relative);
+    FolderHandle handle = parent->below(leaf);
+    if (!handle.isOpen() && errno == ENOENT && m_how != Reach::Reading) {
+        // Its entry is on the disk only once the folder above is flushed.
+        handle = parent->below(leaf, true);
+        if (handle.isOpen())
+            m_madeIn.insert(parentOf(relative));
+    }
+    // A link or a file standing in a folder's place says so.
+    if (!handle.isOpen() && (errno == ELOOP || errno == ENOTDIR)) {
+        struct stat info {
+        };
+        if (::fstatat(parent->fd(), leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
     }
     struct stat info {
     };
@@ -176,12 +173,12 @@ FolderCache::Held FolderCache::reachLocked(const QByteArray& relative)
             errno = ESTALE;
             return nullptr;
         }
-        if (m_how == Reach::AsPersonHasIt)
+        if (m_how == Reach::Restore)
             (void)::flock(handle.fd(), LOCK_SH | LOCK_NB);
         return m_open.keep(relative, std::move(handle));
     }
     m_known[relative] = { info.st_dev, info.st_ino };
-    if (m_how == Reach::AsPersonHasIt)
+    if (m_how == Reach::Restore)
         claim(relative, handle);
     step("reached", relative);
     return m_open.keep(relative, std::move(handle));
@@ -217,6 +214,12 @@ void FolderCache::claim(const QByteArray& relative, const FolderHandle& folder)
     ::closedir(entries);
 }
 
+std::set<QByteArray> FolderCache::takeMadeIn()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_madeIn, {});
+}
+
 bool FolderCache::mayHold(const QByteArray& relative, const std::string& name) const
 {
     std::lock_guard lock(m_mutex);
@@ -226,8 +229,8 @@ bool FolderCache::mayHold(const QByteArray& relative, const std::string& name) c
 
 int FolderCache::stillInPlace(const QByteArray& relative)
 {
-    // The person's own folders may be links; nothing of the pass's is checked there.
-    if (m_how == Reach::AsPersonHasIt || relative.isEmpty())
+    // The restore's own folder is taken as the person has it.
+    if (relative.isEmpty())
         return 0;
     std::lock_guard lock(m_mutex);
     Held parent = m_root;
@@ -385,11 +388,21 @@ void CopyBatch::commit()
 {
     if (m_pending.empty())
         return;
-    // One batch committed while the next is written: no more in flight.
     std::unique_lock lock(m_mutex);
+    // While the batch before waits on the disk, this one grows: the next
+    // round of flushes takes it whole, so a slow disk is waited for in few
+    // rounds, not in one for each second of writing. Up to a bound: the
+    // files pending, the folders a batch holds open.
+    const bool bounded = m_pending.size() >= kMostFiles * kMostGrowth || m_bytes >= kMostBytes * qint64(kMostGrowth)
+        || (!m_staging && m_folders.size() >= vl::guarded::kBatchFolders);
+    if ((m_handed || m_committing) && !bounded && !m_finishing)
+        return;
+    // One batch committed while the next is written: no more in flight.
     m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
     m_handed = std::move(m_pending);
     m_pending.clear();
+    // Folders made for this batch's files: flushed with its own.
+    m_handedMadeIn = m_targets.takeMadeIn();
     m_turn = 1 - m_turn;
     m_bytes = 0;
     m_folders.clear();
@@ -402,206 +415,246 @@ void CopyBatch::commit()
 
 void CopyBatch::finish()
 {
+    m_finishing = true;
     commit();
+    m_finishing = false;
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_handed && !m_committing; });
+    if (!m_committer.joinable())
+        return; // nothing was ever handed: nothing is placed
+    // No batch comes to share the last one's folder flush.
+    m_flushPlaced = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_flushPlaced && !m_committing; });
 }
 
 void CopyBatch::commitInTurn()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_handed || m_closing; });
-        if (!m_handed)
+        m_changed.wait(lock, [this] { return m_handed || m_flushPlaced || m_closing; });
+        if (!m_handed && !m_flushPlaced)
             return;
-        std::vector<Pending> batch = std::move(*m_handed);
+        std::optional<std::vector<Pending>> batch = std::move(m_handed);
         m_handed.reset();
+        std::set<QByteArray> madeIn = std::exchange(m_handedMadeIn, {});
         m_committing = true;
         lock.unlock();
         m_changed.notify_all();
-        commitNow(batch);
+        if (batch) {
+            commitNow(*batch, std::move(madeIn));
+        } else {
+            flushRound({});
+            reportPlaced();
+        }
         lock.lock();
         m_committing = false;
+        if (!batch)
+            m_flushPlaced = false;
         m_changed.notify_all();
     }
 }
 
-void CopyBatch::commitNow(std::vector<Pending>& batch)
+void CopyBatch::commitNow(std::vector<Pending>& batch, std::set<QByteArray> madeIn)
 {
     const auto written
         = [](const Pending& pending) { return pending.outcome == crypto::Outcome::Done && !pending.temporary.empty(); };
+    std::vector<Pending*> temporaries;
+    for (Pending& pending : batch) {
+        if (written(pending))
+            temporaries.push_back(&pending);
+    }
+    if (temporaries.empty() && m_placed.empty()) {
+        // Nothing of it to wait for: its failures are said at once.
+        for (Pending& pending : batch) {
+            if (pending.report)
+                pending.report(pending.outcome, pending.error);
+        }
+        return;
+    }
+    if (!temporaries.empty())
+        step("written", temporaries.size());
+    // One round: this batch's data, and the names the batch before was given.
+    flushRound(temporaries);
+    reportPlaced();
+    if (!temporaries.empty())
+        step("durable", temporaries.size());
+    renameIntoPlace(batch);
+    m_placedFiles = temporaries.size();
+    m_placed = std::move(batch);
+    m_placedMadeIn = std::move(madeIn);
+    if (temporaries.empty())
+        reportPlaced(); // failures only: no folder of it to flush
+    else
+        step("renamed", m_placedFiles);
+}
+
+void CopyBatch::flushRound(const std::vector<Pending*>& temporaries)
+{
     const auto fail = [](Pending& pending, int error) {
         pending.outcome = error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed;
         pending.error = error;
         discard(pending);
     };
-    // The file system of each folder, asked once per folder.
-    std::map<int, dev_t> deviceOf;
-    const auto device = [&deviceOf](int folder) -> std::optional<dev_t> {
-        if (const auto known = deviceOf.find(folder); known != deviceOf.end())
-            return known->second;
-        struct stat info {
-        };
-        if (::fstat(folder, &info) != 0)
-            return std::nullopt;
-        return deviceOf[folder] = info.st_dev;
+    // A folder of the placed batch that is not on the disk leaves its renames
+    // unsure: the copies stand there, but are not said done.
+    const auto failPlaced = [](Pending& pending, int error) {
+        pending.outcome = crypto::Outcome::Failed;
+        pending.error = error;
+        pending.placed = false;
     };
-    // One flush of each file system: what failed to reach the disk fails the
-    // files on it.
-    const auto flush = [&](auto folderOf, auto onFailure) {
-        std::map<dev_t, int> devices;
-        for (Pending& pending : batch) {
-            if (const int folder = folderOf(pending); folder >= 0) {
-                if (const auto on = device(folder))
-                    devices.emplace(*on, folder);
-            }
-        }
-        for (const auto& [on, folder] : devices) {
-            if (::syncfs(folder) == 0)
-                continue;
-            const int error = errno;
-            for (Pending& pending : batch) {
-                const int of = folderOf(pending);
-                if (of >= 0 && device(of) == on)
-                    onFailure(pending, error);
-            }
-        }
-    };
-    std::size_t files = 0;
-    for (const Pending& pending : batch)
-        files += written(pending) ? 1 : 0;
-
-    if (files > 0) {
-        step("written", files);
-        // Each temporary's data on the disk by itself, a few at once, so that
-        // what another program writes to the same disk is not waited for;
-        // or, where the system holds little unwritten data but the batch's,
-        // one flush of each file system, which costs the same for thousands
-        // of files. A temporary that could not be flushed fails its file only.
-        std::vector<Pending*> temporaries;
-        for (Pending& pending : batch) {
-            if (written(pending))
-                temporaries.push_back(&pending);
-        }
-        const auto ours = [&] {
-            qint64 unwritten = 0;
-            for (const Pending* pending : temporaries) {
-                const int fd = ::openat(pending->temporaryFolder, pending->temporary.c_str(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                unwritten += vl::guarded::unwrittenOf(fd);
-                ::close(fd);
-            }
-            return unwritten;
-        };
-        if (temporaries.size() > 1 && littleUnwrittenBeside(ours, temporaries.size())) {
-            flush([&](const Pending& pending) { return written(pending) ? pending.temporaryFolder : -1; }, fail);
-        } else {
-            std::vector<int> flushed(temporaries.size(), 0); // errno of each temporary's flush
-            (void)vl::guarded::flushAll(temporaries.size(), [&temporaries, &flushed](std::size_t i) {
-                const vl::guarded::Fd file(::openat(temporaries[i]->temporaryFolder,
-                    temporaries[i]->temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-                if (file.get() < 0 || ::fdatasync(file.get()) != 0)
-                    flushed[i] = errno ? errno : EIO;
-                return flushed[i];
-            });
-            for (std::size_t i = 0; i < temporaries.size(); ++i) {
-                if (flushed[i])
-                    fail(*temporaries[i], flushed[i]);
-            }
-        }
-        step("durable", files);
-
-        // Into place, relative to the folders the pass holds, each checked to
-        // stand where it was reached: a folder swapped for a link since takes
-        // nothing. A folder is held only for its renames: a batch of copies
-        // into thousands of folders holds a few open, never one for each.
-        std::map<QByteArray, int> inPlace;
-        std::map<QByteArray, std::vector<Pending*>> touched; // by folder below the targets' root
-        for (Pending& pending : batch) {
-            if (!written(pending))
-                continue;
-            const auto known = inPlace.find(pending.folder);
-            const int moved = known != inPlace.end() ? known->second
-                                                     : inPlace[pending.folder] = m_targets.stillInPlace(pending.folder);
-            const FolderCache::Held target = moved ? nullptr : m_targets.reach(pending.folder);
-            if (!target) {
-                fail(pending, moved ? moved : errno);
-                continue;
-            }
-            if (::renameat(pending.temporaryFolder, pending.temporary.c_str(), target->fd(), pending.leaf.c_str())
-                != 0) {
-                fail(pending, errno);
-                continue;
-            }
-            pending.temporary.clear();
+    // The folders the placed batch renamed into, and those it made a folder
+    // in: a failed flush of one fails the files in it or below it.
+    std::map<QByteArray, std::vector<Pending*>> touched; // by folder below the targets' root
+    for (Pending& pending : m_placed) {
+        if (pending.placed)
             touched[pending.folder].push_back(&pending);
-        }
-        step("renamed", files);
-        // The renames reach the disk with their folders: each flushed once,
-        // a few at once, or, where the batch touched many and the system
-        // holds little unwritten data, the file system at once. A folder's
-        // flush writes no more than its own entries (the next batch's copies,
-        // under way, wait for their own flush). The batch's data is on the
-        // disk already: what is unwritten now is others'. Each folder is
-        // reached again from the pass's own (the same folder, or none).
-        const auto failRename = [](Pending& pending, int error) {
-            pending.outcome = crypto::Outcome::Failed;
-            pending.error = error;
-        };
-        std::vector<const QByteArray*> folders;
-        for (const auto& [folder, renamed] : touched)
-            folders.push_back(&folder);
-        std::vector<int> unflushed(folders.size(), 0); // errno of each folder's flush
-        if (folders.size() > kMostFolderFlushes && littleUnwrittenBeside({}, folders.size())) {
-            // One flush of each file system the folders are on.
-            std::map<dev_t, std::pair<FolderCache::Held, std::vector<std::size_t>>> devices;
-            for (std::size_t i = 0; i < folders.size(); ++i) {
-                const FolderCache::Held folder = m_targets.reach(*folders[i]);
-                struct stat info {
-                };
-                if (!folder || ::fstat(folder->fd(), &info) != 0) {
-                    unflushed[i] = errno ? errno : EIO;
-                    continue;
-                }
-                auto& on = devices[info.st_dev];
-                if (!on.first)
-                    on.first = folder;
-                on.second.push_back(i);
-            }
-            for (auto& [device, on] : devices) {
-                if (::syncfs(on.first->fd()) == 0)
-                    continue;
-                const int error = errno ? errno : EIO;
-                for (const std::size_t i : on.second)
-                    unflushed[i] = error;
-            }
-        } else {
-            (void)vl::guarded::flushAll(folders.size(), [this, &folders, &unflushed](std::size_t i) {
-                const FolderCache::Held folder = m_targets.reach(*folders[i]);
-                if (!folder)
-                    unflushed[i] = errno ? errno : EIO;
-                else if (::fsync(folder->fd()) != 0 && errno != EINVAL && errno != EROFS)
-                    unflushed[i] = errno ? errno : EIO;
-                return unflushed[i];
-            });
-        }
-        for (std::size_t i = 0; i < folders.size(); ++i) {
-            if (!unflushed[i])
-                continue;
-            for (Pending* pending : touched[*folders[i]])
-                failRename(*pending, unflushed[i]);
-        }
-        step("flushed", files);
     }
+    for (const QByteArray& madeIn : std::exchange(m_placedMadeIn, {})) {
+        std::vector<Pending*>& below = touched[madeIn];
+        for (Pending& pending : m_placed) {
+            if (pending.placed && pending.folder != madeIn
+                && (madeIn.isEmpty() || pending.folder.startsWith(madeIn + '/')))
+                below.push_back(&pending);
+        }
+    }
+    std::vector<const QByteArray*> folders;
+    for (const auto& [folder, renamed] : touched)
+        folders.push_back(&folder);
+    const std::size_t count = temporaries.size() + folders.size();
+    if (count == 0)
+        return;
+    std::vector<int> errors(count, 0); // errno of each flush: temporaries, then folders
+    // Each folder reached again from the pass's own (the same folder, or
+    // none), and held only for its flush: a batch into a thousand folders
+    // holds a few open, never one for each.
+    const auto folderAt = [&](std::size_t i) {
+        FolderCache::Held folder = m_targets.reach(*folders[i - temporaries.size()]);
+        if (!folder)
+            errors[i] = errno ? errno : EIO;
+        return folder;
+    };
+    const auto ours = [&] {
+        qint64 unwritten = 0;
+        for (const Pending* pending : temporaries) {
+            const vl::guarded::Fd file(::openat(pending->temporaryFolder, pending->temporary.c_str(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (file.get() >= 0)
+                unwritten += vl::guarded::unwrittenOf(file.get());
+        }
+        return unwritten;
+    };
+    // Each file and folder by itself, a few at once, so that what another
+    // program writes to the same disk is not waited for; or, where the
+    // system holds little unwritten data but the batch's, one flush of each
+    // file system, which costs the same for thousands. A few folders alone
+    // are flushed each: a file system's flush would write the next batch's
+    // copies under way too.
+    const bool whole = (temporaries.empty() ? folders.size() > kMostFolderFlushes : count > 1)
+        && littleUnwrittenBeside(ours, count);
+    if (whole) {
+        // One flush of each file system, through a file's or folder's folder on it.
+        struct On {
+            FolderCache::Held held;
+            int fd = -1;
+            std::vector<std::size_t> flushes;
+        };
+        std::map<dev_t, On> devices;
+        for (std::size_t i = 0; i < count; ++i) {
+            FolderCache::Held folder = i < temporaries.size() ? nullptr : folderAt(i);
+            const int fd = i < temporaries.size() ? temporaries[i]->temporaryFolder : folder ? folder->fd() : -1;
+            struct stat info {
+            };
+            if (fd < 0 || ::fstat(fd, &info) != 0) {
+                errors[i] = errors[i] ? errors[i] : errno ? errno : EIO;
+                continue;
+            }
+            On& on = devices[info.st_dev];
+            if (on.fd < 0) {
+                on.held = std::move(folder);
+                on.fd = fd;
+            }
+            on.flushes.push_back(i);
+        }
+        for (const auto& [device, on] : devices) {
+            if (::syncfs(on.fd) == 0)
+                continue;
+            const int error = errno ? errno : EIO;
+            for (const std::size_t i : on.flushes)
+                errors[i] = error;
+        }
+    } else {
+        (void)vl::guarded::flushAll(count, [&](std::size_t i) {
+            if (i < temporaries.size()) {
+                const vl::guarded::Fd file(::openat(temporaries[i]->temporaryFolder, temporaries[i]->temporary.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                if (file.get() < 0 || ::fdatasync(file.get()) != 0)
+                    errors[i] = errno ? errno : EIO;
+            } else if (const FolderCache::Held folder = folderAt(i);
+                       folder && ::fsync(folder->fd()) != 0 && errno != EINVAL && errno != EROFS) {
+                errors[i] = errno ? errno : EIO;
+            }
+            return errors[i];
+        });
+    }
+    for (std::size_t i = 0; i < temporaries.size(); ++i) {
+        if (errors[i])
+            fail(*temporaries[i], errors[i]);
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (const int error = errors[temporaries.size() + i]) {
+            for (Pending* pending : touched[*folders[i]])
+                failPlaced(*pending, error);
+        }
+    }
+}
 
-    for (Pending& pending : batch) {
+void CopyBatch::renameIntoPlace(std::vector<Pending>& batch)
+{
+    const auto fail = [](Pending& pending, int error) {
+        pending.outcome = crypto::Outcome::Failed;
+        pending.error = error;
         discard(pending);
+    };
+    // Into place, relative to the folders the pass holds, each checked to
+    // stand where it was reached: a folder swapped for a link since takes
+    // nothing. A folder is held only for its renames: a batch of copies
+    // into thousands of folders holds a few open, never one for each.
+    std::map<QByteArray, int> inPlace;
+    for (Pending& pending : batch) {
+        if (pending.outcome != crypto::Outcome::Done || pending.temporary.empty()) {
+            pending.target.reset();
+            continue;
+        }
+        const auto known = inPlace.find(pending.folder);
+        const int moved
+            = known != inPlace.end() ? known->second : inPlace[pending.folder] = m_targets.stillInPlace(pending.folder);
+        const FolderCache::Held target = moved ? nullptr : m_targets.reach(pending.folder);
+        if (!target)
+            fail(pending, moved ? moved : errno);
+        else if (::renameat(pending.temporaryFolder, pending.temporary.c_str(), target->fd(), pending.leaf.c_str()) != 0)
+            fail(pending, errno);
+        else
+            pending.temporary.clear();
+        pending.placed = pending.outcome == crypto::Outcome::Done;
+        // Flushed through the cache with the next round: not held open till then.
         pending.target.reset();
+    }
+}
+
+void CopyBatch::reportPlaced()
+{
+    m_placedMadeIn.clear();
+    if (m_placed.empty())
+        return;
+    if (m_placedFiles > 0)
+        step("flushed", m_placedFiles);
+    for (Pending& pending : std::exchange(m_placed, {})) {
+        discard(pending);
         if (pending.report)
             pending.report(pending.outcome, pending.error);
     }
+    m_placedFiles = 0;
 }
 
 } // namespace vl::sync

@@ -3,9 +3,11 @@
 // Copies written a batch at a time: each file to a temporary, the batch made
 // durable together (its files flushed a few at once, or one flush of its file
 // system where little else waits to be written), renamed into place, the
-// folders it touched flushed once, and only then reported. A machine stopped
-// or a drive pulled at any moment leaves every copy whole, the new one or the
-// one it replaces, and nothing is reported before it is on the disk to stay.
+// folders it touched flushed once, and only then reported. The folders of one
+// batch are flushed together with the next batch's files, so each batch costs
+// one round of flushes. A machine stopped or a drive pulled at any moment
+// leaves every copy whole, the new one or the one it replaces, and nothing is
+// reported before it is on the disk to stay.
 
 #include "SyncCrypto.h"
 #include "SyncFolders.h"
@@ -32,7 +34,9 @@ namespace vl::sync {
 
 // What a test watches of a pass: "reached" with a folder's path once the
 // pass holds it, "written", "durable", "renamed" and "flushed" with the
-// number of files of each batch, before the batch is reported; "ended" with
+// number of files of each batch, before the batch is reported (the next
+// batch's "written" may come before a batch's "flushed": the two share that
+// flush); "ended" with
 // "sync" or "restore" once a pass has let go of all it held, before its end
 // is said.
 using StepHook = void (*)(const char* step, const char* detail);
@@ -52,7 +56,10 @@ public:
     enum class Reach {
         Guarded, // part by part below the root, no link followed, missing parts made
         Reading, // the same, nothing made
-        AsPersonHasIt, // by path, links followed, missing folders made: the person's own folders
+        // The person's folders a restore writes in: the root as the person
+        // has it (made when missing), each folder below as Guarded, never
+        // through a link; each held shared while the pass runs.
+        Restore,
     };
     FolderCache(FolderHandle root, QByteArray rootPath, Reach how);
 
@@ -68,6 +75,9 @@ public:
     // False when the person's folder `relative`, as read when it was reached,
     // held nothing named `name`: a fresh folder needs no look per file.
     [[nodiscard]] bool mayHold(const QByteArray& relative, const std::string& name) const;
+    // The folders the pass made a folder in since the last call: their
+    // entries are on the disk once they are flushed.
+    [[nodiscard]] std::set<QByteArray> takeMadeIn();
 
 private:
     Held reachLocked(const QByteArray& relative);
@@ -89,6 +99,7 @@ private:
     std::map<QByteArray, Identity> m_known; // every folder the pass reached
     vl::guarded::HeldFolders<QByteArray, FolderHandle> m_open;
     std::map<QByteArray, std::set<std::string>> m_held; // a person's folder's names when reached
+    std::set<QByteArray> m_madeIn;
 };
 
 class CopyBatch
@@ -118,11 +129,13 @@ public:
     // as many folders as a batch may hold open.
     [[nodiscard]] bool isFull() const;
     // Hands the batch to the committer, which makes it durable, renames it
-    // into place, flushes the folders it touched, then reports each copy in
-    // the order added, while the next batch is written; waits while an
-    // earlier batch is still waiting its turn.
+    // into place, and flushes the folders it touched with the next batch's
+    // files (or at the end), then reports each copy in the order added,
+    // while the next batch is written. While the committer is busy, the
+    // batch is kept to grow, up to a bound; past it, waits for its turn.
     void commit();
-    // Commits what was added and waits until every batch is reported.
+    // Commits what was added, flushes the folders of the last batch, and
+    // waits until every batch is reported.
     void finish();
 
 private:
@@ -135,11 +148,18 @@ private:
         qint64 size = 0; // of the temporary, once written
         crypto::Outcome outcome = crypto::Outcome::Done;
         int error = 0;
+        bool placed = false; // renamed into place, its folder not flushed yet
         Report report;
     };
     static void discard(Pending& pending);
-    void commitNow(std::vector<Pending>& batch);
+    void commitNow(std::vector<Pending>& batch, std::set<QByteArray> madeIn);
     void commitInTurn();
+    // One round of flushes: the batch's temporaries and the folders of the
+    // batch placed before it; a failure fails the files it leaves unsure.
+    void flushRound(const std::vector<Pending*>& temporaries);
+    void renameIntoPlace(std::vector<Pending>& batch);
+    // Says "flushed" of the placed batch, and reports it.
+    void reportPlaced();
 
     int createTemporary(Pending& pending, const FolderCache::Held& target, mode_t mode);
 
@@ -153,10 +173,17 @@ private:
     std::set<QByteArray> m_folders; // of the batch being written
     QElapsedTimer m_clock;
     std::uint64_t m_named = 0;
+    bool m_finishing = false; // the writer's: hand the batch whatever the committer does
+    // The committer's: the batch renamed last, waiting for its folders' flush.
+    std::vector<Pending> m_placed;
+    std::size_t m_placedFiles = 0;
+    std::set<QByteArray> m_placedMadeIn;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<std::vector<Pending>> m_handed;
+    std::set<QByteArray> m_handedMadeIn;
+    bool m_flushPlaced = false; // the last batch's folders are to be flushed now
     bool m_committing = false;
     bool m_closing = false;
     std::thread m_committer;

@@ -1077,7 +1077,7 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
         event(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
     // Each folder of copies and of the destination is reached once for the pass.
     FolderCache copyFolders(copiesFolder.duplicate(), {}, FolderCache::Reach::Reading);
-    FolderCache targets(FolderHandle(), to, FolderCache::Reach::AsPersonHasIt);
+    FolderCache targets(FolderHandle(), to, FolderCache::Reach::Restore);
     // Temporaries beside their targets, each keeping the permissions of the file it replaces.
     CopyBatch batch(targets, nullptr);
     crypto::PassCipher cipher(*key);

@@ -513,6 +513,57 @@ TEST_F(SyncDriveCopies, FolderSwappedForALinkAfterItsCheckTakesNoCopy)
     }
 }
 
+// A restore reaches each folder it writes in from its own folder down, never
+// through a link: a folder of the person's replaced by a link to a folder
+// elsewhere, or to a place not there yet, takes nothing and makes nothing
+// there, the link stays as it is, its file is named as not restored with what
+// is in the way, and the others are restored.
+TEST_F(SyncDriveCopies, RestoreWritesNothingThroughALinkInThePersonsTree)
+{
+    synchronise();
+    struct Case {
+        const char* name;
+        const char* linkTo;
+        bool there;
+    };
+    const Case cases[] = { { "a folder elsewhere", "outside-1", true },
+        { "a place not there yet", "outside-2/not-yet", false } };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path("restored-%1").arg(++round);
+        const QString outside = path(c.linkTo);
+        ASSERT_TRUE(QDir().mkpath(target));
+        if (c.there) {
+            ASSERT_TRUE(QDir().mkpath(outside));
+        }
+        const QString link = QDir(target).filePath(QStringLiteral("Pictures"));
+        ASSERT_TRUE(QFile::link(outside, link));
+
+        const std::wstring events = restoreInto(target);
+
+        EXPECT_EQ(QFileInfo::exists(outside), c.there);
+        if (c.there) {
+            EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                << "a file was restored through the link";
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), outside);
+        const std::wstring item
+            = L"<id>" + QDir(target).filePath(QStringLiteral("Pictures/holiday.raw")).toStdWString() + L"</id>";
+        const std::size_t at = events.find(item);
+        ASSERT_NE(at, std::wstring::npos) << QString::fromStdWString(events).toStdString();
+        const std::wstring failed = L"<log><error code=\"" + std::to_wstring(ELOOP) + L"\" cause=\"FILE_IN_THE_WAY\"/>";
+        EXPECT_EQ(events.compare(events.rfind(L"<log>", at), failed.size(), failed), 0)
+            << QString::fromStdWString(events).toStdString();
+        for (const auto& [name, bytes] : files) {
+            if (!name.startsWith(QStringLiteral("Pictures/"))) {
+                EXPECT_EQ(read(QDir(target).filePath(name)), bytes) << name.toStdString();
+            }
+        }
+    }
+}
+
 // The upgrade's list of copies lies on the drive: names in it that leave the
 // copies folder, absolute names, and a link at a folder below the copies each
 // point at the person's own files, and none of those is touched. A copy the

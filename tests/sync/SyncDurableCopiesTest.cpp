@@ -8,8 +8,10 @@
 #include <QDirIterator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -173,28 +175,36 @@ TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
         int reported = 0;
         int errors = 0;
         int batches = 0;
-        std::size_t next = 0; // the batch step expected next
-        std::wstring files;
+        // The batches under way: the files each counted, and its step expected
+        // next. A batch's folders are flushed with the next batch's files, so
+        // the next may be written before the one before it is flushed.
+        std::deque<std::pair<std::wstring, std::size_t>> underWay;
         for (const auto& [step, text] : trail.entries) {
             if (step.empty()) {
                 errors += count(text, L"<error");
-                const int rows = count(text, pass.done);
-                reported += rows;
+                reported += count(text, pass.done);
                 ASSERT_LE(reported, flushed) << "a file was reported before its batch was on the disk";
-                if (rows > 0)
-                    ASSERT_EQ(next, 0U) << "reported in the middle of a batch, after " << kBatchSteps[next - 1];
                 continue;
             }
-            ASSERT_EQ(step, kBatchSteps[next]) << "a batch's steps out of order";
-            if (next == 0)
-                files = text;
-            ASSERT_EQ(text, files) << "a step of a batch counted other files";
-            next = (next + 1) % std::size(kBatchSteps);
-            if (next == 0) {
-                flushed += std::stoi(text);
-                ++batches;
+            if (step == kBatchSteps[0]) {
+                // The one before is in place, waiting for its folders' flush, before the next is written.
+                ASSERT_TRUE(underWay.empty() || (underWay.size() == 1 && underWay.front().second == 3))
+                    << "a batch written before the one before it was in place";
+                underWay.emplace_back(text, 1);
+                continue;
             }
+            const auto batch = std::find_if(underWay.begin(), underWay.end(),
+                [&step = step](const auto& under) { return step == kBatchSteps[under.second]; });
+            ASSERT_NE(batch, underWay.end()) << "a batch's steps out of order at " << step;
+            ASSERT_EQ(text, batch->first) << "a step of a batch counted other files";
+            if (++batch->second < std::size(kBatchSteps))
+                continue;
+            ASSERT_EQ(batch, underWay.begin()) << "a batch flushed before the one before it";
+            flushed += std::stoi(text);
+            ++batches;
+            underWay.pop_front();
         }
+        EXPECT_TRUE(underWay.empty()) << "a batch was not flushed";
         EXPECT_EQ(reported, kFiles);
         EXPECT_EQ(flushed, kFiles);
         EXPECT_GE(batches, 2) << "the files should have taken more than one batch";
@@ -424,7 +434,9 @@ TEST_F(SyncDurableCopies, RestoreStoppedAtAnyStepLeavesEveryFileWhole)
                     EXPECT_EQ(now, renamed ? content(i, "new") : before);
                 else
                     EXPECT_TRUE(now == before || now == content(i, "new"));
-                EXPECT_EQ(QFileInfo::exists(file), renamed || i % 2 == 0 || !now.isEmpty());
+                // A file is there as the person had it or as restored: over
+                // several batches, a later batch's were not renamed yet.
+                EXPECT_EQ(QFileInfo::exists(file), i % 2 == 0 || !now.isEmpty());
             }
 
             // The next restore into the same folder gives everything back and
