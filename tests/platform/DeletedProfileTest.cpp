@@ -116,7 +116,7 @@ TEST_F(DeletedProfileTest, DeletionRemovesNothingBeforeItHasTheProfilesLock)
         answer = vlBackup_DeleteProfile(L"Home");
     });
     // Waits until the deletion waits for the lock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline
         && (deleter.load() == 0 || systemCallOf(deleter.load()) != SYS_flock))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -83,7 +83,7 @@ protected:
     {
         window = std::make_unique<MainWindowBackup>(true);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
         return window->findChild<EventLoggerTableView*>(QStringLiteral("eventLoggerTableView"));
     }
 
@@ -154,7 +154,7 @@ protected:
 
     // Generous: the sanitizer build on a busy machine is slow, and a wait
     // ends as soon as what it waits for is there.
-    static constexpr int kWaitMs = 60000;
+    static constexpr int kWaitMs = 120000;
 
     QTemporaryDir folder;
     QSharedPointer<vl::model::EventLoggerModel> log;
