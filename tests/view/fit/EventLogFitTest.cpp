@@ -11,6 +11,7 @@
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 #include "model/EventLoggerModel.h"
+#include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "view/backup/EventLoggerTableView.h"
@@ -65,6 +66,8 @@ protected:
         vlBackup_SetCurrentProfile(L"Home", L"");
         auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
         profile->setProfileName(QStringLiteral("Home"));
+        // This computer's profile, whatever computer an earlier test left known.
+        profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
         profile->getOptionModel()->setSetupDone(true);
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
     }
