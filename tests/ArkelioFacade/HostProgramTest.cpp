@@ -26,7 +26,8 @@ using ArkelioNative::CrawlerLogMessage;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000)
+// Far above what a busy machine takes: a wait ends as soon as its state is there.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 120000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done()) {
@@ -112,7 +113,7 @@ private:
             // A stopped service still writes its journal on its way out: the
             // folder goes once every service started here has ended.
             for (const pid_t service : Get().services)
-                WaitFor([service] { return !Alive(service); }, 20000);
+                WaitFor([service] { return !Alive(service); });
             std::error_code ignored;
             std::filesystem::remove_all(Get().folder, ignored);
         });

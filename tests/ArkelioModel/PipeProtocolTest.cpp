@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,13 +184,27 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Reads while a writer thread fills the pipe (large frames exceed its buffer).
+    // Reads while a writer thread fills the pipe (large frames exceed its
+    // buffer), until a frame comes or every byte written has been taken: a
+    // refused frame is known as such once nothing of it is left to read.
     std::unique_ptr<PipeMessageCharDataContainer> WriteAndRead(const std::string& bytes)
     {
-        std::thread feeding([&] { Write(bytes); });
+        std::atomic<bool> written{ false };
+        std::thread feeding([&] {
+            Write(bytes);
+            written = true;
+        });
+        const auto drained = [&] {
+            int left = 0;
+            return written && ::ioctl(writer, FIONREAD, &left) == 0 && left == 0;
+        };
         std::unique_ptr<PipeMessageCharDataContainer> frame;
-        WaitFor([&] { return (frame = reader->ReadNextMessage()) != nullptr; }, 120000);
+        EXPECT_TRUE(WaitFor([&] { return (frame = reader->ReadNextMessage()) != nullptr || drained(); }))
+            << "waited for a frame or for the pipe to be read to its end";
         feeding.join();
+        // The read that took the last bytes may hand the frame over only on the next one.
+        if (!frame)
+            frame = reader->ReadNextMessage();
         return frame;
     }
 

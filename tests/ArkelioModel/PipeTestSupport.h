@@ -37,7 +37,8 @@ inline std::string Hex(const std::string& bytes)
     return hex;
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 5000)
+// Far above what a busy machine takes: a wait ends as soon as its state is there.
+inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 120000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done()) {

@@ -108,6 +108,7 @@ inline QWidget* waitForWindow(const char* name, int milliseconds = kWait)
 {
     QWidget* window = nullptr;
     waitFor([&] { return (window = windowNamed(name)) != nullptr; }, milliseconds);
+    EXPECT_NE(window, nullptr) << "waited for a visible window " << name;
     return window;
 }
 
@@ -618,8 +619,9 @@ protected:
             ASSERT_TRUE(type("passwordConfValue", password));
             ASSERT_TRUE(type("hintValue", QStringLiteral("the usual one")));
         }
-        if (leaveTheVideosOut)
+        if (leaveTheVideosOut) {
             ASSERT_TRUE(click("customRadio"));
+        }
         // The form is checked after a pause in typing; Next then takes it.
         ASSERT_TRUE(click(next));
         if (leaveTheVideosOut) {
@@ -627,8 +629,9 @@ protected:
             ASSERT_TRUE(click("selectFileRadioButton"));
             auto* videos = waitForWidget<QCheckBox>("videoCheckBox");
             ASSERT_NE(videos, nullptr);
-            if (videos->isChecked())
+            if (videos->isChecked()) {
                 ASSERT_TRUE(click(videos));
+            }
             EXPECT_TRUE(waitFor([videos] { return !videos->isChecked(); }));
             ASSERT_TRUE(click(next));
         }

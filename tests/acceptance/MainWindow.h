@@ -117,6 +117,9 @@ protected:
                         tree->scrollTo(index);
                         select(tree, index);
                         QTest::keyClick(tree, Qt::Key_Right);
+                        // Short on purpose: a folder that opens empty must not hold
+                        // the search. Callers wait for the row itself, long enough
+                        // for a busy machine, and search again once it has opened.
                         waitFor([tree, index] { return tree->model()->rowCount(index) > 0; }, 5000);
                     }
                     look(index);

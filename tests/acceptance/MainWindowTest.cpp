@@ -168,8 +168,9 @@ TEST_F(MainWindow, DISABLED_InTheMainWindow)
                 clickCheckBox(tree, top);
             EXPECT_EQ(state(top), Qt::Unchecked) << top.data().toString().toStdString();
         }
-        const QModelIndex song = findRow(tree, QStringLiteral("song.mp3"));
-        ASSERT_TRUE(song.isValid()) << "no song.mp3 in the restore tree";
+        QModelIndex song;
+        ASSERT_TRUE(waitFor([&] { return (song = findRow(tree, QStringLiteral("song.mp3"))).isValid(); }))
+            << "waited for song.mp3 in the restore tree";
         clickCheckBox(tree, song);
         EXPECT_TRUE(waitFor([&] { return state(findRow(tree, QStringLiteral("song.mp3"))) == Qt::Checked; }));
         const QString restored = path("restored");

@@ -78,8 +78,9 @@ TEST_F(Online, DISABLED_InTheMainWindow)
             auto* tree = inside<QTreeView>(popup, "treeWidget");
             ASSERT_NE(tree, nullptr) << onScreen();
             ASSERT_TRUE(waitFor([tree] { return tree->model()->rowCount() > 0; }));
-            const QModelIndex music = findRow(tree, QStringLiteral("Music"));
-            ASSERT_TRUE(music.isValid()) << onScreen();
+            QModelIndex music;
+            ASSERT_TRUE(waitFor([&] { return (music = findRow(tree, QStringLiteral("Music"))).isValid(); }))
+                << "waited for the Music row of the options' tree; " << onScreen();
             select(tree, music);
             QTest::keyClick(tree, Qt::Key_Space);
             EXPECT_EQ(music.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));

@@ -63,7 +63,7 @@ void clickInto(QWidget* field)
     QWidget* window = field->window();
     if (!window->isActiveWindow()) {
         window->activateWindow();
-        QTest::qWaitForWindowActive(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, 120000)) << "waited for the window to become active";
     }
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
 }

@@ -13,7 +13,7 @@ namespace vl::test {
 inline bool clickTheLink(QLabel& label, const std::function<bool()>& opened)
 {
     label.window()->show();
-    if (!QTest::qWaitForWindowExposed(label.window()))
+    if (!QTest::qWaitForWindowExposed(label.window(), 120000))
         return false;
     for (int y = 1; y < label.height() && !opened(); y += 3)
         for (int x = 1; x < label.width() && !opened(); x += 3)

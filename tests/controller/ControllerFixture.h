@@ -81,6 +81,16 @@ protected:
         return true;
     }
 
+    // Returns once what was posted to the event loop before the call has run
+    // (queued connections among it): a notice posted now runs after them.
+    [[nodiscard]] static bool postedBeforeRan()
+    {
+        QObject context;
+        bool ran = false;
+        QMetaObject::invokeMethod(&context, [&ran] { ran = true; }, Qt::QueuedConnection);
+        return waitUntil([&ran] { return ran; });
+    }
+
     // A folder of the test holding an engine configuration, as a prepared drive does.
     QString makeDrive(const QString& name, bool withConfiguration) const
     {

@@ -210,16 +210,16 @@ TEST_F(MainWindowController, DrivePluggedInAgainBacksUpOnlyOnItsOwnComputer)
     makeController();
     emit engine->signal_devicePlugged(false);
     EXPECT_TRUE(runKinds().isEmpty()); // queued: runs from the event loop
-    waitUntil([&] { return !runKinds().isEmpty(); });
+    EXPECT_TRUE(waitUntil([&] { return !runKinds().isEmpty(); })) << "waited for the run of the plugged drive";
     EXPECT_EQ(runKinds(), QStringList { "sync" });
     emit engine->signal_devicePlugged(true);
-    waitUntil([] { return false; }, 30);
+    ASSERT_TRUE(postedBeforeRan()) << "waited for the queued unplug notice to run";
     EXPECT_EQ(runKinds().size(), 1);
 
     profile->setHostId(QStringLiteral("pc-2"));
     makeController();
     emit engine->signal_devicePlugged(false);
-    waitUntil([] { return false; }, 30);
+    ASSERT_TRUE(postedBeforeRan()) << "waited for the queued plug notice to run";
     EXPECT_EQ(runKinds().size(), 1);
 }
 

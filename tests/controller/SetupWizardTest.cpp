@@ -36,7 +36,9 @@ protected:
             case CUSTOM: wizard->slot_customModeSelection(true); break;
             case NO_DRIVE: driveSelected = false; break;
             }
-            ASSERT_TRUE(reaches(step.page)) << "on page " << page();
+            ASSERT_TRUE(reaches(step.page))
+                << "waited for page " << step.page << " with the engine's answers read; on page " << page()
+                << ", " << vlBackupControl_PendingEvents() << " engine events unread";
         }
     }
 
@@ -437,7 +439,10 @@ TEST_F(SetupWizard, WizardClosedDuringItsMessages)
                          for (int i = 0; i < 2; ++i)
                              vlBackupControl_QueueAnswer("vlBackup_UpdateCurrentProfile", L"<error><code>5</code></error>");
                          wizard->slot_nextSteps();
-                         waitUntil([this] { return !windows->messages.isEmpty(); });
+                         // The failure comes with the loaded profile, from a poll of the engine.
+                         EXPECT_TRUE(waitUntil([this] { return !windows->messages.isEmpty(); }))
+                             << "waited for the failed save's message";
+                         EXPECT_TRUE(polledTwice()) << "waited for two polls of the engine after the message";
                      } });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

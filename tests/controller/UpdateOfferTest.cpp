@@ -36,7 +36,7 @@ protected:
     {
         vlBackupControl_QueueAppEvent(event);
         vlBackupControl_DeliverAppEvents();
-        waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(postedBeforeRan()) << "waited for the queued handling of the update event";
     }
 
     QString launchedFor() const

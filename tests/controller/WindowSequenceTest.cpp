@@ -46,10 +46,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !windows->tray.isNull(); }));
     }
 
-    // Lets queued notices run.
+    // Lets queued notices run: the engine is polled twice on the event loop
+    // after whatever was queued before; then the windows let go are deleted.
     static void settle()
     {
-        waitUntil([] { return false; }, 50);
+        EXPECT_TRUE(polledTwice()) << "waited for two polls of the engine";
         vl::test::flushDeletions();
     }
 
@@ -112,8 +113,9 @@ TEST_F(WindowSequence, ClosingTheWizardQuitsAfterItsClose)
     FakeWindow* wizard = windows->last(QStringLiteral("setup"));
     wizard->close();
     EXPECT_FALSE(VlApplication::isQuitRequested());
-    settle();
-    EXPECT_TRUE(VlApplication::isQuitRequested());
+    // The quit stops the engine's poller: what was queued with it is the mark.
+    ASSERT_TRUE(waitUntil([] { return VlApplication::isQuitRequested(); })) << "waited for the quit after the close";
+    ASSERT_TRUE(postedBeforeRan()) << "waited for what the quit queued";
     EXPECT_EQ(calls("vlBackup_Stop"), 1u);
 }
 
@@ -181,8 +183,7 @@ TEST_F(WindowSequence, MainWindowClosedByTheUserQuits)
     emit windows->last(QStringLiteral("login"))->signal_loginDone();
     settle();
     windows->last(QStringLiteral("main"))->close();
-    settle();
-    EXPECT_TRUE(VlApplication::isQuitRequested());
+    EXPECT_TRUE(waitUntil([] { return VlApplication::isQuitRequested(); })) << "waited for the quit after the close";
 }
 
 TEST_F(WindowSequence, WizardsEngineStartDoesNotOpenTheLoginWindow)

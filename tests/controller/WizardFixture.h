@@ -90,12 +90,19 @@ protected:
         return pages->isEmpty() ? -1 : pages->last().at(0).value<vl::view::setupState_t>();
     }
 
-    // Waits until the wizard shows `expected`; a page that should stay is
-    // given the engine's time to answer first.
+    // Waits until the wizard shows `expected` with every engine answer read:
+    // the engine's queue found empty, then two polls later still empty and
+    // the page unchanged. A page that should stay has then heard whatever
+    // would have moved it, and the engine's start is known to the wizard.
     bool reaches(int expected)
     {
-        waitUntil([] { return false; }, 60);
-        return waitUntil([&] { return page() == expected; });
+        const auto settled = [&] { return page() == expected && vlBackupControl_PendingEvents() == 0; };
+        for (;;) {
+            if (!waitUntil(settled) || !polledTwice() || page() != expected)
+                return false;
+            if (vlBackupControl_PendingEvents() == 0)
+                return true;
+        }
     }
 
     static std::vector<std::string> calledOf(const std::vector<std::string>& names)

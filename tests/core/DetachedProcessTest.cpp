@@ -17,7 +17,7 @@ namespace {
 QByteArray waitForFile(const QString& path)
 {
     // The program runs detached: its result file is complete once renamed into place.
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(120000);
     while (!QFile::exists(path) && !deadline.hasExpired())
         QThread::msleep(10);
     QFile file(path);

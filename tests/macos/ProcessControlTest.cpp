@@ -125,9 +125,10 @@ protected:
         const pid_t pid = spawn(fs::read_symlink("/proc/self/exe").string(),
             { "--gtest_also_run_disabled_tests", "--gtest_filter=SingleCopyLock.DISABLED_HolderKeepsTheLock" },
             environment);
-        for (int i = 0; i < 3000 && !fs::exists(ready); ++i)
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (!fs::exists(ready) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(fs::exists(ready));
+        EXPECT_TRUE(fs::exists(ready)) << "waited for the holder of " << login << " to take its lock";
         return pid;
     }
 
@@ -141,7 +142,7 @@ protected:
         // Until the program has replaced the spawned process, /proc shows this
         // test program: wait until it is the namesake, however busy the machine.
         const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + kWait;
         std::error_code error;
         while (fs::read_symlink(exe, error) != fs::canonical(program) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -149,11 +150,12 @@ protected:
         return pid;
     }
 
-    // The signal that ended `pid`, 0 when it did not end within two seconds.
+    // The signal that ended `pid`, 0 when it did not end within the wait.
     // A child reaped here is forgotten: its pid may be another's by the end.
     int endingSignal(pid_t pid)
     {
-        for (int i = 0; i < 200; ++i) {
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < until) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 children.erase(std::remove(children.begin(), children.end(), pid), children.end());
@@ -163,6 +165,18 @@ protected:
         }
         return 0;
     }
+
+    // The signal that ends `pid` once the test sends one of its own after
+    // every other: a process ends by the first deadly signal sent to it, so
+    // a quit request (SIGTERM) sent before would end it; SIGPROF says none was.
+    int endingSignalAfterOurOwn(pid_t pid)
+    {
+        ::kill(pid, SIGPROF);
+        return endingSignal(pid);
+    }
+
+    // Far above what a busy machine takes: a wait ends as soon as its state is there.
+    static constexpr std::chrono::seconds kWait{ 120 };
 
     // What a holder writes into its lock file, for `pid`.
     static std::string recordFor(pid_t pid)
@@ -198,8 +212,8 @@ TEST_F(SingleCopyLogins, AnotherLoginsCopyAndNamesakesAreLeftAlone)
     const pid_t namesake = startNamesake();
     EXPECT_EQ(vlmac::quitRunningCopies(name), 0);
     EXPECT_EQ(vlmac::quitRunningCopies(""), 0);
-    EXPECT_EQ(endingSignal(other), 0);
-    EXPECT_EQ(endingSignal(namesake), 0);
+    EXPECT_EQ(endingSignalAfterOurOwn(other), SIGPROF);
+    EXPECT_EQ(endingSignalAfterOurOwn(namesake), SIGPROF);
 }
 
 // A lock file names a holder only while that very process holds the lock:
@@ -216,8 +230,8 @@ TEST_F(SingleCopyLogins, ARecordWithoutTheLockNamesNobody)
     std::ofstream(lockFile("a")) << recordFor(namesake);
     EXPECT_EQ(vlmac::singleCopyLockHolder(lockFile("a")), 0);
     EXPECT_EQ(vlmac::quitRunningCopies(name), 0);
-    EXPECT_EQ(endingSignal(namesake), 0);
-    EXPECT_EQ(endingSignal(holder), 0);
+    EXPECT_EQ(endingSignalAfterOurOwn(namesake), SIGPROF);
+    EXPECT_EQ(endingSignalAfterOurOwn(holder), SIGPROF);
 }
 
 // The lock lives in the login's data folder, whichever environment started

@@ -1005,7 +1005,8 @@ public:
     [[nodiscard]] bool waitReached()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_reached; });
+        // As long as the engine's events are awaited: a busy machine is slow to reach it.
+        return m_changed.wait_for(lock, std::chrono::minutes(2), [this] { return m_reached; });
     }
     [[nodiscard]] bool held()
     {

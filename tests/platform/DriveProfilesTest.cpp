@@ -415,13 +415,13 @@ TEST_F(DriveProfilesTest, DamagedSettingsAreCountedWhileTheOtherEngineGoesOn)
                 return;
             QProcess second;
             second.start(QStringLiteral(VL_SECOND_ENGINE), { QStringLiteral("once"), agent->data, agent->drive });
-            agent->ended = second.waitForStarted(60000) && second.waitForFinished(60000)
+            agent->ended = second.waitForStarted(kEventWaitMs) && second.waitForFinished(kEventWaitMs)
                 && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
             if (!agent->ended) {
                 // Let it go once the login has ended: no process outlives the test.
                 agent->said = QString::fromUtf8(second.readAllStandardError());
                 second.kill();
-                second.waitForFinished(60000);
+                second.waitForFinished(kEventWaitMs);
             }
         },
         &agent);

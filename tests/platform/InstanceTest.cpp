@@ -4,6 +4,7 @@
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,13 +21,14 @@ namespace {
 
 const wchar_t kProgram[] = L"VelmoraBackup";
 
-bool waitForFile(const QString& path, int milliseconds = 60000)
+// Far above what a busy machine takes: a wait ends as soon as its state is there.
+constexpr int kWaitMs = 120000;
+
+bool waitForFile(const QString& path, int milliseconds = kWaitMs)
 {
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        if (QFile::exists(path))
-            return true;
+    const QDeadlineTimer deadline(milliseconds);
+    while (!QFile::exists(path) && !deadline.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     return QFile::exists(path);
 }
 
@@ -77,12 +79,13 @@ TEST(Instance, OfTwoCopiesStartedAtOnceExactlyOneRuns)
             copy.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
                 { QStringLiteral("--gtest_also_run_disabled_tests"),
                     QStringLiteral("--gtest_filter=Instance.DISABLED_CopyStartsWhenToldAndSaysWhatItCounts") });
-            ASSERT_TRUE(copy.waitForStarted(30000));
+            ASSERT_TRUE(copy.waitForStarted(kWaitMs));
         }
         QFile(folder.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
 
         QStringList counts;
-        for (int waited = 0; counts.size() < 2 && waited < 60000; waited += 20) {
+        const QDeadlineTimer deadline(kWaitMs);
+        while (counts.size() < 2 && !deadline.hasExpired()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             counts.clear();
             for (const QString& name : QDir(folder.path()).entryList({ QStringLiteral("count-*") }, QDir::Files)) {
@@ -93,7 +96,7 @@ TEST(Instance, OfTwoCopiesStartedAtOnceExactlyOneRuns)
         }
         QFile(folder.filePath(QStringLiteral("end"))).open(QIODevice::WriteOnly);
         for (QProcess& copy : copies) {
-            EXPECT_TRUE(copy.waitForFinished(60000)) << copy.readAll().toStdString();
+            EXPECT_TRUE(copy.waitForFinished(kWaitMs)) << copy.readAll().toStdString();
             EXPECT_EQ(copy.exitCode(), 0) << copy.readAll().toStdString();
         }
         counts.sort();

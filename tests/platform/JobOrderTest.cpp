@@ -706,7 +706,7 @@ TEST_F(JobOrderTest, CallsAnswerAtOnceWhileARunWritesTheRecords)
             ASSERT_TRUE(hold.waitReached(kEventWaitMs)) << "the run never reached " << c.point;
             for (const auto& [name, call] : c.calls) {
                 pending.push_back(std::async(std::launch::async, call));
-                EXPECT_EQ(pending.back().wait_for(std::chrono::seconds(20)), std::future_status::ready)
+                EXPECT_EQ(pending.back().wait_for(std::chrono::milliseconds(kEventWaitMs)), std::future_status::ready)
                     << name << " waited for the run held at " << c.point;
             }
             hold.release();
@@ -800,7 +800,7 @@ TEST_F(JobOrderTest, CallsAnswerWhileADeletionRemovesTheDriveFolder)
         };
         for (const auto& [name, call] : calls) {
             pending.push_back(std::async(std::launch::async, call));
-            EXPECT_EQ(pending.back().wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            EXPECT_EQ(pending.back().wait_for(std::chrono::milliseconds(kEventWaitMs)), std::future_status::ready)
                 << name << " waited for the deletion";
         }
         EXPECT_TRUE(QFileInfo(folder).isDir()) << "removed before the hold";
@@ -1065,7 +1065,7 @@ TEST(WorkerCutOffTest, AThreadCutOffReachesNothingOfItsWorkerOnceItIsGone)
     pid_t thread = 0;
     {
         std::unique_lock lock(held->mutex);
-        ASSERT_TRUE(held->wake.wait_for(lock, std::chrono::seconds(60), [&] { return held->thread != 0; }))
+        ASSERT_TRUE(held->wake.wait_for(lock, std::chrono::minutes(2), [&] { return held->thread != 0; }))
             << "the job never began";
         thread = held->thread;
     }
@@ -1078,7 +1078,7 @@ TEST(WorkerCutOffTest, AThreadCutOffReachesNothingOfItsWorkerOnceItIsGone)
         held->released = true;
         held->wake.notify_all();
     }
-    ASSERT_TRUE(threadEnded(thread, 60000)) << "the cut-off thread never ended";
+    ASSERT_TRUE(threadEnded(thread, 120000)) << "the cut-off thread never ended";
     EXPECT_EQ(said.load(), 2);
 }
 

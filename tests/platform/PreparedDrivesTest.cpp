@@ -76,9 +76,12 @@ TEST_F(PreparedDrives, EngineWatchesOnItsOwnThread)
     vlBackupControl_WatchDrives(wide(drives).c_str(), 10);
     vlAPP_ScanDevices();
     prepare(QStringLiteral("KEY"));
-    for (int i = 0; i < 300 && vlBackupControl_DeliveredAppEvents() == 0; ++i)
+    // The watcher's own thread finds the drive: its event is awaited, then its delivery.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    while (vlBackupControl_DeliveredAppEvents() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(vlBackupControl_WaitForAppEvents(120000));
+    ASSERT_NE(vlBackupControl_DeliveredAppEvents(), 0u) << "waited for the watcher's event of the prepared drive";
+    ASSERT_TRUE(vlBackupControl_WaitForAppEvents(kEventWaitMs));
     EXPECT_EQ(vlBackupControl_DeliveredAppEvents(), 1u);
     vlBackupControl_Reset();
 }

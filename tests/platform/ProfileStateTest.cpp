@@ -167,12 +167,12 @@ TEST_F(ProfileStateTest, TwoEnginesOnOneDataFolderKeepThePasswordJustGiven)
     QProcess agent;
     agent.start(QStringLiteral(VL_SECOND_ENGINE),
         { QStringLiteral("loop"), QString::fromStdWString(dataFolder()), drive() });
-    ASSERT_TRUE(agent.waitForStarted());
+    ASSERT_TRUE(agent.waitForStarted(kEventWaitMs));
     const auto stop = qScopeGuard([&agent] {
         agent.closeWriteChannel();
-        agent.waitForFinished(60000);
+        agent.waitForFinished(kEventWaitMs);
     });
-    ASSERT_TRUE(agent.waitForReadyRead(60000));
+    ASSERT_TRUE(agent.waitForReadyRead(kEventWaitMs)) << "waited for the second engine to say it is ready";
     ASSERT_EQ(agent.readLine().trimmed(), QByteArray("ready"));
 
     const long long first
@@ -195,7 +195,7 @@ TEST_F(ProfileStateTest, TwoEnginesOnOneDataFolderKeepThePasswordJustGiven)
     }
     EXPECT_EQ(kept, kChanges) << "changes whose password one side did not keep: " << kChanges - kept;
     agent.closeWriteChannel();
-    ASSERT_TRUE(agent.waitForFinished(60000));
+    ASSERT_TRUE(agent.waitForFinished(kEventWaitMs));
     EXPECT_EQ(agent.exitCode(), 0) << agent.readAllStandardError().toStdString();
     vlBackup_LogOffCurrentProfile();
 

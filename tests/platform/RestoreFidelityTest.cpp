@@ -319,14 +319,15 @@ TEST_F(RestoreFidelityTest, FileARestorePutBackDuringItsLiveCopyIsNeitherCopiedA
             [](const char* point, void* at) {
                 if (std::string(point) == static_cast<const char*>(at) && first.exchange(false)) {
                     reading.set_value();
-                    restored.get_future().wait_for(std::chrono::seconds(60));
+                    restored.get_future().wait_for(std::chrono::milliseconds(kEventWaitMs));
                 }
             },
             const_cast<char*>(c.point));
         const QString staged = source() + QStringLiteral("/changed.bin");
         put(staged, QByteArray(5 << 20, 'b'), QDateTime::currentDateTime().addDays(-1), 0644);
         ASSERT_EQ(std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(big).constData()), 0);
-        ASSERT_EQ(reading.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        ASSERT_EQ(reading.get_future().wait_for(std::chrono::milliseconds(kEventWaitMs)), std::future_status::ready)
+            << "waited for the restore to reach " << c.point;
         auto looked = restore(QStringLiteral("device:") + big, QString());
         restored.set_value();
         EXPECT_EQ(statusOf(looked, big), L"COPIED");

@@ -387,7 +387,7 @@ TEST_F(RestoreFoldersTest, RestoreCutShortThenDoneAgainGivesEveryFolderItsDate)
             vlBackup_TearDown();
             vlBackupControl_SetDriveStall(0);
             const std::map<QString, Entry> atTheCut = snapshot(docs());
-            ASSERT_EQ(vlBackupControl_WaitForWork(60000), 1) << "the restore cut off never ended";
+            ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1) << "the restore cut off never ended";
             vlBackupControl_SetCopyPointHook(nullptr, nullptr);
             vlBackupControl_SetCopyBatch(0);
             EXPECT_EQ(snapshot(docs()), atTheCut) << "changed after it was cut off";

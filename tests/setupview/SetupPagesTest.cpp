@@ -1068,7 +1068,8 @@ TEST_F(SetupWalk, NextPressedRightAfterTypingThePasswordActs)
         const auto click = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); };
         click(child<QCheckBox>(&window, "checkContrat"));
         click(next);
-        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }, 10000));
+        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 2; }))
+            << "waited for the profile page; on page " << pages->currentIndex();
         auto* name = child<QLineEdit>(&window, "profileNameValue");
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Home"));
@@ -1082,7 +1083,8 @@ TEST_F(SetupWalk, NextPressedRightAfterTypingThePasswordActs)
         ASSERT_TRUE(next->isEnabled());
         click(next);
         if (c.goesOn) {
-            EXPECT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }, 60000))
+            EXPECT_TRUE(waitUntil([pages] { return pages->currentIndex() == 5; }))
+                << "waited for the online page; on page " << pages->currentIndex() << "; the engine's journal: "
                 << QString::fromWCharArray(vlBackupControl_JournalText()).toStdString();
             EXPECT_GE(vlBackupControl_CallCount("vlBackup_CreateProfile"), 1u);
         } else {

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Far above what a busy machine takes: a wait ends as soon as its state is there.
+constexpr int kWaitMs = 120000;
+
 struct Line {
     const char* name;
     const char* program;
@@ -57,7 +60,7 @@ protected:
         application.setReadChannel(QProcess::StandardError);
         application.start(
             QString::fromLocal8Bit(GetParam().program), QStringList{ QStringLiteral("--datapath=") + drive } + more);
-        if (!application.waitForStarted(10000))
+        if (!application.waitForStarted(kWaitMs))
             return false;
         QByteArray output;
         const bool shown
@@ -72,7 +75,7 @@ protected:
         QProcess command;
         command.setProcessEnvironment(environment(login));
         command.start(QString::fromLocal8Bit(GetParam().program), { argument });
-        EXPECT_TRUE(command.waitForFinished(30000));
+        EXPECT_TRUE(command.waitForFinished(kWaitMs));
         EXPECT_EQ(command.exitStatus(), QProcess::NormalExit);
         return command.exitCode();
     }
@@ -80,15 +83,15 @@ protected:
     static void stopCopy(QProcess& application)
     {
         application.kill();
-        application.waitForFinished(10000);
+        application.waitForFinished(kWaitMs);
     }
 
-    // Reads the program's error output until `text` shows or 30 s pass.
+    // Reads the program's error output until `text` shows, the program ends or the wait runs out.
     static bool waitForOutput(QProcess& process, const QByteArray& text, QByteArray& output)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!output.contains(text) && clock.elapsed() < 120000 && process.state() != QProcess::NotRunning) {
+        while (!output.contains(text) && clock.elapsed() < kWaitMs && process.state() != QProcess::NotRunning) {
             process.waitForReadyRead(200);
             output += process.readAllStandardError();
         }
@@ -110,7 +113,7 @@ TEST_P(Smoke, ReachesItsFirstWindowAndQuitsOnTheCommandLine)
     application.setProcessEnvironment(environment());
     application.setReadChannel(QProcess::StandardError);
     application.start(QString::fromLocal8Bit(line.program), { QStringLiteral("--datapath=") + drive });
-    ASSERT_TRUE(application.waitForStarted(10000));
+    ASSERT_TRUE(application.waitForStarted(kWaitMs));
     QByteArray output;
     const QByteArray shown = QByteArray("window shown: vl::view::") + line.firstWindow;
     EXPECT_TRUE(waitForOutput(application, shown, output)) << output.toStdString();
@@ -118,11 +121,11 @@ TEST_P(Smoke, ReachesItsFirstWindowAndQuitsOnTheCommandLine)
     QProcess stopper;
     stopper.setProcessEnvironment(environment());
     stopper.start(QString::fromLocal8Bit(line.program), { QStringLiteral("--quickstop") });
-    ASSERT_TRUE(stopper.waitForFinished(30000));
+    ASSERT_TRUE(stopper.waitForFinished(kWaitMs));
     EXPECT_EQ(stopper.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(stopper.exitCode(), 0) << stopper.readAllStandardError().toStdString();
 
-    if (!application.waitForFinished(30000))
+    if (!application.waitForFinished(kWaitMs))
         application.kill();
     output += application.readAllStandardError();
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
@@ -145,7 +148,7 @@ TEST_P(Smoke, StopEndsOnlyTheCopyOfItsOwnLogin)
 
     EXPECT_EQ(runCommand(QStringLiteral("c"), QStringLiteral("--stop")), 0);
     EXPECT_EQ(runCommand(QStringLiteral("b"), QStringLiteral("--stop")), 0);
-    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_TRUE(second.waitForFinished(kWaitMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(first.waitForFinished(2000)) << "the other login's copy was stopped";

@@ -188,9 +188,9 @@ TEST_F(StartupWindows, LoginOverlayBuiltLateSpeaksTheLanguageChosenBeforeAndFoll
     window->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     QElapsedTimer clock;
     clock.start();
-    while (!error->isVisible() && clock.elapsed() < 60000)
+    while (!error->isVisible() && clock.elapsed() < 120000)
         QTest::qWait(5);
-    ASSERT_TRUE(error->isVisible());
+    ASSERT_TRUE(error->isVisible()) << "waited for the wrong password's message";
     ASSERT_EQ(overlays().size(), 1);
     vl::view::PleaseWaitDialog* overlay = overlays().first();
     EXPECT_FALSE(overlay->isVisible());

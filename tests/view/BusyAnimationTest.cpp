@@ -74,8 +74,11 @@ TEST_F(BusyAnimationTest, TurnStartsOverAtTheEndOfEachSecond)
     int previous = indicator->getAngle();
     int restarts = 0;
     int stepsAfterRestart = 0;
-    for (int waited = 0; waited < 4000 && stepsAfterRestart < 2; waited += 20) {
-        QTest::qWait(20);
+    // Waits on each change of the angle, however late a busy machine makes it.
+    while (stepsAfterRestart < 2) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return indicator->getAngle() != previous; }, 120000))
+            << "waited for the indicator to turn on from " << previous << " degrees; " << restarts
+            << " restarts seen";
         const int angle = indicator->getAngle();
         ASSERT_GE(angle, 0);
         ASSERT_LE(angle, 359);

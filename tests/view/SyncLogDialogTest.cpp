@@ -11,8 +11,10 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -168,16 +170,43 @@ protected:
         (new QVBoxLayout(panel.data()))->addWidget(table);
         panel->resize(746, 400);
         dialog = std::make_unique<SyncLogDialog>(panel, nullptr);
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        QTest::qWait(150); // the first paints of the new window are over
         counter = std::make_unique<PaintCounter>(table, &now);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return counter->paints > 0; }, kWaitMs))
+            << "waited for the first paint of the run log's table";
     }
     void TearDown() override
     {
         dialog.reset();
         counter.reset();
         SyncLogDialogTest::TearDown();
+    }
+
+    // Far above what a busy machine takes: a wait ends as soon as its state is there.
+    static constexpr int kWaitMs = 120000;
+
+    // The throttle of the run log's table, on the clock the test moves.
+    RepaintThrottle* throttleOnTestClock()
+    {
+        auto* throttle = table->findChild<RepaintThrottle*>();
+        if (throttle)
+            throttle->setClock([this] { return now; });
+        return throttle;
+    }
+
+    // Runs the event loop until a timer started now, longer than any the
+    // throttle keeps, has fired: whatever the throttle had pending has run.
+    static bool throttlePendingRan()
+    {
+        QTimer later;
+        later.setSingleShot(true);
+        QSignalSpy fired(&later, &QTimer::timeout);
+        later.start(2 * RepaintThrottle::kDefaultInterval);
+        const bool ran = fired.wait(kWaitMs);
+        // A paint asked for by the last timer goes out with the posted events.
+        QCoreApplication::sendPostedEvents();
+        return ran;
     }
 
     static QString itemName(int i) { return QStringLiteral("/Users/ann/Documents/report-%1.txt").arg(i); }
@@ -209,9 +238,7 @@ TEST_F(SyncLogDialogRunTest, BurstOfPollsRepaintsAtMostTenTimesASecondAndEndsOnT
 {
     // The dialog's own throttle on a clock the test moves: 5 ms per poll,
     // 300 ms in all, however long the machine takes for each.
-    auto* throttle = table->findChild<RepaintThrottle*>();
-    ASSERT_NE(throttle, nullptr) << "the run log's table is not throttled";
-    throttle->setClock([this] { return now; });
+    ASSERT_NE(throttleOnTestClock(), nullptr) << "the run log's table is not throttled";
     constexpr int polls = 60;
     constexpr int perPoll = 50;
     constexpr int pollMs = 5;
@@ -238,20 +265,26 @@ TEST_F(SyncLogDialogRunTest, BurstOfPollsRepaintsAtMostTenTimesASecondAndEndsOnT
     EXPECT_GE(painted.last(), polls * pollMs - interval);
     // The latest poll is painted once its interval is over, without any further change.
     now += RepaintThrottle::kDefaultInterval;
-    EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == polls * perPoll; }, kWaitMs))
+        << "waited for the paint of the last poll's rows";
     EXPECT_EQ(log.rowCount(), polls * perPoll);
     EXPECT_EQ(table->indexAt(QPoint(200, 2)).siblingAtColumn(2).data().toString(), itemName(polls * perPoll - 1));
     // And then the table rests.
     const int paintsAtRest = counter->paints;
     now += 10 * RepaintThrottle::kDefaultInterval;
-    QTest::qWait(250);
+    ASSERT_TRUE(throttlePendingRan()) << "waited for a timer longer than the throttle's";
     EXPECT_EQ(counter->paints, paintsAtRest);
 }
 
 TEST_F(SyncLogDialogRunTest, PollAfterAQuietSpellIsPaintedAtOnce)
 {
+    ASSERT_NE(throttleOnTestClock(), nullptr) << "the run log's table is not throttled";
     poll(0, 10);
-    QTest::qWait(150);
+    now += RepaintThrottle::kDefaultInterval;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return counter->rowsAtLastPaint == 10; }, kWaitMs))
+        << "waited for the paint of the first poll's rows";
+    // The quiet spell: an interval on the throttle's clock without a change.
+    now += RepaintThrottle::kDefaultInterval;
     const int before = counter->paints;
     poll(10, 10);
     QCoreApplication::processEvents();
@@ -268,9 +301,9 @@ TEST_F(SyncLogDialogRunTest, NothingIsTouchedOnceTheDialogIsGone)
     const QPointer<QTableView> watch(table);
     dialog.reset();
     EXPECT_TRUE(watch.isNull());
-    QTest::qWait(250);
+    ASSERT_TRUE(throttlePendingRan()) << "waited for a timer longer than the throttle's";
     poll(30, 10);
-    QTest::qWait(250);
+    ASSERT_TRUE(throttlePendingRan()) << "waited for a timer longer than the throttle's";
     SUCCEED();
 }
 

@@ -204,7 +204,7 @@ TEST_F(TreeViewWidgetTest, ARowChosenDeepInTheTreeComesIntoSight)
     TreeViewWidget view(tree, nullptr);
     view.resize(240, 300);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 120000));
     for (int level = 1; level <= deep.size(); ++level) {
         const QModelIndex folder = find(*tree, deep.mid(0, level));
         ASSERT_TRUE(folder.isValid()) << deep.mid(0, level).join('/').toStdString();

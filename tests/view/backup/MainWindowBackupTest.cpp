@@ -114,7 +114,7 @@ protected:
     {
         modalCloser.stop();
         window.reset();
-        QTest::qWait(1);
+        flushPosted();
         MainWindowBackup::setDesktopHeightReader({});
         vl::controller::IWindowFactory::setInstance({});
         linkBranding.reset();
@@ -519,7 +519,7 @@ TEST_F(MainWindowTest, RightClickMenuFollowsSelectionEncryptionAndComputer)
             makeVisiting();
         open();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
         tabs()->setCurrentIndex(1);
         auto* list = child<QTreeView>(*window, "fileListWidget");
         // Down the folders until the backed-up file and folder show.
@@ -560,7 +560,7 @@ TEST_F(MainWindowTest, FileListShowsWholeDates)
     newProfile();
     open();
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
     tabs()->setCurrentIndex(1);
     auto* list = child<QTreeView>(*window, "fileListWidget");
     const QString file = QStringLiteral("report.txt");
@@ -584,7 +584,7 @@ TEST_F(MainWindowTest, FileListFollowsTheFolderReachedByKeyboard)
 {
     open();
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
     tabs()->setCurrentIndex(1);
     auto* treeView = window->findChild<vl::view::TreeViewWidget*>();
     ASSERT_TRUE(treeView);
@@ -654,7 +654,7 @@ TEST_F(MainWindowTest, OpeningAFileThatCannotBeOpenedIsSaid)
 
     open();
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
     modalCloser.stop();
     tabs()->setCurrentIndex(1);
     auto* list = child<QTreeView>(*window, "fileListWidget");
@@ -1346,7 +1346,7 @@ TEST_F(MainWindowTest, EveryStartTheEngineRefusesIsSaidWithItsReason)
         vlBackupControl_QueueAnswer(c.function, refusal.c_str());
         open();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
         c.start();
         EXPECT_EQ(vlBackupControl_PendingAnswers(c.function), 0u) << "the start was asked of the engine";
         const QString shown = c.shown();
@@ -1357,7 +1357,7 @@ TEST_F(MainWindowTest, EveryStartTheEngineRefusesIsSaidWithItsReason)
         for (const auto* dialog : runDialogs())
             EXPECT_FALSE(showsText(*dialog, text("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END"), false));
         window.reset();
-        QTest::qWait(1);
+        flushPosted();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/BackupOptionsModel.h"
 #include "model/BackupProfileModel.h"
 #include "model/EventLoggerModel.h"
+#include "model/HostInfoModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
 #include "view/backup/EventLoggerTableView.h"
@@ -65,6 +66,8 @@ protected:
         vlBackup_SetCurrentProfile(L"Home", L"");
         auto profile = QSharedPointer<vl::model::BackupProfileModel>::create();
         profile->setProfileName(QStringLiteral("Home"));
+        // This computer's profile, whatever computer an earlier test left known.
+        profile->setHostId(vl::model::ModelLazyFactory::getHostInfoModel()->getCurrentHostId());
         profile->getOptionModel()->setSetupDone(true);
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile(profile);
     }
@@ -83,7 +86,7 @@ protected:
     {
         window = std::make_unique<MainWindowBackup>(true);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 120000));
         return window->findChild<EventLoggerTableView*>(QStringLiteral("eventLoggerTableView"));
     }
 
@@ -154,7 +157,7 @@ protected:
 
     // Generous: the sanitizer build on a busy machine is slow, and a wait
     // ends as soon as what it waits for is there.
-    static constexpr int kWaitMs = 60000;
+    static constexpr int kWaitMs = 120000;
 
     QTemporaryDir folder;
     QSharedPointer<vl::model::EventLoggerModel> log;

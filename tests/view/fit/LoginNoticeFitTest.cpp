@@ -170,7 +170,7 @@ TEST_P(LoginNoticeFitTest, LinkedProfilesNoticeStaysWholeAfterLogIn)
     LoginWindow window(nullptr);
     window.startLogin();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 120000));
     expectWhole(window, "opened");
     auto* notice = window.findChild<QLabel*>(QStringLiteral("unopenedProfiles"));
     const QString none = QStringLiteral("No profile was opened");
@@ -197,7 +197,7 @@ TEST_P(LoginNoticeFitTest, NoticeBesideAProfileStaysWholeAfterAWrongPassword)
     LoginWindow window(nullptr);
     window.startLogin();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 120000));
     expectWhole(window, "opened");
     auto* error = window.findChild<QLabel*>(QStringLiteral("labelPasswordError"));
     ASSERT_NE(error, nullptr);

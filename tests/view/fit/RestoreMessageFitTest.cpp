@@ -93,7 +93,7 @@ TEST_F(RestoreMessageFitTest, AMessageNamingADeepFolderIsReadWholeOverTheDialog)
     dialog.initRestorePopup();
     dialog.show();
     dialog.centerScreen();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 120000));
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(dialog.frameGeometry()));
     struct Case {
         const char* name;
@@ -117,7 +117,7 @@ TEST_F(RestoreMessageFitTest, AMessageNamingADeepFolderIsReadWholeOverTheDialog)
         message.setWindowModality(Qt::WindowModal);
         message.centerInParentWindow();
         message.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&message));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&message, 120000));
         auto* info = message.findChild<QLabel*>(QStringLiteral("info"));
         ASSERT_NE(info, nullptr);
         const QString cut = vl::test::cutOf(*info, message);

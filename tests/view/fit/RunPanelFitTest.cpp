@@ -44,7 +44,7 @@ protected:
         panel->transformButton();
         dialog = std::make_unique<SyncLogDialog>(panel, nullptr);
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), 120000));
     }
 
     static SyncedItem item(const QString& name, int errorCode = 0)

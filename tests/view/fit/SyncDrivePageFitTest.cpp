@@ -55,7 +55,7 @@ TEST_F(SyncDrivePageFitTest, ADriveMountedDeepKeepsTheWizardOnTheScreen)
         const QString mount = vl::test::deepPath(QString(), c.length, c.longestName);
         Wizard window;
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 120000));
         drives.queue({ { label, "REMOVABLE", mount } });
         window.controller()->slot_checkEulaWelcome(true);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("nextButton")), Qt::LeftButton);

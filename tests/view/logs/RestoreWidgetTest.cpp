@@ -162,7 +162,7 @@ protected:
         if (by == By::Space) {
             // A click on the name makes the row current; Space goes wherever the focus is.
             dialog->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 120000));
             const QRect row = view->visualRect(index);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 2, row.center().y()));
             ASSERT_EQ(view->currentIndex(), index);

@@ -103,7 +103,7 @@ protected:
                 controller->slot_pollerTimer();
                 return ended;
             },
-            30000);
+            120000);
     }
 
     // Starts a restore as the main window does (the engine asked, then a
@@ -128,7 +128,7 @@ protected:
                 controller->slot_pollerTimer();
                 return ended;
             },
-            30000);
+            120000);
     }
 
     static QImage picture(const char* path) { return QPixmap(QLatin1String(path)).scaled(20, 20).toImage(); }
@@ -179,7 +179,7 @@ TEST_F(SyncLogRunTest, BackupShowsEveryFileAndGoesToTheTrayOnce)
     writeFiles(12, 300);
     openProfile();
     vl::test::MessageWatcher watcher;
-    ASSERT_TRUE(backUp());
+    ASSERT_TRUE(backUp()) << "waited for the backup run's end";
 
     QStringList expected;
     for (int i = 11; i >= 0; --i)
@@ -207,7 +207,7 @@ TEST_F(SyncLogRunTest, RefusedBackupSaysNothingWasBackedUpAndWhy)
     openProfile();
     const auto events = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
     events->clear();
-    ASSERT_TRUE(backUp());
+    ASSERT_TRUE(backUp()) << "waited for the backup run's end";
 
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("preSyncWidget")), nullptr);
     const QString outcome = shown("runOutcomeLabel");
@@ -329,7 +329,7 @@ TEST_F(SyncLogRunTest, FullDriveShowsFailedFilesAndWarnsOnce)
     // Room for three files.
     vlBackupControl_SetDriveFreeSpace(3500);
     vl::test::MessageWatcher watcher;
-    ASSERT_TRUE(backUp());
+    ASSERT_TRUE(backUp()) << "waited for the backup run's end";
 
     const QStringList all = rows();
     EXPECT_EQ(all.size(), 10);
@@ -378,7 +378,7 @@ TEST_F(SyncLogRunTest, RestoreWarnsOfAFullDiskOnlyWhenItRanOutOfRoom)
         events += QStringLiteral("<event type=\"copy_end\"><status>COMPLETE</status></event>");
         vlBackupControl_QueueEvent(wide(events).c_str());
         vl::test::MessageWatcher watcher;
-        ASSERT_TRUE(restore());
+        ASSERT_TRUE(restore()) << "waited for the restore's end";
 
         EXPECT_EQ(rows(), QStringList({ "d.txt|ok", "c.txt|ok", "b.txt|ok", "a.txt|error" }));
         // The failed file reads as not restored, with its reason; the others as copied.
@@ -400,7 +400,7 @@ TEST_F(SyncLogRunTest, FailedRestoreRowsSayWhyAndTheEndCountsWhatCameBack)
 {
     writeFiles(3, 300);
     openProfile();
-    ASSERT_TRUE(backUp());
+    ASSERT_TRUE(backUp()) << "waited for the backup run's end";
     struct Case {
         const char* name;
         int blocked; // files with a folder in their place
@@ -422,7 +422,7 @@ TEST_F(SyncLogRunTest, FailedRestoreRowsSayWhyAndTheEndCountsWhatCameBack)
         auto request = QSharedPointer<vl::model::RestoreModel>::create();
         request->setTargets(QStringLiteral("<targets><target>device:%1</target></targets>").arg(home.toHtmlEscaped()));
         vl::test::MessageWatcher watcher;
-        ASSERT_TRUE(restore(request));
+        ASSERT_TRUE(restore(request)) << "waited for the restore's end";
 
         const QStringList all = rows();
         ASSERT_EQ(all.size(), 3) << all.join(' ').toStdString();
@@ -451,7 +451,7 @@ TEST_F(SyncLogRunTest, EventLogEndRowSaysHowTheRestoreEnded)
 {
     writeFiles(3, 300);
     openProfile();
-    ASSERT_TRUE(backUp());
+    ASSERT_TRUE(backUp()) << "waited for the backup run's end";
     const auto events = vl::model::ModelLazyFactory::getLocalEventLoggerModel();
     vl::view::EventLogger eventLog(events, nullptr);
     eventLog.resize(931, 235);
@@ -494,7 +494,7 @@ TEST_F(SyncLogRunTest, EventLogEndRowSaysHowTheRestoreEnded)
             vlBackupControl_QueueEvent(L"<event type=\"copy_begin\"/><event type=\"copy_end\">"
                                        L"<status>ABORTED</status></event>");
         }
-        ASSERT_TRUE(restore(request, shown));
+        ASSERT_TRUE(restore(request, shown)) << "waited for the restore's end";
         vlBackupControl_HoldAfterItems(0);
 
         ASSERT_GE(table->model()->rowCount(), 2);

@@ -347,7 +347,8 @@ TEST_F(SyncLogWidgetTest, HostMayReleaseThePanelWhileTheFullDriveWarningWaits)
             // The window around the panel is closed while the warning is up.
             const QPointer<vl::view::MessageDialog> shown(&message);
             c.release(panel);
-            QTest::qWait(20);
+            EXPECT_TRUE(QTest::qWaitFor([&watch] { return watch.isNull(); }, 120000))
+                << "waited for the panel to go while the warning is up";
             if (shown)
                 shown->done(1);
         });

@@ -13,7 +13,9 @@
 #include "model/ModelLazyFactory.h"
 #include "view/online/IOnlineOptionsPopup.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,8 +58,16 @@ protected:
         vl::controller::OnlineBackupController::release();
         releaseControllers();
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
-        QTest::qWait(1);
+        flushPosted();
         ViewTest::TearDown();
+    }
+
+    // What the views posted as they went runs now, their deletions among
+    // them, while what it refers to is still there.
+    static void flushPosted()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The tray agent's manager hears only the controllers of its making: it

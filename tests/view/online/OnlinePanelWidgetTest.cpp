@@ -183,7 +183,7 @@ TEST_F(OnlinePanelWidgetTest, RefusedSignInAsksForThePasswordOfTheSameAddress)
         // The person's window is the active one: the form moves the focus
         // between its fields, and each field checks what it holds on leaving.
         panel.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel, 120000));
 
         vlBackupControl_QueueEvent(L"<event type=\"online_backup_error\"><error><code>3</code></error></event>");
         ASSERT_TRUE(waitUntil([&] { return shownPage(panel) == CREATION; }));

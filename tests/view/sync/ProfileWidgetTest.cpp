@@ -62,7 +62,7 @@ protected:
     {
         page->show();
         page->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), 120000));
     }
     // The keypad key that carries `label`.
     [[nodiscard]] QPushButton* key(const QString& label) const

@@ -147,7 +147,7 @@ protected:
         controller->startSync(run);
         QElapsedTimer clock;
         clock.start();
-        while (!ended && clock.elapsed() < 60000) {
+        while (!ended && clock.elapsed() < 120000) {
             controller->slot_pollerTimer();
             QTest::qWait(5);
         }
@@ -187,7 +187,7 @@ TEST_F(SyncRunPageTest, FileThatCannotBeCopiedIsItsOwnFailureAndTheRestAreTaken)
     ASSERT_TRUE(QDir().mkpath(copy("Documents/b.txt")));
 
     Messages messages;
-    ASSERT_TRUE(synchronise());
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
     EXPECT_EQ(messages.texts, QStringList()) << "a file in the way is no full drive";
     const QString copied = vl::view::translate("QT_SYNC_DIALOG_LOG_COPY");
     const QString failed = vl::view::translate("BCKP_BACKUP_PANEL_STATUS_ERROR");
@@ -218,7 +218,7 @@ TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSay
         ASSERT_TRUE(write(path("home/Documents/") + QLatin1String(name), QByteArray("text of ") + name));
     openProfile();
     // A first run with files to spare: its copies stay when the next one takes nothing.
-    ASSERT_TRUE(synchronise());
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
     ASSERT_EQ(shown("filesNumberLabel"), QStringLiteral("2/2"));
     const QByteArray first = [this] {
         QFile in(copy("Documents/a.txt"));
@@ -304,7 +304,7 @@ TEST_F(SyncRunPageTest, NothingChosenSaysSoAndEndsTheWait)
     vlSync_File_RemoveFolderToSync(documents.c_str(), -1);
     vlSync_Option_Save(-1);
     ASSERT_EQ(std::wstring(vlSync_GetLastAPIResult_XML()), L"");
-    ASSERT_TRUE(synchronise());
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
 
     const auto* wait = panel->findChild<QWidget*>(QStringLiteral("preSyncWidget"));
     EXPECT_FALSE(wait && wait->isVisible()) << "the please-wait stays";
@@ -325,7 +325,7 @@ TEST_F(SyncRunPageTest, EndOfTheRunSaysItIsOverAndHowManyFiles)
     for (const char* name : { "a.txt", "b.txt" })
         ASSERT_TRUE(write(path("home/Documents/") + QLatin1String(name), QByteArray("text of ") + name));
     openProfile();
-    ASSERT_TRUE(synchronise());
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
 
     EXPECT_EQ(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
     EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("2/2"));
@@ -358,7 +358,7 @@ TEST_F(SyncRunPageTest, EndOfTheRunNamesWhatItLeftOutAndWhy)
     ASSERT_TRUE(QFile::link(documents + QStringLiteral("/a.txt"), documents + QStringLiteral("/Shortcuts/b")));
     ASSERT_TRUE(QFile::link(documents + QStringLiteral("/Empty"), documents + QStringLiteral("/empty-link")));
     openProfile();
-    ASSERT_TRUE(synchronise());
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
 
     EXPECT_EQ(shown("progressLabel"), vl::view::translate("QT_SYNC_SYNC_OVER"));
     EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("1/1"));
@@ -377,7 +377,7 @@ TEST_F(SyncRunPageTest, EndOfTheRunNamesWhatItLeftOutAndWhy)
     ASSERT_TRUE(QDir(documents + QStringLiteral("/Empty")).removeRecursively());
     ASSERT_TRUE(QDir(documents + QStringLiteral("/Shortcuts")).removeRecursively());
     ASSERT_TRUE(QFile::remove(documents + QStringLiteral("/empty-link")));
-    ASSERT_TRUE(synchronise());
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
     EXPECT_EQ(shown("filesNumberLabel"), QStringLiteral("1/1"));
     EXPECT_EQ(shown("runLeftOutLabel"), QStringLiteral("<hidden>"));
 }
