@@ -16,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -331,126 +332,129 @@ std::set<QString> reportedDone(const std::string& told, const std::string& actio
     return done;
 }
 
+// Stopped at a step of a batch: ended there by itself, or killed.
+class SyncDurableCopiesStopped
+    : public SyncDurableCopies
+    , public ::testing::WithParamInterface<std::tuple<const char*, bool>>
+{
+};
+
 // A synchronisation stopped before its batch is durable, between that flush
 // and the renames, between the renames and the folders' flush, and after:
 // every copy on the drive opens, as the file's earlier copy or its new one,
 // none was reported that was not renamed and flushed, and the next
 // synchronisation clears what the stopped one left and takes everything.
-TEST_F(SyncDurableCopies, SynchronisationStoppedAtAnyStepLeavesEveryCopyWhole)
+TEST_P(SyncDurableCopiesStopped, SynchronisationStoppedThereLeavesEveryCopyWhole)
 {
     constexpr int kOld = 60;
     constexpr int kFiles = 90; // the last thirty have no earlier copy
-    int round = 0;
-    for (const char* step : kBatchSteps) {
-        for (const bool killed : { false, true }) {
-            SCOPED_TRACE(std::string(step) + (killed ? ", killed" : ", _exit"));
-            // Each case from the earlier copies again.
-            vlSyncControl_Restart();
-            ASSERT_TRUE(QDir(copies()).removeRecursively());
-            ASSERT_TRUE(QDir(path("home")).removeRecursively());
-            writeHome(kOld, "old");
-            vlSync_Start(drive().c_str(), L"velmora", -1);
-            ASSERT_EQ(open(L"Travel", L"4711"), L"");
-            ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kOld);
-            writeHome(kFiles, "new");
-            vlSyncControl_Reset();
+    const auto [step, killed] = GetParam();
+    // Each case from the earlier copies again.
+    vlSyncControl_Restart();
+    ASSERT_TRUE(QDir(copies()).removeRecursively());
+    ASSERT_TRUE(QDir(path("home")).removeRecursively());
+    writeHome(kOld, "old");
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kOld);
+    writeHome(kFiles, "new");
+    vlSyncControl_Reset();
 
-            const std::string told = runStoppedChild(step, killed, QString(), drive());
-            ASSERT_NE(told.substr(0, 1), "#") << told;
-            const std::set<QString> reported = reportedDone(told, "1", path("home/"));
-            // The batch's steps come before its reports: a stop at any of them reports none of it.
-            EXPECT_TRUE(reported.empty()) << reported.size() << " reported before their batch was on the disk";
+    const std::string told = runStoppedChild(step, killed, QString(), drive());
+    ASSERT_NE(told.substr(0, 1), "#") << told;
+    const std::set<QString> reported = reportedDone(told, "1", path("home/"));
+    // The batch's steps come before its reports: a stop at any of them reports none of it.
+    EXPECT_TRUE(reported.empty()) << reported.size() << " reported before their batch was on the disk";
 
-            // What the drive alone gives back: every copy whole.
-            vlSyncControl_Restart();
-            vlSync_Start(drive().c_str(), L"velmora", -1);
-            ASSERT_EQ(open(L"Travel", L"4711"), L"");
-            const QString restored = path("restored-%1").arg(++round);
-            const std::wstring events = restoreInto(restored);
-            EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
-            const bool renamed = std::strcmp(step, "renamed") == 0 || std::strcmp(step, "flushed") == 0;
-            // On a machine slow enough that the files took more than one
-            // batch, those of the first are either copy; else all are known.
-            const bool oneBatch = stoppedBatch(told) == kFiles;
-            std::set<QString> expected;
-            for (int i = 0; i < kFiles; ++i) {
-                SCOPED_TRACE(name(i).toStdString());
-                const QByteArray copy = read(QDir(restored).filePath(name(i)));
-                if (i < kOld || copy.size() > 0)
-                    expected.insert(name(i));
-                // Before the renames every copy is the earlier one; after, the new one.
-                if (oneBatch && (renamed || i < kOld))
-                    EXPECT_EQ(copy, content(i, renamed ? "new" : "old"));
-                else if (i < kOld)
-                    EXPECT_TRUE(copy == content(i, "old") || copy == content(i, "new"));
-                else
-                    EXPECT_TRUE(copy.isEmpty() || copy == content(i, "new"));
-            }
-            EXPECT_EQ(copiesOnDrive(), expected) << "something other than a whole copy among the copies";
-            for (const QString& file : reported)
-                EXPECT_EQ(read(QDir(restored).filePath(file)), read(path("home/") + file));
-
-            // The next synchronisation takes everything and leaves nothing of the stopped one.
-            const std::wstring again = synchronise();
-            EXPECT_EQ(count(again, L"<log><action code=\"1\">"), kFiles);
-            EXPECT_TRUE(QDir(profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming"))
-                            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                << "the stopped pass's temporaries stayed";
-        }
+    // What the drive alone gives back: every copy whole.
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    const QString restored = path("restored");
+    const std::wstring events = restoreInto(restored);
+    EXPECT_EQ(events.find(L"<error"), std::wstring::npos) << QString::fromStdWString(events).toStdString();
+    const bool renamed = std::strcmp(step, "renamed") == 0 || std::strcmp(step, "flushed") == 0;
+    // On a machine slow enough that the files took more than one
+    // batch, those of the first are either copy; else all are known.
+    const bool oneBatch = stoppedBatch(told) == kFiles;
+    std::set<QString> expected;
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(name(i).toStdString());
+        const QByteArray copy = read(QDir(restored).filePath(name(i)));
+        if (i < kOld || copy.size() > 0)
+            expected.insert(name(i));
+        // Before the renames every copy is the earlier one; after, the new one.
+        if (oneBatch && (renamed || i < kOld))
+            EXPECT_EQ(copy, content(i, renamed ? "new" : "old"));
+        else if (i < kOld)
+            EXPECT_TRUE(copy == content(i, "old") || copy == content(i, "new"));
+        else
+            EXPECT_TRUE(copy.isEmpty() || copy == content(i, "new"));
     }
+    EXPECT_EQ(copiesOnDrive(), expected) << "something other than a whole copy among the copies";
+    for (const QString& file : reported)
+        EXPECT_EQ(read(QDir(restored).filePath(file)), read(path("home/") + file));
+
+    // The next synchronisation takes everything and leaves nothing of the stopped one.
+    const std::wstring again = synchronise();
+    EXPECT_EQ(count(again, L"<log><action code=\"1\">"), kFiles);
+    EXPECT_TRUE(QDir(profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming"))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << "the stopped pass's temporaries stayed";
 }
 
 // A restore stopped at any step leaves each of the person's files whole: as
 // it was before, or as the copy gives it back; none reported that is not.
-TEST_F(SyncDurableCopies, RestoreStoppedAtAnyStepLeavesEveryFileWhole)
+TEST_P(SyncDurableCopiesStopped, RestoreStoppedThereLeavesEveryFileWhole)
 {
     constexpr int kFiles = 60;
     writeHome(kFiles, "new");
     ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
     vlSyncControl_Reset();
 
-    int round = 0;
-    for (const char* step : kBatchSteps) {
-        for (const bool killed : { false, true }) {
-            SCOPED_TRACE(std::string(step) + (killed ? ", killed" : ", _exit"));
-            const QString target = path("target-%1").arg(++round);
-            // Half the files are there as the person had them.
-            for (int i = 0; i < kFiles; i += 2)
-                ASSERT_TRUE(write(QDir(target).filePath(name(i)), content(i, "mine")));
+    const auto [step, killed] = GetParam();
+    const QString target = path("target");
+    // Half the files are there as the person had them.
+    for (int i = 0; i < kFiles; i += 2)
+        ASSERT_TRUE(write(QDir(target).filePath(name(i)), content(i, "mine")));
 
-            const std::string told = runStoppedChild(step, killed, target, drive());
-            ASSERT_NE(told.substr(0, 1), "#") << told;
-            const std::set<QString> reported = reportedDone(told, "2", target + QLatin1Char('/'));
-            EXPECT_TRUE(reported.empty()) << reported.size() << " reported before their batch was on the disk";
+    const std::string told = runStoppedChild(step, killed, target, drive());
+    ASSERT_NE(told.substr(0, 1), "#") << told;
+    const std::set<QString> reported = reportedDone(told, "2", target + QLatin1Char('/'));
+    EXPECT_TRUE(reported.empty()) << reported.size() << " reported before their batch was on the disk";
 
-            const bool renamed = std::strcmp(step, "renamed") == 0 || std::strcmp(step, "flushed") == 0;
-            const bool oneBatch = stoppedBatch(told) == kFiles;
-            for (int i = 0; i < kFiles; ++i) {
-                SCOPED_TRACE(name(i).toStdString());
-                const QString file = QDir(target).filePath(name(i));
-                const QByteArray now = read(file);
-                const QByteArray before = i % 2 == 0 ? content(i, "mine") : QByteArray();
-                if (oneBatch)
-                    EXPECT_EQ(now, renamed ? content(i, "new") : before);
-                else
-                    EXPECT_TRUE(now == before || now == content(i, "new"));
-                // A file is there as the person had it or as restored: over
-                // several batches, a later batch's were not renamed yet.
-                EXPECT_EQ(QFileInfo::exists(file), i % 2 == 0 || !now.isEmpty());
-            }
-
-            // The next restore into the same folder gives everything back and
-            // clears the temporaries the stopped one left among the person's files.
-            vlSyncControl_Restart();
-            vlSync_Start(drive().c_str(), L"velmora", -1);
-            ASSERT_EQ(open(L"Travel", L"4711"), L"");
-            EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
-            EXPECT_EQ(temporariesBelow(target), std::set<QString>()) << "the stopped restore's temporaries stayed";
-            for (int i = 0; i < kFiles; ++i)
-                EXPECT_EQ(read(QDir(target).filePath(name(i))), content(i, "new")) << name(i).toStdString();
-        }
+    const bool renamed = std::strcmp(step, "renamed") == 0 || std::strcmp(step, "flushed") == 0;
+    const bool oneBatch = stoppedBatch(told) == kFiles;
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(name(i).toStdString());
+        const QString file = QDir(target).filePath(name(i));
+        const QByteArray now = read(file);
+        const QByteArray before = i % 2 == 0 ? content(i, "mine") : QByteArray();
+        if (oneBatch)
+            EXPECT_EQ(now, renamed ? content(i, "new") : before);
+        else
+            EXPECT_TRUE(now == before || now == content(i, "new"));
+        // A file is there as the person had it or as restored: over
+        // several batches, a later batch's were not renamed yet.
+        EXPECT_EQ(QFileInfo::exists(file), i % 2 == 0 || !now.isEmpty());
     }
+
+    // The next restore into the same folder gives everything back and
+    // clears the temporaries the stopped one left among the person's files.
+    vlSyncControl_Restart();
+    vlSync_Start(drive().c_str(), L"velmora", -1);
+    ASSERT_EQ(open(L"Travel", L"4711"), L"");
+    EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+    EXPECT_EQ(temporariesBelow(target), std::set<QString>()) << "the stopped restore's temporaries stayed";
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_EQ(read(QDir(target).filePath(name(i))), content(i, "new")) << name(i).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, SyncDurableCopiesStopped,
+    ::testing::Combine(::testing::ValuesIn(kBatchSteps), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+        return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_killed" : "_exit");
+    });
 
 // A restore clears what a restore cut short left among the person's files,
 // and only that: neither the temporaries of a restore still writing in the
