@@ -478,11 +478,13 @@ TEST_F(JobOrderTest, LogOffDuringLiveBackupThenBackupAtOnceKeepsItsTurn)
         When when;
         const wchar_t* logOffRefusal; // null: taken
         const wchar_t* backupRefusal; // null: taken
+        // The log off may have ended before the Backup is asked: no profile is open then.
+        const wchar_t* backupRefusalOnceClosed;
     } cases[] = {
-        { "during the pass", When::DuringPass, L"live backup is copying changes", nullptr },
-        { "after Stop", When::AfterStop, nullptr, L"logged off" },
-        { "after Stop, the profile opened again", When::AfterStopOpenedAgain, nullptr, nullptr },
-        { "while it watches", When::Watching, nullptr, L"logged off" },
+        { "during the pass", When::DuringPass, L"live backup is copying changes", nullptr, nullptr },
+        { "after Stop", When::AfterStop, nullptr, L"logged off", nullptr },
+        { "after Stop, the profile opened again", When::AfterStopOpenedAgain, nullptr, nullptr, nullptr },
+        { "while it watches", When::Watching, nullptr, L"logged off", L"No profile is open" },
     };
     vlBackupControl_SetLiveInterval(20);
     for (const Case& c : cases) {
@@ -528,7 +530,9 @@ TEST_F(JobOrderTest, LogOffDuringLiveBackupThenBackupAtOnceKeepsItsTurn)
         else
             EXPECT_EQ(logOff, kSuccess);
         if (c.backupRefusal)
-            EXPECT_NE(backup.find(c.backupRefusal), std::wstring::npos) << QString::fromStdWString(backup).toStdString();
+            EXPECT_TRUE(backup.find(c.backupRefusal) != std::wstring::npos
+                || (c.backupRefusalOnceClosed && backup.find(c.backupRefusalOnceClosed) != std::wstring::npos))
+                << QString::fromStdWString(backup).toStdString();
         else
             EXPECT_EQ(backup, kSuccess) << QString::fromStdWString(backup).toStdString();
         // Log off in its turn: never between a run's begin and its end, and before the Backup asked after it.
