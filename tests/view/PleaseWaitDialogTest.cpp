@@ -78,6 +78,16 @@ TEST_F(PleaseWaitDialogTest, TakesItsSizeFromThePictureAndCentresOverTheSource)
     overlay.showPleaseWait(false);
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.pos(), QPoint(377, 220));
+    overlay.hide();
+
+    // A widget inside a window: centred over where it stands on the screen.
+    QWidget window;
+    window.setGeometry(200, 100, 900, 700);
+    QWidget inside(&window);
+    inside.setGeometry(50, 60, 600, 400);
+    overlay.setParentGeometry(&inside);
+    overlay.showPleaseWait(false);
+    EXPECT_EQ(overlay.pos(), QPoint(200 + 50 + 300 - 200, 100 + 60 + 200 - 125));
 }
 
 TEST_F(PleaseWaitDialogTest, StopButtonShowsOnRequestAndReportsEachClick)

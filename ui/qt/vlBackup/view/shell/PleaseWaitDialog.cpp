@@ -82,7 +82,8 @@ void PleaseWaitDialog::centerWindow()
 {
     if (!m_geometrySource)
         return;
-    const QRect source = m_geometrySource->geometry();
+    // A widget inside a window has its geometry in its parent's coordinates: the overlay is a window of its own.
+    const QRect source(m_geometrySource->mapToGlobal(QPoint(0, 0)), m_geometrySource->size());
     move(source.x() + (source.width() / 2 - m_picture->width() / 2),
         source.y() + (source.height() / 2 - m_picture->height() / 2));
 }
