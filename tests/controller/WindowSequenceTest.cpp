@@ -260,8 +260,11 @@ TEST_F(WindowSequence, SyncAutomaticLoginHandsOverAndQuits)
     EXPECT_TRUE(started.first().arguments.value(0).startsWith(QStringLiteral("--cryptedcmd=")));
     EXPECT_TRUE(VlApplication::isQuitRequested());
     EXPECT_EQ(windows->made, QStringList { QStringLiteral("login") });
-    settle();
-    EXPECT_TRUE(windows->windows.first().isNull());
+    // Quitting, the engine is no longer polled: the login window let go is what shows the hand-over done.
+    EXPECT_TRUE(waitUntil([&] {
+        vl::test::flushDeletions();
+        return windows->windows.first().isNull();
+    })) << "waited for the login window to go";
 }
 
 } // namespace
