@@ -5,6 +5,7 @@
 // saying why.
 
 #include "DriveAndHome.h"
+#include "PointHold.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,75 +134,6 @@ TEST_F(DeletedProfileTest, DeletionRemovesNothingBeforeItHasTheProfilesLock)
     EXPECT_FALSE(QFileInfo::exists(onComputer()));
 }
 
-// Holds the engine where a deletion begins to remove the profile's folders,
-// when it gets there on a thread of its own; on the caller's thread (the
-// window's) it is only noted, as nothing would let it go.
-class DeletionHold
-{
-public:
-    DeletionHold()
-        : m_caller(std::this_thread::get_id())
-    {
-        vlBackupControl_SetCopyPointHook(&DeletionHold::reached, this);
-    }
-    ~DeletionHold()
-    {
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        release();
-        // The engine's thread may still be on its way out of the hook.
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return !m_inside; });
-    }
-    DeletionHold(const DeletionHold&) = delete;
-    DeletionHold& operator=(const DeletionHold&) = delete;
-
-    bool waitReached(int timeoutMs)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_reached; });
-    }
-    bool reachedOnCaller()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_onCaller;
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_wake.notify_all();
-    }
-
-private:
-    static void reached(const char* point, void* user)
-    {
-        if (std::string(point) != "profile-delete")
-            return;
-        auto& self = *static_cast<DeletionHold*>(user);
-        std::unique_lock lock(self.m_mutex);
-        if (std::this_thread::get_id() == self.m_caller) {
-            self.m_onCaller = true;
-            return;
-        }
-        if (self.m_reached)
-            return;
-        self.m_reached = true;
-        self.m_inside = true;
-        self.m_wake.notify_all();
-        self.m_wake.wait(lock, [&self] { return self.m_released; });
-        self.m_inside = false;
-        self.m_wake.notify_all();
-    }
-
-    const std::thread::id m_caller;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_reached = false;
-    bool m_onCaller = false;
-    bool m_released = false;
-    bool m_inside = false;
-};
-
 // The profile's drive folder holds many files: deleting it is the engine's
 // job, not the call's. Held where it begins to remove them, every call of the
 // window answers at once: the poll, the lists, the last error, a backup and a
@@ -248,7 +180,7 @@ TEST_F(DeletedProfileTest, CallsAnswerAtOnceWhileADeletionRemovesManyFiles)
     std::vector<std::future<std::pair<std::wstring, std::chrono::steady_clock::duration>>> pending;
     std::chrono::steady_clock::duration deleting{};
     {
-        DeletionHold hold;
+        vl::test::PointHold hold("profile-delete");
         const auto began = std::chrono::steady_clock::now();
         EXPECT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccessAnswer);
         deleting = std::chrono::steady_clock::now() - began;

@@ -3,6 +3,7 @@
 // a stopped job is never given up while it can still write, and what changes
 // the profile follows it.
 
+#include "PointHold.h"
 #include "StandInEngine.h"
 #include "Worker.h"
 
@@ -27,6 +28,7 @@
 
 namespace {
 
+using vl::test::PointHold;
 using vl::test::wide;
 
 constexpr wchar_t kSuccess[] = L"<result><status>SUCCESS</status></result>";
@@ -45,58 +47,6 @@ bool threadEnded(pid_t tid, int timeoutMs)
     }
     return true;
 }
-
-// Holds the engine's thread at a named copy point until released.
-class PointHold
-{
-public:
-    explicit PointHold(std::string point)
-        : m_point(std::move(point))
-    {
-        vlBackupControl_SetCopyPointHook(&PointHold::reached, this);
-    }
-    ~PointHold()
-    {
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        release();
-        // The engine's thread may still be on its way out of the hook.
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return !m_inside; });
-    }
-    bool waitReached(int timeoutMs)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_reached; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_wake.notify_all();
-    }
-
-private:
-    static void reached(const char* point, void* user)
-    {
-        auto& self = *static_cast<PointHold*>(user);
-        std::unique_lock lock(self.m_mutex);
-        if (self.m_point != point || self.m_reached)
-            return;
-        self.m_reached = true;
-        self.m_inside = true;
-        self.m_wake.notify_all();
-        self.m_wake.wait(lock, [&self] { return self.m_released; });
-        self.m_inside = false;
-        self.m_wake.notify_all();
-    }
-
-    std::string m_point;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_reached = false;
-    bool m_released = false;
-    bool m_inside = false;
-};
 
 class JobOrderTest : public vl::test::StandInEngineTest
 {
