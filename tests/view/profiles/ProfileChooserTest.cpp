@@ -579,6 +579,18 @@ protected:
                 return true;
         return false;
     }
+    // The next message's text, as a person reads it, answered; `overlayUnder`:
+    // the please-wait was still up beneath it.
+    static void readNextMessage(QString& said, bool& overlayUnder)
+    {
+        answerNext<vl::view::MessageDialog>([&said, &overlayUnder](vl::view::MessageDialog& message) {
+            QTextDocument shown;
+            shown.setHtml(child<QLabel>(message, "info")->text());
+            said = shown.toPlainText();
+            overlayUnder = overlayShown();
+            message.done(1);
+        });
+    }
 };
 
 TEST_F(ChooserDeletionTest, OverlayStaysUntilTheEngineReportsAndTheListIsReadAgain)
@@ -634,13 +646,7 @@ TEST_F(ChooserDeletionTest, RefusedDeletionTakesTheOverlayDownAtOnceAndSaysSo)
         confirmDeletion();
         QString said;
         bool overlayUnderMessage = true;
-        answerNext<vl::view::MessageDialog>([&](vl::view::MessageDialog& message) {
-            QTextDocument shown;
-            shown.setHtml(child<QLabel>(message, "info")->text());
-            said = shown.toPlainText();
-            overlayUnderMessage = overlayShown();
-            message.done(1);
-        });
+        readNextMessage(said, overlayUnderMessage);
         child<QPushButton>(chooser, "deleteProfileButton")->click();
         EXPECT_FALSE(expected.isEmpty());
         EXPECT_EQ(said, expected);
@@ -666,13 +672,7 @@ TEST_F(ChooserDeletionTest, DeletionReportedFailedAtItsEndIsSaid)
     EXPECT_TRUE(overlayShown());
     QString said;
     bool overlayUnderMessage = true;
-    answerNext<vl::view::MessageDialog>([&](vl::view::MessageDialog& message) {
-        QTextDocument shown;
-        shown.setHtml(child<QLabel>(message, "info")->text());
-        said = shown.toPlainText();
-        overlayUnderMessage = overlayShown();
-        message.done(1);
-    });
+    readNextMessage(said, overlayUnderMessage);
     vlBackupControl_QueueEvent(L"<events><event type=\"deleteprofile_error\" name=\"First\"/></events>");
     ASSERT_TRUE(waitUntil([&said] { return !said.isEmpty(); })) << "the failure was never said";
     const QString told = vl::core::AppActionController::getInstance()->translate(
