@@ -35,7 +35,7 @@ export TSAN_OPTIONS="halt_on_error=0 exitcode=66 die_after_fork=0 second_deadloc
 platform_tests="$build_dir/tests/platform/test_platform"
 platform_children='Instance.OfTwoCopiesStartedAtOnceExactlyOneRuns:DriveProfilesTest.DamagedSettingsAreCountedWhileTheOtherEngineGoesOn'
 platform_children+=':BundleCopies.*'
-platform_children+=':ProfileStateTest.TwoEnginesOnOneDataFolderKeepThePasswordJustGiven:RestoreFoldersTest.RealTreeRestoredAfterItsDriveWasPulledIsWhole'
+platform_children+=':ProfileStateTest.TwoEnginesOnOneDataFolderKeepThePasswordJustGiven'
 platform_all="-BatchedCopiesTest.*:$platform_children"
 platform_together='BackupRunTest.Live_*:BackupRunTest.Stop_*:BackupRunTest.CopiesWhoseFlush*:BackupRunTest.Estimate_*'
 platform_together+=':RestoreAndDriveTest.*Stop*:ManyFoldersTest.*:DriveAwayTest.*:DeletedProfileTest.*'

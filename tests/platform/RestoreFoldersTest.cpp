@@ -536,11 +536,13 @@ TEST_F(RestoreFoldersTest, ReplayOfTreesWithALinkPlantedAtAFoldersPlace)
 // A real tree with links (VL_RESTORE_REAL_TREE names it, such as
 // /usr/share/doc), backed up, restored to its own place with the drive
 // pulled half-way, then again: every file, link and folder as it was.
-TEST_F(RestoreFoldersTest, RealTreeRestoredAfterItsDriveWasPulledIsWhole)
+// Its size is the machine's, so it is run by hand:
+//   VL_RESTORE_REAL_TREE=/usr/share/doc test_platform --gtest_also_run_disabled_tests \
+//     --gtest_filter=RestoreFoldersTest.DISABLED_RealTree*
+TEST_F(RestoreFoldersTest, DISABLED_RealTreeRestoredAfterItsDriveWasPulledIsWhole)
 {
     const QString tree = qEnvironmentVariable("VL_RESTORE_REAL_TREE");
-    if (tree.isEmpty())
-        GTEST_SKIP() << "VL_RESTORE_REAL_TREE names no tree";
+    ASSERT_FALSE(tree.isEmpty()) << "VL_RESTORE_REAL_TREE names no tree";
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), tree, docs() }), 0);
     const std::map<QString, Entry> original = snapshot(docs());
     // Thousands of files on a busy machine: long waits, each ends with its run.
