@@ -1,5 +1,7 @@
 #include "ProfileSequence.h"
 
+#include "ForkedChild.h"
+
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
@@ -10,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator64>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -91,6 +92,9 @@ constexpr int kHoldMostMs = 8000;
 
 std::wstring wide(const QString& text) { return text.toStdWString(); }
 std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
+
+// A path or name as a program started beside the sequence takes it.
+std::string local(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 std::wstring typeOf(const std::wstring& event)
 {
@@ -174,7 +178,7 @@ public:
     {
         vlBackupControl_SetCopyPointHook(nullptr, nullptr);
         if (m_agent) {
-            m_agent->closeWriteChannel();
+            m_agent->closeWrite();
             if (!m_agent->waitForFinished(kWaitSeconds * 1000))
                 m_agent->kill();
         }
@@ -1042,12 +1046,11 @@ private:
     void secondEngineOnce()
     {
         log("a second engine on the same data folder");
-        QProcess second;
-        second.start(QString::fromStdString(m_secondEngine),
-            { QStringLiteral("once"), m_computers[m_on].data, m_drive });
-        if (!second.waitForFinished(kWaitSeconds * 2000) || second.exitStatus() != QProcess::NormalExit
-            || second.exitCode() != 0)
-            fail("the second engine did not end well: " + second.readAllStandardError().toStdString());
+        ForkedChild second;
+        const bool started = second.start(m_secondEngine, { "once", local(m_computers[m_on].data), local(m_drive) });
+        second.closeWrite();
+        if (!started || !second.waitForFinished(kWaitSeconds * 2000) || !second.endedWell())
+            fail("the second engine did not end well: " + second.standardError().toStdString());
     }
 
     // --- The person's files -----------------------------------------------
@@ -1266,17 +1269,16 @@ private:
             return stopAgent();
         }
         log("the tray agent holds the profile open beside the program");
-        m_agent = std::make_unique<QProcess>();
+        m_agent = std::make_unique<ForkedChild>();
         m_agentOn = m_on;
-        m_agent->start(QString::fromStdString(m_secondEngine),
-            { QStringLiteral("hold"), m_computers[m_on].data, m_drive, QString::fromStdWString(m_profile) });
-        if (!m_agent->waitForStarted())
-            return fail("the tray agent did not start");
+        if (!m_agent->start(m_secondEngine,
+                { "hold", local(m_computers[m_on].data), local(m_drive), local(QString::fromStdWString(m_profile)) }))
+            return fail("the tray agent did not start: " + m_agent->standardError().toStdString());
         const int generation = expected();
         const std::wstring password = generation == kNoRecord ? std::wstring() : m_passwords[generation];
         m_agent->write(QString::fromStdWString(password).toUtf8() + "\n");
         if (!agentSays("ready"))
-            fail("the tray agent did not start: " + m_agent->readAllStandardError().toStdString());
+            fail("the tray agent did not start: " + m_agent->standardError().toStdString());
     }
 
     // Waits for a line of the agent that begins with `word`.
@@ -1287,9 +1289,10 @@ private:
             while (m_agent->canReadLine())
                 if (m_agent->readLine().startsWith(word))
                     return true;
-            if (m_agent->state() == QProcess::NotRunning)
+            if (!m_agent->running())
                 return false;
-            m_agent->waitForReadyRead(100);
+            m_agent->waitForOutput(int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count()));
         }
         return false;
     }
@@ -1301,22 +1304,21 @@ private:
             return;
         m_agent->write("round\n");
         if (!agentSays("round"))
-            fail("the tray agent stopped answering: " + m_agent->readAllStandardError().toStdString());
+            fail("the tray agent stopped answering: " + m_agent->standardError().toStdString());
     }
 
     void stopAgent()
     {
         if (!m_agent)
             return;
-        const std::unique_ptr<QProcess> agent = std::move(m_agent);
-        agent->closeWriteChannel();
+        const std::unique_ptr<ForkedChild> agent = std::move(m_agent);
+        agent->closeWrite();
         if (!agent->waitForFinished(kWaitSeconds * 1000)) {
             agent->kill();
-            agent->waitForFinished();
             return fail("the tray agent did not end");
         }
-        if (agent->exitStatus() != QProcess::NormalExit || agent->exitCode() != 0)
-            fail("the tray agent did not end well: " + agent->readAllStandardError().toStdString());
+        if (!agent->endedWell())
+            fail("the tray agent did not end well: " + agent->standardError().toStdString());
     }
 
     void toggleLive()
@@ -1745,12 +1747,11 @@ private:
         writeFile(place + QStringLiteral("/data/engine.ini"),
             "home=" + QFile::encodeName(place + QStringLiteral("/home")) + "\n", scratch());
         const QString restored = place + QStringLiteral("/restored");
-        QProcess helper;
-        helper.start(QString::fromStdString(m_secondEngine),
-            { QStringLiteral("restore"), place + QStringLiteral("/data"), m_drive, QString::fromStdWString(m_profile),
-                restored });
-        if (!helper.waitForStarted())
-            return fail("the engine on a new computer did not start");
+        ForkedChild helper;
+        if (!helper.start(m_secondEngine,
+                { "restore", local(place + QStringLiteral("/data")), local(m_drive),
+                    local(QString::fromStdWString(m_profile)), local(restored) }))
+            return fail("the engine on a new computer did not start: " + helper.standardError().toStdString());
         const std::wstring& password = m_passwords[m_driveGeneration];
         QByteArray input;
         for (const auto& other : std::set<std::wstring>(m_passwords.begin(), m_passwords.end()))
@@ -1762,19 +1763,17 @@ private:
         for (const auto& [path, reported] : m_reported)
             input += "path\t" + at(path).toUtf8() + "\n";
         helper.write(input);
-        helper.closeWriteChannel();
-        if (!helper.waitForFinished(kWaitSeconds * 2000) || helper.exitStatus() != QProcess::NormalExit
-            || helper.exitCode() != 0) {
+        helper.closeWrite();
+        if (!helper.waitForFinished(kWaitSeconds * 2000) || !helper.endedWell()) {
             helper.kill();
-            helper.waitForFinished();
-            return fail("the engine on a new computer did not end well: " + helper.readAllStandardError().toStdString());
+            return fail("the engine on a new computer did not end well: " + helper.standardError().toStdString());
         }
         std::map<QString, std::vector<QByteArray>> found;
         std::map<QString, unsigned> versions;
         bool opened = false;
         bool whole = false;
         std::string failed;
-        const QByteArray output = helper.readAllStandardOutput();
+        const QByteArray output = helper.takeOutput();
         if (m_trace)
             std::fprintf(stderr, "%lld ms, a new computer restored:\n%s", qint64(m_started.elapsed()), output.constData());
         for (const QByteArray& line : output.split('\n')) {
@@ -1810,7 +1809,7 @@ private:
         }
         if (!opened)
             fail("on a new computer the drive did not open with \"" + narrow(password) + "\": " + output.toStdString()
-                + helper.readAllStandardError().toStdString());
+                + helper.standardError().toStdString());
         if (!failed.empty())
             fail("on a new computer a restore failed:" + failed);
         for (const auto& [path, reported] : m_reported) {
@@ -1935,7 +1934,7 @@ private:
     QByteArray m_verified;
     int m_verifiedGeneration = kNoRecord;
     std::vector<std::wstring> m_deleted;
-    std::unique_ptr<QProcess> m_agent;
+    std::unique_ptr<ForkedChild> m_agent;
     int m_agentOn = 0;
     std::map<QString, QString> m_outside;
     std::map<int, long long> m_secrets;
