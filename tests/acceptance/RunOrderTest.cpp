@@ -1,7 +1,8 @@
 // The runs of the backup at login as the person sees them: Stop, then Backup
-// at once, shows the stopped run's end with what it took and the run asked
-// for from its begin to its end; Change profile while that backup writes is
-// refused with the engine's reason and the backup goes on to its end.
+// (at once, or once the stopped run's end is shown) shows the stopped run's
+// end with what it took and the run asked for from its begin to its end;
+// Change profile while that backup writes is refused with the engine's
+// reason and the backup goes on to its end.
 
 #include "MainWindow.h"
 
@@ -68,6 +69,42 @@ protected:
         return {};
     }
 
+    // Stop during the backup at login, then Backup: at once, or once the
+    // panel shows the stopped run's end (Backup then opens a panel of its own).
+    void stopThenBackup(bool onceItsEndIsShown)
+    {
+        changeTheTracks();
+        inTheMainWindow([&] {
+            ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr) << onScreen();
+            ASSERT_TRUE(waitFor([this] { return loginBackupCopies(); })) << onScreen();
+            auto* stop = waitForWidget<QPushButton>("stopButton");
+            ASSERT_NE(stop, nullptr) << onScreen();
+            QToolButton* backup = toolButton("actionBackup");
+            ASSERT_NE(backup, nullptr) << onScreen();
+            ASSERT_TRUE(click(stop));
+            if (onceItsEndIsShown) {
+                const QPointer<QPushButton> stopped(stop);
+                ASSERT_TRUE(waitFor([stopped] { return stopped && !stopped->isVisible(); })) << onScreen();
+            }
+            ASSERT_TRUE(click(backup));
+
+            // The run asked for is shown to its end...
+            auto* caption = waitForWidget<QLabel>("backupFileProgressLabel");
+            ASSERT_NE(caption, nullptr) << onScreen();
+            EXPECT_TRUE(waitFor([caption] {
+                return caption->isVisible()
+                    && caption->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END");
+            })) << onScreen();
+            expectEveryTrackOnTheDrive();
+            // ...after the stopped one's end, which says what it took.
+            auto* before = waitForWidget<QLabel>("earlierRunsLabel");
+            ASSERT_NE(before, nullptr) << onScreen();
+            EXPECT_TRUE(before->text().contains(engineText("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"))) << onScreen();
+            EXPECT_TRUE(nothingBackedUpSaid().isEmpty()) << nothingBackedUpSaid().toStdString();
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+        });
+    }
+
     // The File menu's Change profile, chosen as a person does.
     static void chooseChangeProfile()
     {
@@ -91,34 +128,15 @@ TEST_F(RunOrder, StopThenBackupShowsTheStoppedRunAndTheRunAskedFor)
     runAgainInChild("RunOrder.DISABLED_StopThenBackupAtOnce");
 }
 
-TEST_F(RunOrder, DISABLED_StopThenBackupAtOnce)
-{
-    changeTheTracks();
-    inTheMainWindow([&] {
-        ASSERT_NE(waitForWidget("SyncLogWidget"), nullptr) << onScreen();
-        ASSERT_TRUE(waitFor([this] { return loginBackupCopies(); })) << onScreen();
-        auto* stop = waitForWidget<QPushButton>("stopButton");
-        ASSERT_NE(stop, nullptr) << onScreen();
-        QToolButton* backup = toolButton("actionBackup");
-        ASSERT_NE(backup, nullptr) << onScreen();
-        ASSERT_TRUE(click(stop));
-        ASSERT_TRUE(click(backup));
+TEST_F(RunOrder, DISABLED_StopThenBackupAtOnce) { stopThenBackup(false); }
 
-        // The run asked for is shown to its end...
-        auto* caption = waitForWidget<QLabel>("backupFileProgressLabel");
-        ASSERT_NE(caption, nullptr) << onScreen();
-        EXPECT_TRUE(waitFor([caption] {
-            return caption->isVisible() && caption->text() == engineText("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_SYNC_END");
-        })) << onScreen();
-        expectEveryTrackOnTheDrive();
-        // ...after the stopped one's end, which says what it took.
-        auto* before = waitForWidget<QLabel>("earlierRunsLabel");
-        ASSERT_NE(before, nullptr) << onScreen();
-        EXPECT_TRUE(before->text().contains(engineText("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"))) << onScreen();
-        EXPECT_TRUE(nothingBackedUpSaid().isEmpty()) << nothingBackedUpSaid().toStdString();
-        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
-    });
+TEST_F(RunOrder, BackupPressedOnceTheStoppedRunsEndIsShownKeepsThatEndInSight)
+{
+    firstBackup();
+    runAgainInChild("RunOrder.DISABLED_StopThenBackupOnceItsEndIsShown");
 }
+
+TEST_F(RunOrder, DISABLED_StopThenBackupOnceItsEndIsShown) { stopThenBackup(true); }
 
 TEST_F(RunOrder, ChangeProfileDuringTheBackupAtLoginIsRefusedAndTheBackupEnds)
 {

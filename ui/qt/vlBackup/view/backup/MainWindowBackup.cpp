@@ -397,9 +397,15 @@ void MainWindowBackup::slot_openSyncLogWidget(int kind)
         panel->initialize(LOG_RESTORE, true);
     panel->transformButton();
 
-    // The dialog of an earlier run goes at once, though its deletion waits for the event loop.
-    if (m_syncLogDialog)
+    // The dialog of an earlier run goes at once, though its deletion waits for
+    // the event loop. How that backup ended, still on screen, stays in sight
+    // above the next backup's run (a Backup pressed just after its end was read).
+    if (m_syncLogDialog) {
+        if (kind != LOG_RESTORE && m_syncLogPanel)
+            panel->followEarlierRun(m_syncLogPanel->backupEndShown());
         m_syncLogDialog->hide();
+    }
+    m_syncLogPanel = panel.data();
     m_syncLogDialog = QSharedPointer<SyncLogDialog>(new SyncLogDialog(panel, this), &QObject::deleteLater);
     connect(m_syncLogDialog.data(), &SyncLogDialog::signal_syncLogclose, this, &MainWindowBackup::slot_syncLogclose);
     connect(m_syncLogDialog.data(), &SyncLogDialog::signal_stopAction, m_controller.data(),
@@ -421,6 +427,7 @@ void MainWindowBackup::slot_syncLogclose(bool)
         qCInfo(vl::controller::lcWindows, "window closed: %s", m_syncLogDialog->metaObject()->className());
         // The dialog may be inside the click or close that got here.
         m_syncLogDialog.reset();
+        m_syncLogPanel.clear();
     }
     slot_reinitTree();
 }

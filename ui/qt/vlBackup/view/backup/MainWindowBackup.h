@@ -3,6 +3,7 @@
 #include "model/SyncRule.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QTimer>
 
@@ -42,6 +43,7 @@ class OptionsPopupLauncher;
 class PleaseWaitDialog;
 class RestoreWidget;
 class SyncLogDialog;
+class SyncLogWidget;
 class TreeViewWidget;
 
 // The backup line's main window for the logged-in profile: the summary with
@@ -125,6 +127,8 @@ private:
     QSharedPointer<EventLogger> m_onlineEventLog;
     QSharedPointer<AboutWidget> m_about;
     QSharedPointer<SyncLogDialog> m_syncLogDialog;
+    // The run panel of that dialog.
+    QPointer<SyncLogWidget> m_syncLogPanel;
     // Runs the options popup and keeps its popup and editor between edits.
     QSharedPointer<OptionsPopupLauncher> m_optionsLauncher;
     QSharedPointer<BackupSummaryWidget> m_summary;

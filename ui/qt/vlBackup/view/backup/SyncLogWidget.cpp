@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include <utility>
+
 namespace vl::view {
 
 namespace {
@@ -248,10 +250,21 @@ void SyncLogWidget::keepEarlierRun()
     m_syncLogView->show();
 }
 
+QString SyncLogWidget::backupEndShown() const
+{
+    return m_runKind == LOG_BACKUP && !m_ui->onFinishButtonWidget->isHidden() ? m_endText : QString();
+}
+
+void SyncLogWidget::followEarlierRun(const QString& earlierEnd)
+{
+    m_endText = earlierEnd;
+    m_followsEarlierRun = !earlierEnd.isEmpty();
+}
+
 void SyncLogWidget::slot_startSyncing(int parts)
 {
-    // The panel showed an end: what begins now is another run.
-    if (!m_ui->onFinishButtonWidget->isHidden())
+    // The panel showed an end, or opened over one that did: what begins now is another run.
+    if (!m_ui->onFinishButtonWidget->isHidden() || std::exchange(m_followsEarlierRun, false))
         keepEarlierRun();
     if (parts != 0) {
         initialize(LOG_BACKUP, false);

@@ -53,6 +53,12 @@ public:
     // The main window's presentation: no open button, the close button reads OK.
     void transformButton();
     void ConstructProgressLayout(int parts);
+    // How the backup this panel showed ended, as it said it; empty while it
+    // runs, and for a restore.
+    [[nodiscard]] QString backupEndShown() const;
+    // The panel of the next run, opened over one that showed `earlierEnd`:
+    // that end stays in sight above once the new run begins.
+    void followEarlierRun(const QString& earlierEnd);
 
 signals:
     void signal_systemTray();
@@ -129,6 +135,8 @@ private:
     QLabel* m_earlierRuns = nullptr;
     // How the run shown last ended, as the panel said it.
     QString m_endText;
+    // m_endText is an earlier panel's: kept above once this panel's run begins.
+    bool m_followsEarlierRun = false;
     logType_t m_runKind = LOG_BACKUP;
     // One full-drive warning and one stop request per run, however many
     // items report the full drive.
