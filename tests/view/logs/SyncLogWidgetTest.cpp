@@ -154,14 +154,25 @@ TEST_F(SyncLogWidgetTest, EndOfRunTexts)
     }
 }
 
-// The line that says files were missed is read whole, also when the
-// window around the panel is narrower than the panel would like, as on a
-// small screen.
-TEST_F(SyncLogWidgetTest, FailedFilesLineIsWholeAtEveryPanelWidth)
+// The line that says files were missed, and the figures of a stopped
+// backup, are read whole, also when the window around the panel is narrower
+// than the panel would like, as on a small screen.
+TEST_F(SyncLogWidgetTest, EndLinesAreWholeAtEveryPanelWidth)
 {
+    struct Case {
+        const char* name;
+        bool restore;
+        const char* status;
+        const char* label;
+    };
+    const Case cases[] = {
+        { "failed files of a backup", false, "COMPLETE", "ErrorLabel" },
+        { "failed files of a restore", true, "COMPLETE", "ErrorLabel" },
+        { "figures of a stopped backup", false, "INTERRUPTED", "backupFileProgressLabel" },
+    };
     for (const int width : { 746, 560, 460 }) {
-        for (const bool restore : { false, true }) {
-            SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(restore ? "restore" : "backup").toStdString());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(QLatin1String(c.name)).toStdString());
             QWidget window;
             auto* layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
@@ -170,19 +181,19 @@ TEST_F(SyncLogWidgetTest, FailedFilesLineIsWholeAtEveryPanelWidth)
             const auto released = qScopeGuard([this] { panel.release(); });
             window.setFixedSize(width, 480);
             window.show();
-            if (restore) {
+            if (c.restore) {
                 panel->initialize(vl::view::LOG_RESTORE, true);
                 run->sendPreSyncEnd();
             }
             run->startSync(vl::model::SSEP_FILES);
-            run->setMaxItem(2, vl::model::SSEP_FILES);
-            if (!restore)
+            run->setMaxItem(2000, vl::model::SSEP_FILES);
+            if (!c.restore)
                 run->sendPreSyncEnd();
             addItem();
             addItem(123);
-            run->endSync(QStringLiteral("COMPLETE"));
+            run->endSync(QString::fromLatin1(c.status));
 
-            const QLabel* line = child<QLabel>(*panel, "ErrorLabel");
+            const QLabel* line = child<QLabel>(*panel, c.label);
             ASSERT_TRUE(line->isVisibleTo(&window));
             const auto whole = [line] {
                 return line->wordWrap() ? line->heightForWidth(line->width()) <= line->height()

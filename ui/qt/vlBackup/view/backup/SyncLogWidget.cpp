@@ -93,6 +93,9 @@ SyncLogWidget::SyncLogWidget(QSharedPointer<vl::model::SyncStartModel> model, QW
     m_fileCaption = new QLabel(nullptr);
     m_fileCaption->setObjectName(QStringLiteral("backupFileProgressLabel"));
     m_fileCaption->setTextFormat(Qt::PlainText);
+    // A stopped backup's figures are a sentence: on a narrow panel it goes on
+    // a second line rather than lose its end.
+    m_fileCaption->setWordWrap(true);
     setFileCaption("QT_BACKUP_BCKP_BACKUP_IN_PROGRESS");
 
     m_ui->ErrorLabel->hide();
@@ -331,7 +334,10 @@ void SyncLogWidget::ConstructProgressLayout(int parts)
         if (isBackupLine()) {
             m_fileBar = newBar(kBackupFileBarHeight);
             caption = m_fileCaption;
-            caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            // As high as its lines at the width it is given.
+            QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+            policy.setHeightForWidth(true);
+            caption->setSizePolicy(policy);
         } else {
             m_fileBar = newBar(kBarHeight);
             caption = newCaption("QT_ITEM_FILE");
