@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 namespace vl::sequence {
 
@@ -49,10 +51,19 @@ bool ForkedChild::start(const std::string& program, const std::vector<std::strin
     static const bool pipeSignalIgnored = (::signal(SIGPIPE, SIG_IGN), true);
     (void)pipeSignalIgnored;
     int in[2], out[2], err[2], status[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
-        return m_error = QByteArray("no pipe: ") + std::strerror(errno), false;
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(status, O_CLOEXEC) != 0)
-        return m_error = QByteArray("no pipe: ") + std::strerror(errno), false;
+    int* const pipes[] = { in, out, err, status };
+    for (std::size_t made = 0; made < std::size(pipes); ++made) {
+        if (::pipe2(pipes[made], O_CLOEXEC) == 0)
+            continue;
+        // Out of descriptors: those made so far go back.
+        const int error = errno;
+        for (std::size_t i = 0; i < made; ++i) {
+            ::close(pipes[i][0]);
+            ::close(pipes[i][1]);
+        }
+        m_error = QByteArray("no pipe: ") + std::strerror(error);
+        return false;
+    }
     // Made before the fork: the child only calls what is safe between fork and exec.
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
