@@ -322,6 +322,12 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     if (!target)
         return fail(crypto::Outcome::Failed, errno);
     m_folders.insert(pending.folder);
+    // Where the system holds much unwritten data, each file of the batch
+    // will be flushed by itself: its data then goes on its way at once. On
+    // a quiet disk one flush of the file system takes the batch whole, and
+    // starting each file's writing would only slow the writing down.
+    if (m_pending.empty())
+        m_sendEachFile = !vl::guarded::littleUnwrittenBeside(0);
     mode_t mode = 0644;
     // A file given back keeps the permissions the one it replaces had. A
     // folder in a copy's place is found by its rename.
@@ -351,8 +357,9 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
         const off_t end = ::lseek(fd, 0, SEEK_END);
         m_bytes += qint64(end);
         pending.size = end > 0 ? qint64(end) : 0;
-        // On its way to the disk now: the batch's flush of it then has little left to wait for.
-        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        // On its way to the disk now: the flush of it then has little left to wait for.
+        if (m_sendEachFile)
+            (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     if (::close(fd) != 0 && outcome == crypto::Outcome::Done) {
         error = errno;

@@ -173,6 +173,7 @@ private:
     std::set<QByteArray> m_folders; // of the batch being written
     QElapsedTimer m_clock;
     std::uint64_t m_named = 0;
+    bool m_sendEachFile = true; // the writer's: each file's data sent to the disk as it is written
     bool m_finishing = false; // the writer's: hand the batch whatever the committer does
     // The committer's: the batch renamed last, waiting for its folders' flush.
     std::vector<Pending> m_placed;
