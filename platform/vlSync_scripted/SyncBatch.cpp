@@ -65,7 +65,10 @@ constexpr std::size_t kMostGrowth = 8;
 // files or folders, a few at once: each of those costs the disk about as
 // long as writing this much of what other programs left unwritten, so a
 // batch of many waits less for one flush of everything than for its own.
-constexpr qint64 kBytesPerFlush = qint64(128) << 10;
+// A folder's flush commits the file system's journal, which waits for the
+// data other programs were given room for: beside a program writing a big
+// file, about a millisecond each, as long as writing 1 MiB.
+constexpr qint64 kBytesPerFlush = qint64(1) << 20;
 
 // `ours`: what of the batch's own data is still unwritten, asked only when
 // the system holds more than a little; what the batch already wrote is no
