@@ -191,6 +191,8 @@ TEST_F(SetupWizard, RefusedCreationStaysOnTheProfilePageWithoutPleaseWait)
     play({ { START, 4 } });
     vlBackupControl_QueueAnswer("vlBackup_CreateProfile", L"EXISTING");
     play({ { NEXT, 4 } });
+    // The page stays: the refusal comes from the key's own thread, in no poll.
+    ASSERT_TRUE(waitUntil([this] { return errors->count() > 0; })) << "waited for the refusal to create the profile";
     ASSERT_EQ(errors->count(), 1);
     EXPECT_EQ(errors->at(0).at(0).value<vl::core::RequestResult>().getCode(), QLatin1String("65719"));
     EXPECT_GE(hidden.count(), shown.count());
