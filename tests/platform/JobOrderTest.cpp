@@ -133,6 +133,50 @@ TEST_F(JobOrderTest, RunStoppedBeforeItsTurnSaysItsEndAfterTheOneBefore)
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
+// A restore asked after Stop of the one before, and stopped before its turn,
+// says its begin and its end after that one's end: the window that showed it
+// started has a beginning to end.
+TEST_F(JobOrderTest, RestoreStoppedBeforeItsTurnSaysItsBeginAndEnd)
+{
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    eventsUntil(L"sync_end");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    const std::wstring docs = wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs"));
+    std::vector<std::wstring> events;
+    {
+        PointHold hold("restore-durable");
+        ASSERT_STREQ(vlBackup_StartRestore(docs.c_str(), wide(m_source.path() + QStringLiteral("/out-1")).c_str()),
+            kSuccess);
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs));
+        ASSERT_STREQ(vlBackup_StopRestore(), kSuccess);
+        ASSERT_STREQ(vlBackup_StartRestore(docs.c_str(), wide(m_source.path() + QStringLiteral("/out-2")).c_str()),
+            kSuccess);
+        ASSERT_STREQ(vlBackup_StopRestore(), kSuccess);
+        hold.release();
+        events = eventsUntil(L"copy_end");
+        for (auto& event : eventsUntil(L"copy_end"))
+            events.push_back(std::move(event));
+    }
+    std::string said;
+    for (const auto& event : events)
+        said += QString::fromStdWString(event).left(80).toStdString() + "\n";
+    // Each end follows its own begin.
+    int open = 0;
+    for (const auto& event : events) {
+        if (typeOf(event) == L"copy_begin") {
+            EXPECT_EQ(open, 0) << said;
+            ++open;
+        } else if (typeOf(event) == L"copy_end") {
+            EXPECT_EQ(open, 1) << said;
+            EXPECT_NE(event.find(L"INTERRUPTED"), std::wstring::npos) << said;
+            --open;
+        }
+    }
+    EXPECT_EQ(count(events, L"copy_begin"), 2) << said;
+    EXPECT_FALSE(QFileInfo::exists(m_source.path() + QStringLiteral("/out-2"))) << "a restore stopped before its turn wrote";
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+}
+
 // Delete pressed right after Stop is taken, once the stopped run has ended:
 // a stopped run that cannot end (held at a copy point past the few seconds a
 // stop was once given) is never given up, and the deletion never goes ahead

@@ -1378,9 +1378,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         }
     }
 
-    post({ L"<event type=\"copy_begin\"/>",
-        L"<event type=\"copy_info\"><count>" + std::to_wstring(copies.size() + links.size() + missing.size())
-            + L"</count></event>" });
+    worker.sayOpening({ L"<event type=\"copy_info\"><count>"
+        + std::to_wstring(copies.size() + links.size() + missing.size()) + L"</count></event>" });
     std::vector<std::wstring> notFound;
     for (const QString& uri : missing)
         notFound.push_back(fsEvent(uri, L"FILE_NOT_FOUND", {}, L"NOT_FOUND"));

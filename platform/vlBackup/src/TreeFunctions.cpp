@@ -84,9 +84,10 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
             });
             tree::restore(where, targets, to, worker, delay, hold, worker.poster());
         },
-        { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" }, {},
+        // Its begin goes with the count of what it found; stopped before its turn, it still says it.
+        { L"<event type=\"copy_end\"><status>INTERRUPTED</status></event>" }, { L"<event type=\"copy_begin\"/>" },
         // A log off asked before (the profile opened again since) ends first.
-        [] { return RunJobs::instance().logOff.busy(); });
+        [] { return RunJobs::instance().logOff.busy(); }, false, true);
     return std::wstring(kSuccess);
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <iterator>
 #include <utility>
 
 namespace vl::engine {
@@ -33,12 +34,13 @@ Worker::~Worker()
 }
 
 void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events opening,
-    std::function<bool()> waitWhile, bool runsStopped)
+    std::function<bool()> waitWhile, bool runsStopped, bool opensItself)
 {
     auto job = std::make_shared<Job>();
     job->work = std::move(work);
     job->waitWhile = std::move(waitWhile);
     job->runsStopped = runsStopped;
+    job->opensItself = opensItself;
     job->endIfLeft = std::move(endIfLeft);
     job->opening = std::move(opening);
     std::lock_guard threadLock(m_threadMutex);
@@ -124,6 +126,8 @@ void Worker::runJob(const std::shared_ptr<Job>& job, const Sink& sink)
 
 void Worker::open(Job& job, const Sink& sink)
 {
+    if (job.opensItself)
+        return;
     if (const int stallMs = gStallMs.load(); stallMs > 0 && !job.opening.empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
     std::lock_guard lock(job.mutex);
@@ -374,6 +378,20 @@ void Worker::send(Events events, bool end)
         job.endSaid = true;
     if (m_sink)
         m_sink(std::move(events));
+}
+
+void Worker::sayOpening(Events with)
+{
+    if (const int stallMs = gStallMs.load(); stallMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+    Job& job = own();
+    std::lock_guard lock(job.mutex);
+    if (job.left)
+        return;
+    Events said = std::exchange(job.opened, true) ? Events() : job.opening;
+    said.insert(said.end(), std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
+    if (m_sink && !said.empty())
+        m_sink(std::move(said));
 }
 
 void Worker::post(Events events) { send(std::move(events), false); }

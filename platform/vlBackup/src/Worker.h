@@ -55,8 +55,10 @@ public:
     // With `runsStopped`, a job stopped before its turn still runs at its
     // turn, as stopped: it ends what it was asked for, and may go on (a
     // Backup asked during live backup watches on after it).
+    // With `opensItself`, the job says its opening with sayOpening, once it
+    // has what goes with it; stopped before its turn, it still says it.
     void start(std::function<void(Worker&)> job, Events endIfLeft = {}, Events opening = {},
-        std::function<bool()> waitWhile = {}, bool runsStopped = false);
+        std::function<bool()> waitWhile = {}, bool runsStopped = false, bool opensItself = false);
     // Asks the running job and every queued one to stop; returns at once.
     void stop();
     // Asks them to stop, and nothing the running or queued jobs send from now
@@ -103,6 +105,8 @@ public:
     bool pause(int milliseconds);
     // Waits for a stop, however long it takes (a job held on purpose, for tests).
     void holdUntilStopped();
+    // Sends the job's opening, unless said, then `with` (a job that opens itself).
+    void sayOpening(Events with);
     // Sends events; nothing once the job was dropped or cut off. After
     // ending(), they are its end.
     void post(Events events);
@@ -120,6 +124,7 @@ private:
         std::function<void(Worker&)> work;
         std::function<bool()> waitWhile;
         bool runsStopped = false;
+        bool opensItself = false;
         Events opening;
         Events endIfLeft;
         std::atomic_bool stop{ false };
