@@ -112,6 +112,7 @@ FolderHandle copyFolder(const FolderHandle& copies, const QByteArray& relative)
 // drive ("incoming/<random>"), held under a lock while the pass runs: the
 // copies folder only ever holds whole copies, and what a pass stopped with
 // the machine left behind is cleared by the next one, never one still running.
+// It stays, empty, for the next pass to take.
 class Staging
 {
 public:
@@ -122,7 +123,9 @@ public:
             m_error = errno ? errno : ENOENT;
             return;
         }
-        clearLeftovers();
+        takeLeftOver();
+        if (m_folder.isOpen())
+            return;
         const QString name = crypto::randomHex(8);
         if (name.isEmpty() || ::mkdirat(m_incoming.fd(), name.toLatin1().constData(), 0700) != 0) {
             m_error = name.isEmpty() ? EAGAIN : errno;
@@ -131,12 +134,15 @@ public:
         m_name = name.toLatin1();
         m_folder = m_incoming.below(m_name);
         m_error = m_folder.isOpen() ? 0 : errno;
-        if (m_folder.isOpen())
-            ::flock(m_folder.fd(), LOCK_EX | LOCK_NB);
+        m_locked = m_folder.isOpen() && ::flock(m_folder.fd(), LOCK_EX | LOCK_NB) == 0;
     }
     ~Staging()
     {
-        if (!m_name.isEmpty())
+        // Left empty for the next pass, which takes it once the lock goes
+        // with the handle: removing a folder waits for the file system's
+        // journal, which beside another program's writes waits for its data.
+        // Where the disk keeps no locks, no pass can tell it is free: it goes.
+        if (!m_locked && !m_name.isEmpty())
             (void)removeTree(m_incoming, m_name);
     }
     Staging(const Staging&) = delete;
@@ -146,33 +152,73 @@ public:
     [[nodiscard]] int error() const { return m_error; }
 
 private:
-    // A folder no pass holds is a stopped pass's: it goes. Where the disk
-    // keeps no locks, no one can tell, and it stays.
-    void clearLeftovers() const
+    // A folder no pass holds is an earlier pass's: the first is emptied of
+    // what a stopped pass left and taken for this one; any other goes.
+    // Where the disk keeps no locks, no one can tell, and each stays.
+    void takeLeftOver()
     {
-        const int listed = ::dup(m_incoming.fd());
+        for (const QByteArray& name : entriesOf(m_incoming)) {
+            FolderHandle left = m_incoming.below(name);
+            if (!left.isOpen()) {
+                if (errno == ELOOP || errno == ENOTDIR)
+                    (void)removeTree(m_incoming, name);
+                continue;
+            }
+            if (::flock(left.fd(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (!m_folder.isOpen() && keepOnlyFolders(left)) {
+                m_folder = std::move(left);
+                m_name = name;
+                m_locked = true;
+                continue;
+            }
+            (void)removeTree(m_incoming, name);
+        }
+    }
+
+    static std::vector<QByteArray> entriesOf(const FolderHandle& folder)
+    {
+        std::vector<QByteArray> names;
+        const int listed = ::dup(folder.fd());
         DIR* entries = listed < 0 ? nullptr : ::fdopendir(listed);
         if (!entries) {
             if (listed >= 0)
                 ::close(listed);
-            return;
+            return names;
         }
-        std::vector<QByteArray> names;
         while (const dirent* entry = ::readdir(entries)) {
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                 names.emplace_back(entry->d_name);
         }
         ::closedir(entries);
-        for (const QByteArray& name : names) {
-            const FolderHandle left = m_incoming.below(name);
-            if (!left.isOpen() ? errno == ELOOP || errno == ENOTDIR : ::flock(left.fd(), LOCK_EX | LOCK_NB) == 0)
-                (void)removeTree(m_incoming, name);
+        return names;
+    }
+
+    // Removes every file below `folder` (a stopped pass's temporaries) and
+    // keeps the folders the copies are written in; false when one stays.
+    static bool keepOnlyFolders(const FolderHandle& folder, int depth = 0)
+    {
+        constexpr int kDeepest = 4; // deeper than any pass makes: taken for a stranger's, and left
+        bool clear = true;
+        for (const QByteArray& name : entriesOf(folder)) {
+            struct stat info {
+            };
+            if (::fstatat(folder.fd(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                clear = clear && errno == ENOENT;
+            } else if (!S_ISDIR(info.st_mode)) {
+                clear = (::unlinkat(folder.fd(), name.constData(), 0) == 0 || errno == ENOENT) && clear;
+            } else {
+                const FolderHandle inside = folder.below(name);
+                clear = depth < kDeepest && inside.isOpen() && keepOnlyFolders(inside, depth + 1) && clear;
+            }
         }
+        return clear;
     }
 
     FolderHandle m_incoming;
     FolderHandle m_folder;
     QByteArray m_name;
+    bool m_locked = false;
     int m_error = 0;
 };
 

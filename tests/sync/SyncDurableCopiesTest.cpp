@@ -398,9 +398,11 @@ TEST_P(SyncDurableCopiesStopped, SynchronisationStoppedThereLeavesEveryCopyWhole
     // The next synchronisation takes everything and leaves nothing of the stopped one.
     const std::wstring again = synchronise();
     EXPECT_EQ(count(again, L"<log><action code=\"1\">"), kFiles);
-    EXPECT_TRUE(QDir(profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming"))
-                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        << "the stopped pass's temporaries stayed";
+    // The stopped pass's folder is taken again, emptied: one folder, no file.
+    const QString incoming = profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming");
+    EXPECT_EQ(QDir(incoming).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 1);
+    QDirIterator left(incoming, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << "the stopped pass's temporaries stayed: " << left.next().toStdString();
 }
 
 // A restore stopped at any step leaves each of the person's files whole: as
@@ -455,6 +457,44 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncDurableCopiesStopped,
     [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
         return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_killed" : "_exit");
     });
+
+// A pass takes the folder an earlier pass left in "incoming", emptied of
+// what a stopped one wrote, and removes any other nobody holds; a folder a
+// pass under way holds stays as it is, and a link there is removed, never followed.
+TEST_F(SyncDurableCopies, APassTakesTheFolderAnEarlierOneLeftAndNeverOneStillHeld)
+{
+    constexpr int kFiles = 6;
+    writeHome(kFiles, "old");
+    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+    const QString incoming = profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming");
+    const QStringList kept = QDir(incoming).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(kept.size(), 1) << "the pass left no folder of its own, or more than one";
+
+    ASSERT_TRUE(write(incoming + QStringLiteral("/") + kept[0] + QStringLiteral("/0/.vltmp-left"), "half"));
+    ASSERT_TRUE(write(incoming + QStringLiteral("/") + kept[0] + QStringLiteral("/odd/deeper/file"), "x"));
+    ASSERT_TRUE(write(incoming + QStringLiteral("/stopped/1/.vltmp-other"), "half"));
+    ASSERT_TRUE(write(incoming + QStringLiteral("/running/0/.vltmp-busy"), "being written"));
+    ASSERT_TRUE(write(path("outside/precious"), "mine"));
+    ASSERT_TRUE(QFile::link(path("outside"), incoming + QStringLiteral("/linked")));
+    const int running = ::open(QFile::encodeName(incoming + QStringLiteral("/running")).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    const auto release = qScopeGuard([running] { ::close(running); });
+    ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+    writeHome(kFiles, "new");
+    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+
+    const QStringList now = QDir(incoming).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(now.size(), 2) << now.join(' ').toStdString();
+    EXPECT_TRUE(now.contains(QStringLiteral("running")));
+    EXPECT_FALSE(now.contains(QStringLiteral("linked")));
+    QStringList files;
+    for (QDirIterator it(incoming, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next().mid(incoming.size() + 1);
+    EXPECT_EQ(files, QStringList{ QStringLiteral("running/0/.vltmp-busy") });
+    EXPECT_EQ(read(path("outside/precious")), "mine");
+}
 
 // A restore clears what a restore cut short left among the person's files,
 // and only that: neither the temporaries of a restore still writing in the
