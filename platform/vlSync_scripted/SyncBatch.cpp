@@ -263,6 +263,7 @@ CopyBatch::CopyBatch(FolderCache& targets, const FolderHandle* staging)
         m_turns[1] = m_turns[0].isOpen() ? m_staging->below("1", true) : FolderHandle();
         m_stagingError = m_turns[1].isOpen() ? 0 : errno ? errno : EIO;
     }
+    m_sendEachFile = !vl::guarded::littleUnwrittenBeside(0);
     m_clock.start();
 }
 
@@ -284,12 +285,12 @@ void CopyBatch::discard(Pending& pending)
         ::unlinkat(pending.temporaryFolder, std::exchange(pending.temporary, {}).c_str(), 0);
 }
 
-int CopyBatch::createTemporary(Pending& pending, const FolderCache::Held& target, mode_t mode)
+int CopyBatch::createTemporary(Pending& pending, const FolderCache::Held& target, mode_t mode) const
 {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     if (m_staging) {
         // The pass's own folder: a name of its own is enough.
-        const FolderHandle& folder = m_turns[m_turn];
+        const FolderHandle& folder = m_turns[m_turn.load()];
         if (!folder.isOpen()) {
             errno = m_stagingError;
             return -1;
@@ -314,23 +315,22 @@ int CopyBatch::createTemporary(Pending& pending, const FolderCache::Held& target
 
 crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, Report report)
 {
-    const auto fail = [&](crypto::Outcome outcome, int error) {
-        addFailed(outcome, error, std::move(report));
-        return outcome;
-    };
+    return take(this->write(relative, write), std::move(report));
+}
+
+CopyBatch::Pending CopyBatch::write(const QByteArray& relative, const Writer& write) const
+{
     Pending pending;
+    const auto fail = [&pending](crypto::Outcome outcome, int error) {
+        pending.outcome = outcome;
+        pending.error = error;
+        return std::move(pending);
+    };
     pending.folder = parentOf(relative);
     pending.leaf = leafOf(relative).toStdString();
     const FolderCache::Held target = m_targets.reach(pending.folder);
     if (!target)
         return fail(crypto::Outcome::Failed, errno);
-    m_folders.insert(pending.folder);
-    // Where the system holds much unwritten data, each file of the batch
-    // will be flushed by itself: its data then goes on its way at once. On
-    // a quiet disk one flush of the file system takes the batch whole, and
-    // starting each file's writing would only slow the writing down.
-    if (m_pending.empty())
-        m_sendEachFile = !vl::guarded::littleUnwrittenBeside(0);
     mode_t mode = 0644;
     // A file given back keeps the permissions the one it replaces had. A
     // folder in a copy's place is found by its rename.
@@ -346,6 +346,7 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     const int fd = createTemporary(pending, target, mode);
     if (fd < 0) {
         pending.temporary.clear();
+        pending.target.reset();
         const int error = errno;
         return fail(error == ENOSPC || error == EDQUOT ? crypto::Outcome::DiskFull : crypto::Outcome::Failed, error);
     }
@@ -358,10 +359,9 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
         outcome = write(fd, &error);
     if (outcome == crypto::Outcome::Done) {
         const off_t end = ::lseek(fd, 0, SEEK_END);
-        m_bytes += qint64(end);
         pending.size = end > 0 ? qint64(end) : 0;
         // On its way to the disk now: the flush of it then has little left to wait for.
-        if (m_sendEachFile)
+        if (m_sendEachFile.load())
             (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     if (::close(fd) != 0 && outcome == crypto::Outcome::Done) {
@@ -370,11 +370,34 @@ crypto::Outcome CopyBatch::add(const QByteArray& relative, const Writer& write, 
     }
     if (outcome != crypto::Outcome::Done) {
         discard(pending);
-        return outcome == crypto::Outcome::Stopped ? outcome : fail(outcome, error);
+        pending.target.reset();
+        return fail(outcome, error);
     }
+    return pending;
+}
+
+crypto::Outcome CopyBatch::take(Pending pending, Report report)
+{
+    const crypto::Outcome outcome = pending.outcome;
+    if (outcome == crypto::Outcome::Stopped) {
+        discard(pending);
+        return outcome;
+    }
+    // Where the system holds much unwritten data, each file of the batch
+    // will be flushed by itself: its data then goes on its way as it is
+    // written. On a quiet disk one flush of the file system takes the batch
+    // whole, and starting each file's writing would only slow it down.
+    if (m_pending.empty())
+        m_sendEachFile = !vl::guarded::littleUnwrittenBeside(0);
+    if (outcome != crypto::Outcome::Done) {
+        addFailed(outcome, pending.error, std::move(report));
+        return outcome;
+    }
+    m_folders.insert(pending.folder);
+    m_bytes += pending.size;
     pending.report = std::move(report);
     m_pending.push_back(std::move(pending));
-    return crypto::Outcome::Done;
+    return outcome;
 }
 
 void CopyBatch::addFailed(crypto::Outcome outcome, int error, Report report)

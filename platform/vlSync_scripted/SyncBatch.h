@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -120,9 +121,16 @@ public:
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
 
+    struct Pending;
     // Writes the copy `relative` (a path below the targets' root) to a
     // temporary; Stopped when the writer was stopped (nothing reported).
     crypto::Outcome add(const QByteArray& relative, const Writer& write, Report report);
+    // add in two steps: written, from any thread, and taken into the batch,
+    // in the order of the copies. What is written and not taken goes with
+    // discard.
+    [[nodiscard]] Pending write(const QByteArray& relative, const Writer& write) const;
+    crypto::Outcome take(Pending pending, Report report);
+    static void discard(Pending& pending);
     // A file that failed before any write, reported in its turn.
     void addFailed(crypto::Outcome outcome, int error, Report report);
     // Enough for one flush: a thousand files, many bytes, a second's work, or
@@ -138,7 +146,6 @@ public:
     // waits until every batch is reported.
     void finish();
 
-private:
     struct Pending {
         QByteArray folder;
         FolderCache::Held target; // where the temporary is, when it is beside its target
@@ -151,7 +158,8 @@ private:
         bool placed = false; // renamed into place, its folder not flushed yet
         Report report;
     };
-    static void discard(Pending& pending);
+
+private:
     void commitNow(std::vector<Pending>& batch, std::set<QByteArray> madeIn);
     void commitInTurn();
     // One round of flushes: the batch's temporaries and the folders of the
@@ -161,19 +169,19 @@ private:
     // Says "flushed" of the placed batch, and reports it.
     void reportPlaced();
 
-    int createTemporary(Pending& pending, const FolderCache::Held& target, mode_t mode);
+    int createTemporary(Pending& pending, const FolderCache::Held& target, mode_t mode) const;
 
     FolderCache& m_targets;
     const FolderHandle* m_staging;
     FolderHandle m_turns[2];
     int m_stagingError = 0;
-    int m_turn = 0;
+    std::atomic_int m_turn{ 0 };
     std::vector<Pending> m_pending;
     qint64 m_bytes = 0;
     std::set<QByteArray> m_folders; // of the batch being written
     QElapsedTimer m_clock;
-    std::uint64_t m_named = 0;
-    bool m_sendEachFile = true; // the writer's: each file's data sent to the disk as it is written
+    mutable std::atomic_uint64_t m_named{ 0 };
+    std::atomic_bool m_sendEachFile{ true }; // each file's data sent to the disk as it is written
     bool m_finishing = false; // the writer's: hand the batch whatever the committer does
     // The committer's: the batch renamed last, waiting for its folders' flush.
     std::vector<Pending> m_placed;

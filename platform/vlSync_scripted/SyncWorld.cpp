@@ -30,7 +30,10 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace vl::sync {
 
@@ -1034,13 +1037,6 @@ void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive,
     FolderCache copies(profileFolder.below("files", true), {}, FolderCache::Reach::Guarded);
     const Staging staging(profileFolder);
     CopyBatch batch(copies, staging.folder());
-    std::optional<crypto::PassCipher> cipher;
-    if (key)
-        cipher.emplace(*key);
-    // Files are taken folder by folder: each folder of the home opened once.
-    QByteArray sourceParent;
-    FolderHandle source;
-    int sourceError = ENOENT;
     const auto report = [this, &shown](const QByteArray& relative) {
         return [this, path = relative.isEmpty() ? shown : shown + '/' + relative](crypto::Outcome outcome, int why) {
             // A file item is known by its path, its id; one not taken says why.
@@ -1049,41 +1045,90 @@ void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive,
                 runEvent(L"<progress>1</progress>") });
         };
     };
-    for (const Item& item : items) {
+    // The copy on the drive is encrypted under the profile's key; the copy
+    // from an earlier run stays until the new one is whole and on the disk.
+    // One file not taken is that file's failure: the run goes on. Each writer
+    // has its cipher and takes its files folder by folder, each folder of
+    // the home opened once.
+    struct Writer {
+        std::optional<crypto::PassCipher> cipher;
+        QByteArray parent;
+        FolderHandle source;
+        int sourceError = ENOENT;
+    };
+    const auto writeItem = [&](const Item& item, Writer& writer) {
+        CopyBatch::Pending failed;
+        failed.outcome = m_stop ? crypto::Outcome::Stopped : crypto::Outcome::Failed;
         if (m_stop)
-            break;
-        // The copy on the drive is encrypted under the profile's key; the
-        // copy from an earlier run stays until the new one is whole and on
-        // the disk. One file not taken is that file's failure: the run goes on.
-        const int why = item.unreadable ? item.unreadable
-            : unreachable               ? unreachable
-            : !staging.folder()         ? staging.error()
-                                        : 0;
-        if (why || !key) {
-            batch.addFailed(crypto::Outcome::Failed, why, report(item.relative));
-        } else {
-            const QByteArray parent = parentOf(item.relative);
-            if (!source.isOpen() || parent != sourceParent) {
-                sourceParent = parent;
-                source = FolderHandle::open(parent.isEmpty() ? from : from + '/' + parent);
-                sourceError = source.isOpen() ? 0 : errno;
-            }
-            const std::string relative = item.relative.toStdString();
-            const auto outcome = batch.add(
-                item.relative,
-                [&](int out, int* error) {
-                    if (!source.isOpen()) {
-                        *error = sourceError;
-                        return crypto::Outcome::Failed;
-                    }
-                    return cipher->encryptTo(source.fd(), leafOf(item.relative).toStdString(), out, relative, m_stop, error);
-                },
-                report(item.relative));
-            if (outcome == crypto::Outcome::Stopped)
-                break;
+            return failed;
+        failed.error = item.unreadable ? item.unreadable
+            : unreachable              ? unreachable
+            : !staging.folder()        ? staging.error()
+                                       : 0;
+        if (failed.error || !writer.cipher)
+            return failed;
+        const QByteArray parent = parentOf(item.relative);
+        if (!writer.source.isOpen() || parent != writer.parent) {
+            writer.parent = parent;
+            writer.source = FolderHandle::open(parent.isEmpty() ? from : from + '/' + parent);
+            writer.sourceError = writer.source.isOpen() ? 0 : errno;
         }
-        if (batch.isFull())
-            batch.commit();
+        const std::string relative = item.relative.toStdString();
+        return batch.write(item.relative, [&](int out, int* error) {
+            if (!writer.source.isOpen()) {
+                *error = writer.sourceError;
+                return crypto::Outcome::Failed;
+            }
+            return writer.cipher->encryptTo(
+                writer.source.fd(), leafOf(item.relative).toStdString(), out, relative, m_stop, error);
+        });
+    };
+    // Two writers: the encryption and the writing of one file wait on the
+    // processor and the disk in turn, and the other file goes on meanwhile.
+    // The copies are taken into the batch in their order, a few dozen at a time.
+    constexpr std::size_t kAtATime = 64;
+    Writer writers[2];
+    if (key) {
+        for (Writer& writer : writers)
+            writer.cipher.emplace(*key);
+    }
+    std::vector<CopyBatch::Pending> written(kAtATime);
+    bool stopped = false;
+    for (std::size_t first = 0; first < items.size() && !stopped && !m_stop; first += kAtATime) {
+        const std::size_t count = std::min(kAtATime, items.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            written[i] = CopyBatch::Pending();
+            written[i].outcome = crypto::Outcome::Failed;
+            written[i].error = ENOMEM; // what alone stops a writer half-way
+        }
+        const auto writeEvery = [&](std::size_t from, Writer& writer) {
+            try {
+                for (std::size_t i = from; i < count; i += 2)
+                    written[i] = writeItem(items[first + i], writer);
+            } catch (const std::bad_alloc&) {
+            }
+        };
+        std::thread other;
+        if (count > 1) {
+            try {
+                other = std::thread(writeEvery, 1, std::ref(writers[1]));
+            } catch (const std::system_error&) {
+            }
+        }
+        writeEvery(0, writers[0]);
+        if (other.joinable())
+            other.join();
+        else
+            writeEvery(1, writers[0]); // no second thread to be had: this one writes them all
+        for (std::size_t i = 0; i < count; ++i) {
+            if (stopped) {
+                CopyBatch::discard(written[i]);
+                continue;
+            }
+            stopped = batch.take(std::move(written[i]), report(items[first + i].relative)) == crypto::Outcome::Stopped;
+            if (!stopped && batch.isFull())
+                batch.commit();
+        }
     }
     // What was written before a stop is kept, and said.
     batch.finish();

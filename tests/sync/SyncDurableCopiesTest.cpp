@@ -9,7 +9,10 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -457,6 +460,72 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncDurableCopiesStopped,
     [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
         return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_killed" : "_exit");
     });
+
+// Held at the first batch's "written" step until the test lets it go.
+struct FirstWrittenHold {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool reached = false;
+    bool released = false;
+    std::size_t files = 0; // of the batch held
+};
+FirstWrittenHold* g_hold = nullptr;
+
+void holdAtFirstWritten(const char* step, const char* detail)
+{
+    if (!g_hold || std::strcmp(step, "written") != 0)
+        return;
+    std::unique_lock lock(g_hold->mutex);
+    if (std::exchange(g_hold->reached, true))
+        return;
+    g_hold->files = std::size_t(std::atoll(detail));
+    g_hold->wake.notify_all();
+    g_hold->wake.wait(lock, [] { return g_hold->released; });
+}
+
+// Stop during a synchronisation whose files are being written while its
+// first batch waits on the disk: every file reported is on the drive and
+// opens as its own, no file is reported twice or after the stop's end, the
+// rest are not on the drive, and nothing half-written is left.
+TEST_F(SyncDurableCopies, StopWhileFilesAreWrittenKeepsWhatWasReportedWhole)
+{
+    constexpr int kFiles = 2000;
+    writeHome(kFiles, "new");
+    FirstWrittenHold hold;
+    g_hold = &hold;
+    const auto unhook = qScopeGuard([&hold] {
+        {
+            std::lock_guard lock(hold.mutex);
+            hold.released = true;
+        }
+        hold.wake.notify_all();
+        vlSyncControl_SetStepHook(nullptr);
+    });
+    vlSyncControl_SetStepHook(holdAtFirstWritten);
+    vlSync_StartSync(0);
+    {
+        std::unique_lock lock(hold.mutex);
+        ASSERT_TRUE(hold.wake.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&hold] { return hold.reached; }))
+            << "the first batch was never written";
+    }
+    vlSync_StopSync();
+    {
+        std::lock_guard lock(hold.mutex);
+        hold.released = true;
+    }
+    hold.wake.notify_all();
+    const std::wstring events = eventsUntil(L"<sync state=\"end\"/>");
+    const std::string told = QString::fromStdWString(events).toStdString();
+    const std::set<QString> reported = reportedDone(told, "1", path("home/"));
+    EXPECT_EQ(count(events, L"<log><action code=\"1\">"), int(reported.size())) << "a file was reported twice";
+    EXPECT_GE(reported.size(), hold.files) << "the held batch was not kept";
+    EXPECT_EQ(copiesOnDrive(), reported);
+    EXPECT_EQ(temporariesBelow(profileFolder(QStringLiteral("Travel"))), std::set<QString>());
+
+    EXPECT_EQ(count(restoreInto(path("restored")), L"<log><action code=\"2\">"), int(reported.size()));
+    for (const QString& file : reported)
+        EXPECT_EQ(read(path("restored/") + file), read(path("home/") + file)) << file.toStdString();
+}
 
 // A pass takes the folder an earlier pass left in "incoming", emptied of
 // what a stopped one wrote, and removes any other nobody holds; a folder a
