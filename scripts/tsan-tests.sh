@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the stand-in engines' tests, and the engine bridge and controller
-# tests, with ThreadSanitizer in a build folder of their own and runs each
+# Builds the stand-in engines' tests, and the engine bridge, controller and
+# sync engine tests, with ThreadSanitizer in a build folder of their own and runs each
 # program's tests in one process, so that the engine's threads of one test
 # meet those of the next. The exit code is non-zero on a failed test or on
 # any report.
@@ -56,16 +56,18 @@ for test in "${children[@]}"; do
 done
 # --- end of test_platform ---
 
-# --- The engine bridge and the controllers -----------------------------------
+# --- The engine bridge, the controllers and the sync engine -----------------
 # They drive the real engines from the window's thread (engine callbacks, the
-# poller, the tray agent's channel): each program runs whole, in one process.
+# poller, the tray agent's channel), and the sync engine's pass writes its
+# copies on two threads beside its committer: each program runs whole, in
+# one process.
 # The report inside the C library's time zone code is suppressed by its
 # function in tests/tsan.supp.
-cmake --build "$build_dir" --target test_bridge test_controller --parallel "${VL_TSAN_JOBS:-$(nproc)}"
-for program in bridge/test_bridge controller/test_controller; do
+cmake --build "$build_dir" --target test_bridge test_controller test_sync --parallel "${VL_TSAN_JOBS:-$(nproc)}"
+for program in bridge/test_bridge controller/test_controller sync/test_sync; do
     echo "== $program"
     "$build_dir/tests/$program" || status=1
 done
-# --- end of the bridge and controller tests ----------------------------------
+# --- end of the bridge, controller and sync engine tests --------------------
 
 exit "$status"
