@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -201,6 +202,33 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_CopiesTheOnlineSelectionOrStopsWithItsErr
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(typeOf(events.back()), L"online_backup_error");
         EXPECT_EQ(element(events.back(), L"code"), c.code);
+    }
+}
+
+// An online run stopped at once, before or after its thread has taken it,
+// says its begin before its end: the window that showed it started has a
+// beginning to end.
+TEST_F(OnlineAndDesktopTest, OnlineRun_StoppedAtOnceSaysItsBeginBeforeItsEnd)
+{
+    write(QStringLiteral("docs/a.txt"), 300);
+    useRules(QStringLiteral("ONLINE"));
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    backupEvents();
+    login(L"me@example.org", L"s3cret");
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(std::wstring(vlBackup_StartSync(L"online")), L"<result><status>SUCCESS</status></result>");
+        vlBackup_StopSync(L"online");
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+        const auto events = backupEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(typeOf(events.front()), L"online_backup_begin");
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                      [](const std::wstring& e) { return typeOf(e) == L"online_backup_begin"; }),
+            1);
+        EXPECT_EQ(typeOf(events.back()), L"online_backup_end");
+        if (HasFailure())
+            break;
     }
 }
 

@@ -300,9 +300,13 @@ qint64 OnlineAccounts::usedBytes(const QString& email) const
     return used;
 }
 
+std::wstring beginEvent(const Plan& plan)
+{
+    return L"<event type=\"online_backup_begin\"><uri>" + xmlText(plan.accountFolder) + L"</uri></event>";
+}
+
 void backup(const Plan& plan, Worker& worker, const run::Post& post)
 {
-    post({ L"<event type=\"online_backup_begin\"><uri>" + xmlText(plan.accountFolder) + L"</uri></event>" });
     if (plan.expired) {
         worker.ending(); // the error is its end
         post({ errorEvent(8, L"The online account has expired") });

@@ -65,7 +65,7 @@ private:
 };
 
 // An online run ("online"): copies what the online rules select into the
-// account's folder, reporting "online_backup_begin", one
+// account's folder, reporting, after its "online_backup_begin" (beginEvent), one
 // "online_backup_info" per copied file with the space figures, a
 // "sys_event" naming each file that could not be sent and why, and
 // "online_backup_end" with the number of files it found to send, status "0"
@@ -81,6 +81,9 @@ struct Plan {
     int itemDelayMs = 0;
 };
 
+// Its "online_backup_begin", said as its job's opening: at its turn, also
+// when it was stopped before it.
+std::wstring beginEvent(const Plan& plan);
 void backup(const Plan& plan, Worker& worker, const run::Post& post);
 
 std::wstring errorEvent(int code, const wchar_t* message);

@@ -364,7 +364,7 @@ std::wstring startOnlineRun(Engine& engine)
             plan.used = online::OnlineAccounts(data).usedBytes(email);
             online::backup(plan, worker, worker.poster());
         },
-        { L"<event type=\"online_backup_end\"><status>1</status></event>" });
+        { L"<event type=\"online_backup_end\"><status>1</status></event>" }, { online::beginEvent(plan) });
     return std::wstring(kSuccess);
 }
 
