@@ -3,6 +3,8 @@
 
 #include "StandInEngine.h"
 
+#include "PointHold.h"
+
 #include "Selection.h"
 
 #include <QDateTime>
@@ -1170,14 +1172,18 @@ TEST_F(BackupRunTest, Live_ADriveSwappedDuringAPassTakesNoneOfItsCopies)
     ASSERT_STREQ(vlBackup_StartSync(L"live"), L"<result><status>SUCCESS</status></result>");
     std::vector<std::wstring> events = eventsUntil(L"sync_item", L"BACKEDUP");
 
+    // Swapped while a batch is written and not yet on the disk: a swap at a
+    // batch's edge would leave no copy under way, and none said failed.
     QTemporaryDir pulled;
     ASSERT_TRUE(pulled.isValid());
     const QString moved = pulled.path() + QStringLiteral("/profiles");
-    ASSERT_EQ(std::rename(QFile::encodeName(drive() + QStringLiteral("/profiles")).constData(),
-                  QFile::encodeName(moved).constData()),
-        0);
-    QDir().mkpath(backup() + QStringLiteral("/files"));
     {
+        vl::test::PointHold held("batch-written");
+        ASSERT_TRUE(held.waitReached(120000)) << "no batch was written after the first one was reported";
+        ASSERT_EQ(std::rename(QFile::encodeName(drive() + QStringLiteral("/profiles")).constData(),
+                      QFile::encodeName(moved).constData()),
+            0);
+        QDir().mkpath(backup() + QStringLiteral("/files"));
         QFile theirs(backup() + QStringLiteral("/files/theirs.txt"));
         ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
         theirs.write("another profile's copy");
