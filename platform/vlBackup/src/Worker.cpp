@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <system_error>
-#include <iterator>
 #include <utility>
 
 namespace vl::engine {
@@ -366,7 +365,7 @@ void Worker::holdUntilStopped()
     job.wake.wait(lock, [&job] { return job.stop.load(); });
 }
 
-void Worker::send(Events events, bool end)
+void Worker::send(Events events, bool end, bool opening)
 {
     if (const int stallMs = gStallMs.load(); stallMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
@@ -374,25 +373,15 @@ void Worker::send(Events events, bool end)
     std::lock_guard lock(job.mutex);
     if (job.left)
         return;
-    if (end || job.ending.load())
+    if (opening && !std::exchange(job.opened, true))
+        events.insert(events.begin(), job.opening.begin(), job.opening.end());
+    else if (end || job.ending.load())
         job.endSaid = true;
     if (m_sink)
         m_sink(std::move(events));
 }
 
-void Worker::sayOpening(Events with)
-{
-    if (const int stallMs = gStallMs.load(); stallMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
-    Job& job = own();
-    std::lock_guard lock(job.mutex);
-    if (job.left)
-        return;
-    Events said = std::exchange(job.opened, true) ? Events() : job.opening;
-    said.insert(said.end(), std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
-    if (m_sink && !said.empty())
-        m_sink(std::move(said));
-}
+void Worker::sayOpening(Events with) { send(std::move(with), false, true); }
 
 void Worker::post(Events events) { send(std::move(events), false); }
 

@@ -177,7 +177,8 @@ private:
     // Says the job's opening, if not said yet, and its end, unless said or left.
     static void sayEnd(Job& job, const Sink& sink);
     static void sayEndLocked(Job& job, const Sink& sink);
-    void send(Events events, bool end);
+    // With `opening`, the job's opening goes first, unless said.
+    void send(Events events, bool end, bool opening = false);
 
     Sink m_sink;
     std::shared_ptr<Job> m_own;
