@@ -47,7 +47,12 @@ static void BM_PollRunBatch_vs_StreamRead(benchmark::State& state)
     vl::bench::Paired paired("stream_read");
     for (auto _ : state) {
         vlBackupControl_QueueEvent(batches[batch++ % 2].c_str());
-        const double seconds = paired.measure([&] { controller->slot_pollerTimer(); },
+        const double seconds = paired.measure(
+            [&] {
+                do
+                    controller->slot_pollerTimer();
+                while (controller->hasEventsToHandle());
+            },
             [&] {
                 QXmlStreamReader reader(answer);
                 int elements = 0;

@@ -242,7 +242,9 @@ void deliverRun(const std::vector<std::wstring>& polls)
     controller->startSync(vl::model::ModelLazyFactory::getSyncStartModel());
     for (const std::wstring& poll : polls) {
         vlBackupControl_QueueEvent(poll.c_str());
-        controller->slot_pollerTimer();
+        do
+            controller->slot_pollerTimer();
+        while (controller->hasEventsToHandle());
         QCoreApplication::processEvents();
     }
 }

@@ -235,7 +235,9 @@ std::unique_ptr<QWidget> backupRun(const std::function<bool(QWidget&)>& done, lo
     auto picture = dialog ? dialogOver(*window, *dialog) : std::unique_ptr<QWidget>(std::move(window));
     engine->stopSync();
     vlBackupControl_WaitForWork(10000);
-    engine->slot_pollerTimer();
+    do
+        engine->slot_pollerTimer();
+    while (engine->hasEventsToHandle());
     vlBackupControl_SetDriveFreeSpace(-1);
     vlBackupControl_SetItemDelay(0);
     return picture;

@@ -181,7 +181,8 @@ void runBackup()
     if (!ended) {
         controller->stopSync();
         vlBackupControl_WaitForWork(30000);
-        for (int turn = 0; turn < 1000 && vlBackupControl_PendingEvents() > 0; ++turn)
+        for (int turn = 0; turn < 1000 && (vlBackupControl_PendingEvents() > 0 || controller->hasEventsToHandle());
+             ++turn)
             controller->slot_pollerTimer();
     }
     QObject::disconnect(end);

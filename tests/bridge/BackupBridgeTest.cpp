@@ -10,8 +10,10 @@
 #include "BridgeFixture.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace vl::core;
 using vl::engine::control::callsOf;
@@ -144,33 +146,81 @@ TEST_F(BackupBridgeTest, PollErrorsAreReportedAndClearedUnlessFatal)
     }
 }
 
-TEST_F(BackupBridgeTest, LongBatchesLetTheEventLoopRunButNeverNestAPoll)
+// A long batch is handled in turns of the event loop: work posted meanwhile
+// runs between them, and a poll asked for then takes the batch's next turn,
+// never the engine's newer events ahead of it.
+TEST_F(BackupBridgeTest, ALongBatchIsHandledInTurnsAndNothingNewerGoesAheadOfIt)
 {
     QString batch;
     for (int i = 0; i < 45; ++i)
         batch += "<event type=\"migration_begin\"/>";
-    QSignalSpy migration(controller.data(), &BackupActionController::signal_migration);
-    QList<int> seenAt;
+    QList<bool> heard;
+    int heardByPostedWork = -1;
     QObject context;
-    // Posted work runs when the batch hands the event loop a turn; it also tries to poll again.
-    QObject::connect(controller.data(), &BackupActionController::signal_migration, &context, [&] {
-        if (migration.count() % 20 == 1) {
-            QMetaObject::invokeMethod(
-                &context,
-                [&] {
-                    seenAt.append(int(migration.count()));
-                    vlBackupControl_QueueEvent(L"<event type=\"migration_end\"/>");
-                    controller->slot_pollerTimer();
-                },
-                Qt::QueuedConnection);
-        }
+    QObject::connect(controller.data(), &BackupActionController::signal_migration, &context, [&](bool isDone) {
+        heard.append(isDone);
+        if (heard.size() != 1)
+            return;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                heardByPostedWork = int(heard.size());
+                vlBackupControl_QueueEvent(L"<event type=\"migration_end\"/>");
+                controller->slot_pollerTimer();
+            },
+            Qt::QueuedConnection);
     });
     poll(batch);
-    EXPECT_EQ(seenAt, (QList<int>{ 20, 40 }));
-    EXPECT_EQ(migration.count(), 45); // the nested polls dispatched nothing
-    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.size(), 20);
+    for (int turn = 0; turn < 100 && controller->hasEventsToHandle(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->hasEventsToHandle());
+    EXPECT_EQ(heardByPostedWork, 20);
+    EXPECT_EQ(heard.size(), 45);
     controller->slot_pollerTimer();
-    EXPECT_EQ(migration.count(), 45 + 3);
+    ASSERT_EQ(heard.size(), 46);
+    EXPECT_EQ(heard.count(true), 1);
+    EXPECT_TRUE(heard.last());
+}
+
+// A message opened from the event loop while a long batch is handled runs
+// a loop of its own, in which the poll timer goes on: the batch, and what
+// the engine says after it, still reach the window under the message.
+TEST_F(BackupBridgeTest, AMessageOpenedDuringALongBatchHoldsBackNoEvent)
+{
+    QString batch;
+    for (int i = 0; i < 45; ++i)
+        batch += "<event type=\"migration_begin\"/>";
+    int heard = 0;
+    int heardUnderTheMessage = -1;
+    QObject context;
+    QObject::connect(controller.data(), &BackupActionController::signal_migration, &context, [&](bool) {
+        if (++heard != 1)
+            return;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                vlBackupControl_QueueEvent(L"<event type=\"migration_end\"/>");
+                QEventLoop message;
+                QTimer poller;
+                QObject::connect(&poller, &QTimer::timeout, controller.data(), &BackupActionController::slot_pollerTimer);
+                QObject::connect(controller.data(), &BackupActionController::signal_migration, &message,
+                    [&message](bool isDone) {
+                        if (isDone)
+                            message.quit();
+                    });
+                // Bounded so that the fault fails rather than hangs.
+                QTimer::singleShot(30000, &message, &QEventLoop::quit);
+                poller.start(1);
+                message.exec();
+                heardUnderTheMessage = heard;
+            },
+            Qt::QueuedConnection);
+    });
+    poll(batch);
+    for (int turn = 0; turn < 100 && heardUnderTheMessage < 0; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(heardUnderTheMessage, 46);
 }
 
 TEST_F(BackupBridgeTest, FixedResultsOfTheDispatch)
@@ -211,8 +261,9 @@ TEST_F(BackupBridgeTest, LivePathReadsBackedUpItems)
         EXPECT_EQ(reinit.count(), c.reinitSignals);
         const auto reads = callsOf("vlBackup_ReadItems");
         EXPECT_EQ(reads.size(), size_t(c.itemSignals));
-        if (!reads.empty())
+        if (!reads.empty()) {
             EXPECT_TRUE(journalArgument(reads[0], 0).contains("<id>ITEM-7</id>"));
+        }
     }
     QSignalSpy online(controller.data(), &BackupActionController::signal_processBackupOnlineCondition);
     poll("<event type=\"presync_begin\"/>");

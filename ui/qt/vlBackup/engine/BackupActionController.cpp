@@ -44,8 +44,8 @@ namespace {
 
 constexpr int kPollInterval = 20;
 constexpr int kEventsPerPoll = 250;
-// The event loop gets a turn after this many pieces of one batch.
-constexpr int kPiecesPerTurn = 20;
+// The event loop gets a turn after this many events of one batch.
+constexpr qsizetype kPiecesPerTurn = 20;
 
 // The type word: the text between the first two double quotes.
 QString typeWord(const QString& event)
@@ -142,17 +142,19 @@ void BackupActionController::setProductID(QString productId) { m_productId = pro
 
 void BackupActionController::slot_pollerTimer()
 {
-    // A batch lets the event loop run; a timeout falling due meanwhile must
-    // not start a second, interleaved poll.
+    // A poll asked for while a batch is still being handled takes that
+    // batch's next turn: newer events never go ahead of it.
     if (m_polling)
         return;
-    m_polling = true;
-    const auto done = qScopeGuard([this] {
-        m_polling = false;
-        for (const bool isUnplugged : std::exchange(m_heldPlugs, {}))
-            emit signal_devicePlugged(isUnplugged);
-    });
+    if (m_pieces.isEmpty() && !readBatch())
+        return;
+    handleTurn();
+}
 
+bool BackupActionController::hasEventsToHandle() const { return !m_pieces.isEmpty(); }
+
+bool BackupActionController::readBatch()
+{
     const QString answer = fromEngine(vlBackup_GetEvents(kEventsPerPoll));
     const RequestResult checked = RequestResult::fromXml(answer);
     if (checked.isError()) {
@@ -160,30 +162,63 @@ void BackupActionController::slot_pollerTimer()
             vlBackup_ClearLastError();
         emit signal_requestProcessed(REQUEST_EVENT_QUEUE_ERROR,
             RequestResult::fromValue(QStringLiteral("0"), checked.getCriticity(), checked.getMessage()));
-        return;
+        return false;
     }
-    // The run log takes the items of the whole batch at once, and the log's
-    // message keys are translated once per batch.
-    const vl::parser::EventParser::BatchTranslations translations;
-    const QSharedPointer<vl::model::SyncStartModel> run = m_syncStartModel;
-    if (run)
-        run->holdItems();
-    // The event logs too take a poll's lines in one insertion: a log on screen
-    // would otherwise relay out once per line of a 20,000-file run.
+    m_pieces = piecesOf(answer);
+    m_nextPiece = 0;
+    if (m_pieces.isEmpty())
+        return false;
+    // The run log takes the items of the whole batch at once, and the event
+    // logs its lines in one insertion: a log on screen would otherwise relay
+    // out once per line of a 20,000-file run.
+    m_batchRun = m_syncStartModel;
+    if (m_batchRun)
+        m_batchRun->holdItems();
     m_holdingLogLines = true;
-    const auto release = qScopeGuard([this, &run] {
-        m_holdingLogLines = false;
-        if (!m_heldLocalLines.isEmpty())
-            vl::model::ModelLazyFactory::getLocalEventLoggerModel()->addAll(std::exchange(m_heldLocalLines, {}));
-        if (!m_heldOnlineLines.isEmpty())
-            vl::model::ModelLazyFactory::getOnlineEventLoggerModel()->addAll(std::exchange(m_heldOnlineLines, {}));
-        if (run)
-            run->releaseItems();
-    });
-    dispatchEvents(answer);
+    return true;
 }
 
-void BackupActionController::dispatchEvents(const QString& answer)
+void BackupActionController::handleTurn()
+{
+    m_polling = true;
+    const auto done = qScopeGuard([this] {
+        m_polling = false;
+        for (const bool isUnplugged : std::exchange(m_heldPlugs, {}))
+            emit signal_devicePlugged(isUnplugged);
+    });
+    // The log's message keys are translated once per turn.
+    const vl::parser::EventParser::BatchTranslations translations;
+    // A long batch is handled in turns, each a pass of the event loop of its
+    // own, never from a loop run inside the poll: a window or message opened
+    // meanwhile would hold the poll, and every later event, until it closed.
+    const qsizetype last = qMin(m_pieces.size(), m_nextPiece + kPiecesPerTurn);
+    while (m_nextPiece < last)
+        handleEvent(m_pieces.at(m_nextPiece++));
+    if (m_nextPiece < m_pieces.size()) {
+        if (!m_turnAsked) {
+            m_turnAsked = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_turnAsked = false;
+                    if (!m_polling && !m_pieces.isEmpty())
+                        handleTurn();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_pieces.clear();
+    m_holdingLogLines = false;
+    if (!m_heldLocalLines.isEmpty())
+        vl::model::ModelLazyFactory::getLocalEventLoggerModel()->addAll(std::exchange(m_heldLocalLines, {}));
+    if (!m_heldOnlineLines.isEmpty())
+        vl::model::ModelLazyFactory::getOnlineEventLoggerModel()->addAll(std::exchange(m_heldOnlineLines, {}));
+    if (const QSharedPointer<vl::model::SyncStartModel> run = std::exchange(m_batchRun, {}))
+        run->releaseItems();
+}
+
+QStringList BackupActionController::piecesOf(const QString& answer)
 {
     QString text = answer;
     if (text.contains(QLatin1Char('\\')))
@@ -197,24 +232,23 @@ void BackupActionController::dispatchEvents(const QString& answer)
     removeAll(text, listEnd);
 
     // Cut before every "<event"; a text ahead of the first one is a piece too.
+    // Handed on as they are: a trip through a wide string per event is pure cost.
     static const QStringMatcher separator(u"<event");
-    int pieces = 0;
-    const auto handle = [&pieces, &text](qsizetype from, qsizetype to) {
+    QStringList pieces;
+    const auto cut = [&pieces, &text](qsizetype from, qsizetype to) {
         if (to <= from)
             return;
-        const QString piece = text.mid(from, to - from).trimmed();
-        // Handed on as it is: a trip through a wide string per event is pure cost.
+        QString piece = text.mid(from, to - from).trimmed();
         if (!piece.isEmpty())
-            handleEvent(piece);
-        if (++pieces % kPiecesPerTurn == 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            pieces.append(std::move(piece));
     };
     qsizetype start = 0;
-    for (qsizetype cut = separator.indexIn(text); cut >= 0; cut = separator.indexIn(text, cut + 1)) {
-        handle(start, cut);
-        start = cut;
+    for (qsizetype at = separator.indexIn(text); at >= 0; at = separator.indexIn(text, at + 1)) {
+        cut(start, at);
+        start = at;
     }
-    handle(start, text.size());
+    cut(start, text.size());
+    return pieces;
 }
 
 lastRequestType_t BackupActionController::mapCallerToRequestType(const QString& word)

@@ -227,6 +227,11 @@ signals:
 public slots:
     void slot_pollerTimer();
 
+public:
+    // Events read from the engine and not handled yet: a long batch is
+    // handled in turns of the event loop.
+    [[nodiscard]] bool hasEventsToHandle() const;
+
 protected:
     // The logged-in profile as a backup profile; null when there is none.
     [[nodiscard]] static QSharedPointer<vl::model::BackupProfileModel> loggedInBackupProfile();
@@ -254,15 +259,24 @@ private:
     static RequestResult refusalOf(const QString& answer);
     // Starts a run of the given kind ("sync" or "live") on `model`.
     void startRun(QSharedPointer<vl::model::SyncStartModel> model, const QString& kind);
-    // Cuts one poll answer into events and dispatches them.
-    void dispatchEvents(const QString& answer);
+    // Reads the engine's next batch of events; false when there is none.
+    bool readBatch();
+    // Handles the next events of the batch, and asks for a turn for the rest.
+    void handleTurn();
+    // One poll answer cut into its events.
+    static QStringList piecesOf(const QString& answer);
     // Reads the profile into `profile`; the engine's answer as a result.
     RequestResult readProfileAnswer(const QString& name, vl::model::ProfileModel& profile, bool replaceRules);
 
     bool m_polling = false;
+    QStringList m_pieces;
+    qsizetype m_nextPiece = 0;
+    bool m_turnAsked = false;
+    // The run whose items the batch holds back until its end.
+    QSharedPointer<vl::model::SyncStartModel> m_batchRun;
     // Drives plugged or unplugged during a poll, said once the poll is over.
     std::vector<bool> m_heldPlugs;
-    // Event-log lines of the poll being dispatched, handed to the logs at its end.
+    // Event-log lines of the batch being handled, handed to the logs at its end.
     bool m_holdingLogLines = false;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldLocalLines;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldOnlineLines;
