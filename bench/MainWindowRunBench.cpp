@@ -76,9 +76,14 @@ Data& smallData()
 void prepareEngine(const Data& data)
 {
     const QString drive = data.root.path() + "/drive";
+    const QString engineData = data.root.path() + "/engine";
+    // A new profile each time, on an empty drive: one left by the run before
+    // would be opened without its drive folder, as a drive unplugged.
     QDir(drive).removeRecursively();
+    QDir(engineData).removeRecursively();
+    QDir().mkpath(drive);
     vlBackupControl_Reset();
-    vlBackupControl_SetDataFolder(wide(data.root.path() + "/engine").c_str());
+    vlBackupControl_SetDataFolder(wide(engineData).c_str());
     vlBackupControl_SetTreeFolders(wide(data.source()).c_str(), wide(drive).c_str());
     vlBackup_CreateProfile(L"Bench", L"", L"");
     vlBackup_SetCurrentProfile(L"Bench", L"");
