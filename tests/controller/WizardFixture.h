@@ -96,11 +96,16 @@ protected:
     // would have moved it, and the engine's start is known to the wizard.
     bool reaches(int expected)
     {
-        const auto settled = [&] { return page() == expected && vlBackupControl_PendingEvents() == 0; };
+        // Read is not yet handled: a long batch is handled in turns.
+        const auto allHandled = [] {
+            return vlBackupControl_PendingEvents() == 0
+                && !vl::core::BackupActionController::getInstance()->hasEventsToHandle();
+        };
+        const auto settled = [&] { return page() == expected && allHandled(); };
         for (;;) {
             if (!waitUntil(settled) || !polledTwice() || page() != expected)
                 return false;
-            if (vlBackupControl_PendingEvents() == 0)
+            if (allHandled())
                 return true;
         }
     }

@@ -295,7 +295,8 @@ TEST_F(SyncLogRunTest, LongBackupMovesBeforeItsFirstBatchIsOnTheDrive)
         [&] {
             controller->slot_pollerTimer();
             bar = panel->findChild<QProgressBar*>();
-            return reached() && vlBackupControl_PendingEvents() == 0 && bar && bar->value() > 0;
+            return reached() && vlBackupControl_PendingEvents() == 0 && !controller->hasEventsToHandle() && bar
+                && bar->value() > 0;
         },
         60000))
         << "the bar stood at " << (bar ? bar->value() : -1) << " while the engine held its first batch";
