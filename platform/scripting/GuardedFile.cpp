@@ -68,7 +68,14 @@ ReadResult readAt(int folder, const std::string& file, std::uint64_t maxBytes)
 {
     ReadResult result;
     // Non-blocking: a pipe standing at the place is refused, never waited on.
-    Fd fd(::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    // Without an access time: a file read the first time since it was written
+    // would otherwise be changed on the disk too, and wait for the journal,
+    // which beside another program's writes waits for that program's data.
+    // Only the file's owner may ask that; anyone else reads it as before.
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    Fd fd(::openat(folder, file.c_str(), kFlags | O_NOATIME));
+    if (fd.get() < 0 && errno == EPERM)
+        fd = Fd(::openat(folder, file.c_str(), kFlags));
     if (fd.get() < 0) {
         result.error = errno;
         result.failure = errno == ENOENT ? Failure::Missing

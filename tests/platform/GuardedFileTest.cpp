@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,27 @@ TEST_F(GuardedFile, ReadTakesOnlyARegularFileWithinItsBound)
         EXPECT_EQ(result.bytes, c.bytes);
         EXPECT_EQ(result.ok(), c.expected == Failure::None);
     }
+}
+
+// A record read the first time since it was written is not changed on the
+// disk by the read: its access time would wait for the journal, and beside
+// another program's writes the journal waits for that program's data.
+TEST_F(GuardedFile, ReadLeavesTheFilesAccessTimeAsItWas)
+{
+    const fs::path file = path("record.xml");
+    put(file, "<account/>");
+    // An access time before the last change: one the system would renew at the next read.
+    const struct timespec times[2] = { { 1000000000, 0 }, { 0, UTIME_OMIT } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const auto folder = vl::guarded::Folder::open(file.parent_path());
+    for (const vl::guarded::ReadResult& read : { vl::guarded::read(file, 100), folder.read("record.xml", 100) }) {
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read.bytes, "<account/>");
+    }
+    struct stat info {
+    };
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
 }
 
 TEST_F(GuardedFile, WriteReplacesWhatStandsThereAndNeverWritesThroughIt)
