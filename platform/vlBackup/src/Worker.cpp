@@ -51,15 +51,22 @@ void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events o
     if (m_core->serving)
         return; // taken in turn
     // The thread before found the queue empty and ends without the lock: it
-    // only unwinds. A new one for each spell of work runs with what the
-    // caller's thread may do now (its rights), as a thread made for the job would.
-    if (m_thread.joinable())
-        m_thread.join();
+    // only unwinds. The new one waits for it, not the caller, who would wait
+    // for that thread's turn on a busy processor. A new one for each spell of
+    // work runs with what the caller's thread may do now (its rights), as a
+    // thread made for the job would.
+    const auto before = std::make_shared<std::thread>(std::move(m_thread));
     const std::uint64_t generation = ++m_core->generation;
     try {
-        m_thread = std::thread([core = m_core, sink = m_sink, generation] { serve(core, sink, generation); });
+        m_thread = std::thread([core = m_core, sink = m_sink, generation, before] {
+            if (before->joinable())
+                before->join();
+            serve(core, sink, generation);
+        });
         m_threadProcess = ::getpid();
     } catch (...) {
+        if (before->joinable())
+            before->join();
         m_core->queue.pop_back();
         --m_core->asked;
         throw;
