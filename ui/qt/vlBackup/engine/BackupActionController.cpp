@@ -19,7 +19,6 @@
 #include "parser/EventParser.h"
 #include "vlBackup.h"
 
-#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <utility>
@@ -174,7 +173,6 @@ bool BackupActionController::readBatch()
     m_batchRun = m_syncStartModel;
     if (m_batchRun)
         m_batchRun->holdItems();
-    m_holdingLogLines = true;
     return true;
 }
 
@@ -209,7 +207,6 @@ void BackupActionController::handleTurn()
         return;
     }
     m_pieces.clear();
-    m_holdingLogLines = false;
     if (!m_heldLocalLines.isEmpty())
         vl::model::ModelLazyFactory::getLocalEventLoggerModel()->addAll(std::exchange(m_heldLocalLines, {}));
     if (!m_heldOnlineLines.isEmpty())

@@ -277,7 +277,6 @@ private:
     // Drives plugged or unplugged during a poll, said once the poll is over.
     std::vector<bool> m_heldPlugs;
     // Event-log lines of the batch being handled, handed to the logs at its end.
-    bool m_holdingLogLines = false;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldLocalLines;
     QList<QSharedPointer<vl::model::EventLoggerItemModel>> m_heldOnlineLines;
     QList<QPair<QString, QString>> m_unopened;

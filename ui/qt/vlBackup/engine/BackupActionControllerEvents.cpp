@@ -51,7 +51,7 @@ void BackupActionController::processEventLog(const vl::parser::EventElement& eve
     if (!entry)
         return;
     const bool online = entry->getType() == 0;
-    if (m_holdingLogLines) {
+    if (hasEventsToHandle()) {
         (online ? m_heldOnlineLines : m_heldLocalLines).append(entry);
         return;
     }
