@@ -409,12 +409,21 @@ void CopyBatch::addFailed(crypto::Outcome outcome, int error, Report report)
     m_pending.push_back(std::move(pending));
 }
 
-bool CopyBatch::isFull() const
+bool CopyBatch::isFull()
 {
     // Temporaries beside their targets hold each target folder open until
     // the batch is done: so many folders at most. Staged ones hold none.
-    return m_pending.size() >= kMostFiles || m_bytes >= kMostBytes
-        || (!m_staging && m_folders.size() >= vl::guarded::kBatchFolders) || m_clock.elapsed() >= kMostMilliseconds;
+    if (m_bytes >= kMostBytes || (!m_staging && m_folders.size() >= vl::guarded::kBatchFolders)
+        || m_clock.elapsed() >= kMostMilliseconds)
+        return true;
+    if (m_pending.size() < kMostFiles)
+        return false;
+    // Beside much of other programs' unwritten data, any round of flushes
+    // waits for some of it, however few files it takes: the batch grows to
+    // its second's work instead, so that the run pays few such rounds.
+    if (m_pending.size() == kMostFiles)
+        m_busyDisk = !vl::guarded::littleUnwrittenBeside(m_bytes);
+    return !m_busyDisk || m_pending.size() >= kMostFiles * kMostGrowth;
 }
 
 void CopyBatch::commit()
@@ -438,6 +447,7 @@ void CopyBatch::commit()
     m_handedMadeIn = m_targets.takeMadeIn();
     m_turn = 1 - m_turn;
     m_bytes = 0;
+    m_busyDisk = false;
     m_folders.clear();
     m_clock.restart();
     if (!m_committer.joinable())

@@ -133,9 +133,10 @@ public:
     static void discard(Pending& pending);
     // A file that failed before any write, reported in its turn.
     void addFailed(crypto::Outcome outcome, int error, Report report);
-    // Enough for one flush: a thousand files, many bytes, a second's work, or
-    // as many folders as a batch may hold open.
-    [[nodiscard]] bool isFull() const;
+    // Enough for one flush: a thousand files (beside much of other programs'
+    // unwritten data, eight thousand), many bytes, a second's work, or as
+    // many folders as a batch may hold open.
+    [[nodiscard]] bool isFull();
     // Hands the batch to the committer, which makes it durable, renames it
     // into place, and flushes the folders it touched with the next batch's
     // files (or at the end), then reports each copy in the order added,
@@ -180,6 +181,7 @@ private:
     qint64 m_bytes = 0;
     std::set<QByteArray> m_folders; // of the batch being written
     QElapsedTimer m_clock;
+    bool m_busyDisk = false; // the batch grows to its second's work: other programs' data is waited for
     mutable std::atomic_uint64_t m_named{ 0 };
     std::atomic_bool m_sendEachFile{ true }; // each file's data sent to the disk as it is written
     bool m_finishing = false; // the writer's: hand the batch whatever the committer does

@@ -127,7 +127,9 @@ protected:
 // place and its folder flushed before the report; over several batches.
 TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
 {
-    constexpr int kFiles = 1100;
+    // More than one batch takes, also where the disk is busy with other
+    // programs' data and a batch grows to eight thousand files.
+    constexpr int kFiles = 8300;
     writeHome(kFiles, "new");
     Trail trail;
     g_trail = &trail;
