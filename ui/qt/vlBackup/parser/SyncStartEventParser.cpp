@@ -5,7 +5,8 @@
 #include "model/SyncedItem.h"
 
 #include <QDomElement>
-#include <QRegularExpression>
+#include <QByteArrayView>
+#include <QVarLengthArray>
 
 namespace vl::parser {
 
@@ -17,14 +18,17 @@ SSEP_syncType_t SyncStartEventParser::syncType_ = SSEP_syncType_t(0);
 
 namespace {
 
-// Every digit of the payload, wherever it stands, makes one number.
+// Every digit of the payload, wherever it stands, makes one number. Read
+// for each file of a run: no expression, no copy of the payload.
 int digitsOf(const QString& payload)
 {
-    static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
-    QString digits = payload;
-    digits.remove(notDigit);
+    QVarLengthArray<char, 32> digits;
+    for (const QChar c : payload) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(char(c.unicode()));
+    }
     bool ok = false;
-    const int value = digits.toInt(&ok, 10);
+    const int value = QByteArrayView(digits.constData(), digits.size()).toInt(&ok, 10);
     return ok ? value : 0;
 }
 
@@ -107,7 +111,7 @@ void SyncStartEventParser::parseEvent(Model model, const QString& payload)
         root.hasAttribute(QStringLiteral("max")) ? parseMaxSizeEvent(model, payload)
                                                  : parseProgressEvent(model, payload);
     else if (name == QLatin1String("log"))
-        parseItemSyncedEvent(model, payload);
+        addItemSynced(model, root); // read once: a run sends one for each file
     else if (name == QLatin1String("leftout"))
         parseLeftOutEvent(model, payload);
 }
@@ -164,8 +168,12 @@ void SyncStartEventParser::parseProgressEvent(Model model, const QString& payloa
 
 void SyncStartEventParser::parseItemSyncedEvent(Model model, const QString& payload)
 {
+    addItemSynced(model, vl::core::parseXmlOrEmpty(payload).documentElement());
+}
+
+void SyncStartEventParser::addItemSynced(Model model, const QDomElement& log)
+{
     SyncedItem item;
-    const QDomElement log = vl::core::parseXmlOrEmpty(payload).documentElement();
     if (log.tagName() == QLatin1String("log")) {
         const QDomElement error = log.firstChildElement(QStringLiteral("error"));
         if (!error.isNull()) {

@@ -2,6 +2,7 @@
 
 #include "model/SyncStartModel.h"
 
+#include <QDomElement>
 #include <QSharedPointer>
 #include <QString>
 
@@ -27,6 +28,8 @@ public:
     static void parseLeftOutEvent(Model model, const QString& payload);
 
 private:
+    static void addItemSynced(Model model, const QDomElement& log);
+
     static bool isSync_;
     static vl::model::SSEP_syncType_t syncType_;
 };
