@@ -1,13 +1,17 @@
 // One poll of the backup engine during a run: 250 item events fetched by the
 // bridge and dispatched into the run model, the run log and the event log.
-// Baseline: one QXmlStreamReader pass over the same answer text, timed in
-// turns with the poll in the same iteration.
+// One poll of the sync engine at a batch's end: the 2,048 events of 1,024
+// files (an item and a progress each) taken by the sync controller into the
+// run model. Baseline: one QXmlStreamReader pass over the same answer text,
+// timed in turns with the poll in the same iteration.
 #include "engine/BackupActionController.h"
+#include "engine/SyncActionController.h"
 #include "model/ModelLazyFactory.h"
 #include "model/SyncLogModel.h"
 #include "model/SyncStartModel.h"
 
 #include "vlBackupControl.h"
+#include "vlSyncControl.h"
 
 #include "Paired.h"
 
@@ -33,6 +37,34 @@ QString runEvents(int batch)
     return events;
 }
 
+constexpr int kSyncFilesPerPoll = 1024;
+
+// A sync batch's reports, as the sync engine sends them once the batch is on the drive.
+QString syncRunEvents(int batch)
+{
+    QString events;
+    for (int i = 0; i < kSyncFilesPerPoll; ++i) {
+        const QString path = QStringLiteral("/home/ann/Pictures/%1/IMG_%2.jpg").arg(batch).arg(i);
+        events += QStringLiteral("<event caller=\"vlSync_StartSync\"><log><action code=\"1\"><item>"
+                                 "<itemtype>ITEM_FILE</itemtype><id>%1</id><name>%1</name></item></action></log>"
+                                 "</event><event caller=\"vlSync_StartSync\"><progress>1</progress></event>")
+                      .arg(path);
+    }
+    return events;
+}
+
+double streamRead(const QString& answer)
+{
+    QXmlStreamReader reader(answer);
+    int elements = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            ++elements;
+    }
+    benchmark::DoNotOptimize(elements);
+    return elements;
+}
+
 } // namespace
 
 static void BM_PollRunBatch_vs_StreamRead(benchmark::State& state)
@@ -53,15 +85,7 @@ static void BM_PollRunBatch_vs_StreamRead(benchmark::State& state)
                     controller->slot_pollerTimer();
                 while (controller->hasEventsToHandle());
             },
-            [&] {
-                QXmlStreamReader reader(answer);
-                int elements = 0;
-                while (!reader.atEnd()) {
-                    if (reader.readNext() == QXmlStreamReader::StartElement)
-                        ++elements;
-                }
-                benchmark::DoNotOptimize(elements);
-            });
+            [&] { streamRead(answer); });
         state.SetIterationTime(seconds);
     }
     paired.report(state);
@@ -69,6 +93,36 @@ static void BM_PollRunBatch_vs_StreamRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEventsPerPoll);
 }
 BENCHMARK(BM_PollRunBatch_vs_StreamRead)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(101);
+
+static void BM_SyncPollBatchEnd_vs_StreamRead(benchmark::State& state)
+{
+    vlSyncControl_Reset();
+    const auto controller = vl::core::SyncActionController::getInstance();
+    const auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+    vlSyncControl_QueueAnswer("vlSync_StartSync", L"");
+    controller->startSync(run);
+    vlSyncControl_QueueEvent(L"<events><event caller=\"vlSync_StartSync\"><sync state=\"start\" files=\"true\"/>"
+                             L"</event><event caller=\"vlSync_StartSync\"><progress max=\"100000000\" "
+                             L"part=\"files\"/></event></events>");
+    controller->slot_pollerTimer();
+    const std::wstring batches[] = { (QStringLiteral("<events>") + syncRunEvents(0) + QStringLiteral("</events>"))
+                                         .toStdWString(),
+        (QStringLiteral("<events>") + syncRunEvents(1) + QStringLiteral("</events>")).toStdWString() };
+    const QString answer = QStringLiteral("<events>") + syncRunEvents(0) + QStringLiteral("</events>");
+    int batch = 0;
+    vl::bench::Paired paired("stream_read");
+    for (auto _ : state) {
+        vlSyncControl_QueueEvent(batches[batch++ % 2].c_str());
+        const double seconds
+            = paired.measure([&] { controller->slot_pollerTimer(); }, [&] { streamRead(answer); });
+        state.SetIterationTime(seconds);
+    }
+    if (vlSyncControl_PendingEvents() != 0)
+        state.SkipWithError("a poll left events behind");
+    paired.report(state);
+    state.SetItemsProcessed(state.iterations() * kSyncFilesPerPoll * 2);
+}
+BENCHMARK(BM_SyncPollBatchEnd_vs_StreamRead)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(51);
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,8 @@
 #include <QByteArrayView>
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace vl::parser {
 
 using vl::model::SSEP_syncType_t;
@@ -30,6 +32,19 @@ int digitsOf(const QString& payload)
     bool ok = false;
     const int value = QByteArrayView(digits.constData(), digits.size()).toInt(&ok, 10);
     return ok ? value : 0;
+}
+
+// A run's progress in the one form the engine sends for each file: read
+// without building a document, which costs more than the rest of the event.
+bool isPlainProgress(const QString& payload)
+{
+    static constexpr QLatin1StringView open("<progress>");
+    static constexpr QLatin1StringView close("</progress>");
+    const QStringView text = QStringView(payload).trimmed();
+    if (text.size() <= open.size() + close.size() || !text.startsWith(open) || !text.endsWith(close))
+        return false;
+    const QStringView digits = text.mid(open.size(), text.size() - open.size() - close.size());
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 int decimalOrZero(const QString& text)
@@ -103,6 +118,10 @@ void SyncStartEventParser::parseEvent(Model model, const QString& payload)
 {
     if (!model)
         return;
+    if (isPlainProgress(payload)) {
+        parseProgressEvent(model, payload);
+        return;
+    }
     const QDomElement root = vl::core::parseXmlOrEmpty(payload).documentElement();
     const QString name = root.tagName();
     if (name == QLatin1String("sync"))
