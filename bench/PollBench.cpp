@@ -105,16 +105,15 @@ static void BM_SyncPollBatchEnd_vs_StreamRead(benchmark::State& state)
                              L"</event><event caller=\"vlSync_StartSync\"><progress max=\"100000000\" "
                              L"part=\"files\"/></event></events>");
     controller->slot_pollerTimer();
-    const std::wstring batches[] = { (QStringLiteral("<events>") + syncRunEvents(0) + QStringLiteral("</events>"))
-                                         .toStdWString(),
-        (QStringLiteral("<events>") + syncRunEvents(1) + QStringLiteral("</events>")).toStdWString() };
-    const QString answer = QStringLiteral("<events>") + syncRunEvents(0) + QStringLiteral("</events>");
+    const auto document
+        = [](int batch) { return QStringLiteral("<events>") + syncRunEvents(batch) + QStringLiteral("</events>"); };
+    const std::wstring batches[] = { document(0).toStdWString(), document(1).toStdWString() };
+    const QString answer = document(0);
     int batch = 0;
     vl::bench::Paired paired("stream_read");
     for (auto _ : state) {
         vlSyncControl_QueueEvent(batches[batch++ % 2].c_str());
-        const double seconds
-            = paired.measure([&] { controller->slot_pollerTimer(); }, [&] { streamRead(answer); });
+        const double seconds = paired.measure([&] { controller->slot_pollerTimer(); }, [&] { streamRead(answer); });
         state.SetIterationTime(seconds);
     }
     if (vlSyncControl_PendingEvents() != 0)
