@@ -24,17 +24,21 @@ namespace {
 
 constexpr int kEventsPerPoll = 250;
 
+// One event per file of a batch, each in `form` with the file's path for %1.
+QString batchEvents(int files, const QString& pathForm, const QString& form, int batch)
+{
+    QString events;
+    for (int i = 0; i < files; ++i)
+        events += form.arg(pathForm.arg(batch).arg(i));
+    return events;
+}
+
 // The item events of one batch, in the form the engine sends during a run.
 QString runEvents(int batch)
 {
-    QString events;
-    for (int i = 0; i < kEventsPerPoll; ++i) {
-        const QString path = QStringLiteral("/Users/ann/Documents/project/report-%1-%2.txt").arg(batch).arg(i);
-        events += QStringLiteral("<event type=\"sync_item\"><id>device:%1</id><uri>%1</uri>"
-                                 "<status>BACKEDUP</status></event>")
-                      .arg(path);
-    }
-    return events;
+    return batchEvents(kEventsPerPoll, QStringLiteral("/Users/ann/Documents/project/report-%1-%2.txt"),
+        QStringLiteral("<event type=\"sync_item\"><id>device:%1</id><uri>%1</uri><status>BACKEDUP</status></event>"),
+        batch);
 }
 
 constexpr int kSyncFilesPerPoll = 1024;
@@ -42,18 +46,14 @@ constexpr int kSyncFilesPerPoll = 1024;
 // A sync batch's reports, as the sync engine sends them once the batch is on the drive.
 QString syncRunEvents(int batch)
 {
-    QString events;
-    for (int i = 0; i < kSyncFilesPerPoll; ++i) {
-        const QString path = QStringLiteral("/home/ann/Pictures/%1/IMG_%2.jpg").arg(batch).arg(i);
-        events += QStringLiteral("<event caller=\"vlSync_StartSync\"><log><action code=\"1\"><item>"
-                                 "<itemtype>ITEM_FILE</itemtype><id>%1</id><name>%1</name></item></action></log>"
-                                 "</event><event caller=\"vlSync_StartSync\"><progress>1</progress></event>")
-                      .arg(path);
-    }
-    return events;
+    return batchEvents(kSyncFilesPerPoll, QStringLiteral("/home/ann/Pictures/%1/IMG_%2.jpg"),
+        QStringLiteral("<event caller=\"vlSync_StartSync\"><log><action code=\"1\"><item>"
+                       "<itemtype>ITEM_FILE</itemtype><id>%1</id><name>%1</name></item></action></log>"
+                       "</event><event caller=\"vlSync_StartSync\"><progress>1</progress></event>"),
+        batch);
 }
 
-double streamRead(const QString& answer)
+void streamRead(const QString& answer)
 {
     QXmlStreamReader reader(answer);
     int elements = 0;
@@ -62,7 +62,6 @@ double streamRead(const QString& answer)
             ++elements;
     }
     benchmark::DoNotOptimize(elements);
-    return elements;
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 
 #include "model/SyncStartModel.h"
 
-#include <QDomElement>
 #include <QSharedPointer>
 #include <QString>
+
+class QDomElement;
 
 namespace vl::parser {
 
