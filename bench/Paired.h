@@ -50,6 +50,24 @@ public:
         state.counters["ratio_vs_" + m_baseline] = baseline > 0 ? subject / baseline : 0;
     }
 
+    // Each side's fastest and slowest run beside the medians: where a side's
+    // time falls in two far apart groups, the medians alone hide it.
+    void reportSpread(benchmark::State& state) const
+    {
+        const auto [subjectFastest, subjectSlowest] = std::minmax_element(m_subject.cbegin(), m_subject.cend());
+        const auto [baselineFastest, baselineSlowest]
+            = std::minmax_element(m_baselineTimes.cbegin(), m_baselineTimes.cend());
+        if (subjectFastest == m_subject.cend() || baselineFastest == m_baselineTimes.cend())
+            return;
+        state.counters["fastest_ms"] = 1000.0 * *subjectFastest;
+        state.counters["slowest_ms"] = 1000.0 * *subjectSlowest;
+        state.counters["baseline_" + m_baseline + "_fastest_ms"] = 1000.0 * *baselineFastest;
+        state.counters["baseline_" + m_baseline + "_slowest_ms"] = 1000.0 * *baselineSlowest;
+    }
+
+    [[nodiscard]] const std::vector<double>& subjectTimes() const { return m_subject; }
+    [[nodiscard]] const std::vector<double>& baselineTimes() const { return m_baselineTimes; }
+
     static double median(std::vector<double> values)
     {
         if (values.empty())

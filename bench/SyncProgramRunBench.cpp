@@ -6,11 +6,18 @@
 // most 1.5 times), on a quiet disk, beside another program that has been
 // rewriting a 2 GiB file on the same file system since before the run, and
 // beside one that starts as each side begins.
+//
+// Beside the writer, a flush of the file system costs what the writer has
+// left unwritten at that moment, which swings with its cycle: the last case
+// times one flush at fixed moments after a writer starts. Each side's runs
+// are printed; with VL_BENCH_STEPS set, each of the run's steps too (written,
+// made durable, renamed, flushed), in seconds from its start.
 
 #include "engine/SyncActionController.h"
 #include "model/SyncStartModel.h"
 
 #include "vlSync.h"
+#include "vlSyncControl.h"
 
 #include "CopyBaseline.h"
 #include "OtherWriter.h"
@@ -27,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +42,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +97,19 @@ private:
     bool m_ok = true;
 };
 
+// The steps of the run under way, when asked for.
+std::chrono::steady_clock::time_point g_runStart;
+
+void printStep(const char* name, const char* detail)
+{
+    if (std::string(name) == "reached")
+        return; // one for each folder: too many to read
+    std::fprintf(stderr, "  %.3f s %s %s\n",
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - g_runStart).count(), name, detail);
+}
+
+bool printingSteps() { return qEnvironmentVariableIsSet("VL_BENCH_STEPS"); }
+
 World& world()
 {
     static World made;
@@ -108,6 +131,9 @@ double synchroniseAsTheProgram(const std::function<void()>& atStart, int* progre
         [&progress](int value, vl::model::SSEP_syncType_t) { progress = value; });
     QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, &loop, &QEventLoop::quit);
     const auto start = std::chrono::steady_clock::now();
+    g_runStart = start;
+    if (printingSteps())
+        vlSyncControl_SetStepHook(printStep);
     atStart();
     controller->startSync(run);
     loop.exec();
@@ -123,8 +149,13 @@ double copyAsTheFloor(const std::function<void()>& atStart)
     const auto start = std::chrono::steady_clock::now();
     atStart();
     QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-a"), world().path("home"), world().path("plain") });
+    const auto copied = std::chrono::steady_clock::now();
     ::sync();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto synced = std::chrono::steady_clock::now();
+    if (printingSteps())
+        std::fprintf(stderr, "  cp -a %.3f s, then sync to %.3f s\n",
+            std::chrono::duration<double>(copied - start).count(), std::chrono::duration<double>(synced - start).count());
+    return std::chrono::duration<double>(synced - start).count();
 }
 
 enum class Beside { Nothing, WriterBefore, WriterAtStart };
@@ -172,11 +203,16 @@ void firstSynchronisation(benchmark::State& state, Beside beside, const char* wh
     if (!writing)
         state.SkipWithError("the other program stopped writing");
     paired.report(state);
+    paired.reportSpread(state);
     state.counters["files"] = kFiles;
     std::printf("first synchronisation of %d files as the program hears it, %s: %.3f s, cp -a then sync %.3f s, "
                 "ratio %.2f\n",
         kFiles, what, double(state.counters["median_ms"]) / 1000, double(state.counters["baseline_cp_a_sync_ms"]) / 1000,
         double(state.counters["ratio_vs_cp_a_sync"]));
+    std::printf("  each run, the synchronisation then cp -a and sync:");
+    for (std::size_t i = 0; i < paired.subjectTimes().size(); ++i)
+        std::printf(" %.2f/%.2f", paired.subjectTimes()[i], paired.baselineTimes()[i]);
+    std::printf(" s\n");
 }
 
 void BM_FirstSynchronisationAsTheProgramHearsIt_QuietDisk(benchmark::State& state)
@@ -202,6 +238,41 @@ void BM_FirstSynchronisationAsTheProgramHearsIt_AsAWriterStarts(benchmark::State
     firstSynchronisation(state, Beside::WriterAtStart, "beside a writer starting with it");
 }
 BENCHMARK(BM_FirstSynchronisationAsTheProgramHearsIt_AsAWriterStarts)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// One flush of the file system (as the engine makes its copies durable)
+// `state.range(0)` ms after another program starts rewriting a 2 GiB file.
+void BM_FileSystemFlushAfterAWriterStarts(benchmark::State& state)
+{
+    const QString otherFile = world().path("other-program.bin");
+    const int folder = ::open(QFile::encodeName(world().path("drive")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        state.SkipWithError("the drive's folder could not be opened");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        ::sync();
+        double seconds = 0;
+        {
+            const vl::bench::OtherWriter writer(otherFile, kOtherProgramBytes);
+            ::usleep(useconds_t(state.range(0)) * 1000);
+            const auto start = std::chrono::steady_clock::now();
+            ::syncfs(folder);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    ::close(folder);
+    std::sort(times.begin(), times.end());
+    std::printf("one flush of the file system %lld ms after a writer starts: %.3f s to %.3f s, median %.3f s\n",
+        static_cast<long long>(state.range(0)), times.front(), times.back(), vl::bench::Paired::median(times));
+}
+BENCHMARK(BM_FileSystemFlushAfterAWriterStarts)
+    ->DenseRange(200, 1200, 100)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
