@@ -24,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -544,6 +545,41 @@ TEST_F(BackupRunTest, CopiesWhoseFlushFailedAndThatStayedAreWrittenAgainAfterARe
     EXPECT_TRUE(said);
 }
 
+// The flush that makes the folders of the copies durable (their dates, and
+// what was set aside from their way) fails: the run says so, whatever the
+// error, and the next run, whose flush holds, says nothing of it.
+TEST_F(BackupRunTest, AFailedFlushOfTheCopiesFoldersIsSaid)
+{
+    const auto said = [](const std::vector<std::wstring>& events) {
+        return std::count_if(events.begin(), events.end(), [](const std::wstring& event) {
+            return typeOf(event) == L"sys_event" && event.find(L"The folders of the copies") != std::wstring::npos
+                && event.find(L"could not be made durable") != std::wstring::npos;
+        });
+    };
+    static std::atomic_int error;
+    for (const int fault : { EIO, ENOSPC }) {
+        SCOPED_TRACE(std::strerror(fault));
+        emptyDrive();
+        write(QStringLiteral("docs/sub/a.txt"), 10);
+        useRules(fileRule({ "/docs" }));
+        error = fault;
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void*) {
+                if (std::string(point) == "folders-kept")
+                    vlBackupControl_FailNextFlush(error.load());
+            },
+            nullptr);
+        const auto failing = runToEnd();
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        EXPECT_EQ(itemsOf(failing)[L"BACKEDUP"], std::set<QString>({ "/docs/sub/a.txt" }));
+        EXPECT_EQ(said(failing), 1);
+        // A folder dated anew has its flush again, which holds.
+        ASSERT_TRUE(QDir().mkpath(source() + QStringLiteral("/docs/sub/new")));
+        EXPECT_EQ(said(runToEnd()), 0);
+        QDir(source() + QStringLiteral("/docs")).removeRecursively();
+    }
+}
+
 // The note of copies to be written again forgets a file no longer there,
 // whose copy no run writes again; a note that is damaged is said once and
 // made again, not said at every run.
@@ -857,7 +893,7 @@ struct Appender {
 // after a bounded number of copies, with a warning said once; the copy made
 // while it stood still stays as a version until a still copy takes its place,
 // also where the profile keeps none. Once still, it is copied as any file,
-// and its copy kept as read is never kept as a version.
+// and its copy kept as read, reported backed up, is a version as any other.
 TEST_F(BackupRunTest, AFileWrittenAtEveryLookIsBackedUpAsReadAndItsStillCopyStays)
 {
     const QString relative = QStringLiteral("docs/mail.box");
@@ -893,16 +929,134 @@ TEST_F(BackupRunTest, AFileWrittenAtEveryLookIsBackedUpAsReadAndItsStillCopyStay
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(kept.front().size(), 10);
 
-        // Still now: its copy is the file, and the copy kept as read is no version.
+        // Still now: its copy is the file; the copy kept as read is a version
+        // within the count, and the still one goes by it.
+        const qint64 keptAsRead = QFileInfo(copy).size();
         const auto still = runToEnd();
         EXPECT_EQ(itemsOf(still)[L"UPDATED"], std::set<QString>({ "/docs/mail.box" }));
         EXPECT_EQ(warnings(still), 0);
         EXPECT_EQ(read(copy), read(file));
-        kept = QDir(versions).entryInfoList(QDir::Files);
-        ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(kept.front().size(), 10);
+        kept = QDir(versions).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);
+        ASSERT_EQ(kept.size(), revisions > 0 ? 2 : 0);
+        if (revisions > 0) {
+            EXPECT_EQ(kept.front().size(), 10);
+            EXPECT_EQ(kept.back().size(), keptAsRead);
+        }
         EXPECT_TRUE(itemsOf(runToEnd()).empty());
     }
+}
+
+// A file caught being written at run after run: each copy kept as read was
+// reported backed up and is a version once the next replaces it, within the
+// profile's count, oldest gone first; the last copy made while the file
+// stood still stays besides, one and not one per run, until a still copy is
+// current again. The tree lists what the drive holds, each restoring.
+TEST_F(BackupRunTest, EveryCopyKeptAsReadIsAVersionAndOneStillCopyStaysBesides)
+{
+    const QString relative = QStringLiteral("docs/mail.box");
+    const QString file = source() + QLatin1Char('/') + relative;
+    const QString versions = backup() + QStringLiteral("/versions") + file;
+    // The sizes of the versions after each run: the first copy is still (10
+    // bytes), then four runs each keep one as read (its size and the two
+    // bytes written while it was copied before), then one still again.
+    struct Case {
+        int revisions;
+        std::vector<std::multiset<qint64>> after; // runs 2 to 6
+    };
+    const Case cases[] = {
+        { 3, { { 10 }, { 10, 22 }, { 10, 22, 32 }, { 10, 22, 32, 42 }, { 32, 42, 52 } } },
+        { 0, { { 10 }, { 10 }, { 10 }, { 10 }, {} } },
+    };
+    QTemporaryDir outs;
+    ASSERT_TRUE(outs.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE("versions kept: " + std::to_string(c.revisions));
+        emptyDrive();
+        useRules(fileRule({ "/docs" }), c.revisions);
+        write(relative, 10, QDateTime::currentDateTime().addSecs(-600));
+        ASSERT_EQ(itemsOf(runToEnd())[L"BACKEDUP"], std::set<QString>({ "/docs/mail.box" }));
+        for (std::size_t run = 0; run < c.after.size(); ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 2));
+            const bool written = run + 1 < c.after.size();
+            // Each content dated apart: a version's name is its date's second.
+            write(relative, qint64(20 + 10 * run), QDateTime::currentDateTime().addSecs(qint64(run) * 10 - 500));
+            if (written)
+                Appender::on(file);
+            const auto events = runToEnd();
+            vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+            EXPECT_EQ(element(events.back(), L"status"), L"COMPLETE");
+            EXPECT_EQ(itemsOf(events)[L"UPDATED"], std::set<QString>({ "/docs/mail.box" }));
+            std::multiset<qint64> sizes;
+            for (const QFileInfo& version : QDir(versions).entryInfoList(QDir::Files))
+                sizes.insert(version.size());
+            EXPECT_EQ(sizes, c.after[run]);
+            // Listed as the drive holds them, each restoring as it stood.
+            const QStringList ids = itemTexts(QStringLiteral("versions:") + file, QStringLiteral("id"));
+            std::multiset<qint64> restored;
+            for (int i = 0; i < ids.size(); ++i) {
+                const QString out = outs.filePath(QStringLiteral("v%1").arg(i));
+                vlBackup_StartRestore(wide(ids[i]).c_str(), wide(out).c_str());
+                eventsUntil(L"copy_end");
+                restored.insert(QFileInfo(out + QStringLiteral("/mail.box")).size());
+                QDir(out).removeRecursively();
+            }
+            EXPECT_EQ(restored, c.after[run]);
+        }
+    }
+}
+
+// The note of the copies kept as read cannot be saved: the run says so, and
+// the copy kept as read never takes the place of the still one unnoted (it
+// would pass for a still one once the program starts again, and the still
+// copy could go). Once the note can be saved, the copy kept as read is
+// noted, and the still copy stays among the versions.
+TEST_F(BackupRunTest, ANoteOfCopiesKeptAsReadThatCannotBeSavedIsSaidAndLetsNoneInUnnoted)
+{
+    const QString relative = QStringLiteral("docs/mail.box");
+    const QString file = source() + QLatin1Char('/') + relative;
+    const QString copy = backup() + QStringLiteral("/files") + file;
+    const QString versions = backup() + QStringLiteral("/versions") + file;
+    const QString notes = QString::fromStdWString(dataFolder()) + QStringLiteral("/unconfirmed");
+    const auto said = [](const std::vector<std::wstring>& events) {
+        return std::count_if(events.begin(), events.end(), [](const std::wstring& event) {
+            return typeOf(event) == L"sys_event" && event.find(L"could not be written") != std::wstring::npos
+                && event.find(L"kept as read") != std::wstring::npos;
+        });
+    };
+    useRules(fileRule({ "/docs" }), 1);
+    write(relative, 10, QDateTime::currentDateTime().addSecs(-600));
+    ASSERT_EQ(itemsOf(runToEnd())[L"BACKEDUP"], std::set<QString>({ "/docs/mail.box" }));
+
+    // A file stands where the notes' folder belongs.
+    QDir(notes).removeRecursively();
+    {
+        QFile blocker(notes);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    write(relative, 20, QDateTime::currentDateTime().addSecs(-300));
+    Appender::on(file);
+    const auto unnoted = runToEnd();
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    EXPECT_EQ(said(unnoted), 1);
+    EXPECT_EQ(itemsOf(unnoted)[L"ERROR"], std::set<QString>({ "/docs/mail.box" }));
+    // The still copy is the file's copy still, and no version.
+    EXPECT_EQ(QFileInfo(copy).size(), 10);
+    EXPECT_TRUE(QDir(versions).entryList(QDir::Files).isEmpty());
+
+    ASSERT_TRUE(QFile::remove(notes));
+    Appender::on(file);
+    const auto noted = runToEnd();
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    EXPECT_EQ(said(noted), 0);
+    EXPECT_EQ(itemsOf(noted)[L"UPDATED"], std::set<QString>({ "/docs/mail.box" }));
+    EXPECT_GT(QFileInfo(copy).size(), 10);
+    const QFileInfoList kept = QDir(versions).entryInfoList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.front().size(), 10);
+    QStringList lines;
+    for (const QFileInfo& note : QDir(notes).entryInfoList(QDir::Files))
+        lines << QString::fromUtf8(read(note.filePath())).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.filter(QStringLiteral("mail.box read ")).size() == 1) << lines.join('|').toStdString();
 }
 
 // Under live backup a file written to without pause is on the drive after

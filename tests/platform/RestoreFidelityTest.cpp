@@ -1288,4 +1288,115 @@ TEST_F(RestoreFidelityTest, AChangeOfKindComesBackAsItIsNowAndTheOldKindsCopiesA
     }
 }
 
+// A path whose kind changes and changes back, in each order (a file, a
+// folder holding a file and a link, an empty folder, a link), is backed up as
+// it is at each run, with nothing of its old kind in the way and no error;
+// a restore of its folder gives it as it is; and every earlier copy of a
+// file is listed with the path (under its versions, or under the folder it
+// is now for the files of the folder it was) and restores as it stood.
+TEST_F(RestoreFidelityTest, KindsChangedAndChangedBackKeepEveryEarlierCopyListed)
+{
+    enum Kind { File, Folder, EmptyFolder, Link };
+    static const char* const kNames[] = { "file", "folder", "empty folder", "link" };
+    struct Case {
+        Kind was;
+        Kind between;
+        std::set<std::string> listed; // the contents of the earlier copies listed, restored
+    };
+    const Case cases[] = {
+        { File, Folder, { "file-1", "q-2" } },
+        { File, EmptyFolder, { "file-1" } },
+        { File, Link, { "file-1" } },
+        { Folder, File, { "file-2", "q-1" } },
+        { Folder, Link, { "q-1" } },
+        { EmptyFolder, File, { "file-2" } },
+        { EmptyFolder, Link, {} },
+        { Link, File, { "file-2" } },
+        { Link, Folder, { "q-2" } },
+        { Link, EmptyFolder, {} },
+    };
+    const QString path = docs() + QStringLiteral("/p");
+    const auto at = [](const QString& where) { return QFile::encodeName(where).toStdString(); };
+    const auto make = [&](Kind kind, int run) {
+        struct stat info {
+        };
+        if (::lstat(at(path).c_str(), &info) == 0)
+            ASSERT_TRUE(S_ISDIR(info.st_mode) ? QDir(path).removeRecursively() : QFile::remove(path));
+        const QByteArray tag = QByteArray::number(run);
+        switch (kind) {
+        case File: write(path, "file-" + tag); break;
+        case Folder:
+            write(path + QStringLiteral("/q-%1.txt").arg(run), "q-" + tag);
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/deep")));
+            ASSERT_EQ(::symlink(("nowhere-" + tag).constData(), at(path + QStringLiteral("/deep/e")).c_str()), 0);
+            break;
+        case EmptyFolder: ASSERT_TRUE(QDir().mkpath(path)); break;
+        case Link: ASSERT_EQ(::symlink(("target-" + tag).constData(), at(path).c_str()), 0); break;
+        }
+    };
+    // What a restore of the folder gives at `restored`: the path as it was made at `run`.
+    const auto restoredAs = [&](const QString& restored, Kind kind, int run) {
+        const QByteArray tag = QByteArray::number(run);
+        const QFileInfo info(restored);
+        char target[64] = {};
+        switch (kind) {
+        case File:
+            EXPECT_TRUE(info.isFile() && !info.isSymLink());
+            EXPECT_EQ(read(restored), "file-" + tag);
+            break;
+        case Folder:
+            EXPECT_TRUE(info.isDir() && !info.isSymLink());
+            EXPECT_EQ(QDir(restored).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                QStringList({ QStringLiteral("deep"), QStringLiteral("q-%1.txt").arg(run) }));
+            EXPECT_EQ(read(restored + QStringLiteral("/q-%1.txt").arg(run)), "q-" + tag);
+            EXPECT_GT(::readlink(at(restored + QStringLiteral("/deep/e")).c_str(), target, sizeof target - 1), 0);
+            EXPECT_EQ(QByteArray(target), "nowhere-" + tag);
+            break;
+        case EmptyFolder:
+            EXPECT_TRUE(info.isDir() && !info.isSymLink());
+            EXPECT_TRUE(QDir(restored).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System));
+            break;
+        case Link:
+            EXPECT_GT(::readlink(at(restored).c_str(), target, sizeof target - 1), 0);
+            EXPECT_EQ(QByteArray(target), "target-" + tag);
+            break;
+        }
+    };
+    const QString out = source() + QStringLiteral("/out");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kNames[c.was]) + " -> " + kNames[c.between] + " -> " + kNames[c.was]);
+        write(docs() + QStringLiteral("/a.txt"), "a");
+        openProfile(L"", 2);
+        const Kind kinds[] = { c.was, c.between, c.was };
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            make(kinds[run - 1], run);
+            const auto events = backUp();
+            EXPECT_TRUE(holds(events, L"sync_end", L"COMPLETE"));
+            EXPECT_FALSE(holds(events, L"sync_item", L"<status>ERROR"));
+            EXPECT_FALSE(holds(events, L"sys_event"));
+            const auto restored = restore(QStringLiteral("device:") + docs(), out);
+            EXPECT_EQ(elementOf(restored.back(), L"status"), L"COMPLETE");
+            restoredAs(out + QStringLiteral("/docs/p"), kinds[run - 1], run);
+            QDir(out).removeRecursively();
+        }
+        // Listed with the path, each restoring as it stood.
+        EXPECT_EQ(itemTexts(QStringLiteral("device:") + path, QStringLiteral("version")).isEmpty(), c.listed.empty());
+        std::set<std::string> listed;
+        const QStringList ids = itemTexts(QStringLiteral("versions:") + path, QStringLiteral("id"));
+        for (int i = 0; i < ids.size(); ++i) {
+            const QString kept = out + QStringLiteral("/v%1").arg(i);
+            EXPECT_EQ(elementOf(restore(ids[i], kept).back(), L"status"), L"COMPLETE");
+            for (QDirIterator it(kept, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+                listed.insert(read(it.next()).toStdString());
+        }
+        EXPECT_EQ(listed, c.listed);
+
+        deleteProfile(L"Home");
+        backupEvents();
+        QDir(docs()).removeRecursively();
+        QDir(out).removeRecursively();
+    }
+}
+
 } // namespace

@@ -256,7 +256,8 @@ public:
         // Their dates once what was put in them is in place; none taken from
         // a walk a restore wrote beside.
         if (!restoreCame())
-            m_copies.keepFolders(folders);
+            m_copies.keepFolders(folders, m_plan.revisions);
+        report({});
         return true;
     }
 
@@ -408,6 +409,9 @@ private:
     {
         auto result = results.begin();
         std::vector<std::wstring> events;
+        // What the copier has to say of its own: a flush of the folders that failed, a note not saved.
+        for (const QString& notice : m_copies.takeNotices())
+            events.push_back(reasonEvent(notice));
         auto said = m_said.begin();
         for (; said != m_said.end(); ++said) {
             if (!said->waits) {

@@ -453,15 +453,15 @@ CopyResult DriveCopy::write(
             if (!m_own[which] && !prepareOwnFolder(which))
                 return failure(errno);
         }
-        // A folder already found whole has no file in its way.
-        if (!link && !m_checkedFolders.contains(folder) && !clearWay(original, revisions))
+        // A folder already found whole has no copy of another kind in its way: a file's, or a link's
+        // (a link below a folder that was a link).
+        if (!m_checkedFolders.contains(folder) && !clearWay(original, revisions))
             return CopyResult::Failed;
         // Made now, so that what stands in the way is said with this file;
         // reached again when the copy is put in place.
         if (!folderAt(copies, true))
             return CopyResult::Failed;
-        if (!link)
-            m_checkedFolders.insert(folder);
+        m_checkedFolders.insert(folder);
     }
     if (!m_plainRecorded) {
         // What is there before the first encrypted copy is all the folder holds plain.
@@ -721,7 +721,8 @@ DriveCopy::Flush DriveCopy::flushed(const Batch* batch)
             result == CopyResult::DiskFull
                 ? QString()
                 : QStringLiteral("The copies could not be made durable on the drive at %1 (%2)")
-                      .arg(m_folder, QString::fromLocal8Bit(std::strerror(error))) };
+                      .arg(m_folder, QString::fromLocal8Bit(std::strerror(error))),
+            error };
     }
     return {};
 }

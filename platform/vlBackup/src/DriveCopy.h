@@ -24,6 +24,7 @@
 // goes (a file's to its versions). Each folder of copies has the date of the
 // folder it stands for, once a pass is done.
 
+#include "CopyHistory.h"
 #include "FileCrypto.h"
 #include "GuardedFolder.h"
 
@@ -114,8 +115,10 @@ void forgetUnconfirmed();
 // every run, also after the program started again, finds them changed and
 // replaces them without keeping them as versions; one leaves the record once a
 // good copy took its place. A copy kept as read while its file was written
-// (write() with keepAsRead) is noted there the same way, and the copy it
-// replaced is kept as a version whatever the profile keeps. A
+// (write() with keepAsRead) is noted there too, before it is put in place,
+// with the last copy made while its file stood still, which stays among the
+// versions besides the profile's count (CopyHistory.h decides a path's
+// history). A
 // batch sent is made durable and put in place on a thread of its own while
 // the next one is written: the flushes and the renames cost the pass little
 // time of their own. The data of the copies is written by a few threads at
@@ -157,7 +160,17 @@ public:
     // Gives the folders of copies of the folders walked (path, date; made
     // where missing: a folder may hold nothing or only links) their dates,
     // and makes them durable. Once the pass's copies are answered.
-    void keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders);
+    // A copy of another kind in a folder's place (a file's, a link's) is set
+    // aside as a change of kind is, within `revisions`. A flush that fails is said (takeNotices()).
+    void keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders, unsigned revisions);
+    // What the copier has to say besides the answers of the copies: a flush
+    // of the folders that failed, a note that could not be saved. Each once.
+    [[nodiscard]] std::vector<QString> takeNotices();
+    // A path's copy as this computer's note has it.
+    struct Noted {
+        history::Standing standing = history::Standing::Still;
+        std::string still; // of one kept as read: the name of its last still copy among its versions
+    };
     // True when the batch is worth its flush: enough files, bytes or time.
     [[nodiscard]] bool batchFull() const;
     [[nodiscard]] bool batchEmpty() const { return m_batch.empty(); }
@@ -235,6 +248,7 @@ private:
     struct Flush {
         CopyResult result = CopyResult::Copied;
         QString why;
+        int error = 0;
     };
     Flush flushed(const Batch* batch = nullptr);
     // The answers waiting for `flush`, which decides them.
@@ -245,11 +259,21 @@ private:
     // stay, their data durable, and are written again. Why they may pass for
     // good copies when they could not be noted (empty: they were).
     QString noteUnconfirmed();
-    // Notes (or forgets) `original` in the record of copies to be written
-    // again; true when the record changed. Not saved yet.
-    bool noteCopy(const QString& original, bool unconfirmed);
-    // A copy whose flush failed, remembered so.
+    // Notes (or, Still, forgets) `original` in the record of copies to be
+    // written again; true when the record changed. Not saved yet.
+    bool noteCopy(const QString& original, const Noted& noted);
+    // What the note says of the copy of `original`.
+    [[nodiscard]] Noted notedOf(const QString& original) const;
+    // A copy whose flush failed or kept as read, remembered so: found changed.
     [[nodiscard]] bool isUnconfirmedCopy(const QString& original) const;
+    // Keeps `notice` for takeNotices().
+    void tell(QString notice);
+    // Why the note could not be saved, after `error`.
+    [[nodiscard]] QString noteNotSaved(int error) const;
+    // Notes the copy kept as read of `original`, durably, before it is put in
+    // place: never in place while the note would take it for a still one.
+    // `still` names its last still copy; false (said) when it could not.
+    bool noteKeptAsRead(const QString& original, const std::string& still);
     // Writes the record of the copies whose flush failed; false (errno set) when it could not.
     bool saveUnconfirmed();
     // Writes the data of a copy (its source open as `in`) into a temporary of its own folder.
@@ -266,9 +290,10 @@ private:
     // The copy of the other kind at the path of `copy` (a file's where a link
     // now is, a link's where a file now is) goes: the file's to its versions.
     bool replaceOtherKind(const Written& copy);
-    // Takes away the copy of a link at `original`, which is no link now; false
-    // when it stays (errno set). With m_state held.
-    bool dropLinkCopy(const QString& original);
+    // Takes away the copy of a link at `original`, which is no link now (with
+    // `folderToo`, the copies of the links a folder there held: a file or a link
+    // now); false when it stays (errno set). With m_state held.
+    bool dropLinkCopy(const QString& original, bool folderToo = false);
     void dropBatch(Batch& batch);
     bool prepareOwnFolder(int which);
     // Removes the temporaries in the open folder `folder` (and, with `below`,
@@ -277,15 +302,22 @@ private:
     // The folder the temporary of `copy` is in.
     [[nodiscard]] const Held& temporariesOf(const Written& copy) const { return m_temporaries[copy.own][copy.writer]; }
     // Moves the copy `name` of the folder `copies` (of `original`) to its
-    // versions; with revisions > 0 only the newest `revisions` stay.
-    bool setAside(const std::string& copies, const std::string& name, const QString& original, unsigned revisions);
-    bool setAsideFolder(const std::string& folder, const QString& original, unsigned revisions);
-    // Sets aside the copy of a file standing where a folder of this copy belongs.
-    bool clearWay(const QString& original, unsigned revisions);
-    // Sets aside what the new copy replaces: the copy (with revisions > 0, or
-    // `always`), or a folder of copies. A copy noted to be written again is
-    // only replaced. False when it could not (with `always`) or the gate shut.
-    bool keepVersion(const QString& original, unsigned revisions, bool always = false);
+    // versions, named `named`; then the versions `keep` has go.
+    bool setAside(const std::string& copies, const std::string& name, const QString& original,
+        const history::Keep& keep, std::string* named = nullptr);
+    bool setAsideFolder(const std::string& folder, const QString& original, const history::Keep& keep);
+    // Sets aside the copy of a file, and drops the copy of a link, standing
+    // where a folder above `original` belongs (with `itself`, `original` too, a folder now).
+    bool clearWay(const QString& original, unsigned revisions, bool itself = false);
+    // Sets aside what the new copy replaces, as its history says: the copy,
+    // or a folder of copies (a change of kind). `unsteady`: the new copy is
+    // kept as read; `sameFile`: it holds the very file the copy there does.
+    // `still` is given the name of the path's last still copy (of a new copy
+    // kept as read). False when it could not or the gate shut.
+    bool keepVersion(const QString& original, unsigned revisions, bool unsteady = false, bool sameFile = false,
+        std::string* still = nullptr);
+    // A copy set aside as `named` into the versions of `original` goes back to `copies`/`name`.
+    void putBack(const std::string& copies, const std::string& name, const QString& original, const std::string& named);
     // Why the drive folder can no longer be written to: gone, or another one
     // now stands at its place. Empty while it is the one the copier began with.
     [[nodiscard]] QString driveChanged() const;
@@ -333,8 +365,9 @@ private:
     // The computer's record of the copies whose flush failed, and what it holds.
     std::filesystem::path m_record;
     mutable std::mutex m_recordMutex;
-    std::set<QString> m_recorded;
+    std::map<QString, Noted> m_recorded;
     QString m_recordProblem;
+    std::vector<QString> m_notices; // guarded by m_recordMutex
     Batch m_batch;
     std::unique_ptr<Writers> m_writers; // made with the first copy
     std::future<std::vector<Committed>> m_sent;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,15 +44,28 @@ bool DriveCopy::replaceOtherKind(const Written& copy)
     }
     if (copy.link) {
         m_holdsLinks = 1;
+        // A folder that held links: their copies go with it (a link's own copy is replaced in place).
+        const std::string links = linksFolderOf(copy.original);
+        const Held linksAt = folderAt(links, false);
+        struct stat info {
+        };
+        if (linksAt && ::fstatat(linksAt->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(info.st_mode) && !dropLinkCopy(copy.original, true))
+            return false;
         // A file, or a folder, that became a link: what its copy was goes to its versions.
         const std::string folder = copiesFolderOf(copy.original);
         const Held at = folderAt(folder, false);
-        struct stat info {
-        };
         if (!at || ::fstatat(at->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return true;
-        if (!keepVersion(copy.original, copy.revisions))
+        if (S_ISREG(info.st_mode)) {
+            // Replaced by no newer copy of its kind: a version, within the count where one is kept.
+            if (history::keptAtKindChange(notedOf(copy.original).standing)
+                && !setAside(folder, copy.name, copy.original, history::forKindChange(copy.revisions))
+                && errno == ECANCELED)
+                return false;
+        } else if (!keepVersion(copy.original, copy.revisions)) {
             return false;
+        }
         if (guarded::WriteGate::shut()) {
             errno = ECANCELED;
             return false;
@@ -62,11 +76,11 @@ bool DriveCopy::replaceOtherKind(const Written& copy)
         m_touched.insert(folder);
         return true;
     }
-    // A link that became a file: the copy of the link goes.
-    return dropLinkCopy(copy.original);
+    // A link that became a file, or a folder that held links: the copies of the links go.
+    return dropLinkCopy(copy.original, true);
 }
 
-bool DriveCopy::dropLinkCopy(const QString& original)
+bool DriveCopy::dropLinkCopy(const QString& original, bool folderToo)
 {
     if (m_holdsLinks < 0) {
         const Held top = folderAt(std::string(), false);
@@ -81,14 +95,24 @@ bool DriveCopy::dropLinkCopy(const QString& original)
     const Held at = folderAt(folder, false);
     struct stat info {
     };
-    if (!at || ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+    if (!at || ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(info.st_mode) || (folderToo && S_ISDIR(info.st_mode))))
         return true;
     if (guarded::WriteGate::shut()) {
         errno = ECANCELED;
         return false;
     }
-    if (::unlinkat(at->fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+    if (S_ISDIR(info.st_mode)) {
+        // Copies of links have no versions: the folder of them goes whole.
+        if (!vl::guarded::removeTree(*at, name))
+            return false;
+        const std::string gone = folder + '/' + name;
+        for (auto it = m_folders.begin(); it != m_folders.end();)
+            it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
+        m_checkedFolders.clear();
+    } else if (::unlinkat(at->fd(), name.c_str(), 0) != 0 && errno != ENOENT) {
         return false;
+    }
     m_touched.insert(folder);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,22 +47,37 @@ bool DriveCopy::place(const Written& copy)
             return false;
         m_touched.insert(copy.into);
     }
-    // Most copies are new ones: their name is taken where nothing stands, with no look first.
     const int from = temporariesOf(copy)->fd();
-    if (::renameat2(from, copy.temporary.c_str(), into->fd(), copy.name.c_str(), RENAME_NOREPLACE) == 0)
+    // Most copies are new ones: their name is taken where nothing stands, with no look first.
+    // One kept as read is noted first, with what it replaces.
+    if (!copy.unsteady && ::renameat2(from, copy.temporary.c_str(), into->fd(), copy.name.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     struct stat info {
     };
-    // Nothing there, or a copy that is only replaced: nothing of the copier's folders changes but this name.
-    // A copy kept as read never takes the place of the last one made while its file stood still.
     const bool free = ::fstatat(into->fd(), copy.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
-    const bool keep = !free
-        && (!S_ISREG(info.st_mode) || copy.unsteady
-            || (copy.revisions > 0 && !holdsSameFile(into->fd(), copy.name, info, copy)));
-    if (keep) {
+    // What stands there is set aside or only replaced, as the path's history says.
+    std::string still;
+    bool stillSetAside = false;
+    if (!free) {
+        const bool sameFile = S_ISREG(info.st_mode) && !copy.unsteady && copy.revisions > 0
+            && holdsSameFile(into->fd(), copy.name, info, copy);
         const std::lock_guard<std::mutex> state(m_state);
-        if (!keepVersion(copy.original, copy.revisions, copy.unsteady))
+        const bool wasStill = notedOf(copy.original).standing == history::Standing::Still;
+        if (!keepVersion(copy.original, copy.revisions, copy.unsteady, sameFile, &still))
             return false;
+        stillSetAside = copy.unsteady && wasStill && S_ISREG(info.st_mode) && !still.empty();
+    } else if (copy.unsteady) {
+        still = notedOf(copy.original).still;
+    }
+    if (copy.unsteady && !noteKeptAsRead(copy.original, still)) {
+        const int error = errno;
+        if (stillSetAside) {
+            // The still copy stays the current one: nothing notes the copy kept as read.
+            const std::lock_guard<std::mutex> state(m_state);
+            putBack(copy.into, copy.name, copy.original, still);
+        }
+        errno = error;
+        return false;
     }
     if (guarded::WriteGate::shut()) {
         errno = ECANCELED;
@@ -70,7 +86,25 @@ bool DriveCopy::place(const Written& copy)
     return ::renameat(from, copy.temporary.c_str(), into->fd(), copy.name.c_str()) == 0;
 }
 
-void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders)
+bool DriveCopy::noteKeptAsRead(const QString& original, const std::string& still)
+{
+    const Noted before = notedOf(original);
+    bool kept = false;
+    {
+        // A copier with no note of its own (none asked for) keeps it in memory only.
+        const std::lock_guard<std::mutex> lock(m_recordMutex);
+        kept = m_record.empty();
+    }
+    if (!noteCopy(original, { history::Standing::KeptAsRead, still }) || kept || saveUnconfirmed())
+        return true;
+    const int error = errno;
+    noteCopy(original, before);
+    tell(noteNotSaved(error));
+    errno = error;
+    return false;
+}
+
+void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec>>& folders, unsigned revisions)
 {
     if (folders.empty() || m_driveLost)
         return;
@@ -85,10 +119,17 @@ void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec
     });
     bool changed = false;
     for (const auto& [original, modified] : folders) {
-        // A link that became a folder, which may hold nothing: no copy of the link stands in its way.
+        // A link or a file that became a folder, which may hold nothing: no copy of the other kind stands
+        // in its way, a file's kept as a version. A folder a copy was written in was cleared then.
+        if (original == QLatin1String("/"))
+            continue;
         const std::lock_guard<std::mutex> state(m_state);
-        if (original != QLatin1String("/") && !dropLinkCopy(original) && errno == ECANCELED)
+        const QString folder = copyPath(original);
+        if (m_checkedFolders.contains(folder))
+            continue;
+        if (!clearWay(original, revisions, true) && errno == ECANCELED)
             return;
+        m_checkedFolders.insert(folder);
     }
     for (const auto& [key, modified] : keys) {
         Held at;
@@ -115,8 +156,14 @@ void DriveCopy::keepFolders(const std::vector<std::pair<QString, struct timespec
         const std::lock_guard<std::mutex> state(m_state);
         changed = changed || !m_touched.empty();
     }
-    if (changed)
-        (void)flushed();
+    if (!changed)
+        return;
+    reachedPoint("folders-kept");
+    if (const Flush flush = flushed(); flush.result != CopyResult::Copied)
+        tell(QStringLiteral("The folders of the copies on the drive at %1 could not be made durable (%2): their dates, "
+                            "and what was set aside from their way, may not hold if the drive is pulled or the "
+                            "power cut. The next backup makes them again.")
+                 .arg(m_folder, QString::fromLocal8Bit(std::strerror(flush.error ? flush.error : EIO))));
 }
 
 } // namespace vl::engine::drive

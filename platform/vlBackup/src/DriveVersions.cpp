@@ -120,7 +120,8 @@ std::vector<std::string> versionsIn(int folder)
     return names;
 }
 
-bool DriveCopy::setAside(const std::string& copies, const std::string& name, const QString& original, unsigned revisions)
+bool DriveCopy::setAside(const std::string& copies, const std::string& name, const QString& original,
+    const history::Keep& keep, std::string* named)
 {
     const Held from = folderAt(copies, false);
     struct stat info {
@@ -149,6 +150,7 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
         }
         ::closedir(stream);
     }
+    std::string taken;
     for (;; ++next) {
         if (guarded::WriteGate::shut()) {
             errno = ECANCELED;
@@ -159,8 +161,10 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
             return false;
         }
         const std::string named = next == 0 ? stamp : stamp + '-' + std::to_string(next);
-        if (::renameat2(from->fd(), name.c_str(), versions->fd(), named.c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(from->fd(), name.c_str(), versions->fd(), named.c_str(), RENAME_NOREPLACE) == 0) {
+            taken = named;
             break;
+        }
         if (errno == EEXIST)
             continue;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
@@ -172,18 +176,26 @@ bool DriveCopy::setAside(const std::string& copies, const std::string& name, con
             continue;
         if (errno != ENOENT || ::renameat(from->fd(), name.c_str(), versions->fd(), named.c_str()) != 0)
             return false;
+        taken = named;
         break;
     }
     m_touched.insert(versionsKey);
     reachedPoint("version-set-aside");
+    if (named)
+        *named = taken;
     // Trimmed in the folder the version went to, whatever stands at its path now, oldest first.
-    const std::vector<std::string> kept = versionsIn(versions->fd());
-    for (std::size_t i = 0; revisions > 0 && i + revisions < kept.size() && !guarded::WriteGate::shut(); ++i)
-        ::unlinkat(versions->fd(), kept[i].c_str(), 0);
+    history::Keep keeping = keep;
+    if (keeping.setAsideIsStill)
+        keeping.still = taken;
+    for (const std::string& gone : history::dropped(versionsIn(versions->fd()), keeping)) {
+        if (guarded::WriteGate::shut())
+            break;
+        ::unlinkat(versions->fd(), gone.c_str(), 0);
+    }
     return true;
 }
 
-bool DriveCopy::setAsideFolder(const std::string& folder, const QString& original, unsigned revisions)
+bool DriveCopy::setAsideFolder(const std::string& folder, const QString& original, const history::Keep& keep)
 {
     const Held at = folderAt(folder, false);
     Fd listed(at ? ::fcntl(at->fd(), F_DUPFD_CLOEXEC, 0) : -1);
@@ -202,27 +214,28 @@ bool DriveCopy::setAsideFolder(const std::string& folder, const QString& origina
             continue;
         // Anything else (a link) is no copy the engine wrote, and goes with the folder.
         if (S_ISDIR(info.st_mode))
-            kept = setAsideFolder(folder + '/' + name, text, revisions) && kept;
+            kept = setAsideFolder(folder + '/' + name, text, keep) && kept;
         else if (S_ISREG(info.st_mode))
-            kept = setAside(folder, name, text, revisions) && kept;
+            kept = setAside(folder, name, text, keep) && kept;
     }
     return kept;
 }
 
-bool DriveCopy::clearWay(const QString& original, unsigned revisions)
+bool DriveCopy::clearWay(const QString& original, unsigned revisions, bool itself)
 {
     // A file that became a folder: its copy stands where a folder of this one belongs.
     const QStringList parts = original.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const qsizetype folders = itself ? parts.size() : parts.size() - 1;
     // A link that became a folder: its copy would stand in the folder's way at a restore.
     QString above;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    for (qsizetype i = 0; i < folders; ++i) {
         above += QLatin1Char('/') + parts[i];
         if (!dropLinkCopy(above))
             return false;
     }
     std::string key = "files";
     QString at;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    for (qsizetype i = 0; i < folders; ++i) {
         const Held folder = folderAt(key, false);
         const std::string part = native(parts[i]).toStdString();
         at += QLatin1Char('/') + parts[i];
@@ -234,7 +247,7 @@ bool DriveCopy::clearWay(const QString& original, unsigned revisions)
             key += '/' + part;
             continue;
         }
-        if (!S_ISREG(info.st_mode) || !setAside(key, part, at, revisions))
+        if (!S_ISREG(info.st_mode) || !setAside(key, part, at, history::forKindChange(revisions)))
             return false;
         m_checkedFolders.clear();
         break;
@@ -242,7 +255,7 @@ bool DriveCopy::clearWay(const QString& original, unsigned revisions)
     return true;
 }
 
-bool DriveCopy::keepVersion(const QString& original, unsigned revisions, bool always)
+bool DriveCopy::keepVersion(const QString& original, unsigned revisions, bool unsteady, bool sameFile, std::string* still)
 {
     if (guarded::WriteGate::shut()) {
         errno = ECANCELED;
@@ -259,23 +272,40 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions, bool al
     // the profile keeps of replaced copies, for they are replaced by no newer copy.
     if (S_ISDIR(info.st_mode)) {
         const std::string gone = folder + '/' + name;
-        if (!setAsideFolder(gone, original, 0) || guarded::WriteGate::shut() || !vl::guarded::removeTree(*at, name))
+        if (!setAsideFolder(gone, original, {}) || guarded::WriteGate::shut() || !vl::guarded::removeTree(*at, name))
             return false;
         for (auto it = m_folders.begin(); it != m_folders.end();)
             it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
         m_checkedFolders.clear();
         return true;
     }
-    // A copy whose flush failed, or one kept as read while its file was written
-    // to, holds nothing a run reported backed up still: it is only replaced,
-    // and the versions before it stay.
-    if (!S_ISREG(info.st_mode) || isUnconfirmedCopy(original))
+    if (!S_ISREG(info.st_mode))
         return true;
-    if (always)
-        return setAside(folder, name, original, revisions);
-    if (revisions > 0 && !setAside(folder, name, original, revisions) && errno == ECANCELED)
-        return false;
+    const Noted noted = notedOf(original);
+    const history::Replacing replacing = history::whenReplaced(noted.standing, noted.still, unsteady, revisions, sameFile);
+    if (still)
+        *still = noted.still;
+    if (!replacing.setAside)
+        return true;
+    std::string named;
+    if (!setAside(folder, name, original, replacing.keep, &named)) {
+        // A version that cannot be set aside is only replaced, unless the job is cut off.
+        return errno != ECANCELED && !replacing.lastStill;
+    }
+    if (still && replacing.lastStill)
+        *still = named;
     return true;
+}
+
+void DriveCopy::putBack(const std::string& copies, const std::string& name, const QString& original, const std::string& named)
+{
+    const Held versions = folderAt(versionsFolderOf(original), false);
+    const Held to = folderAt(copies, false);
+    if (versions && to
+        && ::renameat2(versions->fd(), named.c_str(), to->fd(), name.c_str(), RENAME_NOREPLACE) == 0) {
+        m_touched.insert(copies);
+        m_touched.insert(versionsFolderOf(original));
+    }
 }
 
 } // namespace vl::engine::drive

@@ -1,6 +1,7 @@
 // The engine's header names a member "emit": it comes before any Qt header.
 #include "Engine.h"
 
+#include "CopyHistory.h"
 #include "DiskFlush.h"
 #include "DriveCopy.h"
 #include "FileTree.h"
@@ -390,22 +391,40 @@ QStringList versionStamps(const Places& places, const QString& original)
     return names;
 }
 
-// The ids of the older versions of `original`: its own, oldest first, and,
-// unless its copy is a folder (`copyIsFolder`), those of every file of a
-// folder that stood in its place, whose copies were kept as versions below
-// its own: a file that became a folder keeps its copies as the folder's
-// versions, and a folder that became a file its files' copies as the file's.
-// A folder's versions folder holds its files' versions, which their own rows list.
-QStringList versionIds(const Places& places, const QString& original, bool copyIsFolder)
+// Whether `original` has a copy of any kind now (a file's, a folder's, a link's).
+bool hasCopyNow(const Places& places, const QString& original)
+{
+    struct stat info {
+    };
+    return ::lstat(native(joined(filesFolder(places), original)).constData(), &info) == 0
+        || ::lstat(native(joined(linksFolder(places), original)).constData(), &info) == 0;
+}
+
+// The ids of the older versions of `original`: its own, oldest first, and
+// those kept below its versions folder of paths whose own rows are not there
+// to list them: unless its copy is a folder (`copyIsFolder`), those of every
+// file of a folder that stood in its place (a folder that became a file or a
+// link keeps its files' copies as that path's versions); and those of a file
+// below it that has no copy now (kept when the folder was a link's place, or
+// a file's). The versions of a file of a folder that is one now are its own row's.
+// With `first`, at most one.
+QStringList versionIds(const Places& places, const QString& original, bool copyIsFolder, bool first = false)
 {
     QStringList ids;
-    for (const QString& stamp : versionStamps(places, original))
+    for (const QString& stamp : versionStamps(places, original)) {
         ids << idText(kVersionPrefix + original + QLatin1Char('@') + stamp);
-    if (copyIsFolder)
-        return ids;
+        if (first)
+            return ids;
+    }
     const QString folder = joined(versionsFolder(places), original);
-    for (const QString& name : folderNames(folder))
-        ids << versionIds(places, original + QLatin1Char('/') + name, false);
+    for (const QString& name : folderNames(folder)) {
+        const QString below = original + QLatin1Char('/') + name;
+        if (copyIsFolder && !drive::history::listedWithFolder(hasCopyNow(places, below)))
+            continue;
+        ids << versionIds(places, below, copyIsFolder && isDirectory(joined(filesFolder(places), below)), first);
+        if (first && !ids.isEmpty())
+            return ids;
+    }
     return ids;
 }
 
@@ -452,15 +471,15 @@ void appendItem(std::wstring& out, const Places& places, const QString& id, bool
     else
         appendStamp(out, info.st_mtim.tv_sec);
     out += L"</lastModification>";
-    // A folder that was a file keeps that file's copies as its versions; the
-    // versions folder of any folder holds its files' versions, so only stamps count.
+    // A folder that was a file keeps that file's copies as its versions, and
+    // lists those of the files below it that have no row of their own now.
     if (!leaf && node.kind == Node::Device) {
-        if (const QStringList stamps = versionStamps(places, node.original); !stamps.isEmpty()) {
+        if (const QStringList ids = versionIds(places, node.original, true, !listVersions); !ids.isEmpty()) {
             out += L"<versions>";
             if (!listVersions)
                 element(out, L"version", idText(kVersionsPrefix + node.original));
-            for (const QString& stamp : listVersions ? stamps : QStringList())
-                element(out, L"version", idText(kVersionPrefix + node.original + QLatin1Char('@') + stamp));
+            for (const QString& version : listVersions ? ids : QStringList())
+                element(out, L"version", version);
             out += L"</versions>";
         }
     }

@@ -1,46 +1,53 @@
 // The copies in place whose names' flush failed, or kept as read while their
-// file was written to: settled after each flush, noted in the computer's
-// record so that every run writes them again and keeps none as a version.
+// file was written to: noted in the computer's record so that every run
+// writes them again; one whose flush failed is never kept as a version, one
+// kept as read is (it was reported backed up), and the note names its last
+// still copy, which stays besides the profile's count (CopyHistory.h).
 
 #include "DriveCopyParts.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace vl::engine::drive {
 
 namespace {
 
 // Copies in place whose flush failed, or kept as read while their file was
-// written to: found changed, and never kept as versions, as long as the
-// engine runs. "<drive folder>\0<original>".
+// written to, as long as the engine runs: "<drive folder>\0<original>".
 std::mutex g_unconfirmedMutex;
 
-std::set<std::string> g_unconfirmed;
+std::map<std::string, DriveCopy::Noted> g_unconfirmed;
 
 std::string unconfirmedKey(const QString& folder, const QString& original)
 {
     return folder.toStdString() + '\0' + original.toStdString();
 }
 
-bool isUnconfirmed(const QString& folder, const QString& original)
+DriveCopy::Noted notedIn(const QString& folder, const QString& original)
 {
     const std::lock_guard<std::mutex> lock(g_unconfirmedMutex);
-    return !g_unconfirmed.empty() && g_unconfirmed.count(unconfirmedKey(folder, original)) > 0;
+    if (g_unconfirmed.empty())
+        return {};
+    const auto found = g_unconfirmed.find(unconfirmedKey(folder, original));
+    return found == g_unconfirmed.end() ? DriveCopy::Noted() : found->second;
 }
 
-void setUnconfirmed(const QString& folder, const QString& original, bool unconfirmed)
+void setNoted(const QString& folder, const QString& original, const DriveCopy::Noted& noted)
 {
     const std::lock_guard<std::mutex> lock(g_unconfirmedMutex);
-    if (unconfirmed)
-        g_unconfirmed.insert(unconfirmedKey(folder, original));
+    if (noted.standing != history::Standing::Still)
+        g_unconfirmed[unconfirmedKey(folder, original)] = noted;
     else if (!g_unconfirmed.empty())
         g_unconfirmed.erase(unconfirmedKey(folder, original));
 }
@@ -60,8 +67,11 @@ void forgetUnconfirmed()
 
 void DriveCopy::setUnconfirmedRecord(std::filesystem::path record)
 {
-    std::set<QString> recorded;
-    // "<header>" then one original a line, its bytes percent-escaped. A record
+    std::map<QString, Noted> recorded;
+    // "<header>" then one original a line, its bytes percent-escaped: a copy
+    // whose flush failed; followed by " read" and, where there is one, the
+    // escaped name of its last still copy among its versions, a copy kept as
+    // read. A record
     // that cannot be read names no copy: the copies it named were taken away
     // when they could be, and the next record written is whole again.
     const vl::guarded::ReadResult read = vl::guarded::read(record, kMaxUnconfirmedBytes);
@@ -73,8 +83,16 @@ void DriveCopy::setUnconfirmedRecord(std::filesystem::path record)
     if (read.ok() && problem.isEmpty()) {
         const QByteArray body = QByteArray::fromStdString(read.bytes.substr(kUnconfirmedHeader.size()));
         for (const QByteArray& line : body.split('\n')) {
-            if (!line.isEmpty())
-                recorded.insert(selection::fromNative(QByteArray::fromPercentEncoding(line).toStdString()));
+            const QList<QByteArray> fields = line.split(' ');
+            if (line.isEmpty() || fields.front().isEmpty())
+                continue;
+            Noted noted { history::Standing::Unconfirmed, {} };
+            if (fields.size() > 1 && fields[1] == "read") {
+                noted.standing = history::Standing::KeptAsRead;
+                if (fields.size() > 2)
+                    noted.still = QByteArray::fromPercentEncoding(fields[2]).toStdString();
+            }
+            recorded[selection::fromNative(QByteArray::fromPercentEncoding(fields.front()).toStdString())] = noted;
         }
     }
     // A file no longer there has no copy to be written again: it leaves the note.
@@ -82,11 +100,11 @@ void DriveCopy::setUnconfirmedRecord(std::filesystem::path record)
     for (auto it = recorded.begin(); it != recorded.end();) {
         struct stat info {
         };
-        if (::lstat(native(*it).constData(), &info) == 0 || errno != ENOENT) {
+        if (::lstat(native(it->first).constData(), &info) == 0 || errno != ENOENT) {
             ++it;
             continue;
         }
-        setUnconfirmed(m_folder, *it, false);
+        setNoted(m_folder, it->first, {});
         it = recorded.erase(it);
         forgotten = true;
     }
@@ -121,8 +139,13 @@ bool DriveCopy::saveUnconfirmed()
     {
         const std::lock_guard<std::mutex> lock(m_recordMutex);
         record = m_record;
-        for (const QString& original : m_recorded)
-            bytes += native(original).toPercentEncoding("/").toStdString() + '\n';
+        for (const auto& [original, noted] : m_recorded) {
+            bytes += native(original).toPercentEncoding("/").toStdString();
+            if (noted.standing == history::Standing::KeptAsRead)
+                bytes += " read" + (noted.still.empty() ? std::string()
+                                        : ' ' + QByteArray::fromStdString(noted.still).toPercentEncoding().toStdString());
+            bytes += '\n';
+        }
     }
     if (record.empty()) {
         errno = ENOENT;
@@ -141,12 +164,43 @@ bool DriveCopy::saveUnconfirmed()
     return written.ok();
 }
 
+DriveCopy::Noted DriveCopy::notedOf(const QString& original) const
+{
+    if (Noted noted = notedIn(m_folder, original); noted.standing != history::Standing::Still)
+        return noted;
+    const std::lock_guard<std::mutex> lock(m_recordMutex);
+    const auto found = m_recorded.empty() ? m_recorded.end() : m_recorded.find(original);
+    return found == m_recorded.end() ? Noted() : found->second;
+}
+
 bool DriveCopy::isUnconfirmedCopy(const QString& original) const
 {
-    if (isUnconfirmed(m_folder, original))
-        return true;
+    return notedOf(original).standing != history::Standing::Still;
+}
+
+void DriveCopy::tell(QString notice)
+{
     const std::lock_guard<std::mutex> lock(m_recordMutex);
-    return !m_recorded.empty() && m_recorded.count(original) > 0;
+    if (std::find(m_notices.begin(), m_notices.end(), notice) == m_notices.end())
+        m_notices.push_back(std::move(notice));
+}
+
+std::vector<QString> DriveCopy::takeNotices()
+{
+    const std::lock_guard<std::mutex> lock(m_recordMutex);
+    return std::exchange(m_notices, {});
+}
+
+QString DriveCopy::noteNotSaved(int error) const
+{
+    std::filesystem::path record;
+    {
+        const std::lock_guard<std::mutex> lock(m_recordMutex);
+        record = m_record;
+    }
+    return QStringLiteral("The note on this computer of the copies kept as read or whose flush failed, %1, could not "
+                          "be written (%2): after the program starts again such a copy may pass for a good one.")
+        .arg(QString::fromStdString(record.string()), QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
 }
 
 std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
@@ -161,12 +215,14 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
             m_sealed.device = m_device;
             m_sealed.inodes.insert(m_placedInodes.begin(), m_placedInodes.end());
         }
-        // A good copy leaves the record; one kept as read enters it.
+        // A good copy leaves the record; one kept as read was noted there before it was put in place.
         bool changed = false;
-        for (const Placed& placed : m_placedAt)
-            changed = noteCopy(placed.original, placed.unsteady) || changed;
-        if (changed && !guarded::WriteGate::shut())
-            (void)saveUnconfirmed();
+        for (const Placed& placed : m_placedAt) {
+            if (!placed.unsteady)
+                changed = noteCopy(placed.original, {}) || changed;
+        }
+        if (changed && !guarded::WriteGate::shut() && !saveUnconfirmed())
+            tell(noteNotSaved(errno));
     } else {
         // In place, but their names not known to be on the disk: never reported copied.
         const QString unsafe = noteUnconfirmed();
@@ -182,11 +238,18 @@ std::vector<DriveCopy::Committed> DriveCopy::settlePlaced(const Flush& flush)
     return results;
 }
 
-bool DriveCopy::noteCopy(const QString& original, bool unconfirmed)
+bool DriveCopy::noteCopy(const QString& original, const Noted& noted)
 {
-    setUnconfirmed(m_folder, original, unconfirmed);
+    setNoted(m_folder, original, noted);
     const std::lock_guard<std::mutex> lock(m_recordMutex);
-    return unconfirmed ? m_recorded.insert(original).second : m_recorded.erase(original) > 0;
+    if (noted.standing == history::Standing::Still)
+        return m_recorded.erase(original) > 0;
+    const auto [at, made] = m_recorded.try_emplace(original, noted);
+    if (made)
+        return true;
+    const bool changed = at->second.standing != noted.standing || at->second.still != noted.still;
+    at->second = noted;
+    return changed;
 }
 
 QString DriveCopy::noteUnconfirmed()
@@ -199,7 +262,8 @@ QString DriveCopy::noteUnconfirmed()
     // started again, find it changed and never keep it as a version.
     bool changed = false;
     for (const Placed& placed : m_placedAt)
-        changed = noteCopy(placed.original, true) || changed;
+        changed = noteCopy(placed.original, { history::Standing::Unconfirmed, notedOf(placed.original).still })
+            || changed;
     if (!changed || guarded::WriteGate::shut() || saveUnconfirmed())
         return {};
     return QStringLiteral("These copies stay on the drive but could not be noted on this computer as unconfirmed "
