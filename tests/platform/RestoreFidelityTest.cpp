@@ -1363,39 +1363,43 @@ TEST_F(RestoreFidelityTest, KindsChangedAndChangedBackKeepEveryEarlierCopyListed
         }
     };
     const QString out = source() + QStringLiteral("/out");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(kNames[c.was]) + " -> " + kNames[c.between] + " -> " + kNames[c.was]);
-        write(docs() + QStringLiteral("/a.txt"), "a");
-        openProfile(L"", 2);
-        const Kind kinds[] = { c.was, c.between, c.was };
-        for (int run = 1; run <= 3; ++run) {
-            SCOPED_TRACE("run " + std::to_string(run));
-            make(kinds[run - 1], run);
-            const auto events = backUp();
-            EXPECT_TRUE(holds(events, L"sync_end", L"COMPLETE"));
-            EXPECT_FALSE(holds(events, L"sync_item", L"<status>ERROR"));
-            EXPECT_FALSE(holds(events, L"sys_event"));
-            const auto restored = restore(QStringLiteral("device:") + docs(), out);
-            EXPECT_EQ(elementOf(restored.back(), L"status"), L"COMPLETE");
-            restoredAs(out + QStringLiteral("/docs/p"), kinds[run - 1], run);
+    // What a change of kind replaced has no newer copy of its kind: kept also where no versions are.
+    for (const int revisions : { 0, 2 }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kNames[c.was]) + " -> " + kNames[c.between] + " -> " + kNames[c.was]
+                + ", versions kept: " + std::to_string(revisions));
+            write(docs() + QStringLiteral("/a.txt"), "a");
+            openProfile(L"", revisions);
+            const Kind kinds[] = { c.was, c.between, c.was };
+            for (int run = 1; run <= 3; ++run) {
+                SCOPED_TRACE("run " + std::to_string(run));
+                make(kinds[run - 1], run);
+                const auto events = backUp();
+                EXPECT_TRUE(holds(events, L"sync_end", L"COMPLETE"));
+                EXPECT_FALSE(holds(events, L"sync_item", L"<status>ERROR"));
+                EXPECT_FALSE(holds(events, L"sys_event"));
+                const auto restored = restore(QStringLiteral("device:") + docs(), out);
+                EXPECT_EQ(elementOf(restored.back(), L"status"), L"COMPLETE");
+                restoredAs(out + QStringLiteral("/docs/p"), kinds[run - 1], run);
+                QDir(out).removeRecursively();
+            }
+            // Listed with the path, each restoring as it stood.
+            EXPECT_EQ(itemTexts(QStringLiteral("device:") + path, QStringLiteral("version")).isEmpty(), c.listed.empty());
+            std::set<std::string> listed;
+            const QStringList ids = itemTexts(QStringLiteral("versions:") + path, QStringLiteral("id"));
+            for (int i = 0; i < ids.size(); ++i) {
+                const QString kept = out + QStringLiteral("/v%1").arg(i);
+                EXPECT_EQ(elementOf(restore(ids[i], kept).back(), L"status"), L"COMPLETE");
+                for (QDirIterator it(kept, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+                    listed.insert(read(it.next()).toStdString());
+            }
+            EXPECT_EQ(listed, c.listed);
+
+            deleteProfile(L"Home");
+            backupEvents();
+            QDir(docs()).removeRecursively();
             QDir(out).removeRecursively();
         }
-        // Listed with the path, each restoring as it stood.
-        EXPECT_EQ(itemTexts(QStringLiteral("device:") + path, QStringLiteral("version")).isEmpty(), c.listed.empty());
-        std::set<std::string> listed;
-        const QStringList ids = itemTexts(QStringLiteral("versions:") + path, QStringLiteral("id"));
-        for (int i = 0; i < ids.size(); ++i) {
-            const QString kept = out + QStringLiteral("/v%1").arg(i);
-            EXPECT_EQ(elementOf(restore(ids[i], kept).back(), L"status"), L"COMPLETE");
-            for (QDirIterator it(kept, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-                listed.insert(read(it.next()).toStdString());
-        }
-        EXPECT_EQ(listed, c.listed);
-
-        deleteProfile(L"Home");
-        backupEvents();
-        QDir(docs()).removeRecursively();
-        QDir(out).removeRecursively();
     }
 }
 

@@ -322,6 +322,8 @@ private:
     // now stands at its place. Empty while it is the one the copier began with.
     [[nodiscard]] QString driveChanged() const;
     void forgetFolders();
+    // Forgets the folders reached at `gone` (below the drive folder) and in it: taken away.
+    void forgetFoldersIn(const std::string& gone);
 
     QString m_folder;
     // Where the engine's own folders begin: the drive folder above

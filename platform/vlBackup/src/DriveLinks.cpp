@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -106,10 +105,7 @@ bool DriveCopy::dropLinkCopy(const QString& original, bool folderToo)
         // Copies of links have no versions: the folder of them goes whole.
         if (!vl::guarded::removeTree(*at, name))
             return false;
-        const std::string gone = folder + '/' + name;
-        for (auto it = m_folders.begin(); it != m_folders.end();)
-            it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
-        m_checkedFolders.clear();
+        forgetFoldersIn(folder + '/' + name);
     } else if (::unlinkat(at->fd(), name.c_str(), 0) != 0 && errno != ENOENT) {
         return false;
     }

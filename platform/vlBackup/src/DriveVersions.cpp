@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -274,9 +275,7 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions, bool un
         const std::string gone = folder + '/' + name;
         if (!setAsideFolder(gone, original, {}) || guarded::WriteGate::shut() || !vl::guarded::removeTree(*at, name))
             return false;
-        for (auto it = m_folders.begin(); it != m_folders.end();)
-            it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
-        m_checkedFolders.clear();
+        forgetFoldersIn(gone);
         return true;
     }
     if (!S_ISREG(info.st_mode))
@@ -295,6 +294,13 @@ bool DriveCopy::keepVersion(const QString& original, unsigned revisions, bool un
     if (still && replacing.lastStill)
         *still = named;
     return true;
+}
+
+void DriveCopy::forgetFoldersIn(const std::string& gone)
+{
+    for (auto it = m_folders.begin(); it != m_folders.end();)
+        it = it->first == gone || it->first.rfind(gone + '/', 0) == 0 ? m_folders.erase(it) : std::next(it);
+    m_checkedFolders.clear();
 }
 
 void DriveCopy::putBack(const std::string& copies, const std::string& name, const QString& original, const std::string& named)
