@@ -1411,6 +1411,25 @@ TEST_F(MainWindowTest, StoppedRunStaysAboveTheRefusalOfTheNextBackup)
     EXPECT_EQ(earlier->text(), text("QT_BACKUP_BCKP_BACKUP_PANEL_RUN_BEFORE").arg(stoppedEnd));
     // Above the refusal, as a stopped run stands above the next.
     EXPECT_LT(earlier->mapTo(refused, QPoint()).y(), outcome->mapTo(refused, QPoint()).y());
+
+    // Taken, then refused at its turn: the runs before stay above its refusal too.
+    const QString away = QStringLiteral("Nothing was backed up. The drive went away.");
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"<result><status>SUCCESS</status></result>");
+    vlBackupControl_QueueEvent((L"<event type=\"presync_begin\" kind=\"sync\"/><event type=\"sys_event\"><uri>"
+        + away.toStdWString() + L"</uri></event><event type=\"sync_end\"><status>INTERRUPTED</status></event>")
+                                   .c_str());
+    action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    ASSERT_EQ(runDialogs().size(), 1);
+    const vl::view::SyncLogDialog* atItsTurn = runDialogs().front();
+    const auto* turnOutcome = atItsTurn->findChild<QLabel*>(QStringLiteral("runOutcomeLabel"));
+    ASSERT_TRUE(waitUntil([&] { return turnOutcome = atItsTurn->findChild<QLabel*>(QStringLiteral("runOutcomeLabel")),
+                                    turnOutcome && turnOutcome->isVisible(); }));
+    EXPECT_TRUE(QString(turnOutcome->text()).remove(QChar(0x200B)).contains(QStringLiteral("The drive went away.")))
+        << turnOutcome->text().toStdString();
+    const auto* before = atItsTurn->findChild<QLabel*>(QStringLiteral("earlierRunsLabel"));
+    ASSERT_TRUE(before && before->isVisible());
+    EXPECT_TRUE(before->text().contains(reason)) << before->text().toStdString();
+    EXPECT_LT(before->mapTo(atItsTurn, QPoint()).y(), turnOutcome->mapTo(atItsTurn, QPoint()).y());
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowTellsItsOwner)

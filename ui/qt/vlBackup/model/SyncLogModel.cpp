@@ -84,7 +84,7 @@ QVariant failedRowText(const SyncedItem& item, int column)
     switch (column) {
     case 0:
         if (endedWithItsRun(item))
-            return translateOr("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_BACKED_UP", "Not backed up");
+            return SyncLogModel::notBackedUpText();
         return actionSaysFailed(item.getActionType())
             ? vl::core::AppActionController::getInstance()->translate(item.getTranslatableActionType())
             : SyncLogModel::notRestoredText();
@@ -98,6 +98,11 @@ QVariant failedRowText(const SyncedItem& item, int column)
 QString SyncLogModel::notRestoredText()
 {
     return translateOr("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED", "Not restored");
+}
+
+QString SyncLogModel::notBackedUpText()
+{
+    return translateOr("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_BACKED_UP", "Not backed up");
 }
 
 SyncLogModel::SyncLogModel(QObject* parent)

@@ -453,8 +453,10 @@ void SyncLogWidget::showNothingDone(const QString& status, QString reason, bool 
         m_outcomeLabel->setWordWrap(true);
         m_outcomeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_outcomeLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        // Where the item table would stand, in line with the end row below it.
-        m_ui->verticalLayout_2->insertWidget(0, m_outcomeLabel);
+        // Where the item table would stand, in line with the end row below it,
+        // under the ends of the runs before.
+        m_ui->verticalLayout_2->insertWidget(
+            m_earlierRuns ? m_ui->verticalLayout_2->indexOf(m_earlierRuns) + 1 : 0, m_outcomeLabel);
     }
     // The engine's reason may name a folder on a drive mounted deep.
     setPathText(*m_outcomeLabel, reason.isEmpty() ? heading : heading + QLatin1Char('\n') + reason);
