@@ -219,7 +219,7 @@ TEST_F(SyncStartModelTest, RowsUnderWayEndWithTheirRun)
             EXPECT_EQ(log->getAt(row)->getFailureCause(), QLatin1String(c.cause));
             EXPECT_FALSE(log->getAt(row)->isUnderWay());
         }
-        EXPECT_EQ(log->index(0, 0).data().toString(), QStringLiteral("Not backed up"));
+        EXPECT_EQ(log->index(0, 0).data().toString(), QStringLiteral("Not copied"));
         EXPECT_EQ(log->index(0, 2).data().toString(),
             (c.stop ? QStringLiteral("The run was stopped") : QStringLiteral("The run ended before it was copied"))
                 + QStringLiteral(": c.txt"));

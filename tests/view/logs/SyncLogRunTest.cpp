@@ -395,7 +395,7 @@ TEST_F(SyncLogRunTest, StoppedRunEndsEveryRowItLeftUnderWay)
         60000));
 
     const QString backingUp = text("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKINGUP");
-    const QString notBackedUp = text("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_BACKED_UP");
+    const QString notCopied = text("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_COPIED");
     const QString stopped = text("QT_BACKUP_BCKP_BACKUP_CAUSE_RUN_STOPPED") + QStringLiteral(": ");
     int caught = 0;
     const QStringList shownRows = rows();
@@ -404,7 +404,7 @@ TEST_F(SyncLogRunTest, StoppedRunEndsEveryRowItLeftUnderWay)
         if (cell(row, 0) == text("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKEDUP"))
             continue;
         ++caught;
-        EXPECT_EQ(cell(row, 0), notBackedUp) << row;
+        EXPECT_EQ(cell(row, 0), notCopied) << row;
         EXPECT_TRUE(cell(row, 2).startsWith(stopped)) << cell(row, 2).toStdString();
         EXPECT_TRUE(shownRows[row].endsWith(QStringLiteral("|error"))) << shownRows[row].toStdString();
     }

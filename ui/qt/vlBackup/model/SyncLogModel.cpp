@@ -84,7 +84,7 @@ QVariant failedRowText(const SyncedItem& item, int column)
     switch (column) {
     case 0:
         if (endedWithItsRun(item))
-            return SyncLogModel::notBackedUpText();
+            return SyncLogModel::notCopiedText();
         return actionSaysFailed(item.getActionType())
             ? vl::core::AppActionController::getInstance()->translate(item.getTranslatableActionType())
             : SyncLogModel::notRestoredText();
@@ -100,9 +100,9 @@ QString SyncLogModel::notRestoredText()
     return translateOr("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED", "Not restored");
 }
 
-QString SyncLogModel::notBackedUpText()
+QString SyncLogModel::notCopiedText()
 {
-    return translateOr("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_BACKED_UP", "Not backed up");
+    return translateOr("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_COPIED", "Not copied");
 }
 
 SyncLogModel::SyncLogModel(QObject* parent)

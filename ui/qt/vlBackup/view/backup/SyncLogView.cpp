@@ -66,7 +66,7 @@ void SyncLogView::measureActionTexts()
     for (const QString& key : vl::model::SyncedItem::actionTextKeys())
         widest = qMax(widest, fontMetrics().horizontalAdvance(app ? app->translate(key) : key));
     if (app) {
-        for (const QString& text : { vl::model::SyncLogModel::notRestoredText(), vl::model::SyncLogModel::notBackedUpText() })
+        for (const QString& text : { vl::model::SyncLogModel::notRestoredText(), vl::model::SyncLogModel::notCopiedText() })
             widest = qMax(widest, fontMetrics().horizontalAdvance(text));
     }
     m_actionTextWidth = widest + kActionPadding;
