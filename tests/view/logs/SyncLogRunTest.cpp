@@ -36,6 +36,62 @@ namespace {
 
 using vl::view::SyncLogWidget;
 
+// Holds the engine's thread the `nth` time it reaches the copy point
+// `point`, until let go (at the latest when the gate goes).
+class CopyPointGate
+{
+public:
+    CopyPointGate(const char* point, int nth)
+        : m_point(point)
+        , m_nth(nth)
+    {
+        vlBackupControl_SetCopyPointHook(&CopyPointGate::reach, this);
+    }
+    ~CopyPointGate()
+    {
+        letGo();
+        vlBackupControl_WaitForWork(60000);
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    }
+    Q_DISABLE_COPY(CopyPointGate)
+
+    [[nodiscard]] bool reached()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static void reach(const char* point, void* user)
+    {
+        auto& gate = *static_cast<CopyPointGate*>(user);
+        if (std::strcmp(point, gate.m_point) != 0)
+            return;
+        std::unique_lock lock(gate.m_mutex);
+        if (++gate.m_times != gate.m_nth)
+            return;
+        gate.m_reached = true;
+        gate.m_changed.notify_all();
+        gate.m_changed.wait(lock, [&gate] { return gate.m_open; });
+    }
+
+    const char* m_point;
+    int m_nth;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_times = 0;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
 class SyncLogRunTest : public vl::test::LogsTest
 {
 protected:
@@ -239,40 +295,10 @@ TEST_F(SyncLogRunTest, LongBackupMovesBeforeItsFirstBatchIsOnTheDrive)
     openProfile();
     vlBackupControl_SetCopyBatch(100);
     // The engine stops at its first batch, written but not yet durable, until let go.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool reached = false;
-        bool open = false;
-    } gate;
-    vlBackupControl_SetCopyPointHook(
-        [](const char* point, void* user) {
-            if (std::strcmp(point, "batch-written") != 0)
-                return;
-            auto& held = *static_cast<Gate*>(user);
-            std::unique_lock lock(held.mutex);
-            held.reached = true;
-            held.changed.notify_all();
-            held.changed.wait(lock, [&held] { return held.open; });
-        },
-        &gate);
-    const auto letGo = [&gate] {
-        {
-            const std::lock_guard lock(gate.mutex);
-            gate.open = true;
-        }
-        gate.changed.notify_all();
-    };
-    const auto cleanUp = qScopeGuard([&] {
-        letGo();
-        vlBackupControl_WaitForWork(60000);
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        vlBackupControl_SetCopyBatch(0);
-    });
-    const auto reached = [&gate] {
-        const std::lock_guard lock(gate.mutex);
-        return gate.reached;
-    };
+    const auto cleanUp = qScopeGuard([] { vlBackupControl_SetCopyBatch(0); });
+    CopyPointGate gate("batch-written", 1);
+    const auto reached = [&gate] { return gate.reached(); };
+    const auto letGo = [&gate] { gate.letGo(); };
 
     controller->startSync(run);
     panel = std::make_unique<SyncLogWidget>(run, nullptr);
@@ -335,39 +361,8 @@ TEST_F(SyncLogRunTest, StoppedRunEndsEveryRowItLeftUnderWay)
     // Batches of three; the engine waits before its eighth copy until the
     // person's Stop is on its way: that copy starts after the stop, and is cut short.
     vlBackupControl_SetCopyBatch(3);
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int asked = 0;
-        bool reached = false;
-        bool open = false;
-    } gate;
-    vlBackupControl_SetCopyPointHook(
-        [](const char* point, void* user) {
-            if (std::strcmp(point, "copy-asked") != 0)
-                return;
-            auto& held = *static_cast<Gate*>(user);
-            std::unique_lock lock(held.mutex);
-            if (++held.asked != 8)
-                return;
-            held.reached = true;
-            held.changed.notify_all();
-            held.changed.wait(lock, [&held] { return held.open; });
-        },
-        &gate);
-    const auto letGo = [&gate] {
-        {
-            const std::lock_guard lock(gate.mutex);
-            gate.open = true;
-        }
-        gate.changed.notify_all();
-    };
-    const auto cleanUp = qScopeGuard([&] {
-        letGo();
-        vlBackupControl_WaitForWork(60000);
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        vlBackupControl_SetCopyBatch(0);
-    });
+    const auto cleanUp = qScopeGuard([] { vlBackupControl_SetCopyBatch(0); });
+    CopyPointGate gate("copy-asked", 8);
     controller->startSync(run);
     panel = std::make_unique<SyncLogWidget>(run, nullptr);
     panel->transformButton();
@@ -381,12 +376,11 @@ TEST_F(SyncLogRunTest, StoppedRunEndsEveryRowItLeftUnderWay)
     ASSERT_TRUE(waitUntil(
         [&] {
             controller->slot_pollerTimer();
-            const std::lock_guard lock(gate.mutex);
-            return gate.reached;
+            return gate.reached();
         },
         60000));
     QTest::mouseClick(child<QPushButton>(*panel, "stopButton"), Qt::LeftButton);
-    letGo();
+    gate.letGo();
     ASSERT_TRUE(waitUntil(
         [&] {
             controller->slot_pollerTimer();
