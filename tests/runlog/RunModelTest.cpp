@@ -174,4 +174,112 @@ TEST_F(SyncStartModelTest, ReplaceOnAnEmptyLogAddsSilently)
     EXPECT_TRUE(recorder.lines.isEmpty());
 }
 
+// The rows a run's end finds under way end with it, before the end is told:
+// stopped when a stop was asked, else ended with the run; counted among the
+// files not taken.
+TEST_F(SyncStartModelTest, RowsUnderWayEndWithTheirRun)
+{
+    struct Case {
+        const char* name;
+        bool stop;
+        const char* cause;
+    };
+    const Case cases[] = {
+        { "stopped", true, SyncStartModel::kStoppedCause },
+        { "ended of itself", false, SyncStartModel::kEndedCause },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->clear();
+        model.startSync(vl::model::SSEP_FILES);
+        model.setMaxItem(4, vl::model::SSEP_FILES);
+        SyncedItem item;
+        item.setName(QStringLiteral("a.txt"));
+        item.setActionType(0x100);
+        model.addItemSynced(item, vl::model::SSEP_FILES);
+        item.setName(QStringLiteral("b.txt"));
+        item.setActionType(0x101);
+        model.addItemSynced(item, vl::model::SSEP_FILES);
+        // The last poll's items are held when the end comes with them.
+        model.holdItems();
+        item.setName(QStringLiteral("c.txt"));
+        item.setActionType(0x103);
+        model.addItemSynced(item, vl::model::SSEP_FILES);
+        if (c.stop)
+            model.stopAsked();
+        QStringList rowsAtTheEnd;
+        const auto connection = QObject::connect(&model, &SyncStartModel::signal_syncEnded, log.data(),
+            [&] { rowsAtTheEnd = logRows(); });
+        model.endSync(QStringLiteral("INTERRUPTED"));
+        model.releaseItems();
+        QObject::disconnect(connection);
+
+        EXPECT_EQ(rowsAtTheEnd, QStringList({ "c.txt|108|456", "b.txt|101|0", "a.txt|108|456" }));
+        for (const int row : { 0, 2 }) {
+            EXPECT_EQ(log->getAt(row)->getFailureCause(), QLatin1String(c.cause));
+            EXPECT_FALSE(log->getAt(row)->isUnderWay());
+        }
+        EXPECT_EQ(log->index(0, 0).data().toString(), QStringLiteral("Not copied"));
+        EXPECT_EQ(log->index(0, 2).data().toString(),
+            (c.stop ? QStringLiteral("The run was stopped") : QStringLiteral("The run ended before it was copied"))
+                + QStringLiteral(": c.txt"));
+        const SyncStartModel::Tally tally = model.tally();
+        EXPECT_EQ(tally.done, 1);
+        EXPECT_EQ(tally.failed, 2);
+        EXPECT_EQ(tally.left(), 1);
+    }
+    // A stop asked of a run counts for that run alone.
+    log->clear();
+    model.startSync(vl::model::SSEP_FILES);
+    SyncedItem item;
+    item.setName(QStringLiteral("d.txt"));
+    item.setActionType(0x100);
+    model.addItemSynced(item, vl::model::SSEP_FILES);
+    model.endSync(QStringLiteral("INTERRUPTED"));
+    EXPECT_EQ(log->getAt(0)->getFailureCause(), QLatin1String(SyncStartModel::kEndedCause));
+}
+
+// Each run has its own tally: a refusal or an end with no begin of its own
+// shows nothing of the run before; a refusal beside a run going on leaves
+// that run's tally alone.
+TEST_F(SyncStartModelTest, EachRunKeepsItsOwnTally)
+{
+    const auto stoppedRun = [this] {
+        model.startSync(vl::model::SSEP_FILES);
+        model.setMaxItem(30, vl::model::SSEP_FILES);
+        SyncedItem item;
+        item.setActionType(0x101);
+        for (const char* name : { "a", "b", "c", "d", "e" }) {
+            item.setName(QLatin1String(name));
+            model.addItemSynced(item, vl::model::SSEP_FILES);
+        }
+    };
+    const auto figures = [this] {
+        const SyncStartModel::Tally tally = model.tally();
+        return QStringLiteral("%1/%2/%3").arg(tally.done).arg(tally.failed).arg(tally.total);
+    };
+
+    stoppedRun();
+    model.endSync(QStringLiteral("INTERRUPTED"));
+    EXPECT_EQ(figures(), QStringLiteral("5/0/30"));
+    model.refuseRun(QStringLiteral("A backup run or a restore is in progress"));
+    EXPECT_EQ(figures(), QStringLiteral("0/0/0"));
+
+    stoppedRun();
+    model.endSync(QStringLiteral("INTERRUPTED"));
+    // Refused at its turn: its end comes with no begin of its own.
+    QString atTheEnd;
+    const auto connection
+        = QObject::connect(&model, &SyncStartModel::signal_syncEnded, log.data(), [&] { atTheEnd = figures(); });
+    model.endSync(QStringLiteral("INTERRUPTED"));
+    QObject::disconnect(connection);
+    EXPECT_EQ(atTheEnd, QStringLiteral("0/0/0"));
+
+    stoppedRun();
+    model.refuseRun(QStringLiteral("busy"));
+    EXPECT_EQ(figures(), QStringLiteral("5/0/30"));
+    model.clearRefusal();
+    model.endSync(QStringLiteral("COMPLETE"));
+}
+
 } // namespace

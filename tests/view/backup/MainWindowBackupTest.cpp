@@ -1361,6 +1361,77 @@ TEST_F(MainWindowTest, EveryStartTheEngineRefusesIsSaidWithItsReason)
     }
 }
 
+// Stop during a backup, then a Backup the engine refuses: the refusal's
+// panel says nothing was backed up and why, with none of the stopped run's
+// figures as its own; the stopped run's end stays in sight above it.
+TEST_F(MainWindowTest, StoppedRunStaysAboveTheRefusalOfTheNextBackup)
+{
+    storeSelection();
+    for (int n = 0; n < 20; ++n) {
+        QFile file(local + QStringLiteral("/doc-%1.txt").arg(n, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000, char('a' + n)));
+    }
+    // Held once three files are dealt with, until stopped.
+    vlBackupControl_HoldAfterItems(3);
+    const auto cleanUp = qScopeGuard([] {
+        vlBackupControl_HoldAfterItems(0);
+        vlBackupControl_WaitForWork(120000);
+    });
+    open();
+    window->show();
+    pollEngine();
+    const auto run = vl::model::ModelLazyFactory::getSyncStartModel();
+    action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    ASSERT_EQ(runDialogs().size(), 1);
+    vl::view::SyncLogDialog* stopped = runDialogs().front();
+    ASSERT_TRUE(waitUntil([&] { return run->tally().done > 0; })) << "nothing was backed up before the stop";
+    QTest::mouseClick(child<QPushButton>(*stopped, "stopButton"), Qt::LeftButton);
+    const auto* caption = child<QLabel>(*stopped, "backupFileProgressLabel");
+    ASSERT_TRUE(caption);
+    const QString interrupted = text("BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED");
+    ASSERT_TRUE(waitUntil([&] { return caption->text().startsWith(interrupted); })) << caption->text().toStdString();
+    const QString stoppedEnd = caption->text();
+    const int done = run->tally().done;
+    EXPECT_EQ(stoppedEnd, text("QT_BACKUP_BCKP_BACKUP_PANEL_STOPPED_FIGURES").arg(done).arg(20 - done));
+
+    const QString reason = QStringLiteral("The drive folder is not where the profile keeps it");
+    vlBackupControl_QueueAnswer("vlBackup_StartSync",
+        (L"<error code=\"65758\" criticity=\"MEDIUM\">" + reason.toStdWString() + L"</error>").c_str());
+    action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    ASSERT_EQ(runDialogs().size(), 1);
+    const vl::view::SyncLogDialog* refused = runDialogs().front();
+    ASSERT_NE(refused, stopped);
+    const auto* outcome = refused->findChild<QLabel*>(QStringLiteral("runOutcomeLabel"));
+    ASSERT_TRUE(outcome && outcome->isVisible());
+    const QString said = QString(outcome->text()).remove(QChar(0x200B));
+    EXPECT_EQ(said, text("QT_BACKUP_BCKP_BACKUP_PANEL_NOTHING_BACKED_UP") + QLatin1Char('\n') + reason);
+    const auto* earlier = refused->findChild<QLabel*>(QStringLiteral("earlierRunsLabel"));
+    ASSERT_TRUE(earlier && earlier->isVisible()) << "the stopped run's end is out of sight";
+    EXPECT_EQ(earlier->text(), text("QT_BACKUP_BCKP_BACKUP_PANEL_RUN_BEFORE").arg(stoppedEnd));
+    // Above the refusal, as a stopped run stands above the next.
+    EXPECT_LT(earlier->mapTo(refused, QPoint()).y(), outcome->mapTo(refused, QPoint()).y());
+
+    // Taken, then refused at its turn: the runs before stay above its refusal too.
+    const QString away = QStringLiteral("Nothing was backed up. The drive went away.");
+    vlBackupControl_QueueAnswer("vlBackup_StartSync", L"<result><status>SUCCESS</status></result>");
+    vlBackupControl_QueueEvent((L"<event type=\"presync_begin\" kind=\"sync\"/><event type=\"sys_event\"><uri>"
+        + away.toStdWString() + L"</uri></event><event type=\"sync_end\"><status>INTERRUPTED</status></event>")
+                                   .c_str());
+    action("QT_BACKUP_BCKP_MAIN_INTERFACE_BACKUP_BTN")->trigger();
+    ASSERT_EQ(runDialogs().size(), 1);
+    const vl::view::SyncLogDialog* atItsTurn = runDialogs().front();
+    const auto* turnOutcome = atItsTurn->findChild<QLabel*>(QStringLiteral("runOutcomeLabel"));
+    ASSERT_TRUE(waitUntil([&] { return turnOutcome = atItsTurn->findChild<QLabel*>(QStringLiteral("runOutcomeLabel")),
+                                    turnOutcome && turnOutcome->isVisible(); }));
+    EXPECT_TRUE(QString(turnOutcome->text()).remove(QChar(0x200B)).contains(QStringLiteral("The drive went away.")))
+        << turnOutcome->text().toStdString();
+    const auto* before = atItsTurn->findChild<QLabel*>(QStringLiteral("earlierRunsLabel"));
+    ASSERT_TRUE(before && before->isVisible());
+    EXPECT_TRUE(before->text().contains(reason)) << before->text().toStdString();
+    EXPECT_LT(before->mapTo(atItsTurn, QPoint()).y(), turnOutcome->mapTo(atItsTurn, QPoint()).y());
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowTellsItsOwner)
 {
     open();

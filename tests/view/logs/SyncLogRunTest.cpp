@@ -36,6 +36,62 @@ namespace {
 
 using vl::view::SyncLogWidget;
 
+// Holds the engine's thread the `nth` time it reaches the copy point
+// `point`, until let go (at the latest when the gate goes).
+class CopyPointGate
+{
+public:
+    CopyPointGate(const char* point, int nth)
+        : m_point(point)
+        , m_nth(nth)
+    {
+        vlBackupControl_SetCopyPointHook(&CopyPointGate::reach, this);
+    }
+    ~CopyPointGate()
+    {
+        letGo();
+        vlBackupControl_WaitForWork(60000);
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    }
+    Q_DISABLE_COPY(CopyPointGate)
+
+    [[nodiscard]] bool reached()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+    void letGo()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static void reach(const char* point, void* user)
+    {
+        auto& gate = *static_cast<CopyPointGate*>(user);
+        if (std::strcmp(point, gate.m_point) != 0)
+            return;
+        std::unique_lock lock(gate.m_mutex);
+        if (++gate.m_times != gate.m_nth)
+            return;
+        gate.m_reached = true;
+        gate.m_changed.notify_all();
+        gate.m_changed.wait(lock, [&gate] { return gate.m_open; });
+    }
+
+    const char* m_point;
+    int m_nth;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_times = 0;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
 class SyncLogRunTest : public vl::test::LogsTest
 {
 protected:
@@ -239,40 +295,10 @@ TEST_F(SyncLogRunTest, LongBackupMovesBeforeItsFirstBatchIsOnTheDrive)
     openProfile();
     vlBackupControl_SetCopyBatch(100);
     // The engine stops at its first batch, written but not yet durable, until let go.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool reached = false;
-        bool open = false;
-    } gate;
-    vlBackupControl_SetCopyPointHook(
-        [](const char* point, void* user) {
-            if (std::strcmp(point, "batch-written") != 0)
-                return;
-            auto& held = *static_cast<Gate*>(user);
-            std::unique_lock lock(held.mutex);
-            held.reached = true;
-            held.changed.notify_all();
-            held.changed.wait(lock, [&held] { return held.open; });
-        },
-        &gate);
-    const auto letGo = [&gate] {
-        {
-            const std::lock_guard lock(gate.mutex);
-            gate.open = true;
-        }
-        gate.changed.notify_all();
-    };
-    const auto cleanUp = qScopeGuard([&] {
-        letGo();
-        vlBackupControl_WaitForWork(60000);
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        vlBackupControl_SetCopyBatch(0);
-    });
-    const auto reached = [&gate] {
-        const std::lock_guard lock(gate.mutex);
-        return gate.reached;
-    };
+    const auto cleanUp = qScopeGuard([] { vlBackupControl_SetCopyBatch(0); });
+    CopyPointGate gate("batch-written", 1);
+    const auto reached = [&gate] { return gate.reached(); };
+    const auto letGo = [&gate] { gate.letGo(); };
 
     controller->startSync(run);
     panel = std::make_unique<SyncLogWidget>(run, nullptr);
@@ -321,6 +347,118 @@ TEST_F(SyncLogRunTest, LongBackupMovesBeforeItsFirstBatchIsOnTheDrive)
     EXPECT_EQ(done.filter(QStringLiteral("|ok")).size(), kFiles);
     EXPECT_EQ(said("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKEDUP"), kFiles);
     EXPECT_EQ(bar->value(), kFiles);
+}
+
+// A Stop that finds files on their way to the drive: when the run's end is
+// shown no row still reads as being backed up; each file the stop caught
+// says it was not backed up because the run was stopped, and the figures
+// above count it among those left.
+TEST_F(SyncLogRunTest, StoppedRunEndsEveryRowItLeftUnderWay)
+{
+    constexpr int kFiles = 30;
+    writeFiles(kFiles, 4000);
+    openProfile();
+    // Batches of three; the engine waits before its eighth copy until the
+    // person's Stop is on its way: that copy starts after the stop, and is cut short.
+    vlBackupControl_SetCopyBatch(3);
+    const auto cleanUp = qScopeGuard([] { vlBackupControl_SetCopyBatch(0); });
+    CopyPointGate gate("copy-asked", 8);
+    controller->startSync(run);
+    panel = std::make_unique<SyncLogWidget>(run, nullptr);
+    panel->transformButton();
+    panel->resize(746, 480);
+    panel->show();
+    // As the main window passes the panel's Stop on.
+    QObject::connect(panel.get(), &SyncLogWidget::signal_stopAction, controller.data(),
+        &vl::core::BackupActionController::stopSync);
+    bool ended = false;
+    QObject::connect(run.data(), &vl::model::SyncStartModel::signal_syncEnded, panel.get(), [&ended] { ended = true; });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            controller->slot_pollerTimer();
+            return gate.reached();
+        },
+        60000));
+    QTest::mouseClick(child<QPushButton>(*panel, "stopButton"), Qt::LeftButton);
+    gate.letGo();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            controller->slot_pollerTimer();
+            return ended;
+        },
+        60000));
+
+    const QString backingUp = text("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKINGUP");
+    const QString notCopied = text("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_COPIED");
+    const QString stopped = text("QT_BACKUP_BCKP_BACKUP_CAUSE_RUN_STOPPED") + QStringLiteral(": ");
+    int caught = 0;
+    const QStringList shownRows = rows();
+    for (int row = 0; row < int(shownRows.size()); ++row) {
+        EXPECT_NE(cell(row, 0), backingUp) << shownRows.join(' ').toStdString();
+        if (cell(row, 0) == text("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKEDUP"))
+            continue;
+        ++caught;
+        EXPECT_EQ(cell(row, 0), notCopied) << row;
+        EXPECT_TRUE(cell(row, 2).startsWith(stopped)) << cell(row, 2).toStdString();
+        EXPECT_TRUE(shownRows[row].endsWith(QStringLiteral("|error"))) << shownRows[row].toStdString();
+    }
+    EXPECT_GT(caught, 0) << "the stop caught no file on its way: " << shownRows.join(' ').toStdString();
+    const vl::model::SyncStartModel::Tally tally = run->tally();
+    EXPECT_EQ(tally.done, int(shownRows.size()) - caught);
+    ASSERT_GT(tally.done, 0) << shownRows.join(' ').toStdString();
+    EXPECT_EQ(shown("backupFileProgressLabel"),
+        text("QT_BACKUP_BCKP_BACKUP_PANEL_STOPPED_FIGURES").arg(tally.done).arg(kFiles - tally.done));
+}
+
+// The drive goes while a batch of copies waits to be made durable: the run
+// ends there. Its bar shows the part it took, as its figures say, not the
+// files it dealt with; the files lost with the drive say they failed, and
+// none still reads as being backed up.
+TEST_F(SyncLogRunTest, RunTheDriveEndedShowsOnItsBarThePartItTook)
+{
+    constexpr int kFiles = 60;
+    writeFiles(kFiles, 100);
+    openProfile();
+    vlBackupControl_SetCopyBatch(10);
+    // The drive is moved away at the second batch, written and not yet durable.
+    struct Pull {
+        QString drive;
+        QString away;
+        int batches = 0;
+    } pull{ drive, folder.filePath(QStringLiteral("drive-away")) };
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void* user) {
+            auto& held = *static_cast<Pull*>(user);
+            if (std::strcmp(point, "batch-written") == 0 && ++held.batches == 2)
+                QDir().rename(held.drive, held.away);
+        },
+        &pull);
+    const auto cleanUp = qScopeGuard([] {
+        vlBackupControl_WaitForWork(60000);
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        vlBackupControl_SetCopyBatch(0);
+    });
+    ASSERT_TRUE(backUp()) << "waited for the backup run's end";
+    ASSERT_TRUE(QFileInfo::exists(pull.away)) << "the drive was never pulled";
+
+    const vl::model::SyncStartModel::Tally tally = run->tally();
+    ASSERT_GT(tally.done, 0);
+    ASSERT_LT(tally.done, kFiles);
+    const QString caption = shown("backupFileProgressLabel");
+    EXPECT_EQ(caption, text("QT_BACKUP_BCKP_BACKUP_PANEL_STOPPED_FIGURES").arg(tally.done).arg(kFiles - tally.done));
+    auto* bar = panel->findChild<QProgressBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->maximum(), kFiles);
+    EXPECT_EQ(bar->value(), tally.done) << caption.toStdString();
+
+    const QString backingUp = text("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKINGUP");
+    const QStringList shownRows = rows();
+    for (int row = 0; row < int(shownRows.size()); ++row) {
+        EXPECT_NE(cell(row, 0), backingUp) << shownRows.join(' ').toStdString();
+        if (cell(row, 0) != text("QT_BACKUP_BCKP_BACKUP_PANEL_STATUS_BACKEDUP")) {
+            EXPECT_TRUE(shownRows[row].endsWith(QStringLiteral("|error"))) << shownRows[row].toStdString();
+        }
+    }
 }
 
 TEST_F(SyncLogRunTest, FullDriveShowsFailedFilesAndWarnsOnce)

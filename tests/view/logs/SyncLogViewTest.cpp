@@ -4,6 +4,7 @@
 #include "LogsFixture.h"
 
 #include "view/backup/SyncLogItemDelegate.h"
+#include "model/SyncStartModel.h"
 #include "view/backup/SyncLogView.h"
 
 #include <QHeaderView>
@@ -108,8 +109,15 @@ TEST_F(SyncLogViewTest, ActionTextsFitAndNothingScrollsSideways)
             item->setErrorCode(action == 0x109 ? 28 : 0);
             log->add(item);
         }
+        // A file its run's end found still being backed up.
+        auto stopped = QSharedPointer<SyncedItem>::create();
+        stopped->setName(QStringLiteral("/Users/ann/plan.md"));
+        stopped->setActionType(0x108);
+        stopped->setErrorCode(456);
+        stopped->setFailureCause(QString::fromLatin1(vl::model::SyncStartModel::kStoppedCause));
+        log->add(stopped);
         QApplication::processEvents();
-        for (int row = 0; row < int(std::size(actions)); ++row) {
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
             const QString text = view.model()->index(row, 0).data().toString();
             SCOPED_TRACE(text.toStdString());
             EXPECT_LE(view.fontMetrics().horizontalAdvance(text) + 20, view.columnWidth(0));

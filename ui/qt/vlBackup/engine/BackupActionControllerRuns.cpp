@@ -56,7 +56,13 @@ void BackupActionController::startRun(QSharedPointer<vl::model::SyncStartModel> 
     emit signal_requestProcessed(REQUEST_SYNC_RUN, result);
 }
 
-void BackupActionController::stopSync() { vlBackup_StopSync(L"sync"); }
+void BackupActionController::stopSync()
+{
+    // What the run's end finds under way was stopped, not lost.
+    if (m_syncStartModel && m_runsUnended > 0)
+        m_syncStartModel->stopAsked();
+    vlBackup_StopSync(L"sync");
+}
 
 bool BackupActionController::isOnlineSupported()
 {

@@ -1,6 +1,7 @@
 #include "model/SyncLogModel.h"
 
 #include "engine/AppActionController.h"
+#include "model/SyncStartModel.h"
 
 #include <QPixmap>
 #include <QPixmapCache>
@@ -54,6 +55,8 @@ QString notRestoredReason(const QString& cause)
         { "OUT_OF_MEMORY", "QT_SYNC_CAUSE_OUT_OF_MEMORY", "This computer is out of memory" },
         { "READ_ONLY", "QT_SYNC_CAUSE_READ_ONLY", "The place it goes cannot be written" },
         { "INPUT_OUTPUT", "QT_SYNC_CAUSE_INPUT_OUTPUT", "The disk could not be read or written" },
+        { SyncStartModel::kStoppedCause, "QT_BACKUP_BCKP_BACKUP_CAUSE_RUN_STOPPED", "The run was stopped" },
+        { SyncStartModel::kEndedCause, "QT_BACKUP_BCKP_BACKUP_CAUSE_RUN_ENDED", "The run ended before it was copied" },
     };
     for (const Reason& reason : reasons) {
         if (cause == QLatin1String(reason.cause))
@@ -65,6 +68,13 @@ QString notRestoredReason(const QString& cause)
 // Action codes that already say an item failed: a synchronisation's.
 bool actionSaysFailed(int action) { return action == 0x108 || action == 0x109; }
 
+// A file under way when its run ended: the engine never said it failed.
+bool endedWithItsRun(const SyncedItem& item)
+{
+    return item.getFailureCause() == QLatin1String(SyncStartModel::kStoppedCause)
+        || item.getFailureCause() == QLatin1String(SyncStartModel::kEndedCause);
+}
+
 // A file a run did not write reads with its reason. One a restore did not
 // write reads as not restored: the action code the engine's status gives it
 // would read "Copied". The reason, short, comes first: a long row is cut in
@@ -73,6 +83,8 @@ QVariant failedRowText(const SyncedItem& item, int column)
 {
     switch (column) {
     case 0:
+        if (endedWithItsRun(item))
+            return SyncLogModel::notCopiedText();
         return actionSaysFailed(item.getActionType())
             ? vl::core::AppActionController::getInstance()->translate(item.getTranslatableActionType())
             : SyncLogModel::notRestoredText();
@@ -86,6 +98,11 @@ QVariant failedRowText(const SyncedItem& item, int column)
 QString SyncLogModel::notRestoredText()
 {
     return translateOr("QT_BACKUP_BCKP_RESTORE_ITEM_NOT_RESTORED", "Not restored");
+}
+
+QString SyncLogModel::notCopiedText()
+{
+    return translateOr("QT_BACKUP_BCKP_BACKUP_ITEM_NOT_COPIED", "Not copied");
 }
 
 SyncLogModel::SyncLogModel(QObject* parent)

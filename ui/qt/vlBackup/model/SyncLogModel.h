@@ -37,6 +37,8 @@ public:
 
     // The action text of a file a restore did not write.
     [[nodiscard]] static QString notRestoredText();
+    // The action text of a file its run's end found still being copied: not backed up.
+    [[nodiscard]] static QString notCopiedText();
 
     void setError(bool error) { m_error = error; }
     [[nodiscard]] bool isError() const { return m_error; }

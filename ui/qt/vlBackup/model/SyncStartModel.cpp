@@ -7,6 +7,13 @@
 
 namespace vl::model {
 
+namespace {
+
+// A file its run's end found under way: not taken, but no failure of its own.
+constexpr int kEndedErrorCode = 456;
+
+} // namespace
+
 SyncStartModel::SyncStartModel() { qRegisterMetaType<vl::model::SSEP_syncType_t>("vl::model::SSEP_syncType_t"); }
 
 void SyncStartModel::startSync(int parts)
@@ -16,10 +23,16 @@ void SyncStartModel::startSync(int parts)
     m_underWay.clear();
     m_leftOutLinks = 0;
     m_leftOutFolders = 0;
+    clearTally();
+    m_runOpen = true;
+    emit signal_syncStarted(parts);
+}
+
+void SyncStartModel::clearTally()
+{
     m_done.clear();
     m_failed.clear();
     m_total = 0;
-    emit signal_syncStarted(parts);
 }
 
 void SyncStartModel::setLeftOut(int links, int folders)
@@ -47,6 +60,9 @@ void SyncStartModel::setRunProblem(const QString& text) { m_runProblem = text; }
 
 void SyncStartModel::refuseRun(const QString& reason)
 {
+    // Refused while no run goes on: the figures of the one before are not this one's.
+    if (!m_runOpen)
+        clearTally();
     m_refused = true;
     m_runProblem = reason;
     emit signal_syncRefused(reason);
@@ -79,9 +95,28 @@ void SyncStartModel::endSync(QString status)
     // The items of the poll that brings the end belong to the run that ends:
     // its result is read from them.
     flushHeldItems();
+    endRowsUnderWay();
     flushSettledItems();
-    m_underWay.clear();
+    // An end with no begin since the last (refused at its turn) did nothing of the run before.
+    if (!std::exchange(m_runOpen, false))
+        clearTally();
+    m_stopAsked = false;
     emit signal_syncEnded(status);
+}
+
+void SyncStartModel::endRowsUnderWay()
+{
+    // No word of these will come: a row left "being backed up" would read as a run still going.
+    for (const QSharedPointer<SyncedItem>& row : std::as_const(m_underWay)) {
+        SyncedItem ended = *row;
+        ended.setActionType(0x108);
+        ended.setErrorCode(kEndedErrorCode);
+        ended.setFailureCause(QString::fromLatin1(m_stopAsked ? kStoppedCause : kEndedCause));
+        count(ended);
+        *row = std::move(ended);
+        m_settledItems.append(row);
+    }
+    m_underWay.clear();
 }
 
 void SyncStartModel::addItemSynced(SyncedItem item, SSEP_syncType_t)

@@ -29,12 +29,20 @@ class SyncStartModel : public QObject
 public:
     SyncStartModel();
 
+    // The failure causes of a file still under way when its run ended: the
+    // run was stopped, or it ended of itself (its drive gone) without a word of it.
+    static constexpr const char* kStoppedCause = "RUN_STOPPED";
+    static constexpr const char* kEndedCause = "RUN_ENDED";
+
     void startSync(int parts);
     void sendPreSyncEnd();
     // Also restarts the count: one counter serves every part of a run.
     void setMaxItem(int total, SSEP_syncType_t part);
     void setNewProgession(int increment, SSEP_syncType_t part);
+    // Every row still under way ends with its final word before the end is told.
     void endSync(QString status);
+    // A stop was asked of the run going on: what its end finds under way was stopped.
+    void stopAsked() { m_stopAsked = true; }
     void addItemSynced(SyncedItem item, SSEP_syncType_t part);
     // The newest log row is the previous item: an item reported again keeps one row.
     void replacePrevItem(SyncedItem item, SSEP_syncType_t part);
@@ -44,8 +52,9 @@ public:
     // A row of that name is under way.
     [[nodiscard]] bool isUnderWay(const QString& name) const { return m_underWay.contains(name); }
 
-    // What the run going on has done so far, whichever panel shows it: its
-    // end says what a stopped run left.
+    // What the run going on, or the one that ended last, has done, whichever
+    // panel shows it: its end says what a stopped run left. Each run has its
+    // own: a run refused, or ended without having begun, has done nothing.
     struct Tally {
         int done = 0; // files that reached the drive
         int failed = 0; // files said not taken
@@ -93,6 +102,9 @@ private:
 
     // Counts an item that has ended, once by its name.
     void count(const SyncedItem& item);
+    void clearTally();
+    // The rows the run's end found under way end as the run did.
+    void endRowsUnderWay();
 
     int m_progress = 0;
     int m_total = 0;
@@ -103,6 +115,9 @@ private:
     int m_leftOutLinks = 0;
     int m_leftOutFolders = 0;
     bool m_refused = false;
+    // A run has begun and not yet ended: its tally is the one kept.
+    bool m_runOpen = false;
+    bool m_stopAsked = false;
     QList<QSharedPointer<SyncedItem>> m_heldItems;
     // Rows under way by name, and those settled during a hold.
     QHash<QString, QSharedPointer<SyncedItem>> m_underWay;

@@ -65,8 +65,10 @@ void SyncLogView::measureActionTexts()
     int widest = 0;
     for (const QString& key : vl::model::SyncedItem::actionTextKeys())
         widest = qMax(widest, fontMetrics().horizontalAdvance(app ? app->translate(key) : key));
-    if (app)
-        widest = qMax(widest, fontMetrics().horizontalAdvance(vl::model::SyncLogModel::notRestoredText()));
+    if (app) {
+        for (const QString& text : { vl::model::SyncLogModel::notRestoredText(), vl::model::SyncLogModel::notCopiedText() })
+            widest = qMax(widest, fontMetrics().horizontalAdvance(text));
+    }
     m_actionTextWidth = widest + kActionPadding;
     fitActionColumn();
 }

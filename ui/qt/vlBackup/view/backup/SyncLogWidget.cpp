@@ -228,9 +228,9 @@ void SyncLogWidget::slot_launchApplication()
     emit signal_syncLogclose(true);
 }
 
-void SyncLogWidget::keepEarlierRun()
+void SyncLogWidget::showEarlierRun(const QString& end)
 {
-    if (m_endText.isEmpty())
+    if (end.isEmpty())
         return;
     if (!m_earlierRuns) {
         m_earlierRuns = new QLabel(this);
@@ -240,11 +240,17 @@ void SyncLogWidget::keepEarlierRun()
         m_ui->verticalLayout_2->insertWidget(0, m_earlierRuns);
     }
     const QString line = translate("QT_BACKUP_BCKP_BACKUP_PANEL_RUN_BEFORE", "The run before this one: %1")
-                             .arg(QString(m_endText).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                             .arg(QString(end).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     const QString before = m_earlierRuns->text();
     m_earlierRuns->setText(before.isEmpty() ? line : before + QLatin1Char('\n') + line);
     m_earlierRuns->show();
-    m_endText.clear();
+}
+
+void SyncLogWidget::keepEarlierRun()
+{
+    if (m_endText.isEmpty())
+        return;
+    showEarlierRun(std::exchange(m_endText, {}));
     if (m_outcomeLabel)
         m_outcomeLabel->hide();
     m_ui->ErrorLabel->hide();
@@ -260,6 +266,11 @@ QString SyncLogWidget::backupEndShown() const
 
 void SyncLogWidget::followEarlierRun(const QString& earlierEnd)
 {
+    // Opened for a start refused already: its refusal stays, the earlier end above it.
+    if (!m_ui->onFinishButtonWidget->isHidden()) {
+        showEarlierRun(earlierEnd);
+        return;
+    }
     m_endText = earlierEnd;
     m_followsEarlierRun = !earlierEnd.isEmpty();
 }
@@ -416,11 +427,12 @@ QString SyncLogWidget::stoppedText() const
         .arg(tally.left() + tally.failed);
 }
 
-void SyncLogWidget::showNothingDone(const QString& status, QString reason)
+void SyncLogWidget::showNothingDone(const QString& status, QString reason, bool refused)
 {
     dropPreRunView();
-    // A run stopped after it took files did not do nothing.
-    const QString stopped = status == kInterrupted ? stoppedText() : QString();
+    // A run stopped after it took files did not do nothing; a refused one
+    // did nothing, whatever a run going on beside it has taken.
+    const QString stopped = status == kInterrupted && !refused ? stoppedText() : QString();
     const QString nothing = !isBackupLine()
         ? translate("QT_SYNC_NOTHING_SYNCHRONISED", "Nothing was synchronised.")
         : m_runKind == LOG_BACKUP
@@ -441,8 +453,10 @@ void SyncLogWidget::showNothingDone(const QString& status, QString reason)
         m_outcomeLabel->setWordWrap(true);
         m_outcomeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_outcomeLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        // Where the item table would stand, in line with the end row below it.
-        m_ui->verticalLayout_2->insertWidget(0, m_outcomeLabel);
+        // Where the item table would stand, in line with the end row below it,
+        // under the ends of the runs before.
+        m_ui->verticalLayout_2->insertWidget(
+            m_earlierRuns ? m_ui->verticalLayout_2->indexOf(m_earlierRuns) + 1 : 0, m_outcomeLabel);
     }
     // The engine's reason may name a folder on a drive mounted deep.
     setPathText(*m_outcomeLabel, reason.isEmpty() ? heading : heading + QLatin1Char('\n') + reason);
@@ -553,8 +567,10 @@ void SyncLogWidget::slot_runRefused(const QString& reason)
     m_ui->openButton->setEnabled(true);
     m_ui->openButton->setText(
         translate(isBackupLine() ? "BCKP_BACKUP_PANEL_BACKUP_COMPLETE" : "QT_SYNC_MENU_FILE_OPEN"));
-    showNothingDone(QString(kInterrupted), said);
+    showNothingDone(QString(kInterrupted), said, true);
     m_progressAnim->stop();
+    // Carried above the next run's panel as any end is.
+    m_endText = wholePathText(*m_outcomeLabel);
 }
 
 void SyncLogWidget::setFileCaption(const char* key)
@@ -676,6 +692,15 @@ void SyncLogWidget::slot_endSyncing(QString status)
         if (bar->maximum() <= 0)
             bar->setRange(0, 1);
         bar->setValue(complete ? bar->maximum() : qMax(bar->value(), bar->minimum()));
+    }
+    // The bar moved with every file handled, failed ones too: a backup that
+    // ended before its end shows the part it took, as its figures say.
+    if (interrupted && m_fileBar && m_model && backupLine && m_runKind == LOG_BACKUP) {
+        const vl::model::SyncStartModel::Tally tally = m_model->tally();
+        if (const int total = qMax(tally.total, tally.done + tally.failed); total > 0) {
+            m_fileBar->setRange(0, total);
+            m_fileBar->setValue(tally.done);
+        }
     }
 
     const auto current = branding();

@@ -99,8 +99,9 @@ private:
     void showError(const char* key);
     // Takes the please-wait view out: the run is under way, or over.
     void dropPreRunView();
-    // A run that ended before it began says so in place of the please-wait view.
-    void showNothingDone(const QString& status, QString reason);
+    // A run that ended before it began says so in place of the please-wait
+    // view; a `refused` one shows no figures of any run.
+    void showNothingDone(const QString& status, QString reason, bool refused = false);
     // The end counter of a synchronisation: the files taken, not those tried.
     void showFilesTaken();
     // What the engine left out of the chosen folders, counted, and why.
@@ -111,6 +112,8 @@ private:
     // A run begins after the one shown ended: that one's end stays in sight
     // above, and the panel follows the new one from its begin.
     void keepEarlierRun();
+    // Puts how an earlier run ended above this panel's run.
+    void showEarlierRun(const QString& end);
 
     std::unique_ptr<Ui::SyncLogWidget> m_ui;
     PreSyncAnimWidget* m_preSyncAnim = nullptr;
