@@ -1,9 +1,10 @@
 // The fair floor of the start-up benchmark: a plain Qt wizard of our own that
 // shows what the setup wizard's first page shows (the product's logo and
 // welcome picture, the steps, the language choice, the licence read from the
-// engine's catalogue with its heading, note and acceptance box, Next), with
-// Qt's own look and none of the program's start: no engine, no splash screen,
-// no style sheet. What the program takes beyond it is the program's own.
+// engine's catalogue with its addresses as links, its heading, note and
+// acceptance box, Next), with Qt's own look and none of the program's start:
+// no engine, no splash screen, no style sheet. What the program takes beyond
+// it is the program's own.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWizard>
@@ -36,6 +38,22 @@ QLabel* wrapped(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// The licence as the program shows it: its addresses are links.
+QString withLinks(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral("https?://[^\\s]+[^\\s.,;)]"));
+    QString html;
+    qsizetype from = 0;
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString link = match.captured().toHtmlEscaped();
+        html += text.mid(from, match.capturedStart() - from).toHtmlEscaped() + QStringLiteral("<a href=\"") + link
+            + QStringLiteral("\">") + link + QStringLiteral("</a>");
+        from = match.capturedEnd();
+    }
+    return html + text.mid(from).toHtmlEscaped();
 }
 
 } // namespace
@@ -81,7 +99,9 @@ int main(int argc, char** argv)
     auto* licence = new QScrollArea(page);
     licence->setWidgetResizable(true);
     licence->setMaximumHeight(75);
-    licence->setWidget(wrapped(text("QT_SYNC_LICENCE_AGREEMENT_1"), licence));
+    QLabel* agreement = wrapped(withLinks(text("QT_SYNC_LICENCE_AGREEMENT_1")), licence);
+    agreement->setTextFormat(Qt::RichText);
+    licence->setWidget(agreement);
     layout->addWidget(licence);
     layout->addWidget(wrapped(text("QT_BACKUP_BCKP_LH_EULA"), page));
     layout->addWidget(new QCheckBox(text("QT_SYNC_VL_CHECK_EULA"), page));
