@@ -8,7 +8,10 @@
 // The backup line's first window on a fresh data folder is its splash screen,
 // which does not say it is one; a case of its own measures to the setup
 // wizard, the first window with a title (the bare window has one too), and
-// another, on a drive that holds a profile, to the login window.
+// another, on a drive that holds a profile, to the login window. Those two
+// are also measured against a fair floor: a plain Qt wizard of our own with
+// the setup wizard's first page (bench_fair_wizard), in the same run, each
+// run of the three sides listed.
 
 #include "Paired.h"
 #include "vlBackup.h"
@@ -30,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -307,7 +311,8 @@ bool setUp(const QString& drive, const QProcessEnvironment& environment)
 
 // Manual time: the application's time to its first real window. Counters:
 // the medians of both sides, their ratio, and the memory of both.
-void firstWindow(benchmark::State& state, const char* program, bool titled = false, Drive drive = Drive::Fresh)
+void firstWindow(benchmark::State& state, const char* program, bool titled = false, Drive drive = Drive::Fresh,
+    bool fairFloor = false)
 {
     if (xServer().display().isEmpty()) {
         state.SkipWithError("Xvfb did not start");
@@ -328,35 +333,41 @@ void firstWindow(benchmark::State& state, const char* program, bool titled = fal
 
     std::vector<double> application;
     std::vector<double> bare;
+    std::vector<double> fairTimes;
     std::vector<double> applicationMiB;
     std::vector<double> bareMiB;
-    bool bareFirst = true;
+    // The program and its yardsticks, each iteration begun by the next of
+    // them in turn, so that the load of a shared machine weighs on all alike.
+    std::size_t first = 0;
     for (auto _ : state) {
         Start programStart;
         Start yardstick;
-        const auto measureBare
-            = [&] { yardstick = timeToWindow(QStringLiteral(VL_BARE_WINDOW_PROGRAM), {}, environment, titled); };
-        const auto measureProgram = [&] {
-            programStart = timeToWindow(
-                QString::fromLocal8Bit(program), { QStringLiteral("--datapath=") + drivePath }, environment, titled);
+        Start fair;
+        std::vector<std::function<void()>> sides {
+            [&] { yardstick = timeToWindow(QStringLiteral(VL_BARE_WINDOW_PROGRAM), {}, environment, titled); },
+            [&] {
+                programStart = timeToWindow(QString::fromLocal8Bit(program),
+                    { QStringLiteral("--datapath=") + drivePath }, environment, titled);
+            },
         };
-        if (bareFirst) {
-            measureBare();
-            measureProgram();
-        } else {
-            measureProgram();
-            measureBare();
-        }
-        bareFirst = !bareFirst;
-        if (programStart.seconds < 0 || yardstick.seconds < 0) {
+        if (fairFloor)
+            sides.push_back(
+                [&] { fair = timeToWindow(QStringLiteral(VL_FAIR_WIZARD_PROGRAM), {}, environment, titled); });
+        for (std::size_t i = 0; i < sides.size(); ++i)
+            sides[(first + i) % sides.size()]();
+        first = (first + 1) % sides.size();
+        if (programStart.seconds < 0 || yardstick.seconds < 0 || (fairFloor && fair.seconds < 0)) {
             const QString fault = programStart.seconds < 0 ? programStart.fault
-                                                           : QStringLiteral("bare window: ") + yardstick.fault;
+                : yardstick.seconds < 0                    ? QStringLiteral("bare window: ") + yardstick.fault
+                                                           : QStringLiteral("fair floor: ") + fair.fault;
             state.SkipWithError(fault.toLocal8Bit().constData());
             return;
         }
         state.SetIterationTime(programStart.seconds);
         application.push_back(programStart.seconds);
         bare.push_back(yardstick.seconds);
+        if (fairFloor)
+            fairTimes.push_back(fair.seconds);
         applicationMiB.push_back(programStart.residentMiB);
         bareMiB.push_back(yardstick.residentMiB);
     }
@@ -364,6 +375,19 @@ void firstWindow(benchmark::State& state, const char* program, bool titled = fal
     state.counters["median_ms"] = 1000.0 * Paired::median(application);
     state.counters["baseline_bare_qt_window_ms"] = 1000.0 * Paired::median(bare);
     state.counters["ratio_vs_bare"] = Paired::median(application) / Paired::median(bare);
+    if (fairFloor) {
+        state.counters["fair_floor_qt_wizard_ms"] = 1000.0 * Paired::median(fairTimes);
+        state.counters["ratio_vs_fair_floor"] = Paired::median(application) / Paired::median(fairTimes);
+        const auto runs = [](const std::vector<double>& seconds) {
+            QStringList shown;
+            for (const double value : seconds)
+                shown << QString::number(1000.0 * value, 'f', 0);
+            return shown.join(QLatin1Char(' '));
+        };
+        std::fprintf(stderr, "%s runs (ms): program %s | fair floor %s | bare window %s\n",
+            drive == Drive::SetUp ? "login window" : "setup wizard",
+            qPrintable(runs(application)), qPrintable(runs(fairTimes)), qPrintable(runs(bare)));
+    }
     state.counters["rss_MiB"] = Paired::median(applicationMiB);
     state.counters["baseline_rss_MiB"] = Paired::median(bareMiB);
     state.counters["own_process_namespace"] = canIsolate() ? 1 : 0;
@@ -372,11 +396,14 @@ void firstWindow(benchmark::State& state, const char* program, bool titled = fal
 void BM_BackupFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM); }
 void BM_SyncFirstWindow_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_SYNC_PROGRAM); }
 // A fresh data folder: past the splash screen to the setup wizard.
-void BM_BackupWizard_vs_BareQtWindow(benchmark::State& state) { firstWindow(state, VL_BACKUP_PROGRAM, true); }
+void BM_BackupWizard_vs_BareQtWindow(benchmark::State& state)
+{
+    firstWindow(state, VL_BACKUP_PROGRAM, true, Drive::Fresh, true);
+}
 // A drive that holds a profile: past the splash screen to the login window.
 void BM_BackupLogin_vs_BareQtWindow(benchmark::State& state)
 {
-    firstWindow(state, VL_BACKUP_PROGRAM, true, Drive::SetUp);
+    firstWindow(state, VL_BACKUP_PROGRAM, true, Drive::SetUp, true);
 }
 
 BENCHMARK(BM_BackupFirstWindow_vs_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
