@@ -250,6 +250,8 @@ public:
     // each pass, without reading it.
     [[nodiscard]] bool due(const QString& path)
     {
+        if (!unsteady(path))
+            return true;
         const std::optional<UnsteadyFiles::Look> look = lookAt(path);
         const UnsteadyFiles::Clock::time_point at = now();
         return UnsteadyFiles::instance().with(
