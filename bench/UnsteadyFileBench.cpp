@@ -115,31 +115,40 @@ private:
     std::thread m_thread;
 };
 
-// The file of `mib` MiB under `source`, and a profile "Bench" backing it
-// up to `drive`, keeping no versions. False when the file could not be made.
-bool prepare(const QString& root, const QString& source, const QString& drive, const QString& file, qint64 mib)
-{
-    QDir().mkpath(source);
-    QDir().mkpath(drive);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray chunk(1 << 20, 'z');
-    for (qint64 i = 0; i < mib; ++i)
-        out.write(chunk);
-    out.close();
-    vlBackupControl_Reset();
-    vlBackupControl_SetDataFolder(wide(root + "/engine").c_str());
-    vlBackupControl_SetTreeFolders(wide(source).c_str(), wide(drive).c_str());
-    vlBackup_CreateProfile(L"Bench", L"", L"");
-    vlBackup_SetCurrentProfile(L"Bench", L"");
-    const QString xml = "<profile><options><engine nbRevisionToKeep=\"0\"/><syncRules><syncRule type=\"FILE\" "
-                        "location=\"LOCAL\"><targets><target>"
-        + source + "</target></targets><filters/></syncRule></syncRules></options></profile>";
-    vlBackup_UpdateCurrentProfile(wide(xml).c_str());
-    vlBackup_GetEvents(250);
-    return true;
-}
+// A temporary folder holding the file of `mib` MiB and the drive, with a
+// profile "Bench" backing up the file's folder there, keeping no versions.
+struct Places {
+    QTemporaryDir root;
+    QString source = root.path() + "/source";
+    QString drive = root.path() + "/drive";
+    QString file = source + "/disk.img";
+    QString copy = drive + "/profiles/Bench/files" + file;
+
+    // False when the file could not be made.
+    bool prepare(qint64 mib) const
+    {
+        QDir().mkpath(source);
+        QDir().mkpath(drive);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray chunk(1 << 20, 'z');
+        for (qint64 i = 0; i < mib; ++i)
+            out.write(chunk);
+        out.close();
+        vlBackupControl_Reset();
+        vlBackupControl_SetDataFolder(wide(root.path() + "/engine").c_str());
+        vlBackupControl_SetTreeFolders(wide(source).c_str(), wide(drive).c_str());
+        vlBackup_CreateProfile(L"Bench", L"", L"");
+        vlBackup_SetCurrentProfile(L"Bench", L"");
+        const QString xml = "<profile><options><engine nbRevisionToKeep=\"0\"/><syncRules><syncRule type=\"FILE\" "
+                            "location=\"LOCAL\"><targets><target>"
+            + source + "</target></targets><filters/></syncRule></syncRules></options></profile>";
+        vlBackup_UpdateCurrentProfile(wide(xml).c_str());
+        vlBackup_GetEvents(250);
+        return true;
+    }
+};
 
 void setCounters(benchmark::State& state, qint64 mib, double copies)
 {
@@ -148,41 +157,50 @@ void setCounters(benchmark::State& state, qint64 mib, double copies)
     state.counters["bytes_written"] = copies * double(mib << 20);
 }
 
+// Live backup of `file` (`mib` MiB) looking every `intervalMs`, the file
+// rewritten all along and each point of a copy's way handed to `hook`, until
+// `going` answers false for the milliseconds gone by.
+template <typename Going>
+void liveBackup(benchmark::State& state, const QString& file, qint64 mib, int intervalMs,
+    void (*hook)(const char*, void*), Going going)
+{
+    vlBackupControl_SetLiveInterval(intervalMs);
+    g_copiesRead = 0;
+    g_passes = 0;
+    vlBackupControl_SetCopyPointHook(hook, nullptr);
+    {
+        Rewriter rewriter(file, mib << 20);
+        QElapsedTimer clock;
+        clock.start();
+        vlBackup_StartSync(L"live");
+        while (going(clock.elapsed())) {
+            vlBackup_GetEvents(250); // as the application polls
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        vlBackup_StopSync(L"live");
+        vlBackupControl_WaitForWork(600000);
+    }
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    vlBackup_GetEvents(250);
+}
+
 void BM_LiveBackupOfAFileRewrittenAllTheTime(benchmark::State& state)
 {
     const qint64 mib = fromEnvironment("VL_BENCH_UNSTEADY_MIB", 1024);
     const qint64 seconds = fromEnvironment("VL_BENCH_UNSTEADY_SECONDS", 60);
-    QTemporaryDir root;
-    const QString source = root.path() + "/source";
-    const QString drive = root.path() + "/drive";
-    const QString file = source + "/disk.img";
-    const QString copy = drive + "/profiles/Bench/files" + file;
+    const Places places;
     for (auto _ : state) {
-        if (!prepare(root.path(), source, drive, file, mib)) {
+        if (!places.prepare(mib)) {
             state.SkipWithError("the file could not be made");
             return;
         }
-        vlBackupControl_SetLiveInterval(1000);
-        g_copiesRead = 0;
-        vlBackupControl_SetCopyPointHook(&countCopies, nullptr);
         double firstCopyMs = -1;
-        {
-            Rewriter rewriter(file, mib << 20);
-            QElapsedTimer clock;
-            clock.start();
-            vlBackup_StartSync(L"live");
-            while (clock.elapsed() < seconds * 1000) {
-                vlBackup_GetEvents(250); // as the application polls
-                if (firstCopyMs < 0 && QFileInfo::exists(copy))
-                    firstCopyMs = double(clock.elapsed());
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-            vlBackup_StopSync(L"live");
-            vlBackupControl_WaitForWork(600000);
-        }
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        vlBackup_GetEvents(250);
+        liveBackup(state, places.file, mib, 1000, &countCopies, [&](qint64 elapsed) {
+            if (firstCopyMs < 0 && QFileInfo::exists(places.copy))
+                firstCopyMs = double(elapsed);
+            return elapsed < seconds * 1000;
+        });
         const double copies = double(g_copiesRead.load());
         setCounters(state, mib, copies);
         state.counters["ms_to_first_copy"] = firstCopyMs;
@@ -208,35 +226,17 @@ void BM_LiveBackupOfAFileRewrittenAllTheTimeForAnHour(benchmark::State& state)
     }
     const qint64 mib = fromEnvironment("VL_BENCH_UNSTEADY_MIB", 1024);
     const qint64 hour = fromEnvironment("VL_BENCH_UNSTEADY_HOUR_SECONDS", 3600);
-    QTemporaryDir root;
-    const QString source = root.path() + "/source";
-    const QString drive = root.path() + "/drive";
-    const QString file = source + "/disk.img";
+    const Places places;
     for (auto _ : state) {
-        if (!prepare(root.path(), source, drive, file, mib)) {
+        if (!places.prepare(mib)) {
             state.SkipWithError("the file could not be made");
             return;
         }
-        vlBackupControl_SetLiveInterval(kCompressedIntervalMs);
-        g_copiesRead = 0;
-        g_passes = 0;
-        vlBackupControl_SetCopyPointHook(&countCopiesAndPasses, nullptr);
         qint64 passed = 0; // of the engine's clock, in ms
-        {
-            Rewriter rewriter(file, mib << 20);
-            QElapsedTimer clock;
-            clock.start();
-            vlBackup_StartSync(L"live");
-            while ((passed = clock.elapsed() + g_passes.load() * (1000 - kCompressedIntervalMs)) < hour * 1000) {
-                vlBackup_GetEvents(250);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-            vlBackup_StopSync(L"live");
-            vlBackupControl_WaitForWork(600000);
-        }
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        vlBackup_GetEvents(250);
+        liveBackup(state, places.file, mib, kCompressedIntervalMs, &countCopiesAndPasses, [&](qint64 elapsed) {
+            passed = elapsed + g_passes.load() * (1000 - kCompressedIntervalMs);
+            return passed < hour * 1000;
+        });
         const double copies = double(g_copiesRead.load());
         setCounters(state, mib, copies);
         state.counters["engine_seconds"] = double(passed) / 1000.0;
