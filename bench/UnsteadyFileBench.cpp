@@ -1,12 +1,18 @@
 // Live backup of one large file (VL_BENCH_UNSTEADY_MIB, default 1024) that a
 // program rewrites all the time, block after block from its start to its
-// end and again (a virtual disk, a mail box), for VL_BENCH_UNSTEADY_SECONDS
-// (default 60), live backup looking every second: how soon a copy of it is on
-// the drive (ms_to_first_copy; the drive's copy appears whole, by a rename),
-// how many whole copies live backup reads of it a minute (copies_per_minute)
-// and the bytes those copies write to the drive (bytes_written). A file
-// never still is copied a bounded number of times in a pass and then at
-// longer and longer intervals: the counters show the work stays bounded.
+// end and again (a virtual disk, a mail box), live backup looking every
+// second. Two measures, each counting the whole copies live backup reads of
+// it (full_copies) and the bytes those copies write to the drive
+// (bytes_written: each copy writes the file whole):
+// - the first minute (VL_BENCH_UNSTEADY_SECONDS, default 60) in real time,
+//   with how soon a copy of it is on the drive (ms_to_first_copy; the
+//   drive's copy appears whole, by a rename);
+// - an hour of live backup, the engine's clock moved on by the second each
+//   pass would have waited (its passes 10 ms apart instead of a second),
+//   where the engine can be told so (vlBackupControl_AdvanceClock and its
+//   "live-pass" point); an engine without it is skipped with a word.
+// A file never still is copied a bounded number of times in a pass and then
+// at waits that grow in time: the counters show the work stays bounded.
 #include "vlBackup.h"
 #include "vlBackupControl.h"
 
@@ -18,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,11 +51,27 @@ qint64 fromEnvironment(const char* name, qint64 fallback)
 }
 
 std::atomic<qint64> g_copiesRead { 0 };
+std::atomic<qint64> g_passes { 0 };
 
 void countCopies(const char* point, void*)
 {
     if (std::strcmp(point, "copy-read") == 0)
         ++g_copiesRead;
+}
+
+using AdvanceClock = void (*)(long long milliseconds);
+AdvanceClock g_advance = nullptr;
+constexpr int kCompressedIntervalMs = 10;
+
+// Each pass spans a second of the engine's clock: the interval it really
+// waited, and the rest of the second moved on.
+void countCopiesAndPasses(const char* point, void* user)
+{
+    countCopies(point, user);
+    if (std::strcmp(point, "live-pass") == 0) {
+        ++g_passes;
+        g_advance(1000 - kCompressedIntervalMs);
+    }
 }
 
 // Rewrites the file block after block until told to stop.
@@ -91,32 +115,30 @@ private:
     std::thread m_thread;
 };
 
-void BM_LiveBackupOfAFileRewrittenAllTheTime(benchmark::State& state)
-{
-    const qint64 mib = fromEnvironment("VL_BENCH_UNSTEADY_MIB", 1024);
-    const qint64 seconds = fromEnvironment("VL_BENCH_UNSTEADY_SECONDS", 60);
+// A temporary folder holding the file of `mib` MiB and the drive, with a
+// profile "Bench" backing up the file's folder there, keeping no versions.
+struct Places {
     QTemporaryDir root;
-    const QString source = root.path() + "/source";
-    const QString drive = root.path() + "/drive";
-    const QString file = source + "/disk.img";
-    QDir().mkpath(source);
-    QDir().mkpath(drive);
+    QString source = root.path() + "/source";
+    QString drive = root.path() + "/drive";
+    QString file = source + "/disk.img";
+    QString copy = drive + "/profiles/Bench/files" + file;
+
+    // False when the file could not be made.
+    bool prepare(qint64 mib) const
     {
+        QDir().mkpath(source);
+        QDir().mkpath(drive);
         QFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("the file could not be made");
-            return;
-        }
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
         const QByteArray chunk(1 << 20, 'z');
         for (qint64 i = 0; i < mib; ++i)
             out.write(chunk);
-    }
-    const QString copy = drive + "/profiles/Bench/files" + file;
-    for (auto _ : state) {
+        out.close();
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(wide(root.path() + "/engine").c_str());
         vlBackupControl_SetTreeFolders(wide(source).c_str(), wide(drive).c_str());
-        vlBackupControl_SetLiveInterval(1000);
         vlBackup_CreateProfile(L"Bench", L"", L"");
         vlBackup_SetCurrentProfile(L"Bench", L"");
         const QString xml = "<profile><options><engine nbRevisionToKeep=\"0\"/><syncRules><syncRule type=\"FILE\" "
@@ -124,41 +146,112 @@ void BM_LiveBackupOfAFileRewrittenAllTheTime(benchmark::State& state)
             + source + "</target></targets><filters/></syncRule></syncRules></options></profile>";
         vlBackup_UpdateCurrentProfile(wide(xml).c_str());
         vlBackup_GetEvents(250);
-        g_copiesRead = 0;
-        vlBackupControl_SetCopyPointHook(&countCopies, nullptr);
-        double firstCopyMs = -1;
-        {
-            Rewriter rewriter(file, mib << 20);
-            QElapsedTimer clock;
-            clock.start();
-            vlBackup_StartSync(L"live");
-            while (clock.elapsed() < seconds * 1000) {
-                vlBackup_GetEvents(250); // as the application polls
-                if (firstCopyMs < 0 && QFileInfo::exists(copy))
-                    firstCopyMs = double(clock.elapsed());
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-            vlBackup_StopSync(L"live");
-            vlBackupControl_WaitForWork(600000);
+        return true;
+    }
+};
+
+void setCounters(benchmark::State& state, qint64 mib, double copies)
+{
+    state.counters["file_mib"] = double(mib);
+    state.counters["full_copies"] = copies;
+    state.counters["bytes_written"] = copies * double(mib << 20);
+}
+
+// Live backup of `file` (`mib` MiB) looking every `intervalMs`, the file
+// rewritten all along and each point of a copy's way handed to `hook`, until
+// `going` answers false for the milliseconds gone by.
+template <typename Going>
+void liveBackup(benchmark::State& state, const QString& file, qint64 mib, int intervalMs,
+    void (*hook)(const char*, void*), Going going)
+{
+    vlBackupControl_SetLiveInterval(intervalMs);
+    g_copiesRead = 0;
+    g_passes = 0;
+    vlBackupControl_SetCopyPointHook(hook, nullptr);
+    {
+        Rewriter rewriter(file, mib << 20);
+        QElapsedTimer clock;
+        clock.start();
+        vlBackup_StartSync(L"live");
+        while (going(clock.elapsed())) {
+            vlBackup_GetEvents(250); // as the application polls
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        vlBackup_GetEvents(250);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        vlBackup_StopSync(L"live");
+        vlBackupControl_WaitForWork(600000);
+    }
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    vlBackup_GetEvents(250);
+}
+
+void BM_LiveBackupOfAFileRewrittenAllTheTime(benchmark::State& state)
+{
+    const qint64 mib = fromEnvironment("VL_BENCH_UNSTEADY_MIB", 1024);
+    const qint64 seconds = fromEnvironment("VL_BENCH_UNSTEADY_SECONDS", 60);
+    const Places places;
+    for (auto _ : state) {
+        if (!places.prepare(mib)) {
+            state.SkipWithError("the file could not be made");
+            return;
+        }
+        double firstCopyMs = -1;
+        liveBackup(state, places.file, mib, 1000, &countCopies, [&](qint64 elapsed) {
+            if (firstCopyMs < 0 && QFileInfo::exists(places.copy))
+                firstCopyMs = double(elapsed);
+            return elapsed < seconds * 1000;
+        });
         const double copies = double(g_copiesRead.load());
-        state.counters["file_mib"] = double(mib);
+        setCounters(state, mib, copies);
         state.counters["ms_to_first_copy"] = firstCopyMs;
-        state.counters["copies_read"] = copies;
         state.counters["copies_per_minute"] = copies * 60.0 / double(seconds);
-        state.counters["bytes_written"] = copies * double(mib << 20);
         // Said also when no copy came, which a skipped benchmark's counters do not show.
-        std::fprintf(stderr, "%lld MiB for %lld s: %.0f copies read, first copy on the drive after %s\n", mib, seconds,
-            copies, firstCopyMs < 0 ? "none came" : (QByteArray::number(firstCopyMs, 'f', 0) + " ms").constData());
+        std::fprintf(stderr, "%lld MiB for %lld s: %.0f full copies, %.1f GiB written to the drive, first copy on the "
+                             "drive after %s\n",
+            mib, seconds, copies, copies * double(mib) / 1024.0,
+            firstCopyMs < 0 ? "none came" : (QByteArray::number(firstCopyMs, 'f', 0) + " ms").constData());
         if (firstCopyMs < 0)
             state.SkipWithError("no copy of the file was on the drive: nothing was measured");
     }
 }
 
+// An hour of the engine's clock (VL_BENCH_UNSTEADY_HOUR_SECONDS, default
+// 3600): a second each pass, and the real time its copies took besides.
+void BM_LiveBackupOfAFileRewrittenAllTheTimeForAnHour(benchmark::State& state)
+{
+    g_advance = reinterpret_cast<AdvanceClock>(::dlsym(RTLD_DEFAULT, "vlBackupControl_AdvanceClock"));
+    if (!g_advance) {
+        state.SkipWithError("this engine's clock cannot be moved on: its hour is not measured");
+        return;
+    }
+    const qint64 mib = fromEnvironment("VL_BENCH_UNSTEADY_MIB", 1024);
+    const qint64 hour = fromEnvironment("VL_BENCH_UNSTEADY_HOUR_SECONDS", 3600);
+    const Places places;
+    for (auto _ : state) {
+        if (!places.prepare(mib)) {
+            state.SkipWithError("the file could not be made");
+            return;
+        }
+        qint64 passed = 0; // of the engine's clock, in ms
+        liveBackup(state, places.file, mib, kCompressedIntervalMs, &countCopiesAndPasses, [&](qint64 elapsed) {
+            passed = elapsed + g_passes.load() * (1000 - kCompressedIntervalMs);
+            return passed < hour * 1000;
+        });
+        const double copies = double(g_copiesRead.load());
+        setCounters(state, mib, copies);
+        state.counters["engine_seconds"] = double(passed) / 1000.0;
+        state.counters["passes"] = double(g_passes.load());
+        std::fprintf(stderr, "%lld MiB for %.0f s of the engine's clock (%lld passes): %.0f full copies, %.1f GiB "
+                             "written to the drive\n",
+            mib, double(passed) / 1000.0, qint64(g_passes.load()), copies, copies * double(mib) / 1024.0);
+    }
+}
+
 BENCHMARK(BM_LiveBackupOfAFileRewrittenAllTheTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LiveBackupOfAFileRewrittenAllTheTimeForAnHour)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -62,7 +62,8 @@ VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
 // written as temporaries, not yet durable), "batch-durable" (made durable,
 // not yet renamed into place), "batch-renamed" (in place and their folders
 // flushed, not yet reported), "version-set-aside" (a replaced copy moved to
-// its versions, which are not trimmed yet), and "restore-written", "restore-durable",
+// its versions, which are not trimmed yet), "live-pass" (a pass of live
+// backup begins, before it looks at the files), and "restore-written", "restore-durable",
 // "restore-renamed" for a restore's batch, "record-write" (a profile's
 // records decided on, about to be written), and "key-from-password" (a
 // profile's key about to be sealed with its password when it is made, or
@@ -84,6 +85,10 @@ VLBACKUP_API void vlBackupControl_FailNextFlush(int error);
 VLBACKUP_API void vlBackupControl_SetDriveStall(int milliseconds);
 // How often a live run looks for changed files (default 1000).
 VLBACKUP_API void vlBackupControl_SetLiveInterval(int milliseconds);
+// Moves the clock that times live backup's waits between the copies of a
+// file never still forward by `milliseconds`, as if that time had passed
+// (back to the real clock at reset).
+VLBACKUP_API void vlBackupControl_AdvanceClock(long long milliseconds);
 // Waits until the backup run, the restore, the online run and the size
 // estimate have ended (a live run ends only when stopped). Returns 1 when done, 0 on time-out.
 VLBACKUP_API int vlBackupControl_WaitForWork(int timeoutMs);

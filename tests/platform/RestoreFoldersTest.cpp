@@ -426,6 +426,60 @@ TEST_F(RestoreFoldersTest, RestoreCutShortThenDoneAgainGivesEveryFolderItsDate)
     }
 }
 
+// A restore to the original place over a home that partly stands: each
+// folder that stood (the home, the restored folder, one emptied, one only
+// passed through) keeps the date it had before, however many files went
+// into it; each folder the restore made has its backed-up date.
+TEST_F(RestoreFoldersTest, RestoreInPlaceKeepsTheDatesOfFoldersThatStood)
+{
+    const qint64 old = QDateTime::currentDateTime().addDays(-30).toSecsSinceEpoch();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            write(docs() + QStringLiteral("/f%1/g%2/file.txt").arg(i).arg(j), "content");
+    write(docs() + QStringLiteral("/top.txt"), "top");
+    int n = 0;
+    for (const auto& [path, entry] : folderDates(docs())) {
+        setDate(docs() + path, old + n, 100 + n);
+        ++n;
+    }
+    setDate(home(), old - 1, 1);
+    const std::map<QString, Entry> backedUp = folderDates(docs());
+    openProfileOn(docs(), L"Home", L"", 0);
+    ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+
+    // f0 is gone and comes back whole; f1 stands emptied, with a date of
+    // the person's; f2 stands whole but for one file; top.txt is gone.
+    QDir(docs() + QStringLiteral("/f0")).removeRecursively();
+    QDir(docs() + QStringLiteral("/f1/g0")).removeRecursively();
+    ASSERT_TRUE(QFile::remove(docs() + QStringLiteral("/f1/g1/file.txt")));
+    ASSERT_TRUE(QFile::remove(docs() + QStringLiteral("/f2/g1/file.txt")));
+    ASSERT_TRUE(QFile::remove(docs() + QStringLiteral("/top.txt")));
+    setDate(docs() + QStringLiteral("/f1"), old - 7, 7);
+    setDate(docs() + QStringLiteral("/f1/g1"), old - 8, 8);
+    setDate(docs() + QStringLiteral("/f2/g1"), old - 9, 9);
+    setDate(docs(), old - 10, 10);
+    const std::map<QString, Entry> before = folderDates(home());
+
+    const auto restored = restore(QStringLiteral("device:") + docs(), QString());
+    ASSERT_EQ(elementOf(restored.back(), L"status"), L"COMPLETE");
+    EXPECT_EQ(read(docs() + QStringLiteral("/top.txt")), QByteArray("top"));
+    EXPECT_EQ(read(docs() + QStringLiteral("/f1/g1/file.txt")), QByteArray("content"));
+    const std::map<QString, Entry> after = folderDates(home());
+    for (const auto& [path, entry] : before) {
+        SCOPED_TRACE("stood: " + (path.isEmpty() ? std::string("the home") : path.toStdString()));
+        ASSERT_EQ(after.count(path), 1u);
+        EXPECT_EQ(after.at(path).seconds, entry.seconds);
+        EXPECT_EQ(after.at(path).nanoseconds, entry.nanoseconds);
+    }
+    for (const QString& made : { QStringLiteral("/f0"), QStringLiteral("/f0/g0"), QStringLiteral("/f0/g1"),
+             QStringLiteral("/f1/g0") }) {
+        SCOPED_TRACE("made: " + made.toStdString());
+        ASSERT_EQ(after.count(QStringLiteral("/docs") + made), 1u);
+        EXPECT_EQ(after.at(QStringLiteral("/docs") + made).seconds, backedUp.at(made).seconds);
+        EXPECT_EQ(after.at(QStringLiteral("/docs") + made).nanoseconds, backedUp.at(made).nanoseconds);
+    }
+}
+
 // A tree deeper than the folders a restore keeps open on its way comes back
 // whole, into a folder chosen and over a part of it that stood, every
 // folder it made with its date.

@@ -6,6 +6,7 @@
 
 #include <QDomDocument>
 #include <QHash>
+#include <QSet>
 #include <QTextStream>
 
 #include <dirent.h>
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -147,41 +150,148 @@ QString whyNotCopied(const QString& path, const drive::DriveCopy& copies, const 
     return QStringLiteral("%1 could not be written to the drive: it was not backed up.").arg(path);
 }
 
+// The files found never still, for the engine's life: a Backup pressed or
+// live backup taken up again keeps their waits, so that each of them costs
+// one copy kept as read, not the copies that find it never still again.
+// Forgotten once a copy finds the file still; at most kMostFiles, the one
+// whose next copy comes first dropped for a new one. Each is told by its
+// profile's drive folder and its path. Kept in memory only: after a restart
+// the first pass finds a file never still again, as it does a new one.
+class UnsteadyFiles
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    // What a look at the file finds, without reading it.
+    struct Look {
+        qint64 size = 0;
+        struct timespec modified {
+        };
+        struct timespec changed {
+        };
+        bool operator==(const Look& other) const
+        {
+            return size == other.size && same(modified, other.modified) && same(changed, other.changed);
+        }
+        static bool same(const struct timespec& a, const struct timespec& b)
+        {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        }
+    };
+    struct File {
+        Clock::duration wait {}; // before the copy after the last one kept as read
+        Clock::time_point next {}; // of that copy
+        std::optional<Look> look; // at the pass before, since its last copy
+        bool lookTakes = true; // a look that finds it still may copy it before its wait is over
+        bool takenByLook = false; // its copy under way is one a look found it still for
+    };
+
+    static UnsteadyFiles& instance()
+    {
+        // Never destroyed: a run cut off at the process's exit may still ask.
+        static UnsteadyFiles& files = *new UnsteadyFiles;
+        return files;
+    }
+
+    // Calls `use` with the file's record when it has one; its answer, else `otherwise`.
+    template <typename Use>
+    auto with(const QString& key, Use use, decltype(use(std::declval<File&>())) otherwise)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_files.find(key);
+        return found == m_files.end() ? otherwise : use(found->second);
+    }
+    // The file's record, made when it has none.
+    template <typename Use> void update(const QString& key, Use use)
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_files.find(key);
+        if (found == m_files.end()) {
+            if (m_files.size() >= kMostFiles) {
+                m_files.erase(std::min_element(m_files.begin(), m_files.end(),
+                    [](const auto& a, const auto& b) { return a.second.next < b.second.next; }));
+            }
+            found = m_files.emplace(key, File {}).first;
+        }
+        use(found->second);
+    }
+    void forget(const QString& key)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.erase(key);
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.clear();
+    }
+
+private:
+    static constexpr std::size_t kMostFiles = 4096;
+    std::mutex m_mutex;
+    std::map<QString, File> m_files;
+};
+
+std::atomic<long long> g_clockMovedMs { 0 };
+
 // The files a run failed to copy, and what it said of each: a failure is
 // said again only when the file changed or fails otherwise. And the files
 // found never still, copied as they were read: each is said so once a run,
-// and live backup copies it again only after a number of passes that doubles
-// each time it is still being written.
+// and live backup copies it again only once a wait that doubles with each
+// such copy, up to an hour, is over, or at the pass after one that found it
+// as it finds it now: standing still.
 class Failures
 {
 public:
-    void beginPass() { ++m_pass; }
-    // False while a file never still waits for its next copy.
-    [[nodiscard]] bool due(const QString& path) const
+    explicit Failures(const QString& driveFolder)
+        : m_driveFolder(driveFolder)
+    { }
+
+    // False while a file never still waits for its next copy. Looks at it
+    // each pass, without reading it.
+    [[nodiscard]] bool due(const QString& path)
     {
-        const auto unsteady = m_unsteady.constFind(path);
-        return unsteady == m_unsteady.constEnd() || unsteady->retryAt <= m_pass;
+        if (!unsteady(path))
+            return true;
+        const std::optional<UnsteadyFiles::Look> look = lookAt(path);
+        const UnsteadyFiles::Clock::time_point at = now();
+        return UnsteadyFiles::instance().with(
+            key(path),
+            [&](UnsteadyFiles::File& file) {
+                // Gone, or no longer a file: its copy says what became of it.
+                if (!look)
+                    return true;
+                const bool still = file.look && *file.look == *look;
+                file.look = look;
+                file.takenByLook = at < file.next && still && file.lookTakes;
+                return at >= file.next || file.takenByLook;
+            },
+            true);
     }
     // Found never still before: its next copy is kept as read at once, not copied again and again first.
-    [[nodiscard]] bool unsteady(const QString& path) const { return m_unsteady.contains(path); }
+    [[nodiscard]] bool unsteady(const QString& path)
+    {
+        return UnsteadyFiles::instance().with(key(path), [](UnsteadyFiles::File&) { return true; }, false);
+    }
     // Its copy was kept as read; true when that is news to the run.
     bool keptAsRead(const QString& path)
     {
-        Unsteady& unsteady = m_unsteady[path];
-        unsteady.kept = std::min(unsteady.kept + 1, kMostDoublings);
-        unsteady.retryAt = m_pass + (std::uint64_t(1) << unsteady.kept);
-        return !std::exchange(unsteady.said, true);
+        UnsteadyFiles::instance().update(key(path), [](UnsteadyFiles::File& file) {
+            file.wait = file.wait == UnsteadyFiles::Clock::duration {} ? kFirstWait
+                                                                       : std::min<UnsteadyFiles::Clock::duration>(
+                                                                           file.wait * 2, kLongestWait);
+            file.next = now() + file.wait;
+            file.look.reset();
+            // A look found it still, and the copy did not: none takes it again before its wait is over.
+            file.lookTakes = !file.takenByLook;
+            file.takenByLook = false;
+        });
+        if (m_saidUnsteady.contains(path))
+            return false;
+        m_saidUnsteady.insert(path);
+        return true;
     }
     // Copied as it stood still: copied as any other from now on.
-    void still(const QString& path)
-    {
-        if (const auto unsteady = m_unsteady.find(path); unsteady != m_unsteady.end()) {
-            unsteady->kept = 0;
-            unsteady->retryAt = 0;
-            if (!unsteady->said)
-                m_unsteady.erase(unsteady);
-        }
-    }
+    void still(const QString& path) { UnsteadyFiles::instance().forget(key(path)); }
 
     // True when this failure is news.
     bool news(const Pending& file, const QString& why)
@@ -196,6 +306,22 @@ public:
     void copied(const QString& path) { m_said.remove(path); }
 
 private:
+    // The wait after the first copy kept as read, and the longest: a file
+    // written all day is copied whole a few dozen times.
+    static constexpr std::chrono::minutes kFirstWait { 1 };
+    static constexpr std::chrono::hours kLongestWait { 1 };
+
+    QString key(const QString& path) const { return m_driveFolder + QLatin1Char('\n') + path; }
+
+    static std::optional<UnsteadyFiles::Look> lookAt(const QString& path)
+    {
+        struct stat info {
+        };
+        if (::lstat(selection::toNative(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            return std::nullopt;
+        return UnsteadyFiles::Look { qint64(info.st_size), info.st_mtim, info.st_ctim };
+    }
+
     struct Said {
         qint64 size = 0;
         qint64 modifiedMs = 0;
@@ -206,15 +332,8 @@ private:
         }
     };
     QHash<QString, Said> m_said;
-    // Passes waited at most between two copies of a file never still: 2^6.
-    static constexpr int kMostDoublings = 6;
-    struct Unsteady {
-        int kept = 0; // copies kept as read in a row
-        std::uint64_t retryAt = 0; // the pass that copies it next
-        bool said = false; // its warning, once a run
-    };
-    QHash<QString, Unsteady> m_unsteady;
-    std::uint64_t m_pass = 0;
+    QSet<QString> m_saidUnsteady; // its warning, once a run
+    QString m_driveFolder;
 };
 
 class Copier
@@ -232,7 +351,6 @@ public:
         m_budget = drive::availableBytes(plan.driveFolder);
         if (plan.freeSpaceLimit >= 0)
             m_budget = std::min(m_budget, plan.freeSpaceLimit);
-        m_failures.beginPass();
     }
 
     // False when stopped. A copy is reported once it is durable on the drive,
@@ -241,12 +359,13 @@ public:
     // few times, unless it then stands as its copy holds it; the last time,
     // one still changing is kept as it was read and said backed up with a
     // warning. One found so before is kept as read at its first copy, and
-    // copied only once its wait is over (Failures).
-    bool copyAll(const std::vector<Pending>& all, const Folders& folders)
+    // with `waits` (a live pass) copied only once its wait is over or it
+    // stands still (Failures).
+    bool copyAll(const std::vector<Pending>& all, const Folders& folders, bool waits)
     {
         std::vector<Pending> pending;
         std::copy_if(all.begin(), all.end(), std::back_inserter(pending),
-            [this](const Pending& file) { return m_failures.due(file.path); });
+            [this, waits](const Pending& file) { return !waits || m_failures.due(file.path); });
         bool going = copyRound(pending, true, false);
         for (int round = 1; going && !m_changed.empty() && round <= kRecopies; ++round)
             going = copyRound(stillChanged(std::exchange(m_changed, {})), false, round == kRecopies);
@@ -701,6 +820,19 @@ std::wstring itemEvent(const QString& original, const wchar_t* status)
 
 std::wstring interruptedEnd() { return endEvent(false); }
 
+std::chrono::steady_clock::time_point now()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_clockMovedMs.load());
+}
+
+void advanceClock(std::chrono::milliseconds by) { g_clockMovedMs += by.count(); }
+
+void forgetUnsteady()
+{
+    UnsteadyFiles::instance().clear();
+    g_clockMovedMs = 0;
+}
+
 namespace {
 
 // Why a pass ended when its drive went: gone, or another folder in its place.
@@ -740,12 +872,13 @@ void watch(const Plan& plan, Worker& worker, Failures failures, bool away)
         }
         // Its look writes nothing: a stop while it looks (a password change,
         // a log off) ends it as one between passes; it copies only as a pass.
+        drive::reachedPoint("live-pass");
         Copier live(plan, worker, failures);
         Folders walked;
         const std::vector<Pending> changed = changedFiles(plan, live.copies(), worker.stopFlag(), walked);
         if (!worker.pass())
             return;
-        const bool whole = live.copyAll(changed, walked);
+        const bool whole = live.copyAll(changed, walked, true);
         if (live.copies().driveLost()) {
             // Gone during the pass: said once, and watched for as when it went between passes.
             worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing. ") + plan.driveAway) });
@@ -775,10 +908,10 @@ void backup(const Plan& plan, Worker& worker)
         worker.postEnd({ reasonEvent(QStringLiteral("Nothing was backed up. ") + plan.driveAway
                              + QStringLiteral(" Live backup backs up once the drive is back.")),
             endEvent(false) });
-        watch(plan, worker, {}, true);
+        watch(plan, worker, Failures(plan.driveFolder), true);
         return;
     }
-    Failures failures;
+    Failures failures(plan.driveFolder);
     Copier copier(plan, worker, failures);
     QStringList unreadable;
     Folders folders;
@@ -802,7 +935,7 @@ void backup(const Plan& plan, Worker& worker)
         begin.push_back(reasonEvent(problem));
     worker.post(std::move(begin));
     // A pass whose drive went or was swapped is not complete: what stands there now is not counted.
-    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending, folders) && !copier.copies().driveLost();
+    const bool complete = !worker.stopFlag().load() && copier.copyAll(pending, folders, false) && !copier.copies().driveLost();
     const bool driveGone = copier.copies().driveLost();
     std::vector<std::wstring> last;
     if (driveGone)

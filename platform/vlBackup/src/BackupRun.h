@@ -19,6 +19,7 @@
 #include "Selection.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -87,5 +88,12 @@ unsigned revisionsOf(const QString& profileXml);
 QString rulesOf(const QString& profileXml);
 
 std::wstring itemEvent(const QString& original, const wchar_t* status);
+
+// The clock of the waits between the copies of a file never still: the
+// steady clock, moved on by advanceClock (time a test lets pass at once).
+std::chrono::steady_clock::time_point now();
+void advanceClock(std::chrono::milliseconds by);
+// Forgets the files found never still, and the clock moved on.
+void forgetUnsteady();
 
 } // namespace vl::engine::run

@@ -42,6 +42,7 @@ RestoreFolders::Held RestoreFolders::rootOf(const std::string& root, bool create
     }
     if (!folder.isOpen())
         return nullptr;
+    stood(root, root, folder.fd());
     return m_roots.emplace(root, std::make_shared<const vl::guarded::Folder>(std::move(folder))).first->second;
 }
 
@@ -113,6 +114,8 @@ RestoreFolders::Reached RestoreFolders::reach(const std::string& root, const std
         else if (made && !at->sync())
             reached.error = errno ? errno : EIO;
         adopt(walked, root, next.fd(), made);
+        if (!made)
+            stood(walked, root, next.fd());
         at = std::make_shared<const vl::guarded::Folder>(std::move(next));
         if (chained)
             m_chain.emplace_back(walked, at);
@@ -131,6 +134,15 @@ void RestoreFolders::adopt(const std::string& path, const std::string& root, int
         m_own.emplace(path, root);
 }
 
+void RestoreFolders::stood(const std::string& path, const std::string& root, int fd)
+{
+    struct stat info {
+    };
+    if (m_stood.count(path) || ::fstat(fd, &info) != 0)
+        return;
+    m_stood.emplace(path, Stood { root, info.st_mtim });
+}
+
 void RestoreFolders::date(bool whole)
 {
     const std::map<std::string, std::string> own = m_own; // reaching them again may find more
@@ -143,6 +155,19 @@ void RestoreFolders::date(bool whole)
         const struct timespec times[2] = { { 0, UTIME_OMIT }, m_dates.at(path) };
         if (::futimens(reached.folder->fd(), times) == 0 && whole)
             (void)::fremovexattr(reached.folder->fd(), kMark);
+    }
+    // What the restore put in a folder that stood, or made in it, changed its date: it gets back the one it had.
+    const std::map<std::string, Stood> stood = m_stood;
+    for (const auto& [path, before] : stood) {
+        if (vl::guarded::WriteGate::shut())
+            return;
+        if (m_own.count(path))
+            continue;
+        const Reached reached = reach(before.root, path, false);
+        if (!reached.folder)
+            continue;
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, before.date };
+        (void)::futimens(reached.folder->fd(), times);
     }
 }
 

@@ -13,8 +13,9 @@
 // having given it its backed-up date: a restore cut short (Stop, the drive
 // pulled, the program quit) leaves its folders known as its own, so that the
 // next restore gives them their dates once it has filled them, while a
-// folder that stood before keeps the date the person's own changes give it.
-// Dates are set through the folder reached, never by path.
+// folder that stood before keeps the date it had when the restore first
+// reached it: what the restore put in it does not date it. Dates are set
+// through the folder reached, never by path.
 
 #include "GuardedFolder.h"
 
@@ -50,8 +51,9 @@ public:
     Reached reach(const std::string& root, const std::string& path, bool create);
 
     // Gives each folder of the restore that is its own (made by it or by one
-    // cut short) its backed-up date, through the folder reached again;
-    // `whole`: the restore ended whole, and they are the person's from now on.
+    // cut short) its backed-up date, and each that stood the date it had
+    // before, through the folder reached again; `whole`: the restore ended
+    // whole, and its own are the person's from now on.
     void date(bool whole);
 
     // The mark a folder a restore made carries until it has its date.
@@ -64,6 +66,8 @@ private:
     vl::guarded::Folder openPart(const vl::guarded::Folder& at, const std::string& part, const std::string& path,
         bool create, bool& made) const;
     void adopt(const std::string& path, const std::string& root, int fd, bool made);
+    // Notes the date of the folder `path`, open as `fd`, that stood before the restore wrote in it.
+    void stood(const std::string& path, const std::string& root, int fd);
 
     // The folders last reached, the root first: the next reach goes on from
     // the deepest that holds its folder. Only so deep, so that what a
@@ -74,6 +78,11 @@ private:
     std::map<std::string, Held> m_roots;
     std::map<std::string, std::string> m_own; // folder -> the root it is reached from
     std::set<std::string> m_looked; // folders whose mark was looked at
+    struct Stood {
+        std::string root; // it is reached from
+        struct timespec date; // as it was first reached
+    };
+    std::map<std::string, Stood> m_stood;
 };
 
 } // namespace vl::engine::tree

@@ -5,6 +5,7 @@
 
 #include "Engine.h"
 
+#include "BackupRun.h"
 #include "DriveCopy.h"
 #include "OnlineAccounts.h"
 #include "RunJobs.h"
@@ -35,6 +36,11 @@ void vlBackupControl_SetDriveStall(int milliseconds) { Worker::stall(millisecond
 void vlBackupControl_SetLiveInterval(int milliseconds)
 {
     RunJobs::instance().liveIntervalMs = std::max(1, milliseconds);
+}
+
+void vlBackupControl_AdvanceClock(long long milliseconds)
+{
+    run::advanceClock(std::chrono::milliseconds(std::max(0LL, milliseconds)));
 }
 
 void vlBackupControl_SetOnlineSupported(int supported) { RunJobs::instance().controlOnlineService(supported != 0); }

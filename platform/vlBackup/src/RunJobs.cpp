@@ -2,6 +2,7 @@
 
 #include "RunJobs.h"
 
+#include "BackupRun.h"
 #include "DriveCopy.h"
 
 #include "GuardedFile.h"
@@ -115,6 +116,7 @@ void RunJobs::reset()
     drive::setBatchFiles(0);
     drive::failNextFlush(0);
     drive::forgetUnconfirmed();
+    run::forgetUnsteady();
     freeSpaceLimit = -1;
     itemDelayMs = 0;
     holdAfterItems = 0;
