@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -309,6 +310,51 @@ TEST_F(DriveAwayTest, BackupWhoseDriveGoesEndsAtOnceWithOneReason)
         backupEvents();
         if (c.pull == Pull::Gone)
             ASSERT_TRUE(QDir().mkpath(drive()));
+    }
+}
+
+// The drive pulled at a given moment of a pass with one copy to make:
+// before the pass reached its drive folder, while the copy is written, or
+// once its batch is written and before the flush. Whatever the copy then
+// fails with, the run ends INTERRUPTED with the one reason, none said of
+// the file; no later look at the drive is left to find it gone.
+TEST_F(DriveAwayTest, BackupWhoseDriveGoesAtAnyMomentOfItsPassEndsWithOneReason)
+{
+    struct Moment {
+        const char* name;
+        const char* point;
+    };
+    const Moment moments[] = {
+        { "before the pass reached its drive folder", "copy-asked" },
+        { "while the copy is written", "copy-read" },
+        { "once the batch is written, before its flush", "batch-written" },
+    };
+    for (const Moment& moment : moments) {
+        for (const Case& c : kPulls) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + c.name);
+            restart();
+            profileWithALetter();
+            ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+            write(home() + QStringLiteral("/Letters/letter.txt"), "the letter, changed");
+
+            pullAt(moment.point, 1, c.pull);
+            const auto events = backUp();
+            stopPulling();
+            ASSERT_TRUE(pulled());
+            EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
+            EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not the file's";
+            EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+            EXPECT_FALSE(saysBackedUp(events));
+            EXPECT_EQ(whereTheDriveWas(), QStringList());
+            ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+            backupEvents();
+            if (c.pull == Pull::MovedAway)
+                plugBackIn();
+            vlBackup_LogOffCurrentProfile();
+            backupEvents();
+            if (c.pull == Pull::Gone)
+                ASSERT_TRUE(QDir().mkpath(drive()));
+        }
     }
 }
 
