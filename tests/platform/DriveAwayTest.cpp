@@ -130,6 +130,35 @@ protected:
         vlBackupControl_SetCopyPointHook(&pullNow, nullptr);
     }
     static bool pulled() { return g_puller.pulled.load(); }
+    // A backup whose drive is pulled at the `after`-th time it reaches
+    // `point`: it ends INTERRUPTED with the one reason, not one a file, and
+    // makes nothing where the drive was. Its events.
+    std::vector<std::wstring> backUpPulledAt(const char* point, int after, Pull pull)
+    {
+        pullAt(point, after, pull);
+        const auto events = backUp();
+        stopPulling();
+        EXPECT_TRUE(pulled());
+        EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
+        EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
+        EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+        EXPECT_EQ(whereTheDriveWas(), QStringList());
+        return events;
+    }
+    // Once the work the pull cut short has ended: the drive back in place
+    // (an empty folder where one gone was), the profile logged off.
+    void afterThePull(Pull pull)
+    {
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+        backupEvents();
+        if (pull == Pull::MovedAway)
+            plugBackIn();
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+        if (pull == Pull::Gone) {
+            ASSERT_TRUE(QDir().mkpath(drive()));
+        }
+    }
     static void stopPulling()
     {
         vlBackupControl_SetCopyPointHook(nullptr, nullptr);
@@ -284,17 +313,10 @@ TEST_F(DriveAwayTest, BackupWhoseDriveGoesEndsAtOnceWithOneReason)
         ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
         manyFiles(kFiles);
 
-        pullAt("copy-asked", 50, c.pull);
-        const auto events = backUp();
-        stopPulling();
-        ASSERT_TRUE(pulled());
-        EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
-        EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
-        EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+        const auto events = backUpPulledAt("copy-asked", 50, c.pull);
         EXPECT_TRUE(holds(events, L"sys_event", L"The backup stopped there"));
         // At most the batches on their way when it went are said failed, not every file left.
         EXPECT_LT(count(events, L"sync_item", L"<status>ERROR</status>"), 100);
-        EXPECT_EQ(whereTheDriveWas(), QStringList());
         ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
         backupEvents();
 
@@ -337,23 +359,8 @@ TEST_F(DriveAwayTest, BackupWhoseDriveGoesAtAnyMomentOfItsPassEndsWithOneReason)
             ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
             write(home() + QStringLiteral("/Letters/letter.txt"), "the letter, changed");
 
-            pullAt(moment.point, 1, c.pull);
-            const auto events = backUp();
-            stopPulling();
-            ASSERT_TRUE(pulled());
-            EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
-            EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not the file's";
-            EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
-            EXPECT_FALSE(saysBackedUp(events));
-            EXPECT_EQ(whereTheDriveWas(), QStringList());
-            ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
-            backupEvents();
-            if (c.pull == Pull::MovedAway)
-                plugBackIn();
-            vlBackup_LogOffCurrentProfile();
-            backupEvents();
-            if (c.pull == Pull::Gone)
-                ASSERT_TRUE(QDir().mkpath(drive()));
+            EXPECT_FALSE(saysBackedUp(backUpPulledAt(moment.point, 1, c.pull)));
+            afterThePull(c.pull);
         }
     }
 }
@@ -380,14 +387,7 @@ TEST_F(DriveAwayTest, RestoreWhoseDriveGoesEndsAtOnceWithOneReason)
         EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
         EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
         EXPECT_LT(count(events, L"fs_event", L"NOT_COPIED"), 10);
-        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
-        backupEvents();
-        if (c.pull == Pull::MovedAway)
-            plugBackIn();
-        vlBackup_LogOffCurrentProfile();
-        backupEvents();
-        if (c.pull == Pull::Gone)
-            ASSERT_TRUE(QDir().mkpath(drive()));
+        afterThePull(c.pull);
     }
 }
 

@@ -138,6 +138,17 @@ protected:
         }
     }
 
+    // The engine reset (a job stuck in a call is cut off) and started again
+    // on the same folders, the profile open.
+    void nextEngine()
+    {
+        StandInEngineTest::SetUp();
+        vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
+        vlBackupControl_SetCopyBatch(2);
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+        backupEvents();
+    }
+
     static long count(const std::vector<std::wstring>& events, const wchar_t* type)
     {
         return std::count_if(events.begin(), events.end(), [type](const std::wstring& e) { return typeOf(e) == type; });
@@ -1030,12 +1041,8 @@ TEST_F(JobOrderTest, RunCutOffAtResetLeavesTheNextEnginesRunItsOwn)
 
     // The next engine on the same folders; its run passes the hook.
     const auto began = std::chrono::steady_clock::now();
-    StandInEngineTest::SetUp();
+    nextEngine();
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(vl::engine::Worker::kCutOffMs));
-    vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
-    vlBackupControl_SetCopyBatch(2);
-    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
-    backupEvents();
     points.hookAgain();
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
     points.release();
@@ -1066,10 +1073,7 @@ TEST_F(JobOrderTest, DeletionCutOffAtResetHoldsNothingOfTheNextEngineUp)
     const pid_t held = points.waitHeld(kEventWaitMs);
     ASSERT_NE(held, 0) << "the deletion never began";
 
-    StandInEngineTest::SetUp();
-    vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
-    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
-    backupEvents();
+    nextEngine();
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
     EXPECT_NE(eventsUntil(L"sync_end").back().find(L"COMPLETE"), std::wstring::npos);
     ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
