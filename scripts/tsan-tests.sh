@@ -61,8 +61,6 @@ done
 # poller, the tray agent's channel), and the sync engine's pass writes its
 # copies on two threads beside its committer: each program runs whole, in
 # one process.
-# The report inside the C library's time zone code is suppressed by its
-# function in tests/tsan.supp.
 cmake --build "$build_dir" --target test_bridge test_controller test_sync --parallel "${VL_TSAN_JOBS:-$(nproc)}"
 for program in bridge/test_bridge controller/test_controller sync/test_sync; do
     echo "== $program"

@@ -26,3 +26,19 @@ const char* __ubsan_default_options()
 }
 
 }
+
+#if defined(__SANITIZE_THREAD__)
+#include <cstdlib>
+
+namespace {
+
+// With TZ unset, every tzset() (Qt calls it for local times, on any thread)
+// frees and copies again the C library's own copy of the zone's name, under
+// the library's lock, which ThreadSanitizer cannot see. Named as the default
+// it is (Qt reads ":/etc/localtime" as the system's zone), before any thread
+// starts, the library keeps its copy: a zone changed while threads run is
+// still reported.
+const bool g_zoneNamed = ::setenv("TZ", ":/etc/localtime", 0) == 0;
+
+} // namespace
+#endif

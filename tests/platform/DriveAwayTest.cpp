@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -129,6 +130,35 @@ protected:
         vlBackupControl_SetCopyPointHook(&pullNow, nullptr);
     }
     static bool pulled() { return g_puller.pulled.load(); }
+    // A backup whose drive is pulled at the `after`-th time it reaches
+    // `point`: it ends INTERRUPTED with the one reason, not one a file, and
+    // makes nothing where the drive was. Its events.
+    std::vector<std::wstring> backUpPulledAt(const char* point, int after, Pull pull)
+    {
+        pullAt(point, after, pull);
+        const auto events = backUp();
+        stopPulling();
+        EXPECT_TRUE(pulled());
+        EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
+        EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
+        EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+        EXPECT_EQ(whereTheDriveWas(), QStringList());
+        return events;
+    }
+    // Once the work the pull cut short has ended: the drive back in place
+    // (an empty folder where one gone was), the profile logged off.
+    void afterThePull(Pull pull)
+    {
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+        backupEvents();
+        if (pull == Pull::MovedAway)
+            plugBackIn();
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+        if (pull == Pull::Gone) {
+            ASSERT_TRUE(QDir().mkpath(drive()));
+        }
+    }
     static void stopPulling()
     {
         vlBackupControl_SetCopyPointHook(nullptr, nullptr);
@@ -283,17 +313,10 @@ TEST_F(DriveAwayTest, BackupWhoseDriveGoesEndsAtOnceWithOneReason)
         ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
         manyFiles(kFiles);
 
-        pullAt("copy-asked", 50, c.pull);
-        const auto events = backUp();
-        stopPulling();
-        ASSERT_TRUE(pulled());
-        EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
-        EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
-        EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+        const auto events = backUpPulledAt("copy-asked", 50, c.pull);
         EXPECT_TRUE(holds(events, L"sys_event", L"The backup stopped there"));
         // At most the batches on their way when it went are said failed, not every file left.
         EXPECT_LT(count(events, L"sync_item", L"<status>ERROR</status>"), 100);
-        EXPECT_EQ(whereTheDriveWas(), QStringList());
         ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
         backupEvents();
 
@@ -309,6 +332,36 @@ TEST_F(DriveAwayTest, BackupWhoseDriveGoesEndsAtOnceWithOneReason)
         backupEvents();
         if (c.pull == Pull::Gone)
             ASSERT_TRUE(QDir().mkpath(drive()));
+    }
+}
+
+// The drive pulled at a given moment of a pass with one copy to make:
+// before the pass reached its drive folder, while the copy is written, or
+// once its batch is written and before the flush. Whatever the copy then
+// fails with, the run ends INTERRUPTED with the one reason, none said of
+// the file; no later look at the drive is left to find it gone.
+TEST_F(DriveAwayTest, BackupWhoseDriveGoesAtAnyMomentOfItsPassEndsWithOneReason)
+{
+    struct Moment {
+        const char* name;
+        const char* point;
+    };
+    const Moment moments[] = {
+        { "before the pass reached its drive folder", "copy-asked" },
+        { "while the copy is written", "copy-read" },
+        { "once the batch is written, before its flush", "batch-written" },
+    };
+    for (const Moment& moment : moments) {
+        for (const Case& c : kPulls) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + c.name);
+            restart();
+            profileWithALetter();
+            ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+            write(home() + QStringLiteral("/Letters/letter.txt"), "the letter, changed");
+
+            EXPECT_FALSE(saysBackedUp(backUpPulledAt(moment.point, 1, c.pull)));
+            afterThePull(c.pull);
+        }
     }
 }
 
@@ -334,14 +387,7 @@ TEST_F(DriveAwayTest, RestoreWhoseDriveGoesEndsAtOnceWithOneReason)
         EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one a file";
         EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
         EXPECT_LT(count(events, L"fs_event", L"NOT_COPIED"), 10);
-        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
-        backupEvents();
-        if (c.pull == Pull::MovedAway)
-            plugBackIn();
-        vlBackup_LogOffCurrentProfile();
-        backupEvents();
-        if (c.pull == Pull::Gone)
-            ASSERT_TRUE(QDir().mkpath(drive()));
+        afterThePull(c.pull);
     }
 }
 

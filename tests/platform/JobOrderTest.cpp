@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -47,6 +48,63 @@ bool threadEnded(pid_t tid, int timeoutMs)
     }
     return true;
 }
+
+// Holds the first engine thread that reaches a point until released, and
+// tells which thread it is. Never freed: a thread cut off at teardown may
+// still be in the hook as the test ends.
+class CutOffHold
+{
+public:
+    static CutOffHold& at(const char* point)
+    {
+        static CutOffHold& hold = *new CutOffHold;
+        {
+            std::lock_guard lock(hold.m_mutex);
+            hold.m_point = point;
+            hold.m_held = 0;
+            ++hold.m_round;
+            hold.m_wake.notify_all();
+        }
+        hold.hookAgain();
+        return hold;
+    }
+    // Hooked again after a reset: the next engine passes the point once the held thread is let go.
+    void hookAgain() { vlBackupControl_SetCopyPointHook(&CutOffHold::reached, this); }
+    // The held thread, 0 on time-out.
+    pid_t waitHeld(int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_held != 0; });
+        return m_held;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = m_round;
+        m_wake.notify_all();
+    }
+
+private:
+    static void reached(const char* point, void* user)
+    {
+        auto& self = *static_cast<CutOffHold*>(user);
+        std::unique_lock lock(self.m_mutex);
+        if (self.m_point != point || self.m_held != 0)
+            return;
+        self.m_held = ::gettid();
+        self.m_wake.notify_all();
+        // A thread held in an earlier test goes once that one let it go or a new test began.
+        const std::uint64_t round = self.m_round;
+        self.m_wake.wait(lock, [&self, round] { return self.m_released == round || self.m_round != round; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_point;
+    pid_t m_held = 0;
+    std::uint64_t m_round = 0;
+    std::uint64_t m_released = 0;
+};
 
 class JobOrderTest : public vl::test::StandInEngineTest
 {
@@ -78,6 +136,17 @@ protected:
                 EXPECT_EQ(open, 1) << "an item outside its run";
             }
         }
+    }
+
+    // The engine reset (a job stuck in a call is cut off) and started again
+    // on the same folders, the profile open.
+    void nextEngine()
+    {
+        StandInEngineTest::SetUp();
+        vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
+        vlBackupControl_SetCopyBatch(2);
+        ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
+        backupEvents();
     }
 
     static long count(const std::vector<std::wstring>& events, const wchar_t* type)
@@ -963,58 +1032,20 @@ TEST_F(JobOrderTest, RunCutOffWhileSettingAVersionAsideRenamesNothingAfterTheCut
 // nothing of it on its way out.
 TEST_F(JobOrderTest, RunCutOffAtResetLeavesTheNextEnginesRunItsOwn)
 {
-    // Holds the first thread that makes a batch durable until released. Kept
-    // past the test: the cut-off thread may still be in the hook as it ends.
-    struct Points {
-        std::mutex mutex;
-        std::condition_variable wake;
-        pid_t held = 0;
-        bool released = false;
-        static void reached(const char* point, void* user)
-        {
-            auto& self = *static_cast<Points*>(user);
-            std::unique_lock lock(self.mutex);
-            if (std::string(point) != "batch-durable" || self.held != 0)
-                return;
-            self.held = ::gettid();
-            self.wake.notify_all();
-            self.wake.wait(lock, [&self] { return self.released; });
-        }
-    };
-    static Points& points = *new Points;
-    {
-        std::lock_guard lock(points.mutex);
-        points.held = 0;
-        points.released = false;
-    }
-    const auto release = [] {
-        std::lock_guard lock(points.mutex);
-        points.released = true;
-        points.wake.notify_all();
-    };
+    CutOffHold& points = CutOffHold::at("batch-durable");
     // Whatever fails, the held thread is let go.
-    const auto releaseAtEnd = qScopeGuard(release);
-    vlBackupControl_SetCopyPointHook(&Points::reached, &points);
+    const auto releaseAtEnd = qScopeGuard([&points] { points.release(); });
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
-    pid_t held = 0;
-    {
-        std::unique_lock lock(points.mutex);
-        ASSERT_TRUE(points.wake.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return points.held != 0; }))
-            << "the run never made a batch durable";
-        held = points.held;
-    }
+    const pid_t held = points.waitHeld(kEventWaitMs);
+    ASSERT_NE(held, 0) << "the run never made a batch durable";
 
     // The next engine on the same folders; its run passes the hook.
     const auto began = std::chrono::steady_clock::now();
-    StandInEngineTest::SetUp();
+    nextEngine();
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(vl::engine::Worker::kCutOffMs));
-    vlBackupControl_SetTreeFolders(wide(m_source.path()).c_str(), wide(m_drive.path()).c_str());
-    vlBackupControl_SetCopyBatch(2);
-    ASSERT_STREQ(vlBackup_SetCurrentProfile(L"Home", L""), kSuccess);
-    backupEvents();
-    vlBackupControl_SetCopyPointHook(&Points::reached, &points);
+    points.hookAgain();
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
-    release();
+    points.release();
     std::vector<std::wstring> events = eventsUntil(L"sync_end");
     EXPECT_TRUE(events.back().find(L"COMPLETE") != std::wstring::npos);
     ASSERT_TRUE(threadEnded(held, kEventWaitMs)) << "the cut-off thread never ended";
@@ -1029,6 +1060,33 @@ TEST_F(JobOrderTest, RunCutOffAtResetLeavesTheNextEnginesRunItsOwn)
         QDirIterator copies(m_drive.path(), { QStringLiteral("f%1.txt").arg(i) }, QDir::Files, QDirIterator::Subdirectories);
         EXPECT_TRUE(copies.hasNext()) << "f" << i << ".txt was not backed up by the next engine";
     }
+}
+
+// Reset while a deletion is held in a call past the cut-off: the next
+// engine counts no deletion of the old one, and a backup, a restore and a
+// deletion asked of it go ahead while the held call has not returned.
+TEST_F(JobOrderTest, DeletionCutOffAtResetHoldsNothingOfTheNextEngineUp)
+{
+    CutOffHold& points = CutOffHold::at("profile-delete");
+    const auto releaseAtEnd = qScopeGuard([&points] { points.release(); });
+    ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccess);
+    const pid_t held = points.waitHeld(kEventWaitMs);
+    ASSERT_NE(held, 0) << "the deletion never began";
+
+    nextEngine();
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+    EXPECT_NE(eventsUntil(L"sync_end").back().find(L"COMPLETE"), std::wstring::npos);
+    ASSERT_STREQ(vlBackup_StartRestore(wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
+                     wide(m_source.path() + QStringLiteral("/out")).c_str()),
+        kSuccess);
+    EXPECT_NE(eventsUntil(L"copy_end").back().find(L"COMPLETE"), std::wstring::npos);
+    ASSERT_STREQ(vlBackup_DeleteProfile(L"Home"), kSuccess);
+    eventsUntil(L"deleteprofile_end");
+    EXPECT_EQ(std::wstring(vlBackup_ListProfiles()).find(L"Home"), std::wstring::npos);
+
+    points.release();
+    ASSERT_TRUE(threadEnded(held, kEventWaitMs)) << "the cut-off deletion never ended";
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
 }
 
 // The same at the worker itself: it goes (its engine torn down) while its job

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -1046,20 +1045,38 @@ TEST_F(RestoreFidelityTest, VersionsWithinOneSecondAreEachKeptAndDroppedOldestFi
 // second time through keeps its own name beside one of the first, and the
 // versions are ordered, and dropped, by the time each was saved, not by the
 // hour their names show.
-TEST_F(RestoreFidelityTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTheOrderSaved)
+class ClocksGoBackTest : public RestoreFidelityTest
 {
-    const QByteArray zone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const auto restoreZone = qScopeGuard([&zone, hadZone] {
-        if (hadZone)
-            qputenv("TZ", zone);
+protected:
+    // The zone is changed while no thread of the engine runs: the C library
+    // reads TZ unguarded as the engine's threads take local times.
+    void SetUp() override
+    {
+        vlBackupControl_Reset();
+        m_hadZone = qEnvironmentVariableIsSet("TZ");
+        m_zone = qgetenv("TZ");
+        // Eastern time: on 3 November 2024 at 02:00 daylight time the clocks go back to 01:00.
+        qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0");
+        ::tzset();
+        RestoreFidelityTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RestoreFidelityTest::TearDown();
+        if (m_hadZone)
+            qputenv("TZ", m_zone);
         else
             qunsetenv("TZ");
         ::tzset();
-    });
-    // Eastern time: on 3 November 2024 at 02:00 daylight time the clocks go back to 01:00.
-    qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0");
-    ::tzset();
+    }
+
+private:
+    bool m_hadZone = false;
+    QByteArray m_zone;
+};
+
+TEST_F(ClocksGoBackTest, VersionsOfTheHourRepeatedWhenClocksGoBackAreKeptInTheOrderSaved)
+{
     struct Save {
         const char* content;
         qint64 utc;

@@ -565,7 +565,10 @@ private:
                 continue;
             }
             m_budget += said->file.size;
-            if (m_copies.driveLost()) {
+            // A batch the drive's going failed (its copies never written, its
+            // flush failed) is looked at here: the pass may have no copy left
+            // to ask with.
+            if (driveGone(true)) {
                 // Lost with the drive, which the pass's end names once: not each file's own failure.
                 events.push_back(itemEvent(said->file.path, L"ERROR"));
                 continue;

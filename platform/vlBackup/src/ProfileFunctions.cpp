@@ -207,21 +207,27 @@ std::wstring deletionRefused(Emitter& events, const std::wstring& name, const st
     return Engine::instance().fail(L"65754", L"MEDIUM", refused);
 }
 
-// Counts a deletion until it has said its end, or, stopped before, until it goes.
+// Counts a deletion until it has said its end, or, stopped before, until it
+// goes; in the count of the engine it began in. Made under the state lock.
 class CountedDeletion
 {
 public:
-    CountedDeletion() { ++RunJobs::instance().deletions; }
+    CountedDeletion()
+        : m_count(RunJobs::instance().deletions)
+    {
+        ++*m_count;
+    }
     ~CountedDeletion() { end(); }
     CountedDeletion(const CountedDeletion&) = delete;
     CountedDeletion& operator=(const CountedDeletion&) = delete;
     void end()
     {
         if (m_counted.exchange(false))
-            --RunJobs::instance().deletions;
+            --*m_count;
     }
 
 private:
+    const std::shared_ptr<std::atomic_int> m_count;
     std::atomic_bool m_counted{ true };
 };
 
@@ -398,7 +404,7 @@ const wchar_t* vlBackup_DeleteProfile(const wchar_t* profileName)
         if (jobs.run.working() || jobs.restore.working())
             return deletionRefused(events, name, L"a backup run or a restore is in progress");
         // A deletion asked after it would stop it at its turn (one worker's jobs follow the last asked).
-        if (jobs.deletions > 0)
+        if (*jobs.deletions > 0)
             return deletionRefused(events, name, L"a profile is being deleted. Delete it once that has ended.");
         // The deletion follows a stopped run or restore that may still write;
         // whatever it follows, the disk's work is the job's, not the call's.

@@ -219,7 +219,7 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     if (jobs.closing())
         return engine.fail(L"65750", L"MEDIUM",
             L"No backup was started: the profile is being logged off, once the run or restore before has ended");
-    if (jobs.deletions > 0)
+    if (*jobs.deletions > 0)
         return engine.fail(L"65750", L"MEDIUM",
             L"No backup was started: a profile is being deleted. Start it once that has ended.");
     const QString profile = qt(engine.profiles().current);

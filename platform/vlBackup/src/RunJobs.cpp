@@ -130,6 +130,7 @@ void RunJobs::reset()
     // What jobs read under the state lock is reset under it too.
     const auto lock = Engine::instance().locked();
     runProfile.clear();
+    deletions = std::make_shared<std::atomic_int>(0);
     session = 0;
     closingSession = 0;
     logOffAsked = false;

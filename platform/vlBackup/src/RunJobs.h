@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,7 +50,10 @@ public:
     std::atomic_bool stopAsked{ false };
     // Deletions waiting for a stopped run or restore: nothing new starts
     // before them (a run waiting for that restore would wait for them too).
-    std::atomic_int deletions{ 0 };
+    // Each engine counts its own: a deletion cut off at teardown, still held
+    // in its call, counts down the count it began with, never the next
+    // engine's. Replaced only under the engine's state lock.
+    std::shared_ptr<std::atomic_int> deletions = std::make_shared<std::atomic_int>(0);
     // Live backup itself was told to end (a stop of the "live" kind, a log
     // off): a pass asked for during it does not take up watching again.
     std::atomic_bool liveEnds{ false };

@@ -62,7 +62,7 @@ std::wstring restoreTargets(const std::vector<tree::Target>& targets, const wcha
     // run may still write, and a stopped restore is followed.
     const bool liveGoesOn = jobs.run.working() && jobs.liveRun;
     // Nor beside a deletion, whose copies it would read while they go.
-    if (jobs.deletions > 0)
+    if (*jobs.deletions > 0)
         return engine.fail(L"65750", L"MEDIUM", L"Nothing was restored: a profile is being deleted. Restore once that has ended.");
     if ((jobs.run.writing() && !liveGoesOn) || jobs.restore.working())
         return engine.fail(L"65750", L"MEDIUM", L"A backup run or a restore is in progress");

@@ -18,6 +18,10 @@
 #include <QDir>
 #include <QPointer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -74,6 +78,9 @@ BackupSetupController::~BackupSetupController()
     // A key being made finishes first; its answer then goes nowhere.
     if (keyWork.joinable())
         keyWork.join();
+    keyDoneWatch.reset();
+    if (keyDone >= 0)
+        ::close(keyDone);
     profileModel.reset();
     appActionController.reset();
     actionController.reset();
@@ -288,6 +295,13 @@ void BackupSetupController::offWindowThread(
 {
     workingOn = state;
     keyAnswerTaker = done;
+    if (keyDone < 0) {
+        keyDone = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (keyDone >= 0) {
+            keyDoneWatch = std::make_unique<QSocketNotifier>(keyDone, QSocketNotifier::Read);
+            connect(keyDoneWatch.get(), &QSocketNotifier::activated, this, &BackupSetupController::slot_keyWorkDone);
+        }
+    }
     // The job before has handed its answer over: its thread is ending.
     if (keyWork.joinable())
         keyWork.join();
@@ -298,14 +312,20 @@ void BackupSetupController::offWindowThread(
             const std::lock_guard lock(keyAnswerMutex);
             keyAnswer = std::move(answer);
         }
-        // By name and without arguments: the answer itself goes through the
-        // mutex, a hand-over ThreadSanitizer sees, not through Qt's queue.
-        QMetaObject::invokeMethod(this, "slot_keyWorkDone", Qt::QueuedConnection);
+        // The window's thread is woken through the counter it watches: nothing
+        // of Qt is made on this thread, whose hand-over through Qt's queue
+        // would go under a lock ThreadSanitizer cannot see.
+        const std::uint64_t one = 1;
+        if (keyDone < 0 || ::write(keyDone, &one, sizeof one) != ssize_t(sizeof one))
+            QMetaObject::invokeMethod(this, "slot_keyWorkDone", Qt::QueuedConnection);
     });
 }
 
 void BackupSetupController::slot_keyWorkDone()
 {
+    std::uint64_t woken = 0;
+    if (keyDone >= 0)
+        (void)::read(keyDone, &woken, sizeof woken);
     std::optional<vl::core::RequestResult> answer;
     {
         const std::lock_guard lock(keyAnswerMutex);

@@ -6,8 +6,10 @@
 
 #include <QObject>
 #include <QSharedPointer>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -125,7 +127,10 @@ private:
 
     // One job at a time; the destructor waits for it, so no thread outlives the wizard.
     std::thread keyWork;
-    // The job's answer, handed from its thread to the window's.
+    // The job's answer, handed from its thread to the window's; the job then
+    // counts one on `keyDone`, which the window's thread watches.
+    int keyDone = -1;
+    std::unique_ptr<QSocketNotifier> keyDoneWatch;
     std::mutex keyAnswerMutex;
     std::optional<vl::core::RequestResult> keyAnswer;
     void (BackupSetupController::*keyAnswerTaker)(const vl::core::RequestResult&) = nullptr;
