@@ -108,12 +108,21 @@ TEST_F(SyncEngineOrder, DeletionAnswersAtOnceAndTheWindowsCallsGoOnMeanwhile)
 {
     synchronise();
     holdAt("deleting", "Travel");
-    vlSync_DeleteProfile(L"Travel", -1);
-    EXPECT_EQ(status(), L"") << "taken";
+    std::future<void> done;
+    // Released before any call still held is waited for.
+    const auto release = qScopeGuard([this] { hold.release(); });
+    std::wstring taken = L"no answer";
+    ASSERT_TRUE(answersWhileHeld(
+        [&taken] {
+            vlSync_DeleteProfile(L"Travel", -1);
+            taken = status();
+        },
+        done))
+        << "the deletion was made inside the call";
+    EXPECT_EQ(taken, L"") << "taken";
     ASSERT_TRUE(hold.waitReached());
     eventsUntil(L"<delete state=\"start\"/>");
 
-    std::future<void> done;
     std::wstring list;
     ASSERT_TRUE(answersWhileHeld(
         [&list] {
