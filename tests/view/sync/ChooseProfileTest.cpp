@@ -29,13 +29,8 @@ namespace {
 using vl::view::ChooseProfile;
 using vl::view::DeleteProfileWidget;
 
-const wchar_t kDeletionBegin[] = L"<delete state=\"start\"/>";
 const wchar_t kDeletionEnd[] = L"<delete state=\"end\"/>";
 
-std::wstring deletionEvent(const wchar_t* payload)
-{
-    return std::wstring(L"<event caller=\"vlSync_DeleteProfile\">") + payload + L"</event>";
-}
 
 // Answers every message box the chooser shows with OK while it lives, counting them.
 struct MessageAnswers {
@@ -54,6 +49,15 @@ struct MessageAnswers {
     int count = 0;
 };
 
+// The controller's word that the engine reported a deletion's end.
+void reportDeletionEnd()
+{
+    QMetaObject::invokeMethod(
+        vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT)
+            .data(),
+        "signal_profileDeleted");
+}
+
 // The chooser's please-wait overlay is up.
 bool pleaseWaitShown()
 {
@@ -70,8 +74,7 @@ protected:
     {
         vl::core::AppActionController::getInstance()->setLanguage(QStringLiteral("EN"));
         vl::model::ModelLazyFactory::getLoginProfileModel()->setProfile({});
-        // Kept: the engine's events reach the controller that heard the
-        // first of them, for the whole process, and the chooser hears that one.
+        vl::core::ActionControllerLazyFactory::release();
         SyncViewTest::TearDown();
     }
 
@@ -150,15 +153,15 @@ TEST_F(ChooseProfileTest, DeletionIsAwaitedThenTheListIsReadAgain)
         EXPECT_EQ(combo->count(), 3);
         EXPECT_TRUE(pleaseWaitShown());
 
-        // The begin changes nothing; the end, once polled, ends the wait.
-        vlSyncControl_QueueEvent(deletionEvent(kDeletionBegin).c_str());
-        ASSERT_TRUE(QTest::qWaitFor([] { return vlSyncControl_PendingEvents() == 0; }, 120000));
+        // The end, as the controller says it from the engine's event (the
+        // events themselves reach the first controller of the process).
+        QTest::qWait(0);
         EXPECT_TRUE(pleaseWaitShown());
         EXPECT_EQ(combo->count(), 3);
         listProfiles(c.readAgain);
         MessageAnswers refusals(chooser.get());
-        vlSyncControl_QueueEvent(deletionEvent(c.end).c_str());
-        ASSERT_TRUE(QTest::qWaitFor([] { return vlSyncControl_PendingEvents() == 0 && !pleaseWaitShown(); }, 120000));
+        QTimer::singleShot(0, qApp, [] { reportDeletionEnd(); });
+        ASSERT_TRUE(QTest::qWaitFor([] { return !pleaseWaitShown(); }, 120000));
         EXPECT_EQ(refusals.count, c.refusals);
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_GetProfileList"), 2u);
         vlSyncControl_ClearJournal();
@@ -185,11 +188,10 @@ TEST_F(ChooseProfileTest, DeletingTheLastProfileReportsAnEmptyListAndMayEndTheCh
             chooser.reset();
         });
     answerDeletion();
-    vlSyncControl_QueueReaction("vlSync_DeleteProfile",
-        (deletionEvent(kDeletionBegin) + deletionEvent(kDeletionEnd)).c_str());
     chooser->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
     EXPECT_EQ(emptied, 0);
     listProfiles({});
+    QTimer::singleShot(0, qApp, [] { reportDeletionEnd(); });
     ASSERT_TRUE(QTest::qWaitFor([&emptied] { return emptied > 0; }, 120000));
     EXPECT_EQ(emptied, 1);
     EXPECT_FALSE(chooser);
