@@ -39,7 +39,9 @@ namespace vl::sync {
 // batch's "written" may come before a batch's "flushed": the two share that
 // flush); "ended" with
 // "sync" or "restore" once a pass has let go of all it held, before its end
-// is said.
+// is said. Beside the passes: "reading" with the path of a profile's record
+// or the engines' settings file before it is read, "deleting" with a
+// profile's name before its folder is removed.
 using StepHook = void (*)(const char* step, const char* detail);
 void setStepHook(StepHook hook);
 void reportStep(const char* step, const QByteArray& detail);

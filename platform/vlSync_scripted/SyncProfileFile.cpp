@@ -1,6 +1,7 @@
 #include "SyncProfileFile.h"
 
 #include "GuardedFile.h"
+#include "SyncBatch.h"
 
 #include <QStringList>
 
@@ -101,6 +102,7 @@ QString escaped(const QString& value)
 
 ProfileFile ProfileFile::read(const std::filesystem::path& file)
 {
+    reportStep("reading", QByteArray::fromStdString(file.string()));
     ProfileFile profile;
     const auto stored = guarded::read(file, kMostBytes);
     if (stored.failure == guarded::Failure::Missing)

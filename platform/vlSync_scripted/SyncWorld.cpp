@@ -382,7 +382,9 @@ std::wstring logXml(crypto::Outcome outcome, int error, int action, const std::w
 // documents); empty when that home cannot be used.
 QString personsHome()
 {
-    const auto settings = vl::scripting::readEngineSettings(vl::scripting::defaultEngineFolder() / "engine.ini");
+    const fs::path file = vl::scripting::defaultEngineFolder() / "engine.ini";
+    reportStep("reading", QFile::encodeName(QString::fromStdString(file.string())));
+    const auto settings = vl::scripting::readEngineSettings(file);
     const auto home = vl::scripting::personsHome(settings);
     return home.path.empty() ? QString() : QDir::cleanPath(QString::fromStdString(home.path.string()));
 }
@@ -390,6 +392,30 @@ QString personsHome()
 std::wstring runEvent(const std::wstring& payload)
 {
     return L"<event caller=\"vlSync_StartSync\">" + payload + L"</event>";
+}
+
+std::wstring deletionEvent(const std::wstring& payload)
+{
+    return L"<event caller=\"vlSync_DeleteProfile\">" + payload + L"</event>";
+}
+
+const char kBeingDeleted[] = "No synchronisation or restore was started: a profile is being deleted. Start it once "
+                             "that has ended.";
+
+// Removes a profile's folder from the drive: empty when gone, else the error.
+std::wstring removeProfile(const std::wstring& drive, const std::wstring& name)
+{
+    if (!guarded::isPresent(native(QDir(fromWide(drive)).filePath(kDataFolder + QStringLiteral("/profiles/") + fromWide(name)))))
+        return error(2, "There is no such profile.");
+    // By the names' bytes, which Qt cannot give for a name that is not UTF-8,
+    // through folder handles: a link on the drive, inside the profile or on
+    // the way to it, is removed or refused, never followed.
+    const FolderHandle profiles = FolderHandle::open(QFile::encodeName(fromWide(drive)))
+                                      .below(QFile::encodeName(kDataFolder + QStringLiteral("/profiles")));
+    reportStep("deleting", QFile::encodeName(fromWide(name)));
+    if (!removeTree(profiles, QFile::encodeName(fromWide(name))))
+        return error(5, "The profile's folder on the drive cannot be removed.");
+    return {};
 }
 
 } // namespace
@@ -400,6 +426,7 @@ SyncWorld::SyncWorld(EventSink events)
 
 SyncWorld::~SyncWorld()
 {
+    endDeletions();
     m_stop = true;
     joinRun();
     endEstimate(2);
@@ -448,6 +475,8 @@ SyncWorld::Answer SyncWorld::createProfile(
         return { error(1, "The engine is not started."), 0, 0 };
     if (!isSafeName(fromWide(name)))
         return { error(3, "This name cannot be a profile's."), 0, 0 };
+    if (isBeingDeleted(name))
+        return { error(6, "A profile of this name is being deleted. Create it once that has ended."), 0, 0 };
     const QString folder = fromWide(profileFolder(name));
     const fs::path file = native(folder + QLatin1Char('/') + kProfileFile);
     if (guarded::isPresent(file))
@@ -477,13 +506,8 @@ SyncWorld::Answer SyncWorld::createProfile(
 SyncWorld::Answer SyncWorld::setCurrentProfile(const std::wstring& name)
 {
     std::lock_guard lock(m_mutex);
-    m_current.clear();
-    m_open = false;
-    m_key.reset();
-    m_restoreFolders.clear();
-    m_pendingFileTypes.reset();
-    m_pendingFolders.reset();
-    if (m_drive.empty() || !isSafeName(fromWide(name)) || !guarded::isPresent(profileFile(name))
+    forgetOpenProfile();
+    if (m_drive.empty() || !isSafeName(fromWide(name)) || isBeingDeleted(name) || !guarded::isPresent(profileFile(name))
         || !isRealProfileFolder(m_drive, name))
         return { error(2, "There is no such profile."), 0, 0 };
     m_current = name;
@@ -551,6 +575,7 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
         return { error(2, "There is no such profile."), 0, 0 };
     m_open = false;
     m_key.reset();
+    m_saved.reset();
     if (!isRealProfileFolder(m_drive, m_current))
         return { error(2, "There is no such profile."), 0, 0 };
     const QString pin = fromWide(password);
@@ -594,6 +619,7 @@ SyncWorld::Answer SyncWorld::loadCurrentProfile(const std::wstring& password)
     removeUpgradeJournal(folder);
     m_key = std::move(key);
     m_open = true;
+    m_saved = std::move(profile);
     return {};
 }
 
@@ -602,22 +628,77 @@ SyncWorld::Answer SyncWorld::deleteProfile(const std::wstring& name)
     std::lock_guard lock(m_mutex);
     if (m_drive.empty() || !isSafeName(fromWide(name)))
         return { error(2, "There is no such profile."), 0, 0 };
-    const fs::path folder = native(fromWide(profileFolder(name)));
-    if (!guarded::isPresent(folder))
-        return { error(2, "There is no such profile."), 0, 0 };
-    if (m_current == name) {
-        m_current.clear();
-        m_open = false;
-        m_key.reset();
+    if (isBeingDeleted(name))
+        return { error(6, "This profile is already being deleted."), 0, 0 };
+    if (m_current == name)
+        forgetOpenProfile();
+    if (!m_deleter.joinable()) {
+        try {
+            m_deleter = std::thread(&SyncWorld::deleteAsked, this);
+        } catch (const std::system_error&) {
+            return { error(6, "The engine cannot start the deletion now."), 0, 0 };
+        }
     }
-    // By the names' bytes, which Qt cannot give for a name that is not UTF-8,
-    // through folder handles: a link on the drive, inside the profile or on
-    // the way to it, is removed or refused, never followed.
-    const FolderHandle profiles = FolderHandle::open(QFile::encodeName(fromWide(m_drive)))
-                                      .below(QFile::encodeName(kDataFolder + QStringLiteral("/profiles")));
-    if (!removeTree(profiles, QFile::encodeName(fromWide(name))))
-        return { error(5, "The profile's folder on the drive cannot be removed."), 0, 0 };
+    m_deletions.emplace_back(m_drive, name);
+    m_jobsChanged.notify_all();
     return {};
+}
+
+bool SyncWorld::isBeingDeleted(const std::wstring& name) const
+{
+    return std::any_of(m_deletions.cbegin(), m_deletions.cend(),
+        [this, &name](const auto& asked) { return asked.first == m_drive && asked.second == name; });
+}
+
+void SyncWorld::forgetOpenProfile()
+{
+    m_current.clear();
+    m_open = false;
+    m_key.reset();
+    m_saved.reset();
+    m_restoreFolders.clear();
+    m_pendingFileTypes.reset();
+    m_pendingFolders.reset();
+}
+
+void SyncWorld::deleteAsked()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_jobsChanged.wait(lock, [this] { return m_deleterEnds || (!m_deletions.empty() && !m_running); });
+        // The engine goes away: what has not begun is not done, with nobody to tell.
+        if (m_deleterEnds) {
+            m_deletions.clear();
+            return;
+        }
+        const auto [drive, name] = m_deletions.front();
+        // Said under the lock, as the end below: no run's begin comes between.
+        m_events({ deletionEvent(L"<delete state=\"start\"/>") });
+        lock.unlock();
+        const std::wstring failure = removeProfile(drive, name);
+        lock.lock();
+        m_deletions.pop_front();
+        m_events({ deletionEvent(failure.empty() ? L"<delete state=\"end\"/>" : failure) });
+    }
+}
+
+void SyncWorld::endDeletions()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_deleterEnds = true;
+    }
+    m_jobsChanged.notify_all();
+    if (m_deleter.joinable())
+        m_deleter.join();
+    std::lock_guard lock(m_mutex);
+    m_deleterEnds = false;
+}
+
+void SyncWorld::endJob()
+{
+    m_running = false;
+    m_jobsChanged.notify_all();
 }
 
 SyncWorld::Answer SyncWorld::profileList() const
@@ -628,8 +709,10 @@ SyncWorld::Answer SyncWorld::profileList() const
     if (!m_drive.empty()) {
         for (const QString& entry : profiles.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             const fs::path file = native(profiles.filePath(entry + QLatin1Char('/') + kProfileFile));
-            // A name XML cannot carry could not open its profile: left out.
-            if (!guarded::isPresent(file) || !vl::scripting::isXmlText(entry.toStdWString()))
+            // A name XML cannot carry could not open its profile: left out,
+            // as one on its way out.
+            if (isBeingDeleted(entry.toStdWString()) || !guarded::isPresent(file)
+                || !vl::scripting::isXmlText(entry.toStdWString()))
                 continue;
             // A damaged profile is listed, and says so when opened.
             const ProfileFile profile = ProfileFile::read(file);
@@ -653,6 +736,7 @@ SyncWorld::Answer SyncWorld::changePassword(const std::wstring& oldPassword, con
         return { damaged(profile.failure()), 0, 0 };
     if (!m_key || !storePin(profile, fromWide(newPassword), *m_key) || !profile.save(file).empty())
         return { error(5, "The drive cannot be written."), 0, 0 };
+    m_saved = std::move(profile);
     return {};
 }
 
@@ -661,12 +745,47 @@ std::filesystem::path SyncWorld::profileFile(const std::wstring& name) const
     return native(fromWide(profileFolder(name)) + QLatin1Char('/') + kProfileFile);
 }
 
+namespace {
+
+std::uint32_t fileTypesOf(const ProfileFile& profile)
+{
+    const auto stored = profile.number(kFileTypesKey);
+    return stored && *stored >= 0 && *stored <= 0xFFFFFFFF ? std::uint32_t(*stored) : kFreshFileTypes;
+}
+
+// The chosen and left-out folders a profile recorded; one that never recorded
+// any has the program's first choice, the home's Documents.
+FolderChoice foldersOf(const ProfileFile& profile, const QString& home)
+{
+    FolderChoice folders;
+    if (!profile.contains(kFoldersKey)) {
+        if (!home.isEmpty())
+            folders.chosen.push_back(QFile::encodeName(QDir(home).filePath(QStringLiteral("Documents"))));
+        return folders;
+    }
+    const auto paths = [&profile](const QString& key) {
+        std::vector<QByteArray> found;
+        for (const QString& part : profile.text(key).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            found.push_back(QByteArray::fromPercentEncoding(part.toLatin1()));
+        return found;
+    };
+    folders.chosen = paths(kFoldersKey);
+    folders.excluded = paths(kExcludedKey);
+    return folders;
+}
+
+} // namespace
+
+ProfileFile SyncWorld::savedProfile() const
+{
+    if (m_saved)
+        return *m_saved;
+    return m_current.empty() ? ProfileFile() : ProfileFile::read(profileFile(m_current));
+}
+
 std::uint32_t SyncWorld::storedFileTypes() const
 {
-    if (m_current.empty())
-        return kFreshFileTypes;
-    const auto stored = ProfileFile::read(profileFile(m_current)).number(kFileTypesKey);
-    return stored && *stored >= 0 && *stored <= 0xFFFFFFFF ? std::uint32_t(*stored) : kFreshFileTypes;
+    return m_current.empty() ? kFreshFileTypes : fileTypesOf(savedProfile());
 }
 
 SyncWorld::Answer SyncWorld::fileTypes() const
@@ -696,25 +815,7 @@ QByteArray folderOf(const std::wstring& id)
 
 } // namespace
 
-FolderChoice SyncWorld::storedFolders(const QString& home) const
-{
-    const ProfileFile profile = m_current.empty() ? ProfileFile() : ProfileFile::read(profileFile(m_current));
-    FolderChoice folders;
-    if (!profile.contains(kFoldersKey)) {
-        if (!home.isEmpty())
-            folders.chosen.push_back(QFile::encodeName(QDir(home).filePath(QStringLiteral("Documents"))));
-        return folders;
-    }
-    const auto paths = [&profile](const QString& key) {
-        std::vector<QByteArray> found;
-        for (const QString& part : profile.text(key).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            found.push_back(QByteArray::fromPercentEncoding(part.toLatin1()));
-        return found;
-    };
-    folders.chosen = paths(kFoldersKey);
-    folders.excluded = paths(kExcludedKey);
-    return folders;
-}
+FolderChoice SyncWorld::storedFolders(const QString& home) const { return foldersOf(savedProfile(), home); }
 
 FolderChoice SyncWorld::currentFolders() const { return m_pendingFolders.value_or(storedFolders(personsHome())); }
 
@@ -861,6 +962,7 @@ SyncWorld::Answer SyncWorld::saveOptions()
     }
     if (!profile.save(file).empty())
         return { error(5, "The drive cannot be written."), 0, 0 };
+    m_saved = std::move(profile);
     m_pendingFileTypes.reset();
     m_pendingFolders.reset();
     return {};
@@ -880,6 +982,8 @@ SyncWorld::Answer SyncWorld::startSync()
         return { error(6, "Another action is still runing"), 0, 0 };
     joinRun();
     std::lock_guard lock(m_mutex);
+    if (!m_deletions.empty())
+        return { error(6, kBeingDeleted), 0, 0 };
     if (m_drive.empty() || !m_open) {
         // Nothing chosen, nothing to do: the run says so and ends.
         m_events({ runEvent(L"<sync state=\"start\"/>"), runEvent(L"<sync state=\"end\"/>") });
@@ -887,10 +991,9 @@ SyncWorld::Answer SyncWorld::startSync()
     }
     m_stop = false;
     m_running = true;
-    // What the profile chose, as saved: the types the options page estimated.
-    const QString home = personsHome();
-    m_run = std::thread(
-        &SyncWorld::run, this, home.toStdWString(), storedFolders(home), m_drive, m_current, m_key, storedFileTypes());
+    // What the profile chose, as saved (the types the options page
+    // estimated), kept since it was read or written: nothing is read here.
+    m_run = std::thread(&SyncWorld::run, this, m_saved.value_or(ProfileFile()), m_drive, m_current, m_key);
     return {};
 }
 
@@ -918,6 +1021,8 @@ SyncWorld::Answer SyncWorld::startRestore(const std::wstring& destination)
         return { error(6, "Another action is still runing"), 0, 0 };
     joinRun();
     std::lock_guard lock(m_mutex);
+    if (!m_deletions.empty())
+        return { error(6, kBeingDeleted), 0, 0 };
     if (m_drive.empty() || !m_open || !m_key)
         return { error(2, "There is no such profile."), 0, 0 };
     const QString home = personsHome();
@@ -950,16 +1055,13 @@ SyncWorld::Answer SyncWorld::stopSync()
 
 void SyncWorld::shutDown()
 {
+    // A deletion under way ends first: a profile is never left half gone.
+    endDeletions();
     m_stop = true;
     joinRun();
     std::lock_guard lock(m_mutex);
     m_drive.clear();
-    m_current.clear();
-    m_open = false;
-    m_key.reset();
-    m_restoreFolders.clear();
-    m_pendingFileTypes.reset();
-    m_pendingFolders.reset();
+    forgetOpenProfile();
     endEstimate(2);
 }
 
@@ -969,9 +1071,11 @@ void SyncWorld::joinRun()
         m_run.join();
 }
 
-void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive, std::wstring profile,
-    crypto::Key key, std::uint32_t types)
+void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile, crypto::Key key)
 {
+    const std::wstring home = personsHome().toStdWString();
+    const FolderChoice folders = foldersOf(saved, fromWide(home));
+    const std::uint32_t types = fileTypesOf(saved);
     // Names are walked as the disk holds them, reported as the person knows the home.
     const QByteArray shown = QFile::encodeName(fromWide(home));
     const QByteArray from = canonicalPath(shown);
@@ -1027,7 +1131,8 @@ void SyncWorld::run(std::wstring home, FolderChoice folders, std::wstring drive,
     const auto ended = qScopeGuard([this] {
         reportStep("ended", "sync");
         m_events({ runEvent(L"<sync state=\"end\"/>") });
-        m_running = false;
+        std::lock_guard lock(m_mutex);
+        endJob();
     });
     // The profile's folders are reached once for the pass, without a link on
     // the way, and every copy is written and renamed relative to them.
@@ -1144,7 +1249,8 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
     const auto ended = qScopeGuard([this, event] {
         reportStep("ended", "restore");
         m_events({ event(L"<restore state=\"end\"/>") });
-        m_running = false;
+        std::lock_guard lock(m_mutex);
+        endJob();
     });
     const QByteArray driveRoot = QFile::encodeName(drive);
     const QByteArray to = QFile::encodeName(destination);

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "SyncCrypto.h"
+#include "SyncProfileFile.h"
 #include "SyncSelection.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -49,6 +52,10 @@ public:
         const std::wstring& name, const std::wstring& password, const std::wstring& hint, int language);
     Answer setCurrentProfile(const std::wstring& name);
     Answer loadCurrentProfile(const std::wstring& password);
+    // Taken or refused at once; the profile's folder goes on the engine's
+    // own thread once the run or restore under way has ended, its begin and
+    // end told as events of "vlSync_DeleteProfile". Runs, restores and the
+    // profile's opening wait for no disk meanwhile: they are refused.
     Answer deleteProfile(const std::wstring& name);
     Answer profileList() const;
     Answer changePassword(const std::wstring& oldPassword, const std::wstring& newPassword);
@@ -100,16 +107,28 @@ private:
     std::filesystem::path profileFile(const std::wstring& name) const;
     // Synchronises the files of the chosen types of the home into the
     // profile's folder on the drive.
-    void run(std::wstring home, FolderChoice folders, std::wstring drive, std::wstring profile, crypto::Key key,
-        std::uint32_t types);
+    // `saved` is the profile's record as last read or written by this engine:
+    // the run reads only the person's home from the disk, on its own thread.
+    void run(ProfileFile saved, std::wstring drive, std::wstring profile, crypto::Key key);
     // `files` is the profile's copies folder below `drive`.
     void restore(QString drive, QString files, QString destination, QStringList folders, crypto::Key key);
     void joinRun();
+    // The deletions' thread: each asked one in turn, each after the run or
+    // restore going on.
+    void deleteAsked();
+    void endDeletions();
+    // Only under m_mutex.
+    [[nodiscard]] bool isBeingDeleted(const std::wstring& name) const;
+    void forgetOpenProfile();
+    // Only under m_mutex, by the thread that ends a run or restore.
+    void endJob();
     // Opens the data key of the current profile with its PIN; a profile made
     // before its copies were encrypted is brought up to date on the way.
     std::optional<crypto::Key> openKey(const QString& pin);
 
     std::uint32_t storedFileTypes() const;
+    // The open profile's record as this engine last read or wrote it, else as on the drive.
+    ProfileFile savedProfile() const;
     // The chosen and left-out folders as saved; a profile that never recorded
     // any has the program's first choice, the home's Documents.
     FolderChoice storedFolders(const QString& home) const;
@@ -128,9 +147,18 @@ private:
     QStringList m_restoreFolders;
     std::optional<std::uint32_t> m_pendingFileTypes;
     std::optional<FolderChoice> m_pendingFolders;
+    // The open profile's record as this engine last read or wrote it.
+    std::optional<ProfileFile> m_saved;
     std::thread m_run;
     std::atomic<bool> m_stop{ false };
+    // Set under m_mutex (read without it only to refuse at once).
     std::atomic<bool> m_running{ false };
+    // Deletions asked and not ended, in their order: drive and profile.
+    std::deque<std::pair<std::wstring, std::wstring>> m_deletions;
+    std::thread m_deleter;
+    bool m_deleterEnds = false;
+    // A run's or restore's end, a deletion asked, the deleter's end.
+    std::condition_variable m_jobsChanged;
     std::thread m_estimate;
     // Why an estimate ends early: 0 it does not, 1 asked to stop, 2 the
     // engine goes away, 3 another estimate replaces it.

@@ -76,8 +76,11 @@ VLSYNC_API void vlSyncControl_ClearJournal(void);
 // destination) once the pass holds it, then for each batch "written",
 // "durable", "renamed" and "flushed" with its number of files, before the
 // batch's files are reported; "ended" with "sync" or "restore" once the pass
-// has let go of all it held, just before its end. A test acts there (a folder swapped, the
-// process stopped); null stops the calls.
+// has let go of all it held, just before its end. Also "reading" with the
+// path of a profile's record or of the engines' settings file just before
+// it is read, and "deleting" with a profile's name just before its folder
+// on the drive is removed. A test acts there (a folder swapped, the process
+// stopped, the disk held busy); null stops the calls.
 typedef void (*vlSyncControl_StepHook)(const char* step, const char* detail);
 VLSYNC_API void vlSyncControl_SetStepHook(vlSyncControl_StepHook hook);
 

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -54,6 +55,8 @@ public:
         });
         connect(&controller, &C::signal_profileCreationError, this,
             [this](const vl::core::RequestResult&) { ++creationErrors; });
+        connect(&controller, &C::signal_profileDeletionError, this,
+            [this](const vl::core::RequestResult&) { ++deletionErrors; });
         connect(&controller, &C::signal_initServicesInstallation, this,
             [this](bool skype, bool corel, bool online) { services = { skype, corel, online }; });
     }
@@ -64,6 +67,7 @@ public:
     int waitHidden = 0;
     bool waitVisible = false;
     int creationErrors = 0;
+    int deletionErrors = 0;
     std::vector<bool> services;
 };
 
@@ -427,25 +431,54 @@ TEST_F(SyncSetup, AutomaticLoginCreatesTheCommandLineProfile)
     EXPECT_EQ(QString::fromStdWString(created.front().arguments.at(1)), QStringLiteral("***"));
 }
 
-TEST_F(SyncSetup, DuplicateProfileIsReplacedBackToBack)
+// The engine deletes the old profile as a job of its own: the new one is made
+// once its end is reported, the wait shown meanwhile; a failed end makes none.
+TEST_F(SyncSetup, DuplicateProfileIsReplacedOnceTheDeletionHasEnded)
 {
-    SyncSetupController controller(true, true);
-    WindowRecord window(controller);
-    controller.start();
-    controller.slot_nextSteps();
-    ASSERT_EQ(window.page, SETUP_PROFILE);
-    controller.getProfileModel()->setProfileName(QStringLiteral("Work"));
-    vlSyncControl_QueueApiResult("vlSync_CreateProfile",
-        L"<as_xml><error code=\"12\" criticity=\"MEDIUM\">exists</error></as_xml>", 0, 0);
-    controller.slot_nextSteps();
-    EXPECT_EQ(window.creationErrors, 1);
-    EXPECT_EQ(window.page, SETUP_PROFILE);
+    const std::wstring begin = L"<event caller=\"vlSync_DeleteProfile\"><delete state=\"start\"/></event>";
+    struct Case {
+        const char* name;
+        std::wstring end;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "ended", L"<event caller=\"vlSync_DeleteProfile\"><delete state=\"end\"/></event>", true },
+        { "failed", L"<event caller=\"vlSync_DeleteProfile\"><error code=\"5\" criticity=\"ERROR\">held</error></event>",
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlSyncControl_Reset();
+        SyncSetupController controller(true, true);
+        WindowRecord window(controller);
+        controller.start();
+        controller.slot_nextSteps();
+        ASSERT_EQ(window.page, SETUP_PROFILE);
+        controller.getProfileModel()->setProfileName(QStringLiteral("Work"));
+        vlSyncControl_QueueApiResult("vlSync_CreateProfile",
+            L"<as_xml><error code=\"12\" criticity=\"MEDIUM\">exists</error></as_xml>", 0, 0);
+        controller.slot_nextSteps();
+        EXPECT_EQ(window.creationErrors, 1);
+        EXPECT_EQ(window.page, SETUP_PROFILE);
 
-    vlSyncControl_ClearJournal();
-    controller.slot_replaceProfile();
-    const QStringList journal = syncJournal();
-    EXPECT_LT(journal.indexOf(QStringLiteral("vlSync_DeleteProfile")), journal.indexOf(QStringLiteral("vlSync_CreateProfile")));
-    EXPECT_EQ(window.page, SETUP_OPTIONS);
+        vlSyncControl_ClearJournal();
+        controller.slot_replaceProfile();
+        EXPECT_TRUE(syncJournal().contains(QStringLiteral("vlSync_DeleteProfile")));
+        EXPECT_FALSE(syncJournal().contains(QStringLiteral("vlSync_CreateProfile")));
+        EXPECT_TRUE(window.waitVisible);
+
+        // Its begin changes nothing; its end, once polled, decides.
+        vlSyncControl_QueueEvent(begin.c_str());
+        ASSERT_TRUE(QTest::qWaitFor([] { return vlSyncControl_PendingEvents() == 0; }, 120000));
+        EXPECT_FALSE(syncJournal().contains(QStringLiteral("vlSync_CreateProfile")));
+        EXPECT_TRUE(window.waitVisible);
+        vlSyncControl_QueueEvent(c.end.c_str());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&window] { return window.page == SETUP_OPTIONS || window.deletionErrors > 0; }, 120000));
+        EXPECT_EQ(syncJournal().contains(QStringLiteral("vlSync_CreateProfile")), c.replaced);
+        EXPECT_EQ(window.page, c.replaced ? SETUP_OPTIONS : SETUP_PROFILE);
+        EXPECT_EQ(window.deletionErrors, c.replaced ? 0 : 1);
+    }
 }
 
 TEST_F(SyncSetup, OptionsAreSavedFileMailOtherBeforeTheServices)

@@ -282,8 +282,7 @@ TEST_F(SyncDriveCopies, NamesThatAreNotUtf8AreSynchronisedAndRestoredUnderTheirO
     expectRestored(path("restored"));
 
     // A deleted profile leaves none of them on the drive.
-    vlSync_DeleteProfile(L"Travel", -1);
-    EXPECT_EQ(status(), L"");
+    EXPECT_EQ(deleteProfile(L"Travel"), L"");
     EXPECT_FALSE(QFileInfo::exists(profileFolder(QStringLiteral("Travel"))));
 }
 
@@ -671,8 +670,7 @@ TEST_F(SyncDriveCopies, ProfileReachedThroughALinkIsNeitherOpenedNorDeleted)
     EXPECT_NE(open(L"Travel", L"4711"), L"");
     vlSync_File_SetFileTypeToSync(0x40, true, -1);
     vlSync_Option_Save(-1);
-    vlSync_DeleteProfile(L"Travel", -1);
-    EXPECT_NE(status(), L"");
+    EXPECT_NE(deleteProfile(L"Travel"), L"");
     EXPECT_EQ(read(path("outside/Travel/profile.ini")), settings);
     EXPECT_TRUE(QFileInfo::exists(path("outside/Travel/files/Letters/to the bank.txt")));
 }

@@ -155,6 +155,20 @@ protected:
         return eventsUntil(L"<restore state=\"end\"/>");
     }
 
+    // Deletes a profile as the program does: the answer, then the engine's
+    // begin and end. Answers the refusal, or the end's error; empty once gone.
+    static std::wstring deleteProfile(const wchar_t* profile)
+    {
+        vlSync_DeleteProfile(profile, -1);
+        if (!status().empty())
+            return status();
+        eventsUntil(L"<delete state=\"start\"/>");
+        const std::wstring caller = L"caller=\"vlSync_DeleteProfile\">";
+        const std::wstring events = eventsUntil(caller);
+        const std::wstring end = events.substr(events.rfind(caller) + caller.size());
+        return end.rfind(L"<delete state=\"end\"/>", 0) == 0 ? std::wstring() : end.substr(0, end.find(L"</event>"));
+    }
+
     QTemporaryDir root;
     std::pair<QByteArray, QByteArray> saved;
 };

@@ -116,16 +116,48 @@ TEST_F(SyncFixture, ReadProfile_OpensOnlyAfterAValidCheck)
     EXPECT_TRUE(m_processed.empty());
 }
 
-TEST_F(SyncFixture, DeleteProfile_SignalsOnlyOnSuccess)
+// The engine deletes after its answer: the end, finished or failed, is its
+// event, and only the end is told; a refusal at once says nothing.
+TEST_F(SyncFixture, DeleteProfile_SignalsTheEndTheEngineReports)
 {
     QSignalSpy deleted(m_controller.data(), &IActionController::signal_profileDeleted);
-    m_controller->deleteProfile(profileNamed(QStringLiteral("old"), QString()));
+    EXPECT_TRUE(m_controller->deleteProfile(profileNamed(QStringLiteral("old"), QString())));
     EXPECT_EQ(engineCalls(), QStringList({ "vlSync_ClearLastError()", "vlSync_DeleteProfile(old,-1)" }));
-    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_EQ(deleted.count(), 0);
 
+    struct Case {
+        const char* name;
+        const wchar_t* payload;
+        int ends;
+        bool failed;
+    };
+    const Case cases[] = {
+        { "begin", L"<delete state=\"start\"/>", 0, false },
+        { "end", L"<delete state=\"end\"/>", 1, false },
+        { "failed end", L"<error code=\"5\" criticity=\"ERROR\">cannot be removed</error>", 1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        deleted.clear();
+        m_processed.clear();
+        vlSyncControl_QueueAnswer("vlSync_GetEvents",
+            (std::wstring(L"<events><event caller=\"vlSync_DeleteProfile\">") + c.payload + L"</event></events>")
+                .c_str());
+        m_controller->slot_pollerTimer();
+        EXPECT_EQ(deleted.count(), c.ends);
+        ASSERT_EQ(m_processed.size(), std::size_t(c.ends));
+        if (c.ends) {
+            EXPECT_EQ(m_processed[0].type, REQUEST_DELETE_PROFILE);
+            EXPECT_EQ(m_processed[0].result.isError(), c.failed);
+        }
+    }
+
+    deleted.clear();
+    m_processed.clear();
     queueXml("vlSync_DeleteProfile", errorXml());
-    m_controller->deleteProfile(profileNamed(QStringLiteral("old"), QString()));
-    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_FALSE(m_controller->deleteProfile(profileNamed(QStringLiteral("old"), QString())));
+    m_controller->slot_pollerTimer();
+    EXPECT_EQ(deleted.count(), 0);
     EXPECT_TRUE(m_processed.empty());
 }
 

@@ -13,6 +13,7 @@
 #include "view/backup/ChooseProfile.h"
 #include "view/backup/DeleteProfileWidget.h"
 #include "view/shell/MessageDialog.h"
+#include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/ViewText.h"
 
 #include <QAccessible>
@@ -27,6 +28,44 @@ namespace {
 
 using vl::view::ChooseProfile;
 using vl::view::DeleteProfileWidget;
+
+const wchar_t kDeletionEnd[] = L"<delete state=\"end\"/>";
+
+
+// Answers every message box the chooser shows with OK while it lives, counting them.
+struct MessageAnswers {
+    explicit MessageAnswers(QWidget* chooser)
+    {
+        QObject::connect(&timer, &QTimer::timeout, chooser, [this, chooser] {
+            for (auto* message : chooser->findChildren<vl::view::MessageDialog*>())
+                if (message->isVisible()) {
+                    ++count;
+                    message->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+                }
+        });
+        timer.start(5);
+    }
+    QTimer timer;
+    int count = 0;
+};
+
+// The controller's word that the engine reported a deletion's end.
+void reportDeletionEnd()
+{
+    QMetaObject::invokeMethod(
+        vl::core::ActionControllerLazyFactory::getActionController(vl::branding::IBranding::PRODUCT_LINE_CURRENT)
+            .data(),
+        "signal_profileDeleted");
+}
+
+// The chooser's please-wait overlay is up.
+bool pleaseWaitShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<vl::view::PleaseWaitDialog*>(widget) && widget->isVisible())
+            return true;
+    return false;
+}
 
 class ChooseProfileTest : public vl::test::SyncViewTest
 {
@@ -80,18 +119,24 @@ protected:
     }
 };
 
-TEST_F(ChooseProfileTest, DeletingTheChosenProfileChoosesItsNeighbour)
+// The engine deletes after its answer: the chooser waits, overlaid, until
+// the end is reported, then reads the list again and chooses the deleted
+// profile's neighbour; a deletion that failed leaves it chosen and says so.
+TEST_F(ChooseProfileTest, DeletionIsAwaitedThenTheListIsReadAgain)
 {
     struct Case {
         const char* name;
         int chosen;
+        const wchar_t* end;
+        QStringList readAgain;
         const char* next;
-        QStringList left;
+        int refusals;
     };
     const Case cases[] = {
-        { "first", 0, "B", { "B", "C" } },
-        { "middle", 1, "C", { "A", "C" } },
-        { "last", 2, "B", { "A", "B" } },
+        { "first", 0, kDeletionEnd, { "B", "C" }, "B", 0 },
+        { "middle", 1, kDeletionEnd, { "A", "C", "D" }, "C", 0 },
+        { "last", 2, kDeletionEnd, { "A", "B" }, "B", 0 },
+        { "failed", 1, L"<error code=\"5\" criticity=\"ERROR\">held</error>", { "A", "B", "C" }, "B", 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,12 +149,27 @@ TEST_F(ChooseProfileTest, DeletingTheChosenProfileChoosesItsNeighbour)
         answerDeletion();
         chooser->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
         EXPECT_EQ(vlSyncControl_CallCount("vlSync_DeleteProfile"), 1u);
+        EXPECT_EQ(vlSyncControl_CallCount("vlSync_GetProfileList"), 1u);
+        EXPECT_EQ(combo->count(), 3);
+        EXPECT_TRUE(pleaseWaitShown());
+
+        // The end, as the controller says it from the engine's event (the
+        // events themselves reach the first controller of the process).
+        QTest::qWait(0);
+        EXPECT_TRUE(pleaseWaitShown());
+        EXPECT_EQ(combo->count(), 3);
+        listProfiles(c.readAgain);
+        MessageAnswers refusals(chooser.get());
+        QTimer::singleShot(0, qApp, [] { reportDeletionEnd(); });
+        ASSERT_TRUE(QTest::qWaitFor([] { return !pleaseWaitShown(); }, 120000));
+        EXPECT_EQ(refusals.count, c.refusals);
+        EXPECT_EQ(vlSyncControl_CallCount("vlSync_GetProfileList"), 2u);
         vlSyncControl_ClearJournal();
         EXPECT_EQ(combo->currentText(), QLatin1String(c.next));
         QStringList left;
         for (int i = 0; i < combo->count(); ++i)
             left << combo->itemText(i);
-        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(left, c.readAgain);
         EXPECT_TRUE(password->text().isEmpty());
         EXPECT_EQ(
             chooser->findChild<QLineEdit*>(QStringLiteral("hintInfo"))->text(), QStringLiteral("hint of ") + c.next);
@@ -129,8 +189,27 @@ TEST_F(ChooseProfileTest, DeletingTheLastProfileReportsAnEmptyListAndMayEndTheCh
         });
     answerDeletion();
     chooser->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+    EXPECT_EQ(emptied, 0);
+    listProfiles({});
+    QTimer::singleShot(0, qApp, [] { reportDeletionEnd(); });
+    ASSERT_TRUE(QTest::qWaitFor([&emptied] { return emptied > 0; }, 120000));
     EXPECT_EQ(emptied, 1);
     EXPECT_FALSE(chooser);
+    EXPECT_FALSE(pleaseWaitShown());
+}
+
+// Refused at once: nothing is awaited, and the person is told.
+TEST_F(ChooseProfileTest, DeletionRefusedAtOnceIsSaidWithoutWaiting)
+{
+    listProfiles({ "A", "B" });
+    auto chooser = makeChooser();
+    vlSyncControl_QueueApiResult("vlSync_DeleteProfile", L"<error code=\"6\" criticity=\"ERROR\">busy</error>", 0, 0);
+    MessageAnswers refusals(chooser.get());
+    answerDeletion();
+    chooser->findChild<QPushButton*>(QStringLiteral("deleteButton"))->click();
+    EXPECT_EQ(refusals.count, 1);
+    EXPECT_FALSE(pleaseWaitShown());
+    EXPECT_EQ(chooser->findChild<QComboBox*>(QStringLiteral("selectProfil"))->count(), 2);
 }
 
 TEST_F(ChooseProfileTest, EmptyListDisablesOpeningAndDeleting)

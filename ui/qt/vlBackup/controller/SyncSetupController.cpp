@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace vl::controller {
 
 using vl::core::InstallPathSingleton;
@@ -243,8 +245,14 @@ void SyncSetupController::slot_processRequestResult(vl::core::lastRequestType_t 
         }
         break;
     case vl::core::REQUEST_DELETE_PROFILE:
-        if (result.isError())
+        if (result.isError()) {
+            replacing = false;
             emit signal_profileDeletionError(result);
+        } else if (std::exchange(replacing, false)) {
+            // The old profile is gone: the new one takes its name, its wait overlay going on.
+            createProfile();
+            return;
+        }
         break;
     default: break;
     }
@@ -366,16 +374,24 @@ void SyncSetupController::autoCreateProfile()
     createProfile();
 }
 
-void SyncSetupController::deleteProfile()
+bool SyncSetupController::deleteProfile()
 {
     emit signal_showPleaseWait();
-    actionController->deleteProfile(profileModel);
+    if (actionController->deleteProfile(profileModel))
+        return true;
+    emit signal_hidePleaseWait();
+    return false;
 }
 
 void SyncSetupController::slot_replaceProfile()
 {
-    deleteProfile();
-    createProfile();
+    // The engine deletes as a job of its own: the new profile waits for its end.
+    replacing = true;
+    if (!deleteProfile()) {
+        replacing = false;
+        emit signal_profileDeletionError(vl::core::RequestResult::fromValue(
+            QStringLiteral("0"), QStringLiteral("ERROR"), QString()));
+    }
 }
 
 // ---- Services and the first synchronisation ----------------------------------------

@@ -51,7 +51,8 @@ public:
 
     void createProfile();
     void autoCreateProfile();
-    void deleteProfile();
+    // False when the engine refused at once: no end of it will come.
+    bool deleteProfile();
     void installEnd();
     void initializeServices();
     // The services page's choices: Corel, Skype, online account.
@@ -135,6 +136,9 @@ private:
     QStringList stepList;
     // The first synchronisation starts once, whichever way the Skype step ends.
     bool syncStarted = false;
+    // A profile of the name typed is being deleted to be made again: it is
+    // made once the engine reports the deletion's end.
+    bool replacing = false;
 };
 
 } // namespace vl::controller

@@ -109,6 +109,13 @@ void folderCall(
     }
 }
 
+// A deletion's event that says its begin ("<delete state="start"/>").
+bool isDeletionBegin(const QString& payload)
+{
+    static const QRegularExpression begin(QStringLiteral("^\\s*<delete\\s+state=\"start\"\\s*/>\\s*$"));
+    return begin.match(payload).hasMatch();
+}
+
 // The text between the first and the second double quote.
 QString callerOf(const QString& event)
 {
@@ -202,10 +209,9 @@ bool SyncActionController::deleteProfile(QSharedPointer<vl::model::ProfileModel>
         return false;
     vlSync_ClearLastError();
     vlSync_DeleteProfile(EngineString(profile->getProfileName()), kWait);
-    if (lastXmlResult().isError())
-        return false;
-    emit signal_profileDeleted();
-    return true;
+    // Taken or refused: the engine removes the profile's folder after its
+    // answer and says the end as its event, which signal_profileDeleted follows.
+    return !lastXmlResult().isError();
 }
 
 void SyncActionController::loadLostAndFound(QSharedPointer<vl::model::LostAndFoundModel> model)
@@ -596,6 +602,9 @@ void SyncActionController::dispatch(lastRequestType_t type, const QString& paylo
         emit signal_requestProcessed(type, result);
         if (type == REQUEST_DOWNLOAD_SKYPE || type == REQUEST_INSTALL_SKYPE)
             failSkype(type);
+        // A failed deletion has ended too: whoever waits reads the list again.
+        if (type == REQUEST_DELETE_PROFILE)
+            emit signal_profileDeleted();
         return;
     }
     switch (type) {
@@ -608,6 +617,13 @@ void SyncActionController::dispatch(lastRequestType_t type, const QString& paylo
     case REQUEST_SYNC_RUN: processStartEvent(payload); break;
     case REQUEST_SIZE_ESTIMATE: processSizeEstimator(payload); break;
     case REQUEST_SIZE_END: break;
+    case REQUEST_DELETE_PROFILE:
+        // Only the end is told: the begin says the deletion had its turn.
+        if (isDeletionBegin(payload))
+            break;
+        emit signal_requestProcessed(type, result);
+        emit signal_profileDeleted();
+        break;
     default: emit signal_requestProcessed(type, result); break;
     }
 }

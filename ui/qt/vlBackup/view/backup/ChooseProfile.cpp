@@ -8,6 +8,7 @@
 #include "model/ProfileModel.h"
 #include "view/backup/DeleteProfileWidget.h"
 #include "view/shell/MessageDialog.h"
+#include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/ViewText.h"
 
 #include "ui_ChooseProfile.h"
@@ -18,11 +19,19 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace vl::view {
 
 namespace {
+
+// A deletion the engine never reports ends the wait after this long: the
+// chooser then shows what the list holds.
+constexpr int kDeletionTimeoutMs = 10 * 60 * 1000;
 
 const char kArrowClosed[] = "border-image: url(:/res/images/fleche.bmp)";
 const char kArrowOpen[] = "border-image: url(:/res/images/flecheLeft.bmp)";
@@ -86,10 +95,15 @@ ChooseProfile::ChooseProfile(QSharedPointer<vl::model::LoginProfileModel> model,
     connect(m_ui->newButton, &QPushButton::clicked, this, &ChooseProfile::slot_newButton);
     connect(m_ui->okButton, &QPushButton::clicked, this, &ChooseProfile::slot_openButton);
     connect(m_ui->password, &QLineEdit::returnPressed, this, &ChooseProfile::slot_openButton);
+
+    m_deletionTimeout.setSingleShot(true);
+    m_deletionTimeout.setInterval(kDeletionTimeoutMs);
+    connect(&m_deletionTimeout, &QTimer::timeout, this, &ChooseProfile::deletionTimedOut);
 }
 
 ChooseProfile::~ChooseProfile()
 {
+    m_pleaseWait.reset();
     m_ui.reset();
     m_selectedProfile.reset();
 }
@@ -219,7 +233,7 @@ void ChooseProfile::slot_deleteButton()
 {
     const QPointer<ChooseProfile> self(this);
     const auto profile = m_selectedProfile;
-    if (!profile) {
+    if (!profile || !m_deleting.isEmpty()) {
         m_ui->passwordForgot->setChecked(false);
         return;
     }
@@ -230,31 +244,97 @@ void ChooseProfile::slot_deleteButton()
     if (dialog->exec() != 0 && self && dialog) {
         dialog->translateDeleteDialog();
         if (dialog->exec() != 0 && self)
-            m_actionController->deleteProfile(profile);
+            startDeletion(profile);
     }
     if (self)
         m_ui->passwordForgot->setChecked(false);
 }
 
+void ChooseProfile::startDeletion(const QSharedPointer<vl::model::ProfileModel>& profile)
+{
+    // Once it is gone, its neighbour is chosen: the next one, else the one before.
+    const int index = m_ui->selectProfil->findText(profile->getProfileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int next = index + 1 < m_ui->selectProfil->count() ? index + 1 : index - 1;
+    m_nextChosen = next >= 0 && next != index ? m_ui->selectProfil->itemText(next) : QString();
+    if (!m_pleaseWait) {
+        m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
+        m_pleaseWait->setWindowModality(Qt::ApplicationModal);
+    }
+    m_pleaseWait->setParentGeometry(this);
+    m_pleaseWait->showPleaseWait(false);
+    m_deletionTimeout.start();
+    m_deleting = profile->getProfileName();
+    const QPointer<ChooseProfile> self(this);
+    if (!m_actionController->deleteProfile(profile) && self) {
+        // Refused at once: no end will come.
+        m_deleting.clear();
+        endDeletionWait();
+        showDeletionRefused();
+    }
+}
+
+void ChooseProfile::endDeletionWait()
+{
+    m_deletionTimeout.stop();
+    if (m_pleaseWait)
+        m_pleaseWait->setVisible(false);
+}
+
+void ChooseProfile::showDeletionRefused()
+{
+    MessageDialog message(this);
+    message.setOKCancelButton(VlWindow::OK_BUTTON);
+    message.setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
+    const QString text
+        = translate("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED", "The profile could not be deleted. Please try again.");
+    message.resizeMessage(text);
+    message.setMessageWithURL(text.toHtmlEscaped());
+    message.exec();
+}
+
 void ChooseProfile::slot_profileDeletedUpdate()
 {
-    const auto deleted = m_selectedProfile;
-    if (!deleted)
+    // Another asker's deletion (the wizard's) changes the list as well.
+    const QString asked = std::exchange(m_deleting, QString());
+    const QString wanted = asked.isEmpty() ? m_ui->selectProfil->currentText() : std::exchange(m_nextChosen, QString());
+    endDeletionWait();
+    if (!readProfilesAgain(wanted))
         return;
-    const int index
-        = m_ui->selectProfil->findText(deleted->getProfileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    m_profileList.removeAll(deleted);
-    if (index >= 0)
-        m_ui->selectProfil->removeItem(index);
-    updateEnabled();
+    // Reported, and the profile is still there: the deletion failed, and the person is told.
+    const int stayed = asked.isEmpty() ? -1 : m_ui->selectProfil->findText(asked, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (stayed >= 0) {
+        m_ui->selectProfil->setCurrentIndex(stayed);
+        showDeletionRefused();
+    }
+}
+
+void ChooseProfile::deletionTimedOut()
+{
+    m_deleting.clear();
+    endDeletionWait();
+    readProfilesAgain(std::exchange(m_nextChosen, QString()));
+}
+
+bool ChooseProfile::readProfilesAgain(const QString& wanted)
+{
+    m_profileList.clear();
+    m_actionController->listProfiles(m_profileList);
+    m_selectedProfile.reset();
     if (m_profileList.isEmpty()) {
-        m_selectedProfile.reset();
+        setProfileList(m_profileList);
         m_loginProfileModel->setProfile({});
         // Last step: the receivers close the login window and this chooser with it.
         emit signal_profileListEmpty();
-        return;
+        return false;
+    }
+    {
+        const QSignalBlocker quiet(m_ui->selectProfil);
+        setProfileList(m_profileList);
+        const int index = m_ui->selectProfil->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        m_ui->selectProfil->setCurrentIndex(std::max(index, 0));
     }
     slot_selectionChange(m_ui->selectProfil->currentText());
+    return true;
 }
 
 void ChooseProfile::keyPressEvent(QKeyEvent* event) { event->accept(); }

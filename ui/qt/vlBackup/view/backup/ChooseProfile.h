@@ -2,6 +2,8 @@
 
 #include "view/backup/AbstractChooseProfileWidget.h"
 
+#include <QTimer>
+
 #include <memory>
 
 namespace Ui {
@@ -9,6 +11,8 @@ class ChooseProfile;
 }
 
 namespace vl::view {
+
+class PleaseWaitDialog;
 
 // The sync line's profile chooser: a list of the sync engine's profiles,
 // the chosen one's hint and password (typed or from the on-screen keypad),
@@ -20,6 +24,8 @@ class ChooseProfile : public AbstractChooseProfileWidget
 
 public:
     ChooseProfile(QSharedPointer<vl::model::LoginProfileModel> model, QWidget* parent);
+    // How long the chooser waits for the engine to report a deletion.
+    void setDeletionTimeout(int milliseconds) { m_deletionTimeout.setInterval(milliseconds); }
     ~ChooseProfile() override;
 
     void setProfileList(const QList<QSharedPointer<vl::model::ProfileModel>>& profiles);
@@ -51,9 +57,23 @@ protected:
 private:
     // Nothing to open or delete while the list is empty.
     void updateEnabled();
+    // The engine deletes as a job of its own: the chooser waits, overlaid,
+    // for its end (or the timeout), then reads the list again.
+    void startDeletion(const QSharedPointer<vl::model::ProfileModel>& profile);
+    void endDeletionWait();
+    void showDeletionRefused();
+    void deletionTimedOut();
+    // Reads the engine's list again and chooses `wanted` when it is there.
+    // False when the list is empty and the chooser is told to go.
+    bool readProfilesAgain(const QString& wanted);
 
     std::unique_ptr<Ui::ChooseProfile> m_ui;
     QSharedPointer<vl::model::ProfileModel> m_selectedProfile;
+    QSharedPointer<PleaseWaitDialog> m_pleaseWait;
+    QTimer m_deletionTimeout;
+    // The profile being deleted, and the one chosen once it is gone.
+    QString m_deleting;
+    QString m_nextChosen;
 };
 
 } // namespace vl::view
