@@ -234,8 +234,10 @@ TEST_F(StandInService, StaleOrStrangePidFilesCountAsNotRunning)
 {
     // A process that has come and gone leaves its pid unused.
     const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
+    if (gone == 0) {
+        ::execl("/bin/true", "true", nullptr);
+        ::_exit(127);
+    }
     ::waitpid(gone, nullptr, 0);
     for (const std::string& content :
         { std::to_string(gone), std::string("abc"), std::string("0"), std::string("-1") }) {

@@ -232,11 +232,12 @@ TEST(MonitorSignal, OnlyTheUsersOwnProcessNamedInTheUsersOwnFileIsSignalled)
     ArkelioPreferencesController controller;
     const std::string pidFile = folder.File("arkeliomonitor.pid");
 
-    // A child of ours that waits for SIGUSR1.
+    // A child of ours that waits for SIGUSR1 (a program of its own: the
+    // controller's threads run beside the fork).
     const pid_t own = ::fork();
     if (own == 0) {
-        ::pause();
-        ::_exit(0);
+        ::execl("/bin/sleep", "sleep", "600", nullptr);
+        ::_exit(127);
     }
     WriteWholeFile(pidFile, std::to_string(own) + "\n");
     EXPECT_TRUE(controller.SignalOpenControlPanel(pidFile));
@@ -248,8 +249,8 @@ TEST(MonitorSignal, OnlyTheUsersOwnProcessNamedInTheUsersOwnFileIsSignalled)
     if (::geteuid() == 0) {
         const pid_t child = ::fork();
         if (child == 0) {
-            ::pause();
-            ::_exit(0);
+            ::execl("/bin/sleep", "sleep", "600", nullptr);
+            ::_exit(127);
         }
         WriteWholeFile(pidFile, std::to_string(child) + "\n");
         ASSERT_EQ(::chown(pidFile.c_str(), 65534, 65534), 0);
@@ -266,8 +267,8 @@ TEST(MonitorSignal, OnlyTheUsersOwnProcessNamedInTheUsersOwnFileIsSignalled)
         if (foreign == 0) {
             if (::setuid(65534) != 0)
                 ::_exit(1);
-            ::pause();
-            ::_exit(0);
+            ::execl("/bin/sleep", "sleep", "600", nullptr);
+            ::_exit(127);
         }
         WaitFor([&] {
             struct stat info;

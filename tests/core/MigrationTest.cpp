@@ -4,14 +4,11 @@
 
 #include "EngineFixture.h"
 #include "TestBranding.h"
+#include "WithoutFileRights.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -61,26 +58,16 @@ protected:
     QTemporaryDir root;
 };
 
-// Runs `work` without the rights to override file permissions: as another
-// user in a child process when the tests run as root. False when that is impossible.
+// Runs `work` without the rights to override file permissions, as root too
+// (on this thread, beside the engine's: no child forked beside them). False
+// when they could not be given up.
 bool runUnprivileged(const std::function<void()>& work)
 {
-    if (geteuid() != 0) {
-        work();
-        return true;
-    }
-    const pid_t child = fork();
-    if (child < 0)
+    const vl::test::WithoutFileRights unprivileged;
+    if (!unprivileged.given())
         return false;
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    work();
+    return true;
 }
 
 } // namespace

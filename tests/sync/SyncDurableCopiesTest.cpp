@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -255,10 +257,35 @@ void stopAtStep(const char* step, const char* files)
         ::pause(); // until the parent's SIGKILL
 }
 
+// The names of this process's threads other than the calling one.
+std::vector<std::string> otherThreads()
+{
+    std::vector<std::string> names;
+    const std::string own = std::to_string(::gettid());
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == own)
+            continue;
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        names.push_back(name);
+    }
+    return names;
+}
+
 // Runs a synchronisation (or, with `restoreTo`, a restore) in a child that
-// is stopped at `step`; answers everything the child told the program.
+// is stopped at `step`; answers everything the child told the program. The
+// caller's engine is stopped first: forked with no thread beside this one,
+// the child finds no lock held that nobody will let go.
 std::string runStoppedChild(const char* step, bool killed, const QString& restoreTo, const std::wstring& drive)
 {
+    // ThreadSanitizer's runtime keeps a thread of its own, which its fork stops.
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::size_t kRuntimeThreads = 1;
+#else
+    constexpr std::size_t kRuntimeThreads = 0;
+#endif
+    if (const std::vector<std::string> others = otherThreads(); others.size() > kRuntimeThreads)
+        return "#threads beside this one at the fork: " + others.front() + " and " + std::to_string(others.size() - 1) + " more";
     int pipes[2];
     if (::pipe(pipes) != 0)
         return "#no pipe";
