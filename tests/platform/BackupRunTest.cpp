@@ -957,14 +957,16 @@ TEST_F(BackupRunTest, EveryCopyKeptAsReadIsAVersionAndOneStillCopyStaysBesides)
     const QString file = source() + QLatin1Char('/') + relative;
     const QString versions = backup() + QStringLiteral("/versions") + file;
     // The sizes of the versions after each run: the first copy is still (10
-    // bytes), then four runs each keep one as read (its size and the two
-    // bytes written while it was copied before), then one still again.
+    // bytes), then four runs each keep one as read (the first with the two
+    // bytes written while it was copied before; a file known never still is
+    // then copied once a run, as read), then one still again. Oldest by
+    // date go first: the 22 bytes carry the date their appends gave them.
     struct Case {
         int revisions;
         std::vector<std::multiset<qint64>> after; // runs 2 to 6
     };
     const Case cases[] = {
-        { 3, { { 10 }, { 10, 22 }, { 10, 22, 32 }, { 10, 22, 32, 42 }, { 32, 42, 52 } } },
+        { 3, { { 10 }, { 10, 22 }, { 10, 22, 30 }, { 10, 22, 30, 40 }, { 22, 40, 50 } } },
         { 0, { { 10 }, { 10 }, { 10 }, { 10 }, {} } },
     };
     QTemporaryDir outs;
