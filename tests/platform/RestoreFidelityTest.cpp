@@ -886,11 +886,13 @@ TEST_F(RestoreFidelityTest, SomethingPutAtARestoresTemporaryNameIsNeverRenamedIn
             [](const char* point, void*) {
                 if (std::string(point) != "restore-durable")
                     return;
+                // The point comes once a batch: what an earlier one put there is left alone.
                 for (const QString& name : QDir(swap.folder).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
                     const QString path = swap.folder + QLatin1Char('/') + name;
-                    if (name.contains(QStringLiteral(".txt")) || read(path) == QByteArray("c.txt"))
+                    const QByteArray held = read(path);
+                    if (name.contains(QStringLiteral(".txt")) || (held != "a.txt" && held != "b.txt"))
                         continue;
-                    swap.swapped << read(path);
+                    swap.swapped << held;
                     QFile::remove(path);
                     if (swap.put == Put::Link)
                         QFile::link(swap.target, path);
