@@ -462,11 +462,16 @@ private:
         const QString relative = path.mid(m_home.size() + 1);
         const std::wstring status = elementOf(event, L"status");
         if (relative == m_appending && (status == L"BACKEDUP" || status == L"UPDATED")) {
-            // Copied as it was read while written: what the copy holds is no content the step knows.
+            // Copied as it was read while written: what the copy holds is no
+            // content the step knows, but it was said backed up, so it takes
+            // its place among the versions the drive keeps.
             m_failedNow.erase(relative);
             displaced(relative);
             m_changed.erase(relative);
             ++m_appendedReports;
+            Reported& reported = m_reported[relative];
+            reported.contents.push_back(QByteArray());
+            reported.current = true;
             return;
         }
         if (status == L"BACKEDUP" || status == L"UPDATED") {
@@ -1173,6 +1178,8 @@ private:
         if (QFileInfo(copy).lastModified().toMSecsSinceEpoch() != date)
             return fail("live backup did not copy " + relative.toStdString() + " once it stood still, within "
                 + std::to_string(kLiveWaitSeconds) + " s");
+        // Its report may also have been heard above, as one more copy of
+        // unknown content: counted twice, it asks one older version less.
         Reported& reported = m_reported[relative];
         reported.contents.push_back(readFile(at(relative)));
         reported.current = true;
@@ -1819,7 +1826,8 @@ private:
             const std::size_t kept = m_versionsKept + (reported.current ? 1 : 0);
             const std::size_t from = reported.contents.size() > kept ? reported.contents.size() - kept : 0;
             for (std::size_t i = from; i < reported.contents.size(); ++i) {
-                if (std::find(restoredHere.begin(), restoredHere.end(), reported.contents[i]) != restoredHere.end())
+                if (reported.contents[i].isNull()
+                    || std::find(restoredHere.begin(), restoredHere.end(), reported.contents[i]) != restoredHere.end())
                     continue;
                 std::string all;
                 for (const QByteArray& content : restoredHere)
