@@ -4,6 +4,7 @@
 // the run does not end complete. Back in place, the drive gets the files.
 
 #include "DriveAndHome.h"
+#include "PointHold.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -220,6 +222,46 @@ TEST_F(DriveAwayTest, RunWithTheDriveAwayTakesNothingAndSaysSo)
         const auto back = backUp();
         EXPECT_TRUE(holds(back, L"sync_item", L"new.txt"));
         EXPECT_TRUE(holds(back, L"sync_end", L"COMPLETE"));
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
+    }
+}
+
+// The start reads nothing of the disk on the caller's thread: with the
+// run's read of the drive held, the call answers at once, and the drive away
+// found by the run at its turn is said as the run's begin, reason and end.
+TEST_F(DriveAwayTest, StartAnswersWhileTheDriveIsReadAndTheRunSaysItsRefusal)
+{
+    for (const Away away : { Away::Unplugged, Away::EmptyMountFolder }) {
+        SCOPED_TRACE(away == Away::Unplugged ? "unplugged" : "empty mount folder");
+        restart();
+        profileWithALetter();
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        takeAway(away);
+        backupEvents();
+        std::vector<std::wstring> events;
+        {
+            vl::test::PointHold hold("run-disk");
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+            const auto answered = std::chrono::steady_clock::now() - asked;
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count(), 500);
+            ASSERT_TRUE(hold.waitReached(30000)) << "the run never read the drive";
+            EXPECT_FALSE(hold.reachedOnCaller());
+            events = backupEvents();
+            EXPECT_FALSE(holds(events, L"sync_end")) << "the run ended before its read of the drive";
+        }
+        for (const auto& event : eventsUntil(L"sync_end"))
+            events.push_back(event);
+        EXPECT_TRUE(holds(events, L"presync_begin"));
+        EXPECT_FALSE(saysBackedUp(events));
+        EXPECT_TRUE(holds(events, L"sync_end", L"INTERRUPTED"));
+        EXPECT_TRUE(holds(events, L"sys_event", L"Nothing was backed up"));
+        EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1) << "the refused run did not end";
+        backupEvents();
+        plugBackIn();
+        backupEvents();
         vlBackup_LogOffCurrentProfile();
         backupEvents();
     }

@@ -302,9 +302,84 @@ TEST_F(JobOrderTest, BackupAskedWithTheDriveAwayDuringALivePassSaysNothingInside
     EXPECT_EQ(count(events, L"presync_begin"), 2);
 }
 
+// Holds the work before at `point` until released, as PointHold does; once
+// armed, the next run's read of the disk finds the drive taken away.
+class HoldThenDriveAway
+{
+public:
+    HoldThenDriveAway(std::string point, QString drive, QString away)
+        : m_point(std::move(point))
+        , m_drive(std::move(drive))
+        , m_away(std::move(away))
+    {
+        vlBackupControl_SetCopyPointHook(&HoldThenDriveAway::reached, this);
+    }
+    ~HoldThenDriveAway()
+    {
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        release();
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_inside; });
+        if (m_moved)
+            QDir().rename(m_away, m_drive);
+    }
+    bool waitReached(int timeoutMs)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_reached; });
+    }
+    void arm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+    bool moved()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_moved;
+    }
+
+private:
+    static void reached(const char* point, void* user)
+    {
+        auto& self = *static_cast<HoldThenDriveAway*>(user);
+        std::unique_lock lock(self.m_mutex);
+        if (std::string(point) == "run-disk") {
+            if (self.m_armed && !self.m_moved)
+                self.m_moved = QDir().rename(self.m_drive, self.m_away);
+            return;
+        }
+        if (self.m_point != point || self.m_reached)
+            return;
+        self.m_reached = true;
+        self.m_inside = true;
+        self.m_wake.notify_all();
+        self.m_wake.wait(lock, [&self] { return self.m_released; });
+        self.m_inside = false;
+        self.m_wake.notify_all();
+    }
+
+    const std::string m_point;
+    const QString m_drive;
+    const QString m_away;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_reached = false;
+    bool m_released = false;
+    bool m_inside = false;
+    bool m_armed = false;
+    bool m_moved = false;
+};
+
 // A Backup refused for its drive while a stopped run or a restore still
 // writes says its begin, reason and end at its turn, after that one's end,
-// never among its events.
+// never among its events. The drive is read at its turn: taken away then.
 TEST_F(JobOrderTest, BackupRefusedForItsDriveSaysSoAfterTheWorkBefore)
 {
     ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
@@ -316,7 +391,8 @@ TEST_F(JobOrderTest, BackupRefusedForItsDriveSaysSoAfterTheWorkBefore)
         std::wstring answer;
         std::vector<std::wstring> events;
         {
-            PointHold hold(restore ? "restore-durable" : "batch-durable");
+            const QString away = m_drive.path() + QStringLiteral("-away");
+            HoldThenDriveAway hold(restore ? "restore-durable" : "batch-durable", m_drive.path(), away);
             if (restore)
                 ASSERT_STREQ(vlBackup_StartRestore(
                                  wide(QStringLiteral("device:") + m_source.path() + QStringLiteral("/docs")).c_str(),
@@ -327,16 +403,15 @@ TEST_F(JobOrderTest, BackupRefusedForItsDriveSaysSoAfterTheWorkBefore)
             ASSERT_TRUE(hold.waitReached(kEventWaitMs));
             if (!restore)
                 vlBackup_StopSync(L"sync");
-            const QString away = m_drive.path() + QStringLiteral("-away");
-            ASSERT_TRUE(QDir().rename(m_drive.path(), away));
             answer = vlBackup_StartSync(L"sync");
-            ASSERT_TRUE(QDir().rename(away, m_drive.path()));
+            hold.arm();
             hold.release();
             events = eventsUntil(restore ? L"copy_end" : L"sync_end");
+            ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+            for (auto& event : backupEvents())
+                events.push_back(std::move(event));
+            EXPECT_TRUE(hold.moved()) << "the run never read the drive";
         }
-        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
-        for (auto& event : backupEvents())
-            events.push_back(std::move(event));
         EXPECT_EQ(answer, kSuccess);
         expectRunsInTurn(events);
         const auto refusal = std::find_if(events.begin(), events.end(),

@@ -71,14 +71,21 @@ selection::Walk walkOf(const Engine& engine, const QStringList& keepOut)
 }
 
 // Why a run from the local root would back up nothing because of how the
-// machine is set up, in English; empty when it can run. Only under the
-// state lock.
+// machine is set up, as far as the engine's memory tells, in English; empty
+// when it may run. Only under the state lock.
 std::wstring setupProblem(const Engine& engine, const selection::Walk& walk)
 {
     if (engine.treeLocalRoot.empty() && !engine.homeProblem.empty())
         return engine.homeProblem + L".";
     if (walk.localRoot.isEmpty())
         return L"There is no home folder to back up.";
+    return {};
+}
+
+// The home lying in a folder a backup keeps out, as the disk tells now;
+// empty when it does not. Reads the disk: on the run's own thread.
+std::wstring homeKeptOut(const selection::Walk& walk)
+{
     const QString home = selection::realPath(walk.localRoot);
     for (const QString& folder : walk.keepOut) {
         const QString kept = selection::realPath(folder);
@@ -160,11 +167,12 @@ QString linkOnTheWay(const QString& drive, const QString& folder)
 }
 
 // Why a run takes nothing with the profile's folder out of reach: a link on
-// its way, which the engine never follows, or else the drive away, in the
-// words the person is shown when the drive goes.
-QString driveAway(Engine& engine, const QString& folder)
+// its way (`link`, found by linkOnTheWay), which the engine never follows, or
+// else the drive away, in the words the person is shown when the drive goes.
+// Only under the state lock (the catalogue).
+QString driveAway(Engine& engine, const QString& folder, const QString& link)
 {
-    if (const QString link = linkOnTheWay(desktop::driveFolder(engine), folder); !link.isEmpty())
+    if (!link.isEmpty())
         return QStringLiteral("The folder of this profile's backups, %1, is reached through a link at %2, and "
                               "nothing is read or written through a link on the drive. Put the folder it leads to "
                               "in its place.")
@@ -174,6 +182,49 @@ QString driveAway(Engine& engine, const QString& folder)
     if (unplugged.isEmpty())
         unplugged = QStringLiteral("Your backup drive was unplugged.");
     return unplugged + QStringLiteral(" The folder of this profile's backups, %1, is not there.").arg(folder);
+}
+
+// What a run reads of the disk before it copies, in the order a refusal is
+// said: the home against what is kept out, the profile's folder on the drive
+// (and the links on the way in), the drive's record of the profile.
+struct DiskChecks {
+    std::wstring homeKeptOut;
+    QString link;
+    bool onDrive = true;
+    bool another = false;
+};
+
+DiskChecks readDisk(const run::Plan& plan, const QString& drive, const ProfileStore& store, const std::wstring& name)
+{
+    drive::reachedPoint("run-disk");
+    DiskChecks checks;
+    checks.homeKeptOut = homeKeptOut(plan.walk);
+    checks.link = linkOnTheWay(drive, plan.driveFolder);
+    // Its folder is never made here: without it the drive is away, or another folder stands at its place.
+    // Live backup says so from its pass and watches for the drive's return.
+    checks.onDrive = plan.live || drive::isThere(plan.driveFolder);
+    checks.another = store.driveHoldsAnother(name);
+    return checks;
+}
+
+// Why the run would copy nothing, from what the call found (`early`) and what
+// the disk told; empty when it runs.
+std::wstring runProblem(const std::wstring& early, bool rulesRead, const DiskChecks& disk, const run::Plan& plan,
+    const std::wstring& name)
+{
+    if (!early.empty())
+        return early;
+    if (!disk.homeKeptOut.empty())
+        return disk.homeKeptOut;
+    if (!rulesRead)
+        return kRulesUnread;
+    if (!disk.onDrive)
+        return plan.driveAway.toStdWString();
+    // Another person's drive at the same place: their copies are not mixed with this profile's.
+    if (disk.another)
+        return L"The drive holds the record of another profile named \"" + name + L"\" in "
+            + plan.driveFolder.toStdWString() + L": this profile's copies are not put beside it.";
+    return {};
 }
 
 // A profile whose drive was away when it got its key has its plain copies
@@ -228,7 +279,6 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     plan.driveFolder = desktop::backupFolder(engine, profile);
     plan.key = engine.profiles().fileKey(engine.profiles().current);
     plan.plainCopies = engine.profiles().hasPlainCopies(engine.profiles().current);
-    plan.driveAway = driveAway(engine, plan.driveFolder);
     plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
     const auto rules = rulesAt(profileXml, false);
     plan.rules = rules.value_or(std::vector<selection::Rule>());
@@ -263,39 +313,20 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // A restore writing, even one stopped, ends before the run begins, and so
     // does a log off asked before (the profile was opened again since).
     const auto afterOthers = [] { return RunJobs::instance().restore.busy() || RunJobs::instance().logOff.busy(); };
-    // A run that could copy nothing tells the event log why and ends
-    // unfinished; a live run going on is left as it is.
-    std::wstring problem = setupProblem(engine, plan.walk);
-    if (problem.empty() && !rules)
-        problem = kRulesUnread;
-    // Its folder is never made here: without it the drive is away, or another folder stands at its place.
-    // Live backup says so from its pass and watches for the drive's return.
-    if (problem.empty() && !plan.live && !desktop::isOnDrive(engine, profile))
-        problem = plan.driveAway.toStdWString();
-    // Another person's drive at the same place: their copies are not mixed with this profile's.
-    if (problem.empty() && engine.profiles().driveHoldsAnother(engine.profiles().current))
-        problem = L"The drive holds the record of another profile named \"" + engine.profiles().current + L"\" in "
-            + plan.driveFolder.toStdWString() + L": this profile's copies are not put beside it.";
-    if (!problem.empty()) {
-        // Live backup cannot watch either: said, unless a live run goes on as it is.
-        if (plan.live && !live)
-            problem += L" Live backup is not watching for changes: it starts again with the next backup.";
-        // Never said inside a live pass: then it is the call's answer.
-        if (live)
-            return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
-        Worker::Events refused{ begin,
-            L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem) + L"</uri></event>",
-            L"<event type=\"sync_end\"><status>INTERRUPTED</status></event>" };
-        // A stopped run, a restore still writing or a log off waiting: said at its turn, after that one's end.
-        if (jobs.run.busy() || jobs.restore.busy() || jobs.logOffWaits()) {
-            // Nothing to do at its turn: what is left of it is its reason and end.
-            jobs.run.start([](Worker&) { }, Worker::Events(refused.begin() + 1, refused.end()), { begin }, afterOthers);
-            return std::wstring(kSuccess);
-        }
-        RunJobs::post(std::move(refused));
-        return std::wstring(kSuccess);
-    }
     const std::wstring name = engine.profiles().current;
+    const QString drive = desktop::driveFolder(engine);
+    // A run that could copy nothing tells the event log why and ends
+    // unfinished; a live run going on is left as it is. What needs no disk
+    // is found here; the disk is read by the run at its turn, so that this
+    // call answers at once on a busy disk.
+    const std::wstring early = setupProblem(engine, plan.walk);
+    if (live) {
+        // Asked during a live pass: never said inside it, but as the call's answer.
+        const DiskChecks disk = readDisk(plan, drive, engine.profiles(), name);
+        plan.driveAway = driveAway(engine, plan.driveFolder, disk.link);
+        if (const std::wstring problem = runProblem(early, rules.has_value(), disk, plan, name); !problem.empty())
+            return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
+    }
     if (plan.watchAgain)
         ++jobs.liveFollowers;
     jobs.liveRun = plan.live;
@@ -304,9 +335,32 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     jobs.liveEnds = false;
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
-        [plan, data, name](Worker& worker) mutable {
+        [plan, data, name, drive, early, rulesRead = rules.has_value(), checked = live](Worker& worker) mutable {
             if (plan.watchAgain)
                 --RunJobs::instance().liveFollowers;
+            if (!checked) {
+                // The disk read with no lock the window's calls need; the
+                // profile's record from a copy of the store.
+                std::optional<ProfileStore> store;
+                if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
+                    store.emplace(Engine::instance().profiles().detached(name));
+                else
+                    return;
+                const DiskChecks disk = readDisk(plan, drive, *store, name);
+                if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
+                    plan.driveAway = driveAway(Engine::instance(), plan.driveFolder, disk.link);
+                else
+                    return;
+                if (std::wstring problem = runProblem(early, rulesRead, disk, plan, name); !problem.empty()) {
+                    // Live backup cannot watch either.
+                    if (plan.live)
+                        problem += L" Live backup is not watching for changes: it starts again with the next backup.";
+                    worker.postEnd({ L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem)
+                            + L"</uri></event>",
+                        run::interruptedEnd() });
+                    return;
+                }
+            }
             listPlainCopiesOwed(worker, name, plan);
             RunJobs::markRunStarted(data, name);
             run::backup(plan, worker);
