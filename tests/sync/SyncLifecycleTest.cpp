@@ -1,8 +1,12 @@
 #include "SyncTestSupport.h"
 
 #include "core/InstallPathSingleton.h"
+#include "model/SyncStartModel.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -131,6 +135,55 @@ TEST_F(SyncFixture, Poll_RunsFromConstructionAndIsHarmlessBeforeStart)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_processed.empty(); }, 120000));
     ASSERT_EQ(m_processed.size(), 1u);
     EXPECT_EQ(m_processed[0].type, REQUEST_DELETE_PROFILE);
+}
+
+// A window listens to its own controller, and each controller polls the one
+// queue of the engine: whichever of them read an event, every controller
+// alive hears it, a deletion's end as its run's begin and end, and one that
+// has gone is never reached.
+TEST_F(SyncFixture, EventDispatch_EveryLiveControllerHearsWhicheverPolled)
+{
+    const QString deletionEnd = event("vlSync_DeleteProfile", QStringLiteral("<delete state=\"end\"/>"));
+    auto first = std::make_unique<SyncActionController>();
+    QSignalSpy firstDeleted(first.get(), &IActionController::signal_profileDeleted);
+    queueEvents(deletionEnd);
+    first->slot_pollerTimer();
+    EXPECT_EQ(firstDeleted.count(), 1) << "a controller did not hear the event its own poll read";
+    first.reset();
+
+    SyncActionController second;
+    QSignalSpy secondDeleted(&second, &IActionController::signal_profileDeleted);
+    QSignalSpy secondProcessed(&second, &IActionController::signal_requestProcessed);
+    const auto run = QSharedPointer<vl::model::SyncStartModel>::create();
+    QSignalSpy started(run.data(), &vl::model::SyncStartModel::signal_syncStarted);
+    QSignalSpy ended(run.data(), &vl::model::SyncStartModel::signal_syncEnded);
+    second.startSync(run);
+    m_processed.clear();
+
+    struct Case {
+        const char* name;
+        SyncActionController* poller;
+    };
+    const Case pollers[] = { { "its own poll", &second }, { "another controller's poll", m_controller.data() } };
+    for (const auto& c : pollers) {
+        SCOPED_TRACE(c.name);
+        secondDeleted.clear();
+        secondProcessed.clear();
+        started.clear();
+        ended.clear();
+        m_processed.clear();
+        queueEvents(deletionEnd + event("vlSync_StartSync", QStringLiteral("<sync state=\"start\" files=\"true\"/>"))
+            + event("vlSync_StartSync", QStringLiteral("<sync state=\"end\"/>")));
+        c.poller->slot_pollerTimer();
+        EXPECT_EQ(secondDeleted.count(), 1);
+        ASSERT_EQ(secondProcessed.count(), 1);
+        EXPECT_EQ(secondProcessed.at(0).at(0).value<lastRequestType_t>(), REQUEST_DELETE_PROFILE);
+        EXPECT_EQ(started.count(), 1);
+        EXPECT_EQ(ended.count(), 1);
+        // The process-wide controller hears it as well, once.
+        ASSERT_EQ(m_processed.size(), 1u);
+        EXPECT_EQ(m_processed[0].type, REQUEST_DELETE_PROFILE);
+    }
 }
 
 TEST_F(SyncFixture, StartEngine_ReportsStartedThenResult)

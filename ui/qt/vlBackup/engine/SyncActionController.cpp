@@ -30,6 +30,9 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTextStream>
@@ -126,6 +129,33 @@ QString callerOf(const QString& event)
     return close < 0 ? event.mid(open + 1) : event.mid(open + 1, close - open - 1);
 }
 
+// The controllers alive now. Every one polls the engine's single queue, so
+// an event one of them reads is told to all: each window hears its own
+// controller, whichever poll read it. Never destroyed: a controller may end
+// after the other static objects at exit.
+struct LiveControllers {
+    QMutex lock;
+    QList<SyncActionController*> controllers;
+};
+
+LiveControllers& live()
+{
+    static auto* const controllers = new LiveControllers;
+    return *controllers;
+}
+
+// Guarded, so that a controller ended by one of them is skipped, not reached.
+QList<QPointer<SyncActionController>> liveControllers()
+{
+    LiveControllers& all = live();
+    const QMutexLocker locker(&all.lock);
+    QList<QPointer<SyncActionController>> controllers;
+    controllers.reserve(all.controllers.size());
+    for (SyncActionController* controller : std::as_const(all.controllers))
+        controllers.append(controller);
+    return controllers;
+}
+
 } // namespace
 
 SyncActionController::SyncActionController()
@@ -134,10 +164,20 @@ SyncActionController::SyncActionController()
     setupEngine();
     m_pollTimer = QSharedPointer<QTimer>(new QTimer);
     connect(m_pollTimer.data(), &QTimer::timeout, this, &SyncActionController::slot_pollerTimer);
+    {
+        LiveControllers& all = live();
+        const QMutexLocker locker(&all.lock);
+        all.controllers.append(this);
+    }
     m_pollTimer->start(kPollIntervalMs);
 }
 
-SyncActionController::~SyncActionController() = default;
+SyncActionController::~SyncActionController()
+{
+    LiveControllers& all = live();
+    const QMutexLocker locker(&all.lock);
+    all.controllers.removeOne(this);
+}
 
 QSharedPointer<SyncActionController> SyncActionController::getInstance()
 {
@@ -560,12 +600,16 @@ void SyncActionController::slot_pollerTimer()
     answer.remove(QStringLiteral("</events>"));
     const QString separator = QStringLiteral("<event");
     const QStringList pieces = answer.trimmed().split(separator);
-    // A poll may bring thousands of a run's items: the run log takes them in one batch.
-    const QSharedPointer<vl::model::SyncStartModel> run = m_runModel;
-    if (run)
+    // A poll may bring thousands of a run's items: each run log takes them in one batch.
+    QList<QSharedPointer<vl::model::SyncStartModel>> runs;
+    for (const auto& controller : liveControllers()) {
+        if (controller && controller->m_runModel && !runs.contains(controller->m_runModel))
+            runs.append(controller->m_runModel);
+    }
+    for (const auto& run : std::as_const(runs))
         run->holdItems();
-    const auto release = qScopeGuard([&run] {
-        if (run)
+    const auto release = qScopeGuard([&runs] {
+        for (const auto& run : std::as_const(runs))
             run->releaseItems();
     });
     for (int i = 0; i < pieces.size(); ++i) {
@@ -580,10 +624,10 @@ void SyncActionController::slot_pollerTimer()
 
 void SyncActionController::eventCallback(const wchar_t* event)
 {
-    static const QSharedPointer<SyncActionController> lInstance = getInstance();
     static const QRegularExpression eventTag(
         QStringLiteral("<event.*?>"), QRegularExpression::DotMatchesEverythingOption);
-    if (!lInstance)
+    const QList<QPointer<SyncActionController>> receivers = liveControllers();
+    if (receivers.isEmpty())
         return;
 
     QString text = fromEngine(event);
@@ -592,7 +636,14 @@ void SyncActionController::eventCallback(const wchar_t* event)
     QString payload = text;
     payload.remove(eventTag);
     payload.remove(QStringLiteral("</event>"));
-    lInstance->dispatch(type, payload, RequestResult::fromXml(payload));
+    const RequestResult result = RequestResult::fromXml(payload);
+    // The engine is asked once what follows a change of mail program, however many listen.
+    if (type == REQUEST_SELECT_MAILER && !result.isError() && receivers.first())
+        receivers.first()->processNewSelectedMailerResult(payload);
+    for (const QPointer<SyncActionController>& receiver : receivers) {
+        if (receiver)
+            receiver->dispatch(type, payload, result);
+    }
 }
 
 void SyncActionController::dispatch(lastRequestType_t type, const QString& payload, const RequestResult& result)
@@ -608,10 +659,7 @@ void SyncActionController::dispatch(lastRequestType_t type, const QString& paylo
         return;
     }
     switch (type) {
-    case REQUEST_SELECT_MAILER:
-        processNewSelectedMailerResult(payload);
-        emit signal_requestProcessed(type, result);
-        break;
+    case REQUEST_SELECT_MAILER: emit signal_requestProcessed(type, result); break;
     case REQUEST_DOWNLOAD_SKYPE:
     case REQUEST_INSTALL_SKYPE: processSkypeResult(payload); break;
     case REQUEST_SYNC_RUN: processStartEvent(payload); break;

@@ -96,7 +96,8 @@ public:
     void excludeTargetFolder(
         QString source, QString id, QString parentId, QSharedPointer<vl::model::SyncRule> rule, bool flag);
 
-    // Handles one event text of the engine's queue.
+    // Handles one event text of the engine's queue: every controller alive
+    // hears it, whichever of them polled it.
     static void eventCallback(const wchar_t* event);
     [[nodiscard]] static lastRequestType_t mapCallerToRequestType(const QString& caller);
 
