@@ -4,6 +4,8 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+class QTimer;
+
 namespace vl::core {
 class IActionController;
 }
@@ -15,9 +17,12 @@ class ProfileModel;
 
 namespace vl::view {
 
+class PleaseWaitDialog;
+
 // What both product lines' profile choosers share: the login profile model,
 // the profiles on offer and the engine bridge, and the six requests the
-// login window wires. The derived choosers fill the list and emit.
+// login window wires, and how they wait for a deletion. The derived
+// choosers fill the list and emit.
 class AbstractChooseProfileWidget : public QWidget
 {
     Q_OBJECT
@@ -36,6 +41,14 @@ signals:
     void signal_profileListEmpty();
 
 protected:
+    // The engine deletes a profile as a job of its own: the chooser waits
+    // for its end under the overlay (made with the first deletion) until
+    // the timeout.
+    void beginDeletionWait(QSharedPointer<PleaseWaitDialog>& overlay, QTimer& timeout);
+    static void endDeletionWait(const QSharedPointer<PleaseWaitDialog>& overlay, QTimer& timeout);
+    // The engine kept the profile: the person is told so.
+    void showDeletionRefused();
+
     QSharedPointer<vl::model::LoginProfileModel> m_loginProfileModel;
     QList<QSharedPointer<vl::model::ProfileModel>> m_profileList;
     QSharedPointer<vl::core::IActionController> m_actionController;

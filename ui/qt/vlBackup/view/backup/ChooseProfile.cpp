@@ -256,40 +256,15 @@ void ChooseProfile::startDeletion(const QSharedPointer<vl::model::ProfileModel>&
     const int index = m_ui->selectProfil->findText(profile->getProfileName(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     const int next = index + 1 < m_ui->selectProfil->count() ? index + 1 : index - 1;
     m_nextChosen = next >= 0 && next != index ? m_ui->selectProfil->itemText(next) : QString();
-    if (!m_pleaseWait) {
-        m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
-        m_pleaseWait->setWindowModality(Qt::ApplicationModal);
-    }
-    m_pleaseWait->setParentGeometry(this);
-    m_pleaseWait->showPleaseWait(false);
-    m_deletionTimeout.start();
+    beginDeletionWait(m_pleaseWait, m_deletionTimeout);
     m_deleting = profile->getProfileName();
     const QPointer<ChooseProfile> self(this);
     if (!m_actionController->deleteProfile(profile) && self) {
         // Refused at once: no end will come.
         m_deleting.clear();
-        endDeletionWait();
+        endDeletionWait(m_pleaseWait, m_deletionTimeout);
         showDeletionRefused();
     }
-}
-
-void ChooseProfile::endDeletionWait()
-{
-    m_deletionTimeout.stop();
-    if (m_pleaseWait)
-        m_pleaseWait->setVisible(false);
-}
-
-void ChooseProfile::showDeletionRefused()
-{
-    MessageDialog message(this);
-    message.setOKCancelButton(VlWindow::OK_BUTTON);
-    message.setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
-    const QString text
-        = translate("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED", "The profile could not be deleted. Please try again.");
-    message.resizeMessage(text);
-    message.setMessageWithURL(text.toHtmlEscaped());
-    message.exec();
 }
 
 void ChooseProfile::slot_profileDeletedUpdate()
@@ -297,7 +272,7 @@ void ChooseProfile::slot_profileDeletedUpdate()
     // Another asker's deletion (the wizard's) changes the list as well.
     const QString asked = std::exchange(m_deleting, QString());
     const QString wanted = asked.isEmpty() ? m_ui->selectProfil->currentText() : std::exchange(m_nextChosen, QString());
-    endDeletionWait();
+    endDeletionWait(m_pleaseWait, m_deletionTimeout);
     if (!readProfilesAgain(wanted))
         return;
     // Reported, and the profile is still there: the deletion failed, and the person is told.
@@ -311,7 +286,7 @@ void ChooseProfile::slot_profileDeletedUpdate()
 void ChooseProfile::deletionTimedOut()
 {
     m_deleting.clear();
-    endDeletionWait();
+    endDeletionWait(m_pleaseWait, m_deletionTimeout);
     readProfilesAgain(std::exchange(m_nextChosen, QString()));
 }
 

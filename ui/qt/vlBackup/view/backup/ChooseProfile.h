@@ -12,8 +12,6 @@ class ChooseProfile;
 
 namespace vl::view {
 
-class PleaseWaitDialog;
-
 // The sync line's profile chooser: a list of the sync engine's profiles,
 // the chosen one's hint and password (typed or from the on-screen keypad),
 // and the buttons to open, create, delete, quit and reach the owner form.
@@ -57,11 +55,8 @@ protected:
 private:
     // Nothing to open or delete while the list is empty.
     void updateEnabled();
-    // The engine deletes as a job of its own: the chooser waits, overlaid,
-    // for its end (or the timeout), then reads the list again.
+    // The chooser waits for the deletion's end (or the timeout), then reads the list again.
     void startDeletion(const QSharedPointer<vl::model::ProfileModel>& profile);
-    void endDeletionWait();
-    void showDeletionRefused();
     void deletionTimedOut();
     // Reads the engine's list again and chooses `wanted` when it is there.
     // False when the list is empty and the chooser is told to go.

@@ -11,7 +11,6 @@
 #include "view/backup/CarouselWidget.h"
 #include "view/backup/ChangePasswordWidget.h"
 #include "view/backup/DeleteProfileWidget.h"
-#include "view/shell/MessageDialog.h"
 #include "view/shell/PathText.h"
 #include "view/shell/PleaseWaitDialog.h"
 #include "view/shell/ViewText.h"
@@ -238,41 +237,15 @@ void ChooseProfileCarouselWidget::slot_deleteButton()
     dialog->translateDeleteDialog();
     if (dialog->exec() == 0 || !self || !dialog)
         return;
-    if (!m_pleaseWait) {
-        // Only a deletion waits here: the overlay comes with the first one.
-        m_pleaseWait = QSharedPointer<PleaseWaitDialog>::create(nullptr);
-        m_pleaseWait->setWindowModality(Qt::ApplicationModal);
-    }
-    m_pleaseWait->setParentGeometry(this);
-    m_pleaseWait->showPleaseWait(false);
-    m_deletionTimeout.start();
+    beginDeletionWait(m_pleaseWait, m_deletionTimeout);
     // The engine deletes it as a job of its own: the overlay stays until it reports the end.
     m_deleting = profile->getProfileName();
     if (!m_actionController->deleteProfile(profile)) {
         // Refused at once, and said now: its report only reads the list again.
         m_deleting.clear();
-        hideDeletionOverlay();
+        endDeletionWait(m_pleaseWait, m_deletionTimeout);
         showDeletionRefused();
     }
-}
-
-void ChooseProfileCarouselWidget::showDeletionRefused()
-{
-    MessageDialog message(this);
-    message.setOKCancelButton(VlWindow::OK_BUTTON);
-    message.setTypeTitleMessage(VlWindow::ERROR_MESSAGE);
-    const QString text
-        = translate("QT_BACKUP_BCKP_PROFILE_DELETE_REFUSED", "The profile could not be deleted. Please try again.");
-    message.resizeMessage(text);
-    message.setMessageWithURL(text.toHtmlEscaped());
-    message.exec();
-}
-
-void ChooseProfileCarouselWidget::hideDeletionOverlay()
-{
-    m_deletionTimeout.stop();
-    if (m_pleaseWait)
-        m_pleaseWait->setVisible(false);
 }
 
 void ChooseProfileCarouselWidget::slot_profileDeletedUpdate()
@@ -296,7 +269,7 @@ bool ChooseProfileCarouselWidget::readProfilesAgain()
     showUnopenedProfiles();
     // A drive left with only a profile that cannot be opened keeps saying so here.
     if (m_profileList.isEmpty() && m_unopenedReasons.isEmpty()) {
-        hideDeletionOverlay();
+        endDeletionWait(m_pleaseWait, m_deletionTimeout);
         m_loginProfileModel->setProfile({});
         m_loginProfileModel->setTypedPassword(QString());
         // Last step: the receivers close the login window and this chooser with it.
@@ -307,7 +280,7 @@ bool ChooseProfileCarouselWidget::readProfilesAgain()
     m_carousel->setProfileList(m_profileList);
     if (!m_loginProfileModel->getProfile())
         showEmptyState();
-    hideDeletionOverlay();
+    endDeletionWait(m_pleaseWait, m_deletionTimeout);
     return true;
 }
 

@@ -66,8 +66,6 @@ private:
     [[nodiscard]] int wantedHeight();
     // Asks for that height, of the frame once in one.
     void fitNotice();
-    void hideDeletionOverlay();
-    void showDeletionRefused();
     // Reads the profiles again after a deletion; false when the chooser was
     // left with none (and may be gone).
     bool readProfilesAgain();
