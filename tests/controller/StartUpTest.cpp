@@ -24,9 +24,11 @@ class StartUp : public vl::test::ControllerFixture
 {
 protected:
     // Runs the real start-up with `arguments` after the program path. Once a
-    // window has been made (or after `patienceMs` without one) the test
-    // quits, as a user would.
-    int run(const QStringList& arguments, const char* productId = "VELMORAONLINE", qint64 patienceMs = 5000)
+    // window has been made the test quits, as a user would; until then the
+    // program goes its way, however slow the build or busy the machine: a
+    // window or its own quit is what ends the wait, never a time. Only a
+    // start that does neither for kHangGuardMs fails the test.
+    int run(const QStringList& arguments, const char* productId = "VELMORAONLINE")
     {
         QStringList all { folder.filePath(QStringLiteral("VelmoraBackup.app/Contents/MacOS/VelmoraBackup")) };
         all += arguments;
@@ -36,8 +38,13 @@ protected:
         clock.start();
         QTimer watchdog;
         QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            if (VlApplication::isQuitRequested() || (windows->made.isEmpty() && clock.elapsed() < patienceMs))
+            if (VlApplication::isQuitRequested())
                 return;
+            if (windows->made.isEmpty()) {
+                if (clock.elapsed() < kHangGuardMs)
+                    return;
+                ADD_FAILURE() << "the start-up neither made a window nor quit in " << kHangGuardMs << " ms";
+            }
             quitByTest = true;
             VlApplication::quit(false);
         });
@@ -47,6 +54,9 @@ protected:
     }
 
     bool quitByTest = false;
+
+private:
+    static constexpr qint64 kHangGuardMs = 120000;
 };
 
 struct Decision;
@@ -295,10 +305,6 @@ TEST_F(StartUp, MetaTagsAreSetBeforeTheEngine)
     EXPECT_FALSE(QString::fromWCharArray(vlBackupControl_GetMetaTag(L"PRODUCTLINE")).isEmpty());
 }
 
-// A password change derives keys from both passwords, slow by design: on a
-// busy machine it takes longer than a window is given to show.
-constexpr qint64 kPasswordWorkPatienceMs = 60000;
-
 // "--changepassword" on the backup line: the program waits for the engine to
 // change the password before it quits.
 TEST_F(StartUp, ChangePasswordWaitsForTheChange)
@@ -306,8 +312,7 @@ TEST_F(StartUp, ChangePasswordWaitsForTheChange)
     const QString engineFolder = folder.filePath(QStringLiteral("engine"));
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"oldpass1", L"hint"), L"SUCCESS");
     run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
-        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=oldpass1"), QStringLiteral("--newpwd=newpass1") },
-        "VELMORAONLINE", kPasswordWorkPatienceMs);
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=oldpass1"), QStringLiteral("--newpwd=newpass1") });
     EXPECT_FALSE(quitByTest);
     EXPECT_TRUE(windows->criticals.isEmpty());
     EXPECT_EQ(calls("vlBackup_ChangeCurrentProfilePassword"), 1u);
@@ -322,8 +327,7 @@ TEST_F(StartUp, PasswordGivenFromTheCommandLineOpensTheProfileFromTheLoginWindow
     const QString engineFolder = folder.filePath(QStringLiteral("engine"));
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"", L""), L"SUCCESS");
     run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
-        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd="), QStringLiteral("--newpwd=newpass1") },
-        "VELMORAONLINE", kPasswordWorkPatienceMs);
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd="), QStringLiteral("--newpwd=newpass1") });
     EXPECT_TRUE(windows->criticals.isEmpty());
     ASSERT_EQ(calls("vlBackup_ChangeCurrentProfilePassword"), 1u);
     vlBackup_LogOffCurrentProfile();
@@ -343,8 +347,7 @@ TEST_F(StartUp, ChangePasswordWithAWrongOldPasswordSaysSo)
     const QString engineFolder = folder.filePath(QStringLiteral("engine"));
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"oldpass1", L"hint"), L"SUCCESS");
     run({ QStringLiteral("--datapath=") + engineFolder, QStringLiteral("--changepassword"),
-        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=wrongpw1"), QStringLiteral("--newpwd=newpass1") },
-        "VELMORAONLINE", kPasswordWorkPatienceMs);
+        QStringLiteral("--profile=Home"), QStringLiteral("--oldpwd=wrongpw1"), QStringLiteral("--newpwd=newpass1") });
     EXPECT_FALSE(quitByTest);
     ASSERT_EQ(windows->criticals.size(), 1);
     EXPECT_EQ(windows->criticals.first().second, translated("QT_BACKUP_BCKP_PROFILE_LOGIN_PASSWORD_ERROR"));

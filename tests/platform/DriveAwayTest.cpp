@@ -15,7 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -432,6 +435,82 @@ TEST_F(DriveAwayTest, RestoreWhoseDriveGoesEndsAtOnceWithOneReason)
         afterThePull(c.pull);
     }
 }
+
+// A moment of a restore at which its drive goes, with what it restores.
+struct RestoreMoment {
+    const char* name;
+    const char* point;
+    int after;
+    const char* folder; // of the home, restored
+    bool gone;
+};
+
+void PrintTo(const RestoreMoment& moment, std::ostream* out) { *out << moment.name; }
+
+class RestoreWhoseDriveGoes : public DriveAwayTest, public ::testing::WithParamInterface<RestoreMoment>
+{
+};
+
+// The drive pulled at a given moment of a restore: before it walks the
+// drive, before its first file is read, half-way through a batch, at a
+// batch's flush with more to read, or at its last batch's flush with a link
+// still to read. It ends INTERRUPTED with the one reason, none said of an
+// item; each file said restored is whole in its place, and nothing else is
+// left there (no temporary of a file it could not finish).
+TEST_P(RestoreWhoseDriveGoes, EndsWithOneReasonAndOnlyWholeFilesInPlace)
+{
+    const RestoreMoment& moment = GetParam();
+    const Pull pull = moment.gone ? Pull::Gone : Pull::MovedAway;
+    profileWithALetter();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    manyFiles(45);
+    write(home() + QStringLiteral("/Links/note.txt"), "what the link leads to");
+    ASSERT_EQ(::symlink("note.txt", QFile::encodeName(home() + QStringLiteral("/Links/to-note")).constData()), 0);
+    ASSERT_TRUE(holds(backUp(), L"sync_end", L"COMPLETE"));
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    pullAt(moment.point, moment.after, pull);
+    const auto events = restore(QStringLiteral("device:") + home() + QLatin1Char('/') + moment.folder, out.path());
+    stopPulling();
+    ASSERT_TRUE(pulled());
+    EXPECT_TRUE(holds(events, L"copy_end", L"INTERRUPTED"));
+    EXPECT_EQ(count(events, L"sys_event"), 1) << "one reason, not one an item";
+    EXPECT_TRUE(holds(events, L"sys_event", kUnplugged));
+    EXPECT_EQ(count(events, L"fs_event", L"NOT_COPIED"), 0);
+    EXPECT_EQ(count(events, L"fs_event", L"NOT_FOUND"), 0);
+
+    // What is in the restore's folder: the files said restored, each as backed up.
+    const QString restored = out.path() + QLatin1Char('/') + moment.folder;
+    int inPlace = 0;
+    QDirIterator it(out.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo found(it.next());
+        if (found.isDir() && !found.isSymLink())
+            continue;
+        ++inPlace;
+        ASSERT_TRUE(found.filePath().startsWith(restored + QLatin1Char('/'))) << found.filePath().toStdString();
+        const QString original = home() + QLatin1Char('/') + moment.folder + found.filePath().mid(restored.size());
+        EXPECT_FALSE(found.isSymLink()) << "a link read after the drive went: " << found.filePath().toStdString();
+        EXPECT_EQ(read(found.filePath()), read(original)) << found.filePath().toStdString();
+    }
+    EXPECT_EQ(inPlace, count(events, L"fs_event", L"<status>COPIED"));
+    afterThePull(pull);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, RestoreWhoseDriveGoes,
+    ::testing::Values(RestoreMoment { "before_it_walks_the_drive_moved_away", "restore-begun", 1, "Letters", false },
+        RestoreMoment { "before_it_walks_the_drive_gone", "restore-begun", 1, "Letters", true },
+        RestoreMoment { "before_its_first_read_moved_away", "restore-read", 1, "Letters", false },
+        RestoreMoment { "before_its_first_read_gone", "restore-read", 1, "Letters", true },
+        RestoreMoment { "half_way_through_a_batch_moved_away", "restore-read", 5, "Letters", false },
+        RestoreMoment { "half_way_through_a_batch_gone", "restore-read", 5, "Letters", true },
+        RestoreMoment { "at_a_batch_flush_moved_away", "restore-written", 1, "Letters", false },
+        RestoreMoment { "at_a_batch_flush_gone", "restore-written", 1, "Letters", true },
+        RestoreMoment { "at_the_last_flush_a_link_left_moved_away", "restore-written", 1, "Links", false },
+        RestoreMoment { "at_the_last_flush_a_link_left_gone", "restore-written", 1, "Links", true }),
+    [](const ::testing::TestParamInfo<RestoreMoment>& info) { return std::string(info.param.name); });
 
 // Live backup whose drive goes, in its own first pass, in a later pass
 // after it had watched a while, in a backup asked for after a live pass, or

@@ -1339,6 +1339,14 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
     std::vector<Folder> folders;
     std::map<std::string, struct timespec> dates;
     std::vector<QString> missing;
+    bool driveGone = false;
+    // Asked before a failure is blamed on its item: the drive's going fails
+    // every item after, and the restore's end names it once.
+    const auto lostTheDrive = [&driveGone, &places] {
+        driveGone = driveGone || !drive::isThere(places.deviceFolder);
+        return driveGone;
+    };
+    drive::reachedPoint("restore-begun");
     for (const Target& target : targets) {
         if (target.excluded)
             continue;
@@ -1397,6 +1405,14 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         }
     }
 
+    // A walk the drive's going cut short found too little, and took what it
+    // did not find for missing.
+    if (lostTheDrive()) {
+        copies.clear();
+        links.clear();
+        folders.clear();
+        missing.clear();
+    }
     worker.sayOpening({ L"<event type=\"copy_info\"><count>"
         + std::to_wstring(copies.size() + links.size() + missing.size()) + L"</count></event>" });
     std::vector<std::wstring> notFound;
@@ -1409,7 +1425,6 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
         plain = drive::PlainCopies::of(places.deviceFolder, *places.key, places.plainListMade);
     bool recordNamed = false;
     bool stopped = false;
-    bool driveGone = false;
     // A restored file is reported once it is durable in its place, with its batch.
     struct Said {
         const Copy* copy;
@@ -1464,6 +1479,7 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             stopped = true;
             break;
         }
+        drive::reachedPoint("restore-read");
         const Outcome outcome = batch.write(copy.source, copy.destination, copy.root, &worker.stopFlag(),
             { places.key, copy.uri, plain ? &*plain : nullptr, true }, false);
         if (outcome.copied == Copied::Stopped || (outcome.copied != Copied::Done && worker.stopFlag().load())) {
@@ -1471,10 +1487,8 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             break;
         }
         // A drive gone fails every file after: the restore ends here, not at the last file.
-        if (outcome.copied != Copied::Done && !drive::isThere(places.deviceFolder)) {
-            driveGone = true;
+        if (outcome.copied != Copied::Done && lostTheDrive())
             break;
-        }
         said.push_back({ &copy, outcome, outcome.copied == Copied::Done });
         if (batch.full()) {
             // The batch before is reported before this one is on its way, so
@@ -1514,6 +1528,10 @@ void restore(const Places& places, const std::vector<Target>& targets, const QSt
             ? Outcome { Copied::FolderOfTheRestore }
             : restoreLink(link.source, link.destination, link.root, reach, &worker.stopFlag(),
                 { places.key, link.uri, plain ? &*plain : nullptr, true });
+        if (outcome.copied != Copied::Done && lostTheDrive()) {
+            stopped = true;
+            break;
+        }
         if (const QString why = notRestored(outcome, link.uri, link.destination); !why.isEmpty())
             events.push_back(sysEvent(why));
         events.push_back(fsEvent(link.uri, outcome.copied == Copied::Done ? L"COPIED" : L"NOT_COPIED",
