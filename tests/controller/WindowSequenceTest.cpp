@@ -15,6 +15,8 @@
 #include "model/ModelLazyFactory.h"
 #include "vlBackup.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 using vl::branding::IBranding;
@@ -112,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, TrayAfterFirstPaint, ::testing::Bool(),
 // itself, does not wait for that listing too; it comes once, after the paint.
 TEST_F(WindowSequence, AgentStateIsReadOnceAfterTheLoginWindowsPaint)
 {
+    // The backup line's agent state of this test's own, not one an earlier test made.
+    vl::model::ModelLazyFactory::releaseProfileManager();
+    const auto release = qScopeGuard([] { vl::model::ModelLazyFactory::releaseProfileManager(); });
     startUp(true);
     FakeWindow* login = windows->last(QStringLiteral("login"));
     ASSERT_NE(login, nullptr);
