@@ -1,5 +1,7 @@
 #include "FakeWindows.h"
 
+#include "vlBackupControl.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 
@@ -26,7 +28,8 @@ void FakeWindow::showEvent(QShowEvent* event)
 
 void FakeWindow::paintEvent(QPaintEvent* event)
 {
-    ++timesPainted;
+    if (++timesPainted == 1)
+        computerListingsAtFirstPaint = vlBackupControl_CallCount("vlBackup_ListProfilesExt");
     QWidget::paintEvent(event);
 }
 

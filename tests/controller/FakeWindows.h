@@ -37,6 +37,8 @@ public:
     bool setupJustDone = false;
     int timesShown = 0;
     int timesPainted = 0;
+    // How often the engine had listed this computer's profiles at the first paint.
+    std::size_t computerListingsAtFirstPaint = 0;
     int timesClosed = 0;
     int chooserOpened = 0;
 

@@ -15,6 +15,8 @@
 #include "model/ModelLazyFactory.h"
 #include "vlBackup.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 using vl::branding::IBranding;
@@ -106,6 +108,24 @@ TEST_P(TrayAfterFirstPaint, IconShowsWithTheFirstWindowAndTheLanguage)
 
 INSTANTIATE_TEST_SUITE_P(Windows, TrayAfterFirstPaint, ::testing::Bool(),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Login" : "Wizard"; });
+
+// The tray agent's state needs this computer's profiles, each record read on
+// the drive and here: the login window, which lists the drive's profiles
+// itself, does not wait for that listing too; it comes once, after the paint.
+TEST_F(WindowSequence, AgentStateIsReadOnceAfterTheLoginWindowsPaint)
+{
+    // The backup line's agent state of this test's own, not one an earlier test made.
+    vl::model::ModelLazyFactory::releaseProfileManager();
+    const auto release = qScopeGuard([] { vl::model::ModelLazyFactory::releaseProfileManager(); });
+    startUp(true);
+    FakeWindow* login = windows->last(QStringLiteral("login"));
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(waitUntil([] { return calls("vlBackup_ListProfilesExt") > 0; }));
+    EXPECT_GT(login->timesPainted, 0);
+    EXPECT_EQ(login->computerListingsAtFirstPaint, 0U);
+    settle();
+    EXPECT_EQ(calls("vlBackup_ListProfilesExt"), 1U);
+}
 
 TEST_F(WindowSequence, ClosingTheWizardQuitsAfterItsClose)
 {

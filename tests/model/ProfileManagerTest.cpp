@@ -247,3 +247,35 @@ TEST_F(ProfileManagerTest, DesktopManagerWithProfilesPresent)
     EXPECT_TRUE(manager.isInstalled());
     EXPECT_FALSE(manager.isDefaultProfile());
 }
+
+// Held (the program's first window still to come), the engine's start leaves
+// this computer's profiles unread; the first question or the release reads
+// them, once, as the start would have.
+TEST_F(ProfileManagerTest, HeldStateIsReadOnceAtTheFirstQuestionOrTheRelease)
+{
+    struct Case {
+        const char* name;
+        bool askFirst;
+    };
+    const Case cases[] = { { "released", false }, { "asked, then released", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlBackupControl_Reset();
+        const auto listings = [] { return vlBackupControl_CallCount("vlBackup_ListProfilesExt"); };
+        BackupManagerInstallationModel manager;
+        QSignalSpy changed(&manager, &AbstractProfileManager::dataChanged);
+        manager.holdStateRead();
+        vlBackupControl_QueueAnswer("vlBackup_ListProfilesExt", kProfilesHere);
+        emit vl::core::BackupActionController::getInstance()->signal_engineStarted();
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(listings(), 0U);
+        if (c.askFirst) {
+            EXPECT_FALSE(manager.isDefaultProfile());
+            EXPECT_EQ(listings(), 1U);
+        }
+        manager.releaseStateRead();
+        EXPECT_EQ(listings(), 1U);
+        EXPECT_FALSE(manager.isDefaultProfile());
+        EXPECT_EQ(listings(), 1U);
+    }
+}

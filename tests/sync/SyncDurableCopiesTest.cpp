@@ -125,14 +125,41 @@ protected:
     }
 };
 
+// A pass whose files are followed step by step: what it is, how many files
+// it takes, and how it is started on a drive that already has their copies
+// (a restore) or not (a synchronisation).
+struct FollowedPass {
+    const char* name;
+    int files;
+    bool restore;
+};
+
+// Synchronisation: more than one batch takes, also where the disk is busy
+// with other programs' data and a batch grows to eight thousand files.
+// Restore: a batch writes beside the person's files in at most 32 folders,
+// so forty folders of fifty take more than one.
+const FollowedPass kFollowedPasses[] = {
+    { "synchronisation", 8300, false },
+    { "restore", 2000, true },
+};
+
+void PrintTo(const FollowedPass& pass, std::ostream* out) { *out << pass.name << ", " << pass.files << " files"; }
+
+class SyncDurableCopiesFollowed
+    : public SyncDurableCopies
+    , public ::testing::WithParamInterface<FollowedPass>
+{
+};
+
 // Each file reported as copied or restored was made durable, renamed into
 // place and its folder flushed before the report; over several batches.
-TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
+TEST_P(SyncDurableCopiesFollowed, NothingIsReportedBeforeItsBatchIsOnTheDisk)
 {
-    // More than one batch takes, also where the disk is busy with other
-    // programs' data and a batch grows to eight thousand files.
-    constexpr int kFiles = 8300;
-    writeHome(kFiles, "new");
+    const FollowedPass& pass = GetParam();
+    writeHome(pass.files, "new");
+    if (pass.restore) {
+        ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), pass.files);
+    }
     Trail trail;
     g_trail = &trail;
     const auto unhook = qScopeGuard([] {
@@ -141,85 +168,77 @@ TEST_F(SyncDurableCopies, NothingIsReportedBeforeItsBatchIsOnTheDisk)
     });
     vlSyncControl_SetStepHook(followSteps);
 
-    struct Pass {
-        const char* name;
-        std::function<void()> run;
-        std::wstring end;
-        std::wstring done; // the row of a file taken
-    };
-    const Pass passes[] = {
-        { "synchronisation", [] { vlSync_StartSync(0); }, L"<sync state=\"end\"/>", L"<log><action code=\"1\">" },
-        { "restore", [this] { vlSync_File_StartRestore(path("restored").toStdWString().c_str()); },
-            L"<restore state=\"end\"/>", L"<log><action code=\"2\">" },
-    };
-    for (const Pass& pass : passes) {
-        SCOPED_TRACE(pass.name);
+    const std::wstring end = pass.restore ? L"<restore state=\"end\"/>" : L"<sync state=\"end\"/>";
+    const std::wstring done = pass.restore ? L"<log><action code=\"2\">" : L"<log><action code=\"1\">"; // the row of a file taken
+    if (pass.restore)
+        vlSync_File_StartRestore(path("restored").toStdWString().c_str());
+    else
+        vlSync_StartSync(0);
+    // Polled as the program polls, in turn with the steps: one caller of
+    // the engine's events at a time, each keeping its place in the trail.
+    std::wstring rest;
+    QElapsedTimer clock;
+    clock.start();
+    while (rest.find(end) == std::wstring::npos && clock.elapsed() < kEventWaitMs) {
         {
             std::lock_guard lock(trail.mutex);
-            trail.entries.clear();
+            const std::wstring events = vlSync_GetEvents(0);
+            trail.entries.emplace_back(std::string(), events);
+            rest += events;
         }
-        pass.run();
-        // Polled as the program polls, in turn with the steps: one caller of
-        // the engine's events at a time, each keeping its place in the trail.
-        std::wstring rest;
-        QElapsedTimer clock;
-        clock.start();
-        while (rest.find(pass.end) == std::wstring::npos && clock.elapsed() < kEventWaitMs) {
-            {
-                std::lock_guard lock(trail.mutex);
-                const std::wstring events = vlSync_GetEvents(0);
-                trail.entries.emplace_back(std::string(), events);
-                rest += events;
-            }
-            QThread::msleep(2);
-        }
-        // The events' end is enough to tell how far the run came.
-        ASSERT_NE(rest.find(pass.end), std::wstring::npos)
-            << "timed out after " << kEventWaitMs / 1000 << " s waiting for "
-            << QString::fromStdWString(pass.end).toStdString() << "; saw, at the end: "
-            << QString::fromStdWString(rest.substr(rest.size() > 4000 ? rest.size() - 4000 : 0)).toStdString();
-        std::lock_guard lock(trail.mutex);
-        int flushed = 0;
-        int reported = 0;
-        int errors = 0;
-        int batches = 0;
-        // The batches under way: the files each counted, and its step expected
-        // next. A batch's folders are flushed with the next batch's files, so
-        // the next may be written before the one before it is flushed.
-        std::deque<std::pair<std::wstring, std::size_t>> underWay;
-        for (const auto& [step, text] : trail.entries) {
-            if (step.empty()) {
-                errors += count(text, L"<error");
-                reported += count(text, pass.done);
-                ASSERT_LE(reported, flushed) << "a file was reported before its batch was on the disk";
-                continue;
-            }
-            if (step == kBatchSteps[0]) {
-                // The one before is in place, waiting for its folders' flush, before the next is written.
-                ASSERT_TRUE(underWay.empty() || (underWay.size() == 1 && underWay.front().second == 3))
-                    << "a batch written before the one before it was in place";
-                underWay.emplace_back(text, 1);
-                continue;
-            }
-            const auto batch = std::find_if(underWay.begin(), underWay.end(),
-                [&step = step](const auto& under) { return step == kBatchSteps[under.second]; });
-            ASSERT_NE(batch, underWay.end()) << "a batch's steps out of order at " << step;
-            ASSERT_EQ(text, batch->first) << "a step of a batch counted other files";
-            if (++batch->second < std::size(kBatchSteps))
-                continue;
-            ASSERT_EQ(batch, underWay.begin()) << "a batch flushed before the one before it";
-            flushed += std::stoi(text);
-            ++batches;
-            underWay.pop_front();
-        }
-        EXPECT_TRUE(underWay.empty()) << "a batch was not flushed";
-        EXPECT_EQ(reported, kFiles);
-        EXPECT_EQ(flushed, kFiles);
-        EXPECT_GE(batches, 2) << "the files should have taken more than one batch";
-        EXPECT_EQ(errors, 0);
+        QThread::msleep(2);
     }
-    EXPECT_EQ(read(path("restored/") + name(kFiles - 1)), content(kFiles - 1, "new"));
+    // The events' end is enough to tell how far the run came.
+    ASSERT_NE(rest.find(end), std::wstring::npos)
+        << "timed out after " << kEventWaitMs / 1000 << " s waiting for "
+        << QString::fromStdWString(end).toStdString() << "; saw, at the end: "
+        << QString::fromStdWString(rest.substr(rest.size() > 4000 ? rest.size() - 4000 : 0)).toStdString();
+    std::lock_guard lock(trail.mutex);
+    int flushed = 0;
+    int reported = 0;
+    int errors = 0;
+    int batches = 0;
+    // The batches under way: the files each counted, and its step expected
+    // next. A batch's folders are flushed with the next batch's files, so
+    // the next may be written before the one before it is flushed.
+    std::deque<std::pair<std::wstring, std::size_t>> underWay;
+    for (const auto& [step, text] : trail.entries) {
+        if (step.empty()) {
+            errors += count(text, L"<error");
+            reported += count(text, done);
+            ASSERT_LE(reported, flushed) << "a file was reported before its batch was on the disk";
+            continue;
+        }
+        if (step == kBatchSteps[0]) {
+            // The one before is in place, waiting for its folders' flush, before the next is written.
+            ASSERT_TRUE(underWay.empty() || (underWay.size() == 1 && underWay.front().second == 3))
+                << "a batch written before the one before it was in place";
+            underWay.emplace_back(text, 1);
+            continue;
+        }
+        const auto batch = std::find_if(underWay.begin(), underWay.end(),
+            [&step = step](const auto& under) { return step == kBatchSteps[under.second]; });
+        ASSERT_NE(batch, underWay.end()) << "a batch's steps out of order at " << step;
+        ASSERT_EQ(text, batch->first) << "a step of a batch counted other files";
+        if (++batch->second < std::size(kBatchSteps))
+            continue;
+        ASSERT_EQ(batch, underWay.begin()) << "a batch flushed before the one before it";
+        flushed += std::stoi(text);
+        ++batches;
+        underWay.pop_front();
+    }
+    EXPECT_TRUE(underWay.empty()) << "a batch was not flushed";
+    EXPECT_EQ(reported, pass.files);
+    EXPECT_EQ(flushed, pass.files);
+    EXPECT_GE(batches, 2) << "the files should have taken more than one batch";
+    EXPECT_EQ(errors, 0);
+    if (pass.restore) {
+        EXPECT_EQ(read(path("restored/") + name(pass.files - 1)), content(pass.files - 1, "new"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Passes, SyncDurableCopiesFollowed, ::testing::ValuesIn(kFollowedPasses),
+    [](const ::testing::TestParamInfo<FollowedPass>& info) { return std::string(info.param.name); });
 
 // The child's side: the engine stopped at the first batch's `step`, by
 // _exit or by the parent's kill, with what it told the program sent first.

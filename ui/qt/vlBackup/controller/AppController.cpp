@@ -122,6 +122,7 @@ void AppController::slot_engineAppStarted()
             = qobject_cast<vl::model::BackupManagerInstallationModel*>(vl::model::ModelLazyFactory::getProfileManager().data())) {
             connect(actionController.data(), &vl::core::IActionController::signal_engineStarted, manager,
                 &vl::model::BackupManagerInstallationModel::slot_engineStarted, Qt::UniqueConnection);
+            manager->holdStateRead();
         }
     }
 

@@ -102,6 +102,9 @@ private:
     void makeSysTray(bool shown);
     // The tray icon once `window` has been painted (at once when it is not shown).
     void makeSysTrayAfterPaint(QWidget* window);
+    // The tray agent's state, held at the engine's start, is read once the
+    // first window has been painted.
+    void readAgentStateAfterPaint(QWidget* window);
     void closeSplashScreen();
     // Closes a window that is being replaced; its close does not quit.
     void closeWithoutQuitting(QWidget* window);
@@ -112,6 +115,7 @@ private:
     bool waitingForPasswordChange = false;
     // The tray icon is still to be made, after the first window's paint.
     bool trayPending = false;
+    bool agentStateWaits = false;
 };
 
 } // namespace vl::controller

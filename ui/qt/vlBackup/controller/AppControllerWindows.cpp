@@ -12,6 +12,7 @@
 #include "core/VlApplication.h"
 #include "engine/AppActionController.h"
 #include "engine/IActionController.h"
+#include "model/BackupManagerInstallationModel.h"
 #include "model/EventLoggerModel.h"
 #include "model/LoginProfileModel.h"
 #include "model/ModelLazyFactory.h"
@@ -275,8 +276,26 @@ void AppController::showWindow(QWidget* window)
 {
     window->show();
     qCInfo(lcWindows, "window shown: %s", window->metaObject()->className());
-    if (trayPending && window != splashScreen.data())
+    if (window == splashScreen.data())
+        return;
+    if (trayPending)
         makeSysTrayAfterPaint(window);
+    readAgentStateAfterPaint(window);
+}
+
+void AppController::readAgentStateAfterPaint(QWidget* window)
+{
+    const QPointer<vl::model::BackupManagerInstallationModel> manager
+        = qobject_cast<vl::model::BackupManagerInstallationModel*>(
+            vl::model::ModelLazyFactory::getProfileManager().data());
+    if (!manager || agentStateWaits)
+        return;
+    agentStateWaits = true;
+    // After whatever else waited for the paint, the tray icon included.
+    new FirstPaint(window, this, [manager] {
+        if (manager)
+            QTimer::singleShot(0, manager, &vl::model::BackupManagerInstallationModel::releaseStateRead);
+    });
 }
 
 QString AppController::handOverArguments(const QString& profileName, const QString& password,

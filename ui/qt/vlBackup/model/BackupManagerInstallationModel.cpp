@@ -27,28 +27,67 @@ BackupManagerInstallationModel::BackupManagerInstallationModel()
 
 bool BackupManagerInstallationModel::isInstalled() const
 {
+    readState();
     return state_ == PROFILE_MANAGER_INSTALLED_NO_PROFILE || state_ == PROFILE_MANAGER_INSTALLED_WITH_PROFILES;
+}
+
+int BackupManagerInstallationModel::getState() const
+{
+    readState();
+    return state_;
+}
+
+bool BackupManagerInstallationModel::isDefaultProfile() const
+{
+    readState();
+    return isDefaultProfile_;
+}
+
+void BackupManagerInstallationModel::setDefaultProfile(bool isDefault)
+{
+    // A read left for later must not undo this choice.
+    readState();
+    AbstractProfileManager::setDefaultProfile(isDefault);
 }
 
 void BackupManagerInstallationModel::slot_engineStarted()
 {
+    unread_ = true;
+    if (!readHeld_)
+        readState();
+    emit dataChanged();
+}
+
+void BackupManagerInstallationModel::releaseStateRead()
+{
+    readHeld_ = false;
+    readState();
+}
+
+void BackupManagerInstallationModel::readState() const
+{
+    if (!unread_)
+        return;
+    unread_ = false;
+    // What the engine's start tells, kept as the engine's start found it.
+    auto* self = const_cast<BackupManagerInstallationModel*>(this);
     const auto backup = vl::core::BackupActionController::getInstance();
-    brotherProfileExisting_ = backup && backup->isBrotherProfileExisting();
+    self->brotherProfileExisting_ = backup && backup->isBrotherProfileExisting();
     const auto branding = vl::branding::BrandingSingleton::getBranding();
     if (!branding || !branding->useBackupManager())
-        state_ = PROFILE_MANAGER_NOT_USED;
+        self->state_ = PROFILE_MANAGER_NOT_USED;
     else if (!vl::core::AppActionController::getInstance()->isManagerInstalled())
-        state_ = PROFILE_MANAGER_NOT_INSTALLED;
+        self->state_ = PROFILE_MANAGER_NOT_INSTALLED;
     else
-        state_
+        self->state_
             = brotherProfileExisting_ ? PROFILE_MANAGER_INSTALLED_WITH_PROFILES : PROFILE_MANAGER_INSTALLED_NO_PROFILE;
     // The first profile on a computer becomes the agent's default.
-    isDefaultProfile_ = !brotherProfileExisting_;
-    emit dataChanged();
+    self->isDefaultProfile_ = !brotherProfileExisting_;
 }
 
 void BackupManagerInstallationModel::slot_applicationInstallerEnd(bool success, const QString& path)
 {
+    readState();
     if (!success) {
         state_ = PROFILE_MANAGER_INSTALL_FAILED;
     } else if (!brotherProfileExisting_) {
