@@ -3,6 +3,7 @@
 //
 //   vl_screenshots --screen 1280x1024 --out FOLDER
 //   vl_screenshots --screen 1024x600 --check      (into a temporary folder)
+//   vl_screenshots --check --line backup --scenes windows,widgets
 //
 // Each window is also checked the way a person would look at it: a window
 // with no picture on it, a visible text that is empty, a text key or a form
@@ -75,6 +76,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -717,7 +719,29 @@ int reportFlatPictures(QTextStream& out)
     return faults;
 }
 
-int render(const QString& folder, const QString& screenTag, const QString& onlyLine, QTextStream& out)
+// The scenes by group, so that a run can render a part of them (a test of
+// its own each, which a slow machine runs side by side).
+struct SceneGroup {
+    const char* name;
+    QList<Scene> (*scenes)();
+};
+const SceneGroup kSceneGroups[] = { { "windows", scenes }, { "widgets", widgetScenes },
+    { "sync-setup", syncSetupScenes }, { "sync-options", syncOptionScenes },
+    { "backup-options", backupOptionsScenes }, { "profiles", profileScenes }, { "logs", logScenes },
+    { "main-window", mainWindowScenes } };
+
+// The scenes of the groups named (every group when none is).
+QList<Scene> scenesOf(const QStringList& groups)
+{
+    QList<Scene> chosen;
+    for (const SceneGroup& group : kSceneGroups)
+        if (groups.isEmpty() || groups.contains(QLatin1String(group.name)))
+            chosen += group.scenes();
+    return chosen;
+}
+
+int render(const QString& folder, const QString& screenTag, const QString& onlyLine, const QStringList& groups,
+    QTextStream& out)
 {
     int faults = 0;
     const auto report = [&](const QString& file, const QStringList& problems) {
@@ -737,9 +761,7 @@ int render(const QString& folder, const QString& screenTag, const QString& onlyL
             QString::fromLatin1(line.productId), QStringLiteral("/Applications/VelmoraBackup.app"));
         qApp->setStyleSheet(vl::branding::BrandingSingleton::getBranding()->getStyleSheet());
         const QString suffix = QLatin1Char('-') + QLatin1String(line.line);
-        for (const Scene& scene :
-            scenes() + widgetScenes() + syncSetupScenes() + syncOptionScenes() + backupOptionsScenes() + profileScenes()
-                + logScenes() + mainWindowScenes()) {
+        for (const Scene& scene : scenesOf(groups)) {
             if (!scene.line.isEmpty() && scene.line != QLatin1String(line.line))
                 continue;
             const QString file
@@ -846,7 +868,17 @@ int main(int argc, char** argv)
     parser.addOption({ "out", "Folder of the PNG files.", "folder", "screenshots" });
     parser.addOption({ "check", "Render into a temporary folder and only report faults." });
     parser.addOption({ "line", "The product line to render, backup or sync (both when not given).", "line" });
+    parser.addOption({ "scenes", "The groups of scenes to render, separated by commas (all when not given).",
+        "groups" });
     parser.process(application);
+    const QStringList groups = parser.value("scenes").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& group : groups) {
+        if (std::none_of(std::begin(kSceneGroups), std::end(kSceneGroups),
+                [&group](const SceneGroup& known) { return group == QLatin1String(known.name); })) {
+            fprintf(stderr, "--scenes knows no group %s\n", qPrintable(group));
+            return 2;
+        }
+    }
 
     // 1280 x 1024 is named "1280"; other screens by their whole size.
     // Two profiles for the login window's chooser.
@@ -858,9 +890,11 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(folder))
         return 2;
     QTextStream out(stdout);
-    // The pictures are the same for both lines: one of them checks them.
-    const int faults = render(folder, screenTag, parser.value("line"), out)
-        + (parser.value("line") == QLatin1String("backup") ? reportFlatPictures(out) : 0);
+    // The pictures are the same for both lines: the backup line's windows check them.
+    const bool checksPictures
+        = parser.value("line") == QLatin1String("backup") && (groups.isEmpty() || groups.contains("windows"));
+    const int faults
+        = render(folder, screenTag, parser.value("line"), groups, out) + (checksPictures ? reportFlatPictures(out) : 0);
     if (!parser.isSet("check"))
         out << "Screenshots in " << QDir(folder).absolutePath() << '\n';
     vl::controller::OnlineBackupController::release();

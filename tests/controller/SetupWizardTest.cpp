@@ -48,62 +48,64 @@ protected:
 };
 
 // The branding's defaults ask for live backup: the first run is a live one.
-TEST_F(SetupWizard, FullApplicationTransitions)
+// Each way through the wizard a test of its own, on a new computer and a new
+// drive (a drive keeps its profiles' records, and the program's folder is no
+// drive).
+struct Transitions {
+    const char* name;
+    bool installed;
+    bool openedWithParent;
+    bool skipBasic;
+    std::vector<Step> steps;
+    std::vector<std::string> calls;
+};
+
+const Transitions kTransitions[] = {
+    { "SimpleBasicOptionsShown", false, false, false,
+        { { START, 0 }, { NEXT, 1 }, { BACK, 0 }, { NEXT, 1 }, { NEXT, 4 }, { BACK, 1 }, { NEXT, 4 }, { NEXT, 5 },
+            { NEXT, 7 } },
+        { "vlBackup_CopyFile", "vlBackup_Start", "vlBackup_CopyFile", "vlBackup_CreateProfile",
+            "vlBackup_SetCurrentProfile", "vlBackup_StartSync(live)" } },
+    { "SimpleBasicOptionsSkipped", false, false, true, { { START, 0 }, { NEXT, 1 }, { NEXT, 4 }, { NEXT, 7 } },
+        { "vlBackup_CopyFile", "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile",
+            "vlBackup_StartSync(live)" } },
+    { "CustomMode", false, false, false,
+        { { START, 0 }, { NEXT, 1 }, { NEXT, 4 }, { CUSTOM, 4 }, { NEXT, 6 }, { NEXT, 5 }, { NEXT, 7 } },
+        { "vlBackup_CopyFile", "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile",
+            "vlBackup_StartSizeEstimator", "vlBackup_StartSync(live)" } },
+    { "InstalledEngineAtStartNoInstallPage", true, false, false,
+        { { START, 0 }, { NEXT, 4 }, { BACK, 0 }, { NEXT, 4 }, { NEXT, 5 }, { NEXT, 7 } },
+        { "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile", "vlBackup_StartSync(live)" } },
+    { "OpenedFromTheLoginWindowInstalled", true, true, true, { { START, 4 }, { NEXT, 7 } },
+        { "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile", "vlBackup_StartSync(live)" } },
+    { "OpenedFromAnotherWindowNotInstalled", false, true, false, { { START, 1 }, { BACK, 0 } }, {} },
+    { "NoDriveSelected", false, false, false, { { START, 0 }, { NEXT, 1 }, { NO_DRIVE, 1 }, { NEXT, 1 } }, {} },
+};
+
+void PrintTo(const Transitions& transitions, std::ostream* out) { *out << transitions.name; }
+
+class FullApplicationTransitions : public SetupWizard, public testing::WithParamInterface<Transitions>
 {
-    struct Case {
-        const char* name;
-        bool installed;
-        bool openedWithParent;
-        bool skipBasic;
-        std::vector<Step> steps;
-        std::vector<std::string> calls;
-    };
-    const std::vector<std::string> create { "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile" };
-    const Case cases[] = {
-        { "simple, basic options shown", false, false, false,
-            { { START, 0 }, { NEXT, 1 }, { BACK, 0 }, { NEXT, 1 }, { NEXT, 4 }, { BACK, 1 }, { NEXT, 4 }, { NEXT, 5 },
-                { NEXT, 7 } },
-            { "vlBackup_CopyFile", "vlBackup_Start", "vlBackup_CopyFile", "vlBackup_CreateProfile",
-                "vlBackup_SetCurrentProfile", "vlBackup_StartSync(live)" } },
-        { "simple, basic options skipped", false, false, true,
-            { { START, 0 }, { NEXT, 1 }, { NEXT, 4 }, { NEXT, 7 } },
-            { "vlBackup_CopyFile", "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile",
-                "vlBackup_StartSync(live)" } },
-        { "custom mode", false, false, false,
-            { { START, 0 }, { NEXT, 1 }, { NEXT, 4 }, { CUSTOM, 4 }, { NEXT, 6 }, { NEXT, 5 }, { NEXT, 7 } },
-            { "vlBackup_CopyFile", "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile",
-                "vlBackup_StartSizeEstimator", "vlBackup_StartSync(live)" } },
-        { "installed: engine at start, no install page", true, false, false,
-            { { START, 0 }, { NEXT, 4 }, { BACK, 0 }, { NEXT, 4 }, { NEXT, 5 }, { NEXT, 7 } },
-            { "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile",
-                "vlBackup_StartSync(live)" } },
-        { "opened from the login window, installed", true, true, true, { { START, 4 }, { NEXT, 7 } },
-            { "vlBackup_Start", "vlBackup_CreateProfile", "vlBackup_SetCurrentProfile",
-                "vlBackup_StartSync(live)" } },
-        { "opened from another window, not installed", false, true, false, { { START, 1 }, { BACK, 0 } },
-            {} },
-        { "no drive selected", false, false, false, { { START, 0 }, { NEXT, 1 }, { NO_DRIVE, 1 }, { NEXT, 1 } },
-            {} },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        vlBackupControl_Reset();
-        vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine-%1").arg(c.name))).c_str());
-        // Each case a new computer and a new drive of its own: a drive keeps
-        // its profiles' records, and the program's folder is no drive.
-        QDir(drive + QStringLiteral("/profiles")).removeRecursively();
-        vl::core::InstallPathSingleton::setInstallPath(drive, false);
-        vl::core::InstallPathSingleton::setInstallPath(drive, false);
-        driveSelected = true;
-        branding->skipBasic = c.skipBasic;
-        setUpEngine();
-        vlBackupControl_ClearJournal();
-        makeWizard(QSharedPointer<BackupSetupController>::create(c.installed, false, c.openedWithParent));
-        play(c.steps);
-        EXPECT_EQ(calledOf(watched), c.calls);
-        EXPECT_TRUE(errors->isEmpty());
-    }
+};
+
+TEST_P(FullApplicationTransitions, PagesShownAndEngineCalledInOrder)
+{
+    const Transitions& c = GetParam();
+    vlBackupControl_Reset();
+    vlBackupControl_SetDataFolder(wide(folder.filePath(QStringLiteral("engine"))).c_str());
+    vl::core::InstallPathSingleton::setInstallPath(drive, false);
+    driveSelected = true;
+    branding->skipBasic = c.skipBasic;
+    setUpEngine();
+    vlBackupControl_ClearJournal();
+    makeWizard(QSharedPointer<BackupSetupController>::create(c.installed, false, c.openedWithParent));
+    play(c.steps);
+    EXPECT_EQ(calledOf(watched), c.calls);
+    EXPECT_TRUE(errors->isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SetupWizard, FullApplicationTransitions, testing::ValuesIn(kTransitions),
+    [](const testing::TestParamInfo<Transitions>& info) { return std::string(info.param.name); });
 
 TEST_F(SetupWizard, ButtonsAndStepsOfEachPage)
 {
