@@ -227,6 +227,25 @@ std::wstring runProblem(const std::wstring& early, bool rulesRead, const DiskChe
     return {};
 }
 
+// The profile's folder, where the locations the engine keeps put it, kept
+// out of the walk; a live run reads at each pass whether another profile's
+// record took its place. Reads the disk: on the run's own thread.
+void findFolder(run::Plan& plan, const std::filesystem::path& data, const QString& drive, const std::wstring& name,
+    const std::string& profileId)
+{
+    plan.driveFolder = desktop::backupFolder(data, drive, qt(name));
+    plan.walk.keepOut.prepend(plan.driveFolder);
+    if (profileId.empty())
+        return;
+    // The files only, never the store.
+    plan.driveTaken = [folder = plan.driveFolder, id = profileId] {
+        const QByteArray native = QFile::encodeName(folder);
+        const record::Read read = record::read(vl::guarded::Folder::reach(
+            QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
+        return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
+    };
+}
+
 // A profile whose drive was away when it got its key has its plain copies
 // listed at its next run, once: decided under the state lock, the copies
 // read and the list and record written under the profiles lock alone, as
@@ -238,7 +257,7 @@ void listPlainCopiesOwed(Worker& worker, const std::wstring& name, run::Plan& pl
     std::optional<ProfileStore> store;
     if (const auto lock = RunJobs::lockUnlessStopped(worker); !lock.owns_lock()) {
         return;
-    } else if (listing = desktop::plainListingOwed(engine, name); listing) {
+    } else if (listing = desktop::plainListingOwed(engine, name, false, plan.driveFolder); listing) {
         store.emplace(engine.profiles().detached(name));
     } else {
         plan.plainListMade = desktop::plainListSettled(engine, name);
@@ -276,10 +295,10 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
     run::Plan plan;
-    plan.driveFolder = desktop::backupFolder(engine, profile);
     plan.key = engine.profiles().fileKey(engine.profiles().current);
     plan.plainCopies = engine.profiles().hasPlainCopies(engine.profiles().current);
-    plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
+    // The profile's own folder, which the locations may have moved, is read and kept out by the run.
+    plan.walk = walkOf(engine, { desktop::driveFolder(engine) });
     const auto rules = rulesAt(profileXml, false);
     plan.rules = rules.value_or(std::vector<selection::Rule>());
     plan.revisions = run::revisionsOf(profileXml);
@@ -294,15 +313,9 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // Asked for during live backup: stopped, its pass leaves live backup watching as before.
     if (live)
         plan.watchAgain = [] { return !RunJobs::instance().liveEnds && RunJobs::instance().run.takeUp(); };
-    if (const auto* stored = engine.profiles().find(engine.profiles().current); stored && !stored->id.empty()) {
-        // Read on the worker's thread at each live pass: the files only, never the store.
-        plan.driveTaken = [folder = plan.driveFolder, id = stored->id] {
-            const QByteArray native = QFile::encodeName(folder);
-            const record::Read read = record::read(vl::guarded::Folder::reach(
-                QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
-            return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
-        };
-    }
+    std::string profileId;
+    if (const auto* stored = engine.profiles().find(engine.profiles().current); stored)
+        profileId = stored->id;
     const std::filesystem::path data = engine.dataFolder();
     plan.completed = [profile = engine.profiles().current, data](Worker& worker, qint64 files, qint64 bytes) {
         // A live run that made its pass only watches from now on.
@@ -322,6 +335,7 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     const std::wstring early = setupProblem(engine, plan.walk);
     if (live) {
         // Asked during a live pass: never said inside it, but as the call's answer.
+        findFolder(plan, data, drive, name, profileId);
         const DiskChecks disk = readDisk(plan, drive, engine.profiles(), name);
         plan.driveAway = driveAway(engine, plan.driveFolder, disk.link);
         if (const std::wstring problem = runProblem(early, rules.has_value(), disk, plan, name); !problem.empty())
@@ -335,9 +349,12 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     jobs.liveEnds = false;
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
-        [plan, data, name, drive, early, rulesRead = rules.has_value(), checked = live](Worker& worker) mutable {
+        [plan, data, name, drive, early, profileId, rulesRead = rules.has_value(), checked = live](
+            Worker& worker) mutable {
             if (plan.watchAgain)
                 --RunJobs::instance().liveFollowers;
+            if (!checked)
+                findFolder(plan, data, drive, name, profileId);
             if (!checked) {
                 // The disk read with no lock the window's calls need; the
                 // profile's record from a copy of the store.
@@ -497,15 +514,17 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
             return engine.fail(L"65757", L"MEDIUM",
                 L"The selection rules are more, larger or nested deeper than a profile holds: they were not read");
         const std::vector<selection::Rule>& rules = *read;
-        QStringList keepOut{ desktop::driveFolder(engine) };
-        if (!engine.profiles().current.empty())
-            keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));
-        const selection::Walk walk = walkOf(engine, keepOut);
+        const QString drive = desktop::driveFolder(engine);
+        selection::Walk walk = walkOf(engine, { drive });
         // A new estimate replaces the running one, which then reports nothing.
         RunJobs::instance().estimate.drop();
         // One that stops short says only its end.
         RunJobs::instance().estimate.start(
-            [rules, walk](Worker& worker) {
+            [rules, walk, drive, data = engine.dataFolder(), profile = qt(engine.profiles().current)](
+                Worker& worker) mutable {
+                // The open profile's folder, which the locations may have moved, is kept out too.
+                if (!profile.isEmpty())
+                    walk.keepOut.prepend(desktop::backupFolder(data, drive, profile));
                 qint64 bytes = 0;
                 const bool whole = selection::walk(walk, rules, worker.stopFlag(), [&](const selection::File& file) {
                     bytes += file.size;
