@@ -404,35 +404,45 @@ std::wstring startOnlineRun(Engine& engine)
     RunJobs& jobs = RunJobs::instance();
     if (!jobs.onlineSupported)
         return engine.fail(L"65744", L"MEDIUM", L"Online backup is not supported");
-    const online::OnlineAccounts accounts(engine.dataFolder());
-    const auto account = accounts.find(qt(jobs.onlineEmail));
-    if (jobs.onlineKey.empty() || !account) {
+    if (jobs.onlineKey.empty()) {
         RunJobs::post({ online::errorEvent(1, L"Not logged in to an online account") });
         return engine.fail(L"65751", L"MEDIUM", L"Not logged in to an online account");
-    }
-    // The service may have ended the sign-in since.
-    if (!online::OnlineAccounts::acceptsToken(*account, vl::scripting::wideFromUtf8(jobs.onlineKey))) {
-        jobs.onlineKey.clear();
-        RunJobs::post({ online::errorEvent(3, kSignInRefused) });
-        return engine.fail(L"65751", L"MEDIUM", kSignInRefused);
     }
     if (jobs.online.busy())
         return engine.fail(L"65750", L"MEDIUM", L"An online run is in progress");
     online::Plan plan;
-    plan.accountFolder = accounts.folder(account->email);
-    plan.walk = walkOf(engine, { qt(engine.dataFolder()) });
+    const std::filesystem::path data = engine.dataFolder();
+    const QString email = qt(jobs.onlineEmail);
+    plan.accountFolder = online::OnlineAccounts(data).folder(email);
+    plan.walk = walkOf(engine, { qt(data) });
     const auto rules = rulesAt(qt(engine.profiles().profileXml(engine.profiles().current)), true);
     if (!rules)
         return engine.fail(L"65757", L"MEDIUM", kRulesUnread);
     plan.rules = *rules;
-    plan.quota = account->quota;
-    plan.expired = account->expired;
     plan.itemDelayMs = jobs.itemDelayMs;
-    const QString email = account->email;
-    const std::filesystem::path data = engine.dataFolder();
+    // The account, and whether the service still takes the sign-in, is read
+    // by the run at its turn: a refusal is said after its begin, as its end.
     jobs.online.start(
-        [plan, email, data](Worker& worker) mutable {
-            plan.used = online::OnlineAccounts(data).usedBytes(email);
+        [plan, email, data, token = jobs.onlineKey](Worker& worker) mutable {
+            const online::OnlineAccounts accounts(data);
+            const auto account = accounts.find(email);
+            // The service may have ended the sign-in since.
+            const bool accepted = account && online::OnlineAccounts::acceptsToken(*account, vl::scripting::wideFromUtf8(token));
+            if (!accepted) {
+                if (account) {
+                    // Unless the person signed in again meanwhile.
+                    if (const auto lock = RunJobs::lockUnlessStopped(worker);
+                        lock.owns_lock() && RunJobs::instance().onlineKey == token)
+                        RunJobs::instance().onlineKey.clear();
+                }
+                worker.ending(); // the error is its end
+                worker.post({ account ? online::errorEvent(3, kSignInRefused)
+                                      : online::errorEvent(1, L"Not logged in to an online account") });
+                return;
+            }
+            plan.quota = account->quota;
+            plan.expired = account->expired;
+            plan.used = accounts.usedBytes(account->email);
             online::backup(plan, worker, worker.poster());
         },
         { L"<event type=\"online_backup_end\"><status>1</status></event>" }, { online::beginEvent(plan) });
