@@ -333,14 +333,10 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // is found here; the disk is read by the run at its turn, so that this
     // call answers at once on a busy disk.
     const std::wstring early = setupProblem(engine, plan.walk);
-    if (live) {
-        // Asked during a live pass: never said inside it, but as the call's answer.
-        findFolder(plan, data, drive, name, profileId);
-        const DiskChecks disk = readDisk(plan, drive, engine.profiles(), name);
-        plan.driveAway = driveAway(engine, plan.driveFolder, disk.link);
-        if (const std::wstring problem = runProblem(early, rules.has_value(), disk, plan, name); !problem.empty())
-            return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
-    }
+    // Asked during a live pass: what needs no disk is the call's answer, and
+    // the pass goes on; what the disk tells is said by this run at its turn.
+    if (live && (!early.empty() || !rules))
+        return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + (early.empty() ? kRulesUnread : early));
     if (plan.watchAgain)
         ++jobs.liveFollowers;
     jobs.liveRun = plan.live;
@@ -349,34 +345,37 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     jobs.liveEnds = false;
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
-        [plan, data, name, drive, early, profileId, rulesRead = rules.has_value(), checked = live](
-            Worker& worker) mutable {
+        [plan, data, name, drive, early, profileId, rulesRead = rules.has_value()](Worker& worker) mutable {
             if (plan.watchAgain)
                 --RunJobs::instance().liveFollowers;
-            if (!checked)
-                findFolder(plan, data, drive, name, profileId);
-            if (!checked) {
-                // The disk read with no lock the window's calls need; the
-                // profile's record from a copy of the store.
-                std::optional<ProfileStore> store;
-                if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
-                    store.emplace(Engine::instance().profiles().detached(name));
-                else
-                    return;
-                const DiskChecks disk = readDisk(plan, drive, *store, name);
-                if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
-                    plan.driveAway = driveAway(Engine::instance(), plan.driveFolder, disk.link);
-                else
-                    return;
-                if (std::wstring problem = runProblem(early, rulesRead, disk, plan, name); !problem.empty()) {
-                    // Live backup cannot watch either.
-                    if (plan.live)
-                        problem += L" Live backup is not watching for changes: it starts again with the next backup.";
-                    worker.postEnd({ L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem)
-                            + L"</uri></event>",
-                        run::interruptedEnd() });
-                    return;
-                }
+            findFolder(plan, data, drive, name, profileId);
+            // The disk read with no lock the window's calls need; the
+            // profile's record from a copy of the store.
+            std::optional<ProfileStore> store;
+            if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
+                store.emplace(Engine::instance().profiles().detached(name));
+            else
+                return;
+            const DiskChecks disk = readDisk(plan, drive, *store, name);
+            if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
+                plan.driveAway = driveAway(Engine::instance(), plan.driveFolder, disk.link);
+            else
+                return;
+            if (std::wstring problem = runProblem(early, rulesRead, disk, plan, name); !problem.empty()) {
+                // Asked during live backup, which watches on while its drive
+                // holds another profile's record: it copies nothing there.
+                const bool watchOn = plan.watchAgain && disk.homeKeptOut.empty() && disk.another;
+                if (plan.live && !watchOn)
+                    problem += L" Live backup is not watching for changes: it starts again with the next backup.";
+                if (watchOn)
+                    worker.watch();
+                worker.postEnd({ L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem)
+                        + L"</uri></event>",
+                    run::interruptedEnd() });
+                // Stopped meanwhile, it watches on as a stopped pass would.
+                if (watchOn && (!worker.stopFlag().load() || plan.watchAgain()))
+                    run::watchAfterRefusal(plan, worker);
+                return;
             }
             listPlainCopiesOwed(worker, name, plan);
             RunJobs::markRunStarted(data, name);
