@@ -299,6 +299,25 @@ TEST_F(DriveAwayTest, StartAnswersWhileWhereTheProfileLiesIsReadAndTheRunCopiesT
     backupEvents();
 }
 
+// The window's poll, which looks now and then whether the drive is still
+// there, reads nothing of where the profile lies: that was found when the
+// profile was opened.
+TEST_F(DriveAwayTest, PollSaysTheDriveGoneWithoutReadingWhereTheProfileLies)
+{
+    profileWithALetter();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    {
+        vl::test::PointHold hold("locations-read");
+        ASSERT_TRUE(QDir().rename(drive(), parked()));
+        EXPECT_FALSE(eventsUntil(L"unplugged_device").empty());
+        EXPECT_FALSE(hold.reachedOnCaller()) << "the poll read where the profile lies";
+    }
+    plugBackIn();
+    EXPECT_FALSE(eventsUntil(L"replugged_device").empty());
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+}
+
 // The drive's "profiles" folder swapped for a link to a folder elsewhere:
 // the drive is there, so the run says the link kept it from the copies,
 // not that the drive was unplugged, and writes nothing through it.

@@ -187,7 +187,10 @@ void watchDrive(Engine& engine)
         return;
     }
     makeOwnDrive(engine, profile);
-    engine.drivePresence = isOnDrive(engine, profile) ? 1 : 2;
+    const QString folder = backupFolder(engine, profile);
+    engine.watchedBackup = folder.toStdWString();
+    engine.watchedShown = watchedFolder(engine, profile).toStdWString();
+    engine.drivePresence = drive::isThere(folder) ? 1 : 2;
 }
 
 std::vector<std::wstring> driveEvents(Engine& engine)
@@ -197,10 +200,9 @@ std::vector<std::wstring> driveEvents(Engine& engine)
         engine.drivePresence = -1;
     if (engine.drivePresence < 0)
         return {};
-    const QString profile = QString::fromStdWString(engine.profiles().current);
-    const QString folder = watchedFolder(engine, profile);
+    const std::wstring& folder = engine.watchedShown;
     // A drive folder without the profile's own (an empty mount folder) is not its drive.
-    const bool present = isOnDrive(engine, profile);
+    const bool present = drive::isThere(QString::fromStdWString(engine.watchedBackup));
     if (engine.drivePresence == 2) {
         // Missing since the profile was opened: nothing was unplugged.
         engine.drivePresence = present ? 1 : 2;
@@ -210,7 +212,7 @@ std::vector<std::wstring> driveEvents(Engine& engine)
         return {};
     engine.drivePresence = present ? 1 : 0;
     return { std::wstring(L"<event type=\"") + (present ? L"replugged_device" : L"unplugged_device") + L"\"><uri>"
-        + scripting::xmlEscape(folder.toStdWString()) + L"</uri></event>" };
+        + scripting::xmlEscape(folder) + L"</uri></event>" };
 }
 
 QString move(Engine& engine, const QString& profile, const QString& destination)
