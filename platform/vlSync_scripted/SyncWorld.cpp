@@ -1025,26 +1025,40 @@ SyncWorld::Answer SyncWorld::startRestore(const std::wstring& destination)
         return { error(6, kBeingDeleted), 0, 0 };
     if (m_drive.empty() || !m_open || !m_key)
         return { error(2, "There is no such profile."), 0, 0 };
-    const QString home = personsHome();
-    QString target = fromWide(destination);
-    if (target.isEmpty())
-        target = home;
-    if (target.isEmpty() || !QDir::isAbsolutePath(target))
+    const QString target = fromWide(destination);
+    if (!target.isEmpty() && !QDir::isAbsolutePath(target))
         return { error(3, "There is no folder to restore to."), 0, 0 };
-    // Chosen folders are folders of the home, named as the run reported them.
-    QStringList folders;
-    for (const QString& folder : std::as_const(m_restoreFolders)) {
-        const QString relative = home.isEmpty() ? QString() : QDir(home).relativeFilePath(folder);
-        if (relative.isEmpty() || relative == QLatin1String("..") || relative.startsWith(QLatin1String("../"))
-            || QDir::isAbsolutePath(relative))
-            return { error(3, "The folder to restore is not in the home."), 0, 0 };
-        folders << (relative == QLatin1String(".") ? QString() : relative);
-    }
+    // The home, the default destination and where the chosen folders lie, is
+    // read from the engines' settings by the restore on its own thread.
     m_stop = false;
     m_running = true;
     m_run = std::thread(&SyncWorld::restore, this, fromWide(m_drive), QFile::decodeName(filesBelowDrive(m_current)),
-        QDir::cleanPath(target), folders, m_key);
+        target, m_restoreFolders, m_key);
     return {};
+}
+
+// The destination (the home when none was given) and the chosen folders as
+// folders of the home, named as the run reported them; else why not.
+std::optional<std::pair<QString, QStringList>> SyncWorld::restoreTargets(
+    const QString& destination, const QStringList& chosen, std::wstring& refusal)
+{
+    const QString home = personsHome();
+    const QString target = destination.isEmpty() ? home : destination;
+    if (target.isEmpty() || !QDir::isAbsolutePath(target)) {
+        refusal = error(3, "There is no folder to restore to.");
+        return std::nullopt;
+    }
+    QStringList folders;
+    for (const QString& folder : chosen) {
+        const QString relative = home.isEmpty() ? QString() : QDir(home).relativeFilePath(folder);
+        if (relative.isEmpty() || relative == QLatin1String("..") || relative.startsWith(QLatin1String("../"))
+            || QDir::isAbsolutePath(relative)) {
+            refusal = error(3, "The folder to restore is not in the home.");
+            return std::nullopt;
+        }
+        folders << (relative == QLatin1String(".") ? QString() : relative);
+    }
+    return std::make_pair(QDir::cleanPath(target), folders);
 }
 
 SyncWorld::Answer SyncWorld::stopSync()
@@ -1239,7 +1253,7 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
     batch.finish();
 }
 
-void SyncWorld::restore(QString drive, QString copies, QString destination, QStringList folders, crypto::Key key)
+void SyncWorld::restore(QString drive, QString copies, QString destination, QStringList chosen, crypto::Key key)
 {
     const auto event = [](const std::wstring& payload) {
         return L"<event caller=\"vlSync_File_StartRestore\">" + payload + L"</event>";
@@ -1252,6 +1266,15 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
         std::lock_guard lock(m_mutex);
         endJob();
     });
+    std::wstring refusal;
+    const auto found = restoreTargets(destination, chosen, refusal);
+    if (!found) {
+        // Refused at its turn: its start, why, and its end.
+        m_events({ event(L"<restore state=\"start\"/>"), event(refusal) });
+        return;
+    }
+    destination = found->first;
+    const QStringList& folders = found->second;
     const QByteArray driveRoot = QFile::encodeName(drive);
     const QByteArray to = QFile::encodeName(destination);
     // Every copy, whatever bytes its name holds: it is given back under them.

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vl::sync {
@@ -111,7 +112,9 @@ private:
     // the run reads only the person's home from the disk, on its own thread.
     void run(ProfileFile saved, std::wstring drive, std::wstring profile, crypto::Key key);
     // `files` is the profile's copies folder below `drive`.
-    void restore(QString drive, QString files, QString destination, QStringList folders, crypto::Key key);
+    void restore(QString drive, QString files, QString destination, QStringList chosen, crypto::Key key);
+    static std::optional<std::pair<QString, QStringList>> restoreTargets(
+        const QString& destination, const QStringList& chosen, std::wstring& refusal);
     void joinRun();
     // The deletions' thread: each asked one in turn, each after the run or
     // restore going on.

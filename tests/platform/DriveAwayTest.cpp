@@ -270,6 +270,57 @@ TEST_F(DriveAwayTest, StartAnswersWhileTheDriveIsReadAndTheRunSaysItsRefusal)
     }
 }
 
+// The profile's data moved elsewhere: where it lies now is read from the
+// engine's data folder by the run at its turn, never inside the call, and
+// the run copies there once that read is let go.
+TEST_F(DriveAwayTest, StartAnswersWhileWhereTheProfileLiesIsReadAndTheRunCopiesThere)
+{
+    profileWithALetter();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    const QString moved = QFileInfo(parked()).path() + QStringLiteral("/moved");
+    ASSERT_STREQ(vlBackupDesktop_MoveCurrentProfile(wide(moved).c_str()), kSuccessAnswer);
+    write(home() + QStringLiteral("/Letters/second.txt"), kLetter);
+    backupEvents();
+    std::vector<std::wstring> events;
+    {
+        vl::test::PointHold hold("locations-read");
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+        const auto answered = std::chrono::steady_clock::now() - asked;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count(), 500);
+        EXPECT_FALSE(hold.reachedOnCaller()) << "the call read where the profile lies";
+        ASSERT_TRUE(hold.waitReached(30000)) << "the run never read where the profile lies";
+        events = backupEvents();
+        EXPECT_FALSE(holds(events, L"sync_end")) << "the run ended before it knew where to copy";
+    }
+    for (const auto& event : eventsUntil(L"sync_end"))
+        events.push_back(event);
+    EXPECT_TRUE(holds(events, L"sync_item", L"second.txt"));
+    EXPECT_TRUE(holds(events, L"sync_end", L"COMPLETE"));
+    EXPECT_TRUE(whereTheDriveWas().filter(QStringLiteral("/files/")).isEmpty()) << "copied where it no longer lies";
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+}
+
+// The window's poll, which looks now and then whether the drive is still
+// there, reads nothing of where the profile lies: that was found when the
+// profile was opened.
+TEST_F(DriveAwayTest, PollSaysTheDriveGoneWithoutReadingWhereTheProfileLies)
+{
+    profileWithALetter();
+    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    {
+        vl::test::PointHold hold("locations-read");
+        ASSERT_TRUE(QDir().rename(drive(), parked()));
+        EXPECT_FALSE(eventsUntil(L"unplugged_device").empty());
+        EXPECT_FALSE(hold.reachedOnCaller()) << "the poll read where the profile lies";
+    }
+    plugBackIn();
+    EXPECT_FALSE(eventsUntil(L"replugged_device").empty());
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+}
+
 // The drive's "profiles" folder swapped for a link to a folder elsewhere:
 // the drive is there, so the run says the link kept it from the copies,
 // not that the drive was unplugged, and writes nothing through it.

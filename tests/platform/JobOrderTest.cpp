@@ -302,6 +302,37 @@ TEST_F(JobOrderTest, BackupAskedWithTheDriveAwayDuringALivePassSaysNothingInside
     EXPECT_EQ(count(events, L"presync_begin"), 2);
 }
 
+// A Backup asked while live backup watches reads the drive at its turn,
+// never inside the call: held there, the call has answered; let go, the
+// pass runs after live backup's, and live backup watches on after it.
+TEST_F(JobOrderTest, BackupAskedDuringLiveBackupAnswersWhileItsDriveIsReadAndLiveBackupWatchesOn)
+{
+    vlBackupControl_SetLiveInterval(20);
+    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccess);
+    std::vector<std::wstring> events = eventsUntil(L"sync_end");
+    {
+        PointHold hold("run-disk");
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_STREQ(vlBackup_StartSync(L"sync"), kSuccess);
+        const auto answered = std::chrono::steady_clock::now() - asked;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count(), 500);
+        EXPECT_FALSE(hold.reachedOnCaller()) << "the call read the drive";
+        ASSERT_TRUE(hold.waitReached(kEventWaitMs)) << "the run never read the drive";
+        for (auto& event : backupEvents())
+            events.push_back(std::move(event));
+    }
+    for (auto& event : eventsUntil(L"sync_end", L"COMPLETE"))
+        events.push_back(std::move(event));
+    expectRunsInTurn(events);
+    EXPECT_EQ(count(events, L"presync_begin"), 2);
+    // Watching on: a file written now is copied without another Backup.
+    write(m_source.path() + QStringLiteral("/docs/later.txt"), "written after");
+    EXPECT_FALSE(eventsUntil(L"sync_item", L"later.txt").empty());
+    vlBackup_StopSync(L"live");
+    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+    backupEvents();
+}
+
 // Holds the work before at `point` until released, as PointHold does; once
 // armed, the next run's read of the disk finds the drive taken away.
 class HoldThenDriveAway

@@ -1,6 +1,7 @@
 // The stand-in engine's simulated online account, online runs and desktop
 // profiles, driven through its C and control interfaces.
 
+#include "PointHold.h"
 #include "StandInEngine.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -317,6 +319,53 @@ TEST_F(OnlineAndDesktopTest, SignIn_StaysAcrossRestartsUntilSignedOutOrRefused)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(typeOf(events.back()), L"online_backup_error");
     EXPECT_EQ(vlBackupControl_EndOnlineSignIns(L"none@example.org"), 0);
+}
+
+// The online start reads nothing of the disk on the caller's thread: with the
+// run's read of the account held, the call answers at once; the account and
+// the sign-in are read by the run at its turn, and a sign-in the service no
+// longer takes is said after the run's begin, as its end.
+TEST_F(OnlineAndDesktopTest, OnlineStartAnswersWhileTheAccountIsReadAndTheRunSaysWhatItFound)
+{
+    write(QStringLiteral("docs/a.txt"), 300);
+    useRules(QStringLiteral("ONLINE"));
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    backupEvents();
+    const struct {
+        const char* name;
+        bool signInEnded;
+    } cases[] = { { "signed in", false }, { "sign-in ended by the service", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login(L"me@example.org", L"s3cret");
+        if (c.signInEnded)
+            ASSERT_EQ(vlBackupControl_EndOnlineSignIns(L"me@example.org"), 1);
+        std::vector<std::wstring> events;
+        {
+            vl::test::PointHold hold("account-read");
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(std::wstring(vlBackup_StartSync(L"online")), L"<result><status>SUCCESS</status></result>");
+            const auto answered = std::chrono::steady_clock::now() - asked;
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count(), 500);
+            EXPECT_FALSE(hold.reachedOnCaller()) << "the call read the account";
+            ASSERT_TRUE(hold.waitReached(30000)) << "the run never read the account";
+        }
+        ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+        events = backupEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(typeOf(events.front()), L"online_backup_begin");
+        if (c.signInEnded) {
+            EXPECT_EQ(typeOf(events.back()), L"online_backup_error");
+            EXPECT_EQ(element(events.back(), L"code"), L"3");
+            // The sign-in is gone: the next start is refused in the call.
+            EXPECT_NE(std::wstring(vlBackup_StartSync(L"online")).find(L"65751"), std::wstring::npos);
+            backupEvents();
+        } else {
+            EXPECT_EQ(typeOf(events.back()), L"online_backup_end");
+            EXPECT_EQ(element(events.back(), L"status"), L"0");
+        }
+        vlBackup_ClearLastError();
+    }
 }
 
 // A file the online run cannot send is named in the online run's own news,

@@ -167,9 +167,14 @@ TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
 
     saveEveryWay(false);
     vlBackup_SetDefaultProfile(L"Home");
-    // Refused during the live watch: said as the answer, never inside it.
-    const std::wstring refused = vlBackup_StartSync(L"sync");
-    EXPECT_NE(refused.find(L"another profile"), std::wstring::npos);
+    // Asked during the live watch: the drive is read at its turn, the
+    // refusal said as its begin, reason and end, and live backup watches on.
+    ASSERT_STREQ(vlBackup_StartSync(L"sync"), kSuccessAnswer);
+    const auto refused = eventsUntil(L"sync_end");
+    EXPECT_TRUE(holds(refused, L"presync_begin"));
+    EXPECT_TRUE(holds(refused, L"sys_event", L"another profile"));
+    EXPECT_TRUE(holds(refused, L"sync_end", L"INTERRUPTED"));
+    EXPECT_FALSE(holds(refused, L"sys_event", L"not watching"));
     vlBackup_StopSync(L"live");
     ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
     backupEvents();

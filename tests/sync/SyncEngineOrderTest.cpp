@@ -210,4 +210,46 @@ TEST_F(SyncEngineOrder, StartAnswersWhileTheDiskIsHeld)
     }
 }
 
+// A restore with the engines' settings held busy answers at once: the home,
+// its default destination and where the chosen folders lie, is read by the
+// restore on its own thread, and what it finds is said at its turn.
+TEST_F(SyncEngineOrder, RestoreAnswersWhileTheHomeIsReadAndSaysWhatItFoundAtItsTurn)
+{
+    synchronise();
+    const struct {
+        const char* name;
+        QString chosen;
+        bool refused;
+    } cases[] = {
+        { "a folder of the home", path("home/Letters"), false },
+        { "a folder outside the home", path("outside"), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hold.reached = false;
+        hold.released = false;
+        vlSync_File_AddFolderToRestore(c.chosen.toStdWString().c_str());
+        const QString target = path(QStringLiteral("restored-%1").arg(c.refused));
+        holdAt("reading", "engine.ini");
+        std::future<void> done;
+        std::wstring answer;
+        const bool answered = answersWhileHeld(
+            [&target, &answer] {
+                vlSync_File_StartRestore(target.toStdWString().c_str());
+                answer = status();
+            },
+            done);
+        EXPECT_TRUE(answered) << "the restore's start waited for the disk";
+        hold.release();
+        done.wait();
+        vlSyncControl_SetStepHook(nullptr);
+        EXPECT_EQ(answer, L"");
+        const std::wstring events = eventsUntil(L"<restore state=\"end\"/>");
+        EXPECT_NE(events.find(L"<restore state=\"start\"/>"), std::wstring::npos);
+        EXPECT_EQ(events.find(L"<error") != std::wstring::npos, c.refused) << QString::fromStdWString(events).toStdString();
+        EXPECT_EQ(QFileInfo::exists(target + QStringLiteral("/Letters/to the bank.txt")), !c.refused);
+        vlSync_File_RemoveFolderToRestore(c.chosen.toStdWString().c_str());
+    }
+}
+
 } // namespace

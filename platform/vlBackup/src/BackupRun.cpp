@@ -854,9 +854,9 @@ QString driveGoneText(const Plan& plan)
 // Live backup after its pass: looks again every interval and copies what
 // changed, until stopped. With the drive away (`away`: said already) it
 // copies nothing and says so once; back, it copies what is missing.
-void watch(const Plan& plan, Worker& worker, Failures failures, bool away)
+// (`taken`: the drive's holding another profile's record said already.)
+void watch(const Plan& plan, Worker& worker, Failures failures, bool away, bool taken = false)
 {
-    bool taken = false;
     worker.watch();
     while (worker.pause(plan.liveIntervalMs)) {
         // Nothing is made, copied or said backed up with the drive away; said once.
@@ -901,6 +901,11 @@ void watch(const Plan& plan, Worker& worker, Failures failures, bool away)
 }
 
 } // namespace
+
+void watchAfterRefusal(const Plan& plan, Worker& worker)
+{
+    watch(plan, worker, Failures(plan.driveFolder), false, true);
+}
 
 void backup(const Plan& plan, Worker& worker)
 {

@@ -70,6 +70,9 @@ using Post = std::function<void(std::vector<std::wstring>)>;
 
 // Sends its events through the worker.
 void backup(const Plan& plan, Worker& worker);
+// Live backup watching on after a pass it refused because the drive holds
+// another profile's record, said already: copies nothing there while it does.
+void watchAfterRefusal(const Plan& plan, Worker& worker);
 
 // The event that ends a run cut short.
 std::wstring interruptedEnd();

@@ -29,15 +29,17 @@ namespace {
 const QStringList kDataFolders = { QStringLiteral("files"), QStringLiteral("versions"),
     QLatin1String(drive::kOwnFolderName), QLatin1String(drive::kNextOwnFolderName) };
 
-std::filesystem::path locationsFile(const Engine& engine) { return engine.dataFolder() / "desktop.xml"; }
+std::filesystem::path locationsFile(const std::filesystem::path& data) { return data / "desktop.xml"; }
+std::filesystem::path locationsFile(const Engine& engine) { return locationsFile(engine.dataFolder()); }
 
 // Far above the few lines a person's moved profiles take.
 constexpr std::uint64_t kMostLocationsBytes = 4 << 20;
 
-QDomDocument locations(const Engine& engine)
+QDomDocument locations(const std::filesystem::path& data)
 {
+    drive::reachedPoint("locations-read");
     QDomDocument document;
-    const guarded::ReadResult file = guarded::read(locationsFile(engine), kMostLocationsBytes);
+    const guarded::ReadResult file = guarded::read(locationsFile(data), kMostLocationsBytes);
     if (!file.ok() || !document.setContent(QByteArray::fromStdString(file.bytes))
         || document.documentElement().tagName() != QLatin1String("locations"))
         document.setContent(QStringLiteral("<locations/>"));
@@ -55,7 +57,7 @@ QDomElement entry(const QDomDocument& document, const QString& profile)
 
 bool record(const Engine& engine, const QString& profile, const QString& folder)
 {
-    QDomDocument document = locations(engine);
+    QDomDocument document = locations(engine.dataFolder());
     QDomElement found = entry(document, profile);
     if (found.isNull()) {
         found = document.createElement(QStringLiteral("profile"));
@@ -66,11 +68,13 @@ bool record(const Engine& engine, const QString& profile, const QString& folder)
     return guarded::write(locationsFile(engine), document.toByteArray(2).toStdString()).ok();
 }
 
-QString recorded(const Engine& engine, const QString& profile)
+QString recorded(const std::filesystem::path& data, const QString& profile)
 {
-    const QString folder = entry(locations(engine), profile).attribute(QStringLiteral("folder"));
+    const QString folder = entry(locations(data), profile).attribute(QStringLiteral("folder"));
     return selection::isSafeAbsolute(folder) ? folder : QString();
 }
+
+QString recorded(const Engine& engine, const QString& profile) { return recorded(engine.dataFolder(), profile); }
 
 bool isLink(const QString& path)
 {
@@ -115,13 +119,17 @@ QString driveFolder(const Engine& engine)
 
 QString backupFolder(const Engine& engine, const QString& profile)
 {
+    return backupFolder(engine.dataFolder(), driveFolder(engine), profile);
+}
+
+QString backupFolder(const std::filesystem::path& data, const QString& drive, const QString& profile)
+{
     if (profile.isEmpty())
-        return driveFolder(engine);
-    const QString moved = recorded(engine, profile);
+        return drive;
+    const QString moved = recorded(data, profile);
     if (!moved.isEmpty())
         return moved;
-    return driveFolder(engine) + QStringLiteral("/profiles/")
-        + QString::fromStdString(ProfileStore::folderName(profile.toStdWString()));
+    return drive + QStringLiteral("/profiles/") + QString::fromStdString(ProfileStore::folderName(profile.toStdWString()));
 }
 
 void prepareOnDrive(const Engine& engine, const QString& profile)
@@ -179,7 +187,10 @@ void watchDrive(Engine& engine)
         return;
     }
     makeOwnDrive(engine, profile);
-    engine.drivePresence = isOnDrive(engine, profile) ? 1 : 2;
+    const QString folder = backupFolder(engine, profile);
+    engine.watchedBackup = folder.toStdWString();
+    engine.watchedShown = watchedFolder(engine, profile).toStdWString();
+    engine.drivePresence = drive::isThere(folder) ? 1 : 2;
 }
 
 std::vector<std::wstring> driveEvents(Engine& engine)
@@ -189,10 +200,9 @@ std::vector<std::wstring> driveEvents(Engine& engine)
         engine.drivePresence = -1;
     if (engine.drivePresence < 0)
         return {};
-    const QString profile = QString::fromStdWString(engine.profiles().current);
-    const QString folder = watchedFolder(engine, profile);
+    const std::wstring& folder = engine.watchedShown;
     // A drive folder without the profile's own (an empty mount folder) is not its drive.
-    const bool present = isOnDrive(engine, profile);
+    const bool present = drive::isThere(QString::fromStdWString(engine.watchedBackup));
     if (engine.drivePresence == 2) {
         // Missing since the profile was opened: nothing was unplugged.
         engine.drivePresence = present ? 1 : 2;
@@ -202,7 +212,7 @@ std::vector<std::wstring> driveEvents(Engine& engine)
         return {};
     engine.drivePresence = present ? 1 : 0;
     return { std::wstring(L"<event type=\"") + (present ? L"replugged_device" : L"unplugged_device") + L"\"><uri>"
-        + scripting::xmlEscape(folder.toStdWString()) + L"</uri></event>" };
+        + scripting::xmlEscape(folder) + L"</uri></event>" };
 }
 
 QString move(Engine& engine, const QString& profile, const QString& destination)
@@ -290,14 +300,16 @@ bool plainListSettled(Engine& engine, const std::wstring& profile)
     return engine.profiles().plainListMade(profile) || !vl::guarded::isRegularFile(owedNote(engine, profile));
 }
 
-std::optional<PlainListing> plainListingOwed(Engine& engine, const std::wstring& profile, bool keyedNow)
+std::optional<PlainListing> plainListingOwed(
+    Engine& engine, const std::wstring& profile, bool keyedNow, const QString& knownFolder)
 {
     ProfileStore& store = engine.profiles();
     const crypto::Key key = store.fileKey(profile);
     if (!key || !store.hasPlainCopies(profile) || store.plainListMade(profile)
         || (!keyedNow && plainListSettled(engine, profile)))
         return std::nullopt;
-    const QString folder = backupFolder(engine, QString::fromStdWString(profile));
+    const QString folder
+        = knownFolder.isEmpty() ? backupFolder(engine, QString::fromStdWString(profile)) : knownFolder;
     // No folder yet: no copy, plain or not; the first backup makes the list.
     if (!QFileInfo(folder).isDir())
         return std::nullopt;

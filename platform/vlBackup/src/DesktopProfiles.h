@@ -27,6 +27,10 @@ namespace vl::engine::desktop {
 QString driveFolder(const Engine& engine);
 // The profile's backup folder; the drive folder itself for an empty name.
 QString backupFolder(const Engine& engine, const QString& profile);
+// The same from the data folder and drive folder alone, with no lock: for a
+// job, on its own thread. The engine alone writes the locations, in calls
+// that a run or estimate asked after them follows.
+QString backupFolder(const std::filesystem::path& data, const QString& drive, const QString& profile);
 // The folder whose presence says that the profile's drive is plugged in.
 // Makes the profile's folder on its drive, when the drive is there.
 void prepareOnDrive(const Engine& engine, const QString& profile);
@@ -74,7 +78,9 @@ struct PlainListing {
     crypto::Key key;
     std::filesystem::path owed;
 };
-std::optional<PlainListing> plainListingOwed(Engine& engine, const std::wstring& profile, bool keyedNow = false);
+// (`knownFolder`: the profile's folder, when the caller read it already.)
+std::optional<PlainListing> plainListingOwed(
+    Engine& engine, const std::wstring& profile, bool keyedNow = false, const QString& knownFolder = {});
 std::wstring makePlainList(const PlainListing& listing, ProfileStore& store, const std::wstring& profile);
 
 // Moves the profile's copies and versions into `destination` and records

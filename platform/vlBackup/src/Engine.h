@@ -170,6 +170,10 @@ public:
     // open; and when the event poll looks again.
     int drivePresence = -1;
     std::chrono::steady_clock::time_point nextDriveCheck;
+    // Where the open profile's data lies and the folder said in its plug
+    // events, found when watching began: the poll reads no locations.
+    std::wstring watchedBackup;
+    std::wstring watchedShown;
 
     // The engine's identity of this computer and its tree roots.
     static std::wstring hostId();

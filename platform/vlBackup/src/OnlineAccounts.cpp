@@ -211,6 +211,7 @@ std::optional<Account> OnlineAccounts::find(const QString& email) const
 {
     if (!isValidEmail(email))
         return std::nullopt;
+    drive::reachedPoint("account-read");
     const guarded::ReadResult file = guarded::read(accountFile(email), kMaxAccountBytes);
     QDomDocument document;
     if (!file.ok() || !document.setContent(QByteArray::fromStdString(file.bytes)))

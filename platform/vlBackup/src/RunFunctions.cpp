@@ -227,6 +227,25 @@ std::wstring runProblem(const std::wstring& early, bool rulesRead, const DiskChe
     return {};
 }
 
+// The profile's folder, where the locations the engine keeps put it, kept
+// out of the walk; a live run reads at each pass whether another profile's
+// record took its place. Reads the disk: on the run's own thread.
+void findFolder(run::Plan& plan, const std::filesystem::path& data, const QString& drive, const std::wstring& name,
+    const std::string& profileId)
+{
+    plan.driveFolder = desktop::backupFolder(data, drive, qt(name));
+    plan.walk.keepOut.prepend(plan.driveFolder);
+    if (profileId.empty())
+        return;
+    // The files only, never the store.
+    plan.driveTaken = [folder = plan.driveFolder, id = profileId] {
+        const QByteArray native = QFile::encodeName(folder);
+        const record::Read read = record::read(vl::guarded::Folder::reach(
+            QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
+        return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
+    };
+}
+
 // A profile whose drive was away when it got its key has its plain copies
 // listed at its next run, once: decided under the state lock, the copies
 // read and the list and record written under the profiles lock alone, as
@@ -238,7 +257,7 @@ void listPlainCopiesOwed(Worker& worker, const std::wstring& name, run::Plan& pl
     std::optional<ProfileStore> store;
     if (const auto lock = RunJobs::lockUnlessStopped(worker); !lock.owns_lock()) {
         return;
-    } else if (listing = desktop::plainListingOwed(engine, name); listing) {
+    } else if (listing = desktop::plainListingOwed(engine, name, false, plan.driveFolder); listing) {
         store.emplace(engine.profiles().detached(name));
     } else {
         plan.plainListMade = desktop::plainListSettled(engine, name);
@@ -276,10 +295,10 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     const QString profile = qt(engine.profiles().current);
     const QString profileXml = qt(engine.profiles().profileXml(engine.profiles().current));
     run::Plan plan;
-    plan.driveFolder = desktop::backupFolder(engine, profile);
     plan.key = engine.profiles().fileKey(engine.profiles().current);
     plan.plainCopies = engine.profiles().hasPlainCopies(engine.profiles().current);
-    plan.walk = walkOf(engine, { plan.driveFolder, desktop::driveFolder(engine) });
+    // The profile's own folder, which the locations may have moved, is read and kept out by the run.
+    plan.walk = walkOf(engine, { desktop::driveFolder(engine) });
     const auto rules = rulesAt(profileXml, false);
     plan.rules = rules.value_or(std::vector<selection::Rule>());
     plan.revisions = run::revisionsOf(profileXml);
@@ -294,15 +313,9 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // Asked for during live backup: stopped, its pass leaves live backup watching as before.
     if (live)
         plan.watchAgain = [] { return !RunJobs::instance().liveEnds && RunJobs::instance().run.takeUp(); };
-    if (const auto* stored = engine.profiles().find(engine.profiles().current); stored && !stored->id.empty()) {
-        // Read on the worker's thread at each live pass: the files only, never the store.
-        plan.driveTaken = [folder = plan.driveFolder, id = stored->id] {
-            const QByteArray native = QFile::encodeName(folder);
-            const record::Read read = record::read(vl::guarded::Folder::reach(
-                QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
-            return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
-        };
-    }
+    std::string profileId;
+    if (const auto* stored = engine.profiles().find(engine.profiles().current); stored)
+        profileId = stored->id;
     const std::filesystem::path data = engine.dataFolder();
     plan.completed = [profile = engine.profiles().current, data](Worker& worker, qint64 files, qint64 bytes) {
         // A live run that made its pass only watches from now on.
@@ -320,13 +333,10 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     // is found here; the disk is read by the run at its turn, so that this
     // call answers at once on a busy disk.
     const std::wstring early = setupProblem(engine, plan.walk);
-    if (live) {
-        // Asked during a live pass: never said inside it, but as the call's answer.
-        const DiskChecks disk = readDisk(plan, drive, engine.profiles(), name);
-        plan.driveAway = driveAway(engine, plan.driveFolder, disk.link);
-        if (const std::wstring problem = runProblem(early, rules.has_value(), disk, plan, name); !problem.empty())
-            return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + problem);
-    }
+    // Asked during a live pass: what needs no disk is the call's answer, and
+    // the pass goes on; what the disk tells is said by this run at its turn.
+    if (live && (!early.empty() || !rules))
+        return engine.fail(L"65758", L"MEDIUM", L"Nothing was backed up. " + (early.empty() ? kRulesUnread : early));
     if (plan.watchAgain)
         ++jobs.liveFollowers;
     jobs.liveRun = plan.live;
@@ -335,31 +345,37 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
     jobs.liveEnds = false;
     // Begun once the run before has ended, so that nothing of that one comes after its opening.
     jobs.run.start(
-        [plan, data, name, drive, early, rulesRead = rules.has_value(), checked = live](Worker& worker) mutable {
+        [plan, data, name, drive, early, profileId, rulesRead = rules.has_value()](Worker& worker) mutable {
             if (plan.watchAgain)
                 --RunJobs::instance().liveFollowers;
-            if (!checked) {
-                // The disk read with no lock the window's calls need; the
-                // profile's record from a copy of the store.
-                std::optional<ProfileStore> store;
-                if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
-                    store.emplace(Engine::instance().profiles().detached(name));
-                else
-                    return;
-                const DiskChecks disk = readDisk(plan, drive, *store, name);
-                if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
-                    plan.driveAway = driveAway(Engine::instance(), plan.driveFolder, disk.link);
-                else
-                    return;
-                if (std::wstring problem = runProblem(early, rulesRead, disk, plan, name); !problem.empty()) {
-                    // Live backup cannot watch either.
-                    if (plan.live)
-                        problem += L" Live backup is not watching for changes: it starts again with the next backup.";
-                    worker.postEnd({ L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem)
-                            + L"</uri></event>",
-                        run::interruptedEnd() });
-                    return;
-                }
+            findFolder(plan, data, drive, name, profileId);
+            // The disk read with no lock the window's calls need; the
+            // profile's record from a copy of the store.
+            std::optional<ProfileStore> store;
+            if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
+                store.emplace(Engine::instance().profiles().detached(name));
+            else
+                return;
+            const DiskChecks disk = readDisk(plan, drive, *store, name);
+            if (const auto lock = RunJobs::lockUnlessStopped(worker); lock.owns_lock())
+                plan.driveAway = driveAway(Engine::instance(), plan.driveFolder, disk.link);
+            else
+                return;
+            if (std::wstring problem = runProblem(early, rulesRead, disk, plan, name); !problem.empty()) {
+                // Asked during live backup, which watches on while its drive
+                // holds another profile's record: it copies nothing there.
+                const bool watchOn = plan.watchAgain && disk.homeKeptOut.empty() && disk.another;
+                if (plan.live && !watchOn)
+                    problem += L" Live backup is not watching for changes: it starts again with the next backup.";
+                if (watchOn)
+                    worker.watch();
+                worker.postEnd({ L"<event type=\"sys_event\"><uri>" + xmlEscape(L"Nothing was backed up. " + problem)
+                        + L"</uri></event>",
+                    run::interruptedEnd() });
+                // Stopped meanwhile, it watches on as a stopped pass would.
+                if (watchOn && (!worker.stopFlag().load() || plan.watchAgain()))
+                    run::watchAfterRefusal(plan, worker);
+                return;
             }
             listPlainCopiesOwed(worker, name, plan);
             RunJobs::markRunStarted(data, name);
@@ -387,35 +403,45 @@ std::wstring startOnlineRun(Engine& engine)
     RunJobs& jobs = RunJobs::instance();
     if (!jobs.onlineSupported)
         return engine.fail(L"65744", L"MEDIUM", L"Online backup is not supported");
-    const online::OnlineAccounts accounts(engine.dataFolder());
-    const auto account = accounts.find(qt(jobs.onlineEmail));
-    if (jobs.onlineKey.empty() || !account) {
+    if (jobs.onlineKey.empty()) {
         RunJobs::post({ online::errorEvent(1, L"Not logged in to an online account") });
         return engine.fail(L"65751", L"MEDIUM", L"Not logged in to an online account");
-    }
-    // The service may have ended the sign-in since.
-    if (!online::OnlineAccounts::acceptsToken(*account, vl::scripting::wideFromUtf8(jobs.onlineKey))) {
-        jobs.onlineKey.clear();
-        RunJobs::post({ online::errorEvent(3, kSignInRefused) });
-        return engine.fail(L"65751", L"MEDIUM", kSignInRefused);
     }
     if (jobs.online.busy())
         return engine.fail(L"65750", L"MEDIUM", L"An online run is in progress");
     online::Plan plan;
-    plan.accountFolder = accounts.folder(account->email);
-    plan.walk = walkOf(engine, { qt(engine.dataFolder()) });
+    const std::filesystem::path data = engine.dataFolder();
+    const QString email = qt(jobs.onlineEmail);
+    plan.accountFolder = online::OnlineAccounts(data).folder(email);
+    plan.walk = walkOf(engine, { qt(data) });
     const auto rules = rulesAt(qt(engine.profiles().profileXml(engine.profiles().current)), true);
     if (!rules)
         return engine.fail(L"65757", L"MEDIUM", kRulesUnread);
     plan.rules = *rules;
-    plan.quota = account->quota;
-    plan.expired = account->expired;
     plan.itemDelayMs = jobs.itemDelayMs;
-    const QString email = account->email;
-    const std::filesystem::path data = engine.dataFolder();
+    // The account, and whether the service still takes the sign-in, is read
+    // by the run at its turn: a refusal is said after its begin, as its end.
     jobs.online.start(
-        [plan, email, data](Worker& worker) mutable {
-            plan.used = online::OnlineAccounts(data).usedBytes(email);
+        [plan, email, data, token = jobs.onlineKey](Worker& worker) mutable {
+            const online::OnlineAccounts accounts(data);
+            const auto account = accounts.find(email);
+            // The service may have ended the sign-in since.
+            const bool accepted = account && online::OnlineAccounts::acceptsToken(*account, vl::scripting::wideFromUtf8(token));
+            if (!accepted) {
+                if (account) {
+                    // Unless the person signed in again meanwhile.
+                    if (const auto lock = RunJobs::lockUnlessStopped(worker);
+                        lock.owns_lock() && RunJobs::instance().onlineKey == token)
+                        RunJobs::instance().onlineKey.clear();
+                }
+                worker.ending(); // the error is its end
+                worker.post({ account ? online::errorEvent(3, kSignInRefused)
+                                      : online::errorEvent(1, L"Not logged in to an online account") });
+                return;
+            }
+            plan.quota = account->quota;
+            plan.expired = account->expired;
+            plan.used = accounts.usedBytes(account->email);
             online::backup(plan, worker, worker.poster());
         },
         { L"<event type=\"online_backup_end\"><status>1</status></event>" }, { online::beginEvent(plan) });
@@ -497,15 +523,17 @@ const wchar_t* vlBackup_StartSizeEstimator(const wchar_t* syncRulesXml)
             return engine.fail(L"65757", L"MEDIUM",
                 L"The selection rules are more, larger or nested deeper than a profile holds: they were not read");
         const std::vector<selection::Rule>& rules = *read;
-        QStringList keepOut{ desktop::driveFolder(engine) };
-        if (!engine.profiles().current.empty())
-            keepOut << desktop::backupFolder(engine, qt(engine.profiles().current));
-        const selection::Walk walk = walkOf(engine, keepOut);
+        const QString drive = desktop::driveFolder(engine);
+        selection::Walk walk = walkOf(engine, { drive });
         // A new estimate replaces the running one, which then reports nothing.
         RunJobs::instance().estimate.drop();
         // One that stops short says only its end.
         RunJobs::instance().estimate.start(
-            [rules, walk](Worker& worker) {
+            [rules, walk, drive, data = engine.dataFolder(), profile = qt(engine.profiles().current)](
+                Worker& worker) mutable {
+                // The open profile's folder, which the locations may have moved, is kept out too.
+                if (!profile.isEmpty())
+                    walk.keepOut.prepend(desktop::backupFolder(data, drive, profile));
                 qint64 bytes = 0;
                 const bool whole = selection::walk(walk, rules, worker.stopFlag(), [&](const selection::File& file) {
                     bytes += file.size;
