@@ -296,11 +296,14 @@ std::wstring vl::engine::startLocalRun(Engine& engine, const std::wstring& kind)
         plan.watchAgain = [] { return !RunJobs::instance().liveEnds && RunJobs::instance().run.takeUp(); };
     if (const auto* stored = engine.profiles().find(engine.profiles().current); stored && !stored->id.empty()) {
         // Read on the worker's thread at each live pass: the files only, never the store.
-        plan.driveTaken = [folder = plan.driveFolder, id = stored->id] {
-            const QByteArray native = QFile::encodeName(folder);
-            const record::Read read = record::read(vl::guarded::Folder::reach(
-                QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
+        plan.takenAt = [id = stored->id](const vl::guarded::Folder& open) {
+            const record::Read read = record::read(open);
             return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
+        };
+        plan.driveTaken = [folder = plan.driveFolder, takenAt = plan.takenAt] {
+            const QByteArray native = QFile::encodeName(folder);
+            return takenAt(vl::guarded::Folder::reach(
+                QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
         };
     }
     const std::filesystem::path data = engine.dataFolder();
