@@ -6,6 +6,7 @@
 
 #include "DriveAndHome.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -127,61 +129,127 @@ TEST_F(RecordSavesTest, PasswordChangedElsewhereSurvivesEverySaveHere)
     }
 }
 
-// Another person's drive, holding their own profile "Home", plugged in at
-// the same place while this computer has its "Home" open: their record is
-// never written, and no copy of this computer's files lands beside theirs.
+// Another person's drive, holding their own profile "Home", put at the same
+// place while this computer's "Home" is open and live backup runs, at each
+// moment of a live pass: their record is never written, and no copy of this
+// computer's files lands beside theirs.
 TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
 {
-    QTemporaryDir theirData;
-    QTemporaryDir theirHome;
-    QTemporaryDir theirDrive;
-    ASSERT_TRUE(theirData.isValid() && theirHome.isValid() && theirDrive.isValid());
+    struct Case {
+        const char* name;
+        const char* point; // where the live pass is when the drives are swapped
+        bool copies; // the pass has a new file to copy
+    };
+    const Case cases[] = {
+        { "before the pass looks at the drive", "live-look", false },
+        { "after its look, before it walks", "live-pass", false },
+        { "as its first copy is asked", "copy-asked", true },
+        { "with its batch written", "batch-written", true },
+        { "with its batch durable, before it is put in place", "batch-durable", true },
+    };
+    // Swapped on the engine's own thread, held at the point: the pass goes on
+    // from there with the other drive in place.
+    struct Swap {
+        std::string point;
+        QString ours;
+        QString theirs;
+        QString aside;
+        std::atomic_bool done{ false };
+        std::atomic_bool swapped{ false };
+    };
+    static Swap swap;
     constexpr wchar_t kTheirPassword[] = L"Th31r!pass";
-    startOn(theirData.path(), theirHome.path(), theirDrive.path());
-    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kTheirPassword, L"their hint"), L"SUCCESS");
-    vlBackup_LogOffCurrentProfile();
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::exchange(first, false)) {
+            // An engine anew, with none of this computer's profiles: the case
+            // before left the other drive in place.
+            TearDown();
+            for (const QString& folder : { drive() + QStringLiteral("/profiles"), drive() + QStringLiteral("/ours"),
+                     computer() + QStringLiteral("/profiles") })
+                ASSERT_TRUE(QDir(folder).removeRecursively());
+            SetUp();
+        }
+        QTemporaryDir theirData;
+        QTemporaryDir theirHome;
+        QTemporaryDir theirDrive;
+        ASSERT_TRUE(theirData.isValid() && theirHome.isValid() && theirDrive.isValid());
+        startOn(theirData.path(), theirHome.path(), theirDrive.path());
+        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kTheirPassword, L"their hint"), L"SUCCESS");
+        vlBackup_LogOffCurrentProfile();
 
-    restart();
-    profileWithALetter();
-    ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
-    // Live backup watches; the drives are swapped under the running program.
-    vlBackupControl_SetLiveInterval(20);
-    ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
-    eventsUntil(L"sync_end");
-    const QString ours = drive() + QStringLiteral("/profiles");
-    ASSERT_TRUE(QDir().rename(ours, drive() + QStringLiteral("/ours")));
-    ASSERT_TRUE(QDir().rename(theirDrive.path() + QStringLiteral("/profiles"), ours));
-    const QString theirRecord = ours + QStringLiteral("/Home/");
-    const QByteArray account = read(theirRecord + QStringLiteral("account.xml"));
-    const QByteArray profile = read(theirRecord + QStringLiteral("profile.xml"));
-    // A live pass after the swap copies nothing there, and says so.
-    bool said = false;
-    while (!said) {
-        const auto events = eventsUntil(L"sys_event");
-        if (events.empty() || typeOf(events.back()) != L"sys_event")
-            break;
-        said = events.back().find(L"another profile") != std::wstring::npos;
+        restart();
+        profileWithALetter();
+        ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
+        vlBackupControl_SetLiveInterval(20);
+        ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
+        eventsUntil(L"sync_end");
+
+        // What their record folder holds, name by name (a file by its digest).
+        const auto theirFiles = [](const QString& record) {
+            std::map<std::string, std::string> files;
+            QDirIterator it(record, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                files[path.mid(record.size()).toStdString()] = QFileInfo(path).isFile()
+                    ? QCryptographicHash::hash(read(path), QCryptographicHash::Sha256).toHex().toStdString()
+                    : std::string("<folder>");
+            }
+            return files;
+        };
+        const auto before = theirFiles(theirDrive.path() + QStringLiteral("/profiles/Home"));
+        ASSERT_FALSE(before.empty());
+        const QString ours = drive() + QStringLiteral("/profiles");
+        swap.point = c.point;
+        swap.ours = ours;
+        swap.theirs = theirDrive.path() + QStringLiteral("/profiles");
+        swap.aside = drive() + QStringLiteral("/ours");
+        swap.swapped = false;
+        swap.done = false;
+        vlBackupControl_SetCopyPointHook(
+            [](const char* point, void*) {
+                if (swap.point != point || swap.done.exchange(true))
+                    return;
+                swap.swapped = QDir().rename(swap.ours, swap.aside) && QDir().rename(swap.theirs, swap.ours);
+            },
+            nullptr);
+        if (c.copies)
+            write(home() + QStringLiteral("/Letters/since.txt"), "a letter written since");
+        const QString theirRecord = ours + QStringLiteral("/Home/");
+        // The pass after the swap copies nothing there, and says so.
+        bool said = false;
+        while (!said) {
+            const auto events = eventsUntil(L"sys_event");
+            if (events.empty() || typeOf(events.back()) != L"sys_event")
+                break;
+            said = events.back().find(L"another profile") != std::wstring::npos;
+        }
+        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+        ASSERT_TRUE(swap.swapped);
+        EXPECT_TRUE(said);
+        write(home() + QStringLiteral("/Letters/new.txt"), "a letter written later");
+
+        saveEveryWay(false);
+        vlBackup_SetDefaultProfile(L"Home");
+        // Refused during the live watch: said as the answer, never inside it.
+        const std::wstring refused = vlBackup_StartSync(L"sync");
+        EXPECT_NE(refused.find(L"another profile"), std::wstring::npos);
+        vlBackup_StopSync(L"live");
+        ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
+        backupEvents();
+        vlBackup_LogOffCurrentProfile();
+
+        EXPECT_EQ(theirFiles(ours + QStringLiteral("/Home")), before);
+        EXPECT_FALSE(QFileInfo::exists(theirRecord + QStringLiteral("files")));
+        // They still open it with their own password, on their computer.
+        startOn(theirData.path(), theirHome.path(), drive());
+        EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
+        EXPECT_TRUE(holds(open(kTheirPassword), L"profile_loaded"));
+        vlBackup_LogOffCurrentProfile();
+        backupEvents();
     }
-    EXPECT_TRUE(said);
-    write(home() + QStringLiteral("/Letters/new.txt"), "a letter written since");
-
-    saveEveryWay(false);
-    vlBackup_SetDefaultProfile(L"Home");
-    // Refused during the live watch: said as the answer, never inside it.
-    const std::wstring refused = vlBackup_StartSync(L"sync");
-    EXPECT_NE(refused.find(L"another profile"), std::wstring::npos);
-    vlBackup_StopSync(L"live");
-    ASSERT_EQ(vlBackupControl_WaitForWork(kEventWaitMs), 1);
-    backupEvents();
-    vlBackup_LogOffCurrentProfile();
-
-    EXPECT_EQ(read(theirRecord + QStringLiteral("account.xml")), account);
-    EXPECT_EQ(read(theirRecord + QStringLiteral("profile.xml")), profile);
-    EXPECT_FALSE(QFileInfo::exists(theirRecord + QStringLiteral("files")));
-    // They still open it with their own password, on their computer.
-    startOn(theirData.path(), theirHome.path(), drive());
-    EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
-    EXPECT_TRUE(holds(open(kTheirPassword), L"profile_loaded"));
 }
 
 // A link anywhere below the engine's own folders, on the drive or in the
