@@ -62,10 +62,12 @@ VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
 // written as temporaries, not yet durable), "batch-durable" (made durable,
 // not yet renamed into place), "batch-renamed" (in place and their folders
 // flushed, not yet reported), "version-set-aside" (a replaced copy moved to
-// its versions, which are not trimmed yet), "live-pass" (a pass of live
-// backup begins, before it looks at the files), "restore-begun" (a restore
-// about to walk the drive's copies), "restore-read" (a restore about to read
-// a file's copy), and "restore-written", "restore-durable",
+// its versions, which are not trimmed yet), "live-look" (live backup
+// woke, before it looks whether the drive is there and is the profile's),
+// "live-pass" (a pass of live backup begins, after that look, before it
+// looks at the files), "restore-begun" (a restore about to walk the drive's
+// copies), "restore-read" (a restore about to read a file's copy), and
+// "restore-written", "restore-durable",
 // "restore-renamed" for a restore's batch, "record-write" (a profile's
 // records decided on, about to be written), and "key-from-password" (a
 // profile's key about to be sealed with its password when it is made, or

@@ -6,13 +6,17 @@
 
 #include "DriveAndHome.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <map>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -127,16 +131,45 @@ TEST_F(RecordSavesTest, PasswordChangedElsewhereSurvivesEverySaveHere)
     }
 }
 
-// Another person's drive, holding their own profile "Home", plugged in at
-// the same place while this computer has its "Home" open: their record is
-// never written, and no copy of this computer's files lands beside theirs.
-TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
+// Another person's drive, holding their own profile "Home", put at the same
+// place while this computer's "Home" is open and live backup runs, at one
+// moment of a live pass each: their record is never written, and no copy of
+// this computer's files lands beside theirs.
+struct SwapMoment {
+    const char* name;
+    const char* point; // where the live pass is when the drives are swapped
+    bool copies; // the pass has a new file to copy
+};
+
+void PrintTo(const SwapMoment& moment, std::ostream* out)
 {
+    *out << moment.name;
+}
+
+class AnotherPersonsDrive : public RecordSavesTest, public ::testing::WithParamInterface<SwapMoment>
+{
+};
+
+// Swapped on the engine's own thread, held at the point: the pass goes on
+// from there with the other drive in place.
+struct Swap {
+    std::string point;
+    QString ours;
+    QString theirs;
+    QString aside;
+    std::atomic_bool done{ false };
+    std::atomic_bool swapped{ false };
+};
+Swap g_swap;
+
+TEST_P(AnotherPersonsDrive, AtTheSamePlaceIsNeverWritten)
+{
+    const SwapMoment& moment = GetParam();
+    constexpr wchar_t kTheirPassword[] = L"Th31r!pass";
     QTemporaryDir theirData;
     QTemporaryDir theirHome;
     QTemporaryDir theirDrive;
     ASSERT_TRUE(theirData.isValid() && theirHome.isValid() && theirDrive.isValid());
-    constexpr wchar_t kTheirPassword[] = L"Th31r!pass";
     startOn(theirData.path(), theirHome.path(), theirDrive.path());
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kTheirPassword, L"their hint"), L"SUCCESS");
     vlBackup_LogOffCurrentProfile();
@@ -144,17 +177,43 @@ TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
     restart();
     profileWithALetter();
     ASSERT_TRUE(holds(open(kPassword), L"profile_loaded"));
-    // Live backup watches; the drives are swapped under the running program.
     vlBackupControl_SetLiveInterval(20);
     ASSERT_STREQ(vlBackup_StartSync(L"live"), kSuccessAnswer);
     eventsUntil(L"sync_end");
+
+    // What their record folder holds, name by name (a file by its digest).
+    const auto theirFiles = [](const QString& record) {
+        std::map<std::string, std::string> files;
+        QDirIterator it(record, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[path.mid(record.size()).toStdString()] = QFileInfo(path).isFile()
+                ? QCryptographicHash::hash(read(path), QCryptographicHash::Sha256).toHex().toStdString()
+                : std::string("<folder>");
+        }
+        return files;
+    };
+    const auto before = theirFiles(theirDrive.path() + QStringLiteral("/profiles/Home"));
+    ASSERT_FALSE(before.empty());
     const QString ours = drive() + QStringLiteral("/profiles");
-    ASSERT_TRUE(QDir().rename(ours, drive() + QStringLiteral("/ours")));
-    ASSERT_TRUE(QDir().rename(theirDrive.path() + QStringLiteral("/profiles"), ours));
+    g_swap.point = moment.point;
+    g_swap.ours = ours;
+    g_swap.theirs = theirDrive.path() + QStringLiteral("/profiles");
+    g_swap.aside = drive() + QStringLiteral("/ours");
+    g_swap.swapped = false;
+    g_swap.done = false;
+    vlBackupControl_SetCopyPointHook(
+        [](const char* point, void*) {
+            if (g_swap.point != point || g_swap.done.exchange(true))
+                return;
+            g_swap.swapped = QDir().rename(g_swap.ours, g_swap.aside) && QDir().rename(g_swap.theirs, g_swap.ours);
+        },
+        nullptr);
+    if (moment.copies)
+        write(home() + QStringLiteral("/Letters/since.txt"), "a letter written since");
     const QString theirRecord = ours + QStringLiteral("/Home/");
-    const QByteArray account = read(theirRecord + QStringLiteral("account.xml"));
-    const QByteArray profile = read(theirRecord + QStringLiteral("profile.xml"));
-    // A live pass after the swap copies nothing there, and says so.
+    // The pass after the swap copies nothing there, and says so.
     bool said = false;
     while (!said) {
         const auto events = eventsUntil(L"sys_event");
@@ -162,8 +221,10 @@ TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
             break;
         said = events.back().find(L"another profile") != std::wstring::npos;
     }
+    vlBackupControl_SetCopyPointHook(nullptr, nullptr);
+    ASSERT_TRUE(g_swap.swapped);
     EXPECT_TRUE(said);
-    write(home() + QStringLiteral("/Letters/new.txt"), "a letter written since");
+    write(home() + QStringLiteral("/Letters/new.txt"), "a letter written later");
 
     saveEveryWay(false);
     vlBackup_SetDefaultProfile(L"Home");
@@ -180,14 +241,23 @@ TEST_F(RecordSavesTest, AnotherPersonsDriveAtTheSamePlaceIsNeverWritten)
     backupEvents();
     vlBackup_LogOffCurrentProfile();
 
-    EXPECT_EQ(read(theirRecord + QStringLiteral("account.xml")), account);
-    EXPECT_EQ(read(theirRecord + QStringLiteral("profile.xml")), profile);
+    EXPECT_EQ(theirFiles(ours + QStringLiteral("/Home")), before);
     EXPECT_FALSE(QFileInfo::exists(theirRecord + QStringLiteral("files")));
     // They still open it with their own password, on their computer.
     startOn(theirData.path(), theirHome.path(), drive());
     EXPECT_TRUE(holds(open(kPassword), L"wrong_password"));
     EXPECT_TRUE(holds(open(kTheirPassword), L"profile_loaded"));
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, AnotherPersonsDrive,
+    ::testing::Values(SwapMoment{ "before_the_pass_looks_at_the_drive", "live-look", false },
+        SwapMoment{ "after_its_look_before_it_walks", "live-pass", false },
+        SwapMoment{ "as_its_first_copy_is_asked", "copy-asked", true },
+        SwapMoment{ "with_its_batch_written", "batch-written", true },
+        SwapMoment{ "with_its_batch_durable_before_it_is_put_in_place", "batch-durable", true }),
+    [](const ::testing::TestParamInfo<SwapMoment>& info) { return std::string(info.param.name); });
 
 // A link anywhere below the engine's own folders, on the drive or in the
 // data folder, leads to a folder elsewhere holding what the engine would

@@ -346,6 +346,8 @@ public:
         , m_copies(plan.driveFolder, plan.key, plan.plainCopies, plan.plainListMade)
     {
         m_copies.setUnconfirmedRecord(plan.unconfirmedRecord);
+        if (plan.takenAt)
+            m_copies.setTakenCheck(plan.takenAt);
         if (plan.restoreMark)
             m_restoreMark = plan.restoreMark();
         m_budget = drive::availableBytes(plan.driveFolder);
@@ -859,6 +861,7 @@ void watch(const Plan& plan, Worker& worker, Failures failures, bool away, bool 
 {
     worker.watch();
     while (worker.pause(plan.liveIntervalMs)) {
+        drive::reachedPoint("live-look");
         // Nothing is made, copied or said backed up with the drive away; said once.
         const bool wasAway = std::exchange(away, !drive::isThere(plan.driveFolder));
         if (away) {
@@ -866,13 +869,16 @@ void watch(const Plan& plan, Worker& worker, Failures failures, bool away, bool 
                 worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing. ") + plan.driveAway) });
             continue;
         }
-        const bool wasTaken = std::exchange(taken, plan.driveTaken && plan.driveTaken());
-        if (taken) {
-            if (!wasTaken)
+        const auto sayTaken = [&plan, &worker, &taken] {
+            if (!std::exchange(taken, true))
                 worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing to ") + plan.driveFolder
                     + QStringLiteral(": the drive there holds another profile's record")) });
+        };
+        if (plan.driveTaken && plan.driveTaken()) {
+            sayTaken();
             continue;
         }
+        taken = false;
         // Its look writes nothing: a stop while it looks (a password change,
         // a log off) ends it as one between passes; it copies only as a pass.
         drive::reachedPoint("live-pass");
@@ -882,6 +888,13 @@ void watch(const Plan& plan, Worker& worker, Failures failures, bool away, bool 
         if (!worker.pass())
             return;
         const bool whole = live.copyAll(changed, walked, true);
+        if (live.copies().driveTaken()) {
+            // Another person's drive put there since the look: found as the
+            // pass first reached it, so nothing was written in it.
+            sayTaken();
+            worker.watch();
+            continue;
+        }
         if (live.copies().driveLost()) {
             // Gone during the pass: said once, and watched for as when it went between passes.
             worker.post({ reasonEvent(QStringLiteral("Live backup copies nothing. ") + plan.driveAway) });

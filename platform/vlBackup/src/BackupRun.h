@@ -16,6 +16,7 @@
 // said once per run, and again only when the file changes.
 
 #include "FileCrypto.h"
+#include "GuardedFolder.h"
 #include "Selection.h"
 
 #include <atomic>
@@ -55,6 +56,9 @@ struct Plan {
     // True when the drive folder now holds another profile's record (another
     // person's drive at the same place): a live pass copies nothing there.
     std::function<bool()> driveTaken;
+    // The same asked of the drive folder open: the copier asks it as it first
+    // reaches the folder it then writes through (drive::DriveCopy::setTakenCheck).
+    std::function<bool(const vl::guarded::Folder&)> takenAt;
     // Counts the restores begun and ended on this computer (odd: one puts
     // files back now). A pass whose walk a restore came during leaves the
     // drive's folder dates as they are: the walk saw the restore's times.

@@ -336,6 +336,11 @@ State DriveCopy::stateOf(const QString& original, qint64 size, qint64 modifiedMs
     return copy.st_size == copySize && copyMs == modifiedMs ? State::Unchanged : State::Changed;
 }
 
+void DriveCopy::setTakenCheck(std::function<bool(const vl::guarded::Folder&)> taken)
+{
+    m_takenCheck = std::move(taken);
+}
+
 DriveCopy::Held DriveCopy::folderAt(const std::string& relative, bool create)
 {
     const auto found = m_folders.find(relative);
@@ -355,6 +360,14 @@ DriveCopy::Held DriveCopy::folderAt(const std::string& relative, bool create)
         };
         if (!top.isOpen() || ::fstat(top.fd(), &info) != 0) {
             m_driveLost = true;
+            return nullptr;
+        }
+        // Another person's drive put at the same place before this first
+        // reach: nothing is made or written in it.
+        if (m_takenCheck && m_takenCheck(top)) {
+            m_driveTaken = true;
+            m_driveLost = true;
+            errno = EACCES;
             return nullptr;
         }
         m_device = info.st_dev;

@@ -144,6 +144,11 @@ public:
     // The computer's record of this folder's copies whose flush failed (in
     // the engine's data folder, per profile): read now, and kept up to date.
     void setUnconfirmedRecord(std::filesystem::path record);
+    // Answers true when the open drive folder holds another profile's record.
+    // Asked of the folder as the copier first reaches it, through the handle
+    // every copy is then written through: the folder checked is the one
+    // written to, whatever stands at its path meanwhile.
+    void setTakenCheck(std::function<bool(const vl::guarded::Folder&)> taken);
     // Why that record could not be read (empty: it was, or there is none):
     // a copy it named may pass for a good one.
     [[nodiscard]] QString unconfirmedProblem() const;
@@ -196,6 +201,9 @@ public:
     std::vector<Committed> committed();
     // True once a commit or a look found the drive folder gone or another in its place.
     [[nodiscard]] bool driveLost() const { return m_driveLost; }
+    // True once the drive folder, as first reached, held another profile's
+    // record (driveLost() too): nothing was written there.
+    [[nodiscard]] bool driveTaken() const { return m_driveTaken; }
     // Looks whether the drive folder the copier began with still stands at
     // its place (true before the first copy reached it); driveLost() from
     // then on when not. A pass asks when a copy fails and now and then: a
@@ -341,6 +349,8 @@ private:
     int m_writingInto = 0; // the own folder of the batch being written
     bool m_reached = false;
     std::atomic_bool m_driveLost { false };
+    std::atomic_bool m_driveTaken { false };
+    std::function<bool(const vl::guarded::Folder&)> m_takenCheck;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     // Folders of copies found with no file in their way.

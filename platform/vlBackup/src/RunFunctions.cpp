@@ -237,12 +237,16 @@ void findFolder(run::Plan& plan, const std::filesystem::path& data, const QStrin
     plan.walk.keepOut.prepend(plan.driveFolder);
     if (profileId.empty())
         return;
-    // The files only, never the store.
-    plan.driveTaken = [folder = plan.driveFolder, id = profileId] {
-        const QByteArray native = QFile::encodeName(folder);
-        const record::Read read = record::read(vl::guarded::Folder::reach(
-            QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
+    // The files only, never the store; asked of the folder the copier holds
+    // open too, so that what it writes through is the one that was checked.
+    plan.takenAt = [id = profileId](const vl::guarded::Folder& open) {
+        const record::Read read = record::read(open);
         return read.state == record::Read::State::Good && !read.account.id.empty() && read.account.id != id;
+    };
+    plan.driveTaken = [folder = plan.driveFolder, takenAt = plan.takenAt] {
+        const QByteArray native = QFile::encodeName(folder);
+        return takenAt(vl::guarded::Folder::reach(
+            QFile::encodeName(drive::ownRoot(folder)).toStdString(), native.toStdString()));
     };
 }
 
