@@ -26,15 +26,18 @@ struct Pull {
     const char* detail = nullptr;
     std::string drive;
     std::string aside;
+    std::string profile; // made again in the drive's place, when not empty
     std::atomic<bool> done{ false };
     std::string heldDetail; // the detail of the step it was pulled at
 };
 Pull* g_pull = nullptr;
 
-void pullDrive(const std::string& drive, const std::string& aside)
+void pullDrive(const Pull& pull)
 {
-    std::filesystem::rename(drive, aside);
-    std::filesystem::remove_all(aside);
+    std::filesystem::rename(pull.drive, pull.aside);
+    std::filesystem::remove_all(pull.aside);
+    if (!pull.profile.empty())
+        std::filesystem::create_directories(pull.profile + "/files/d1");
 }
 
 void pullAtStep(const char* step, const char* detail)
@@ -44,7 +47,7 @@ void pullAtStep(const char* step, const char* detail)
         || (pull->detail && std::strcmp(detail, pull->detail) != 0))
         return;
     pull->heldDetail = detail;
-    pullDrive(pull->drive, pull->aside);
+    pullDrive(*pull);
     pull->done = true;
 }
 
@@ -104,6 +107,7 @@ struct Moment {
     const char* name;
     const char* step; // null: before the restore is asked
     const char* detail;
+    bool replaced; // another drive in its place, its folders named as the profile's
 };
 void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
 
@@ -121,11 +125,13 @@ TEST_P(SyncRestoreDriveAwayAt, EndsTheRestoreWithTheOneReason)
     pull.detail = c.detail;
     pull.drive = drivePath.toStdString();
     pull.aside = path("drive-aside").toStdString();
+    if (c.replaced)
+        pull.profile = profileFolder(QStringLiteral("Travel")).toStdString();
     if (c.step) {
         g_pull = &pull;
         vlSyncControl_SetStepHook(pullAtStep);
     } else {
-        pullDrive(pull.drive, pull.aside);
+        pullDrive(pull);
         pull.done = true;
     }
     const std::wstring events = restoreInto(target);
@@ -176,13 +182,14 @@ TEST_P(SyncRestoreDriveAwayAt, EndsTheRestoreWithTheOneReason)
 }
 
 const Moment kMoments[] = {
-    { "BeforeTheRestoreStarts", nullptr, nullptr },
+    { "BeforeTheRestoreStarts", nullptr, nullptr, false },
     // The first folder of copies is held, none of its copies read yet.
-    { "BeforeItsFirstRead", "reached", "d0" },
+    { "BeforeItsFirstRead", "reached", "d0", false },
     // The copies of "d0" read, the folder of the next ones just held.
-    { "BetweenFiles", "reached", "d1" },
+    { "BetweenFiles", "reached", "d1", false },
+    { "BetweenFilesAnotherDriveInItsPlace", "reached", "d1", true },
     // The destination's flush of a batch: what it holds was read whole.
-    { "AtItsFlush", "durable", nullptr },
+    { "AtItsFlush", "durable", nullptr, false },
 };
 INSTANTIATE_TEST_SUITE_P(Moments, SyncRestoreDriveAwayAt, ::testing::ValuesIn(kMoments),
     [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });
