@@ -394,6 +394,75 @@ std::wstring runEvent(const std::wstring& payload)
     return L"<event caller=\"vlSync_StartSync\">" + payload + L"</event>";
 }
 
+// A pass's mark of its drive: the profile's folder there, held as first
+// reached. The drive is gone when nothing, or another folder, stands in that
+// folder's place below the drive's folder; a computer short of files or
+// memory cannot look, and says nothing of the drive.
+class DriveMark
+{
+public:
+    DriveMark(QByteArray drive, QByteArray profile)
+        : m_drive(std::move(drive))
+        , m_profile(std::move(profile))
+        , m_held(reach())
+    {
+        m_heldError = m_held.isOpen() ? 0 : errno;
+        if (m_held.isOpen())
+            (void)::fstat(m_held.fd(), &m_identity);
+    }
+
+    [[nodiscard]] bool stillThere() const
+    {
+        if (!m_held.isOpen())
+            return !saysGone(m_heldError);
+        const FolderHandle now = reach();
+        struct stat info {
+        };
+        if (!now.isOpen())
+            return !saysGone(errno);
+        if (::fstat(now.fd(), &info) != 0)
+            return true;
+        return info.st_dev == m_identity.st_dev && info.st_ino == m_identity.st_ino;
+    }
+
+private:
+    // Not open, errno set, when a part of the way cannot be reached.
+    [[nodiscard]] FolderHandle reach() const
+    {
+        const FolderHandle drive = FolderHandle::open(m_drive);
+        return drive.isOpen() ? drive.below(m_profile) : FolderHandle();
+    }
+    // The folder's place holds nothing, or something else than a folder.
+    static bool saysGone(int error)
+    {
+        return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENODEV || error == ENXIO
+            || error == ESTALE;
+    }
+
+    QByteArray m_drive;
+    QByteArray m_profile;
+    FolderHandle m_held;
+    int m_heldError = 0;
+    struct stat m_identity {
+    };
+};
+
+// What a restore whose drive went says once, in place of a failure for each
+// file it could no longer read: a failed row with the drive's folder as its
+// item and the program's word for why.
+std::wstring driveGoneXml(const QString& drive)
+{
+    const std::wstring text = xmlEscape(
+        QStringLiteral("Your backup drive was unplugged. The folder of this profile's copies on %1 is not there. "
+                       "The restore stopped there: what was not restored yet is restored when the drive is back "
+                       "and you restore again.")
+            .arg(drive)
+            .toStdWString());
+    return L"<log><error code=\"" + std::to_wstring(ENODEV) + L"\" cause=\"DRIVE_UNPLUGGED\">" + text
+        + L"</error><action code=\"" + std::to_wstring(kErrorAction) + L"\">" + itemXml(QFile::encodeName(drive))
+        + L"</action></log>";
+}
+
 std::wstring deletionEvent(const std::wstring& payload)
 {
     return L"<event caller=\"vlSync_DeleteProfile\">" + payload + L"</event>";
@@ -1258,11 +1327,18 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
     const auto event = [](const std::wstring& payload) {
         return L"<event caller=\"vlSync_File_StartRestore\">" + payload + L"</event>";
     };
+    bool driveGone = false;
     // The end is said once the pass has let go of every folder it held, of
-    // the copies and of the destination: declared first, it runs last.
-    const auto ended = qScopeGuard([this, event] {
+    // the copies and of the destination: declared first, it runs last. A
+    // drive gone is said once, as the reason the restore did not end whole.
+    const auto ended = qScopeGuard([this, event, &driveGone, &drive] {
         reportStep("ended", "restore");
-        m_events({ event(L"<restore state=\"end\"/>") });
+        std::vector<std::wstring> last;
+        if (driveGone)
+            last.push_back(event(driveGoneXml(drive)));
+        last.push_back(
+            event(driveGone ? L"<restore state=\"end\" status=\"INTERRUPTED\"/>" : L"<restore state=\"end\"/>"));
+        m_events(std::move(last));
         std::lock_guard lock(m_mutex);
         endJob();
     });
@@ -1277,12 +1353,16 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
     const QStringList& folders = found->second;
     const QByteArray driveRoot = QFile::encodeName(drive);
     const QByteArray to = QFile::encodeName(destination);
+    // The profile's folder on the drive, held for the pass: the drive is
+    // there while that same folder still stands in its place.
+    const DriveMark mark(driveRoot, parentOf(QFile::encodeName(copies)));
+    driveGone = !mark.stillThere();
     // Every copy, whatever bytes its name holds: it is given back under them.
     // Copies are read through folder handles: a copies folder reached through
     // a link holds none of the profile's.
     const FolderHandle copiesFolder = FolderHandle::open(driveRoot).below(QFile::encodeName(copies));
     std::vector<QByteArray> files;
-    if (copiesFolder.isOpen())
+    if (copiesFolder.isOpen() && !driveGone)
         files = filesBelow(driveRoot + '/' + QFile::encodeName(copies));
     if (!folders.isEmpty() && !folders.contains(QString())) {
         files.erase(std::remove_if(files.begin(), files.end(),
@@ -1295,6 +1375,8 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
     }
     m_events({ event(L"<restore state=\"start\"/>"),
         event(L"<progress max=\"" + std::to_wstring(files.size()) + L"\" part=\"files\"/>") });
+    if (driveGone)
+        return;
     // Each folder of copies and of the destination is reached once for the pass.
     FolderCache copyFolders(copiesFolder.duplicate(), {}, FolderCache::Reach::Reading);
     FolderCache targets(FolderHandle(), to, FolderCache::Reach::Restore);
@@ -1309,26 +1391,33 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
             m_events({ event(logXml(outcome, why, 2, itemXml(target))), event(L"<progress>1</progress>") });
         };
         // A copy that was altered or damaged on the drive leaves the file as
-        // it was; one this computer could not open says why.
+        // it was; one this computer could not open says why. Neither is
+        // blamed on the file before the drive is asked: gone, it fails every
+        // file after, and the restore stops there with that one reason.
         const FolderCache::Held folder = copyFolders.reach(parentOf(relative));
         if (!folder) {
             const int why = errno;
+            if ((driveGone = !mark.stillThere()))
+                break;
             batch.addFailed(crypto::isComputersReason(why) ? crypto::Outcome::Failed : crypto::Outcome::Damaged,
                 crypto::isComputersReason(why) ? why : 0, report);
         } else {
             const std::string leaf = leafOf(relative).toStdString();
-            const auto outcome = batch.add(
-                relative,
-                [&](int out, int* error) {
-                    return cipher.decryptTo(folder->fd(), leaf, out, relative.toStdString(), m_stop, error);
-                },
-                report);
-            if (outcome == crypto::Outcome::Stopped)
+            CopyBatch::Pending written = batch.write(relative, [&](int out, int* error) {
+                return cipher.decryptTo(folder->fd(), leaf, out, relative.toStdString(), m_stop, error);
+            });
+            if (written.outcome != crypto::Outcome::Done && written.outcome != crypto::Outcome::Stopped
+                && (driveGone = !mark.stillThere())) {
+                CopyBatch::discard(written);
+                break;
+            }
+            if (batch.take(std::move(written), report) == crypto::Outcome::Stopped)
                 break;
         }
         if (batch.isFull())
             batch.commit();
     }
+    // What was read whole before a stop or the drive's loss is put in place and said.
     batch.finish();
 }
 

@@ -118,6 +118,9 @@ TEST_F(SyncStartEventParserTest, FailedFileSaysWhyUnderItsOwnAction)
             "Deleted before it was copied" },
         { "code=\"21\" cause=\" FOLDER_IN_THE_WAY \"", 0x108, "FOLDER_IN_THE_WAY", "QT_SYNC_CAUSE_FOLDER_IN_THE_WAY",
             "A folder in its place on the drive" },
+        // The one row a restore whose drive went gives, for the drive's folder.
+        { "code=\"19\" cause=\"DRIVE_UNPLUGGED\"", 0x108, "DRIVE_UNPLUGGED",
+            "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE", "Device unplugged" },
         { "code=\"28\"", 0x109, "DISK_FULL", "QT_BACKUP_BCKP_RESTORE_CAUSE_DISK_FULL", "No room left" },
         { "code=\"456\"", 0x108, "UNKNOWN", "QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "Not copied" },
         { "code=\"456\" cause=\"&lt;b&gt;\"", 0x108, "<b>", "QT_BACKUP_BCKP_RESTORE_CAUSE_UNKNOWN", "Not copied" },

@@ -126,24 +126,35 @@ protected:
 };
 
 // A pass whose files are followed step by step: what it is, how many files
-// it takes, and how it is started on a drive that already has their copies
-// (a restore) or not (a synchronisation).
+// it takes, how many of the first of them are large, and how it is started
+// on a drive that already has their copies (a restore) or not (a
+// synchronisation).
 struct FollowedPass {
     const char* name;
     int files;
+    int large;
     bool restore;
 };
 
+// A batch takes at most 64 MiB: two of these fill one, whatever its count of
+// files.
+constexpr int kLargeBytes = 33 << 20;
+
 // Synchronisation: more than one batch takes, also where the disk is busy
-// with other programs' data and a batch grows to eight thousand files.
+// with other programs' data and a batch of small files grows to eight
+// thousand: two of three large files fill a batch before the third is taken;
+// over a thousand small ones beside them fill one more on a quiet disk.
 // Restore: a batch writes beside the person's files in at most 32 folders,
 // so forty folders of fifty take more than one.
 const FollowedPass kFollowedPasses[] = {
-    { "synchronisation", 8300, false },
-    { "restore", 2000, true },
+    { "synchronisation", 1100, 3, false },
+    { "restore", 2000, 0, true },
 };
 
-void PrintTo(const FollowedPass& pass, std::ostream* out) { *out << pass.name << ", " << pass.files << " files"; }
+void PrintTo(const FollowedPass& pass, std::ostream* out)
+{
+    *out << pass.name << ", " << pass.files << " files, " << pass.large << " of them large";
+}
 
 class SyncDurableCopiesFollowed
     : public SyncDurableCopies
@@ -157,6 +168,8 @@ TEST_P(SyncDurableCopiesFollowed, NothingIsReportedBeforeItsBatchIsOnTheDisk)
 {
     const FollowedPass& pass = GetParam();
     writeHome(pass.files, "new");
+    for (int i = 0; i < pass.large; ++i)
+        ASSERT_TRUE(write(path("home/") + name(i), content(i, "new") + QByteArray(kLargeBytes, 'L')));
     if (pass.restore) {
         ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), pass.files);
     }

@@ -71,6 +71,15 @@ protected:
 
     static std::wstring status() { return vlSync_GetLastAPIResult_XML(); }
 
+    // How many times `what` stands in `text`.
+    static int occurrences(const std::wstring& text, const std::wstring& what)
+    {
+        int found = 0;
+        for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + what.size()))
+            ++found;
+        return found;
+    }
+
     // The longest wait for a run's events: the sanitizer build on a busy
     // machine is slow, and a wait ends as soon as its text is there.
     static constexpr int kEventWaitMs = 120000;
@@ -146,13 +155,14 @@ protected:
         return eventsUntil(L"<sync state=\"end\"/>");
     }
 
-    // Restores into `folder` (the files' own places when empty); answers the events.
+    // Restores into `folder` (the files' own places when empty); answers the
+    // events, up to its end, whole or not.
     static std::wstring restoreInto(const QString& folder)
     {
         vlSync_File_StartRestore(folder.toStdWString().c_str());
         if (!status().empty())
             return status();
-        return eventsUntil(L"<restore state=\"end\"/>");
+        return eventsUntil(L"<restore state=\"end\"");
     }
 
     // Deletes a profile as the program does: the answer, then the engine's

@@ -1,5 +1,5 @@
-// A home of thousands of folders at a desktop's 1,024 open files: the sync
-// engine's synchronisation, size estimate and restore hold a few folders
+// A home of several times as many folders as the process may open files: the
+// sync engine's synchronisation, size estimate and restore hold a few folders
 // open, not one per folder, and a restore this computer cannot open files
 // for says so, never that the copies are damaged.
 
@@ -19,8 +19,15 @@ namespace {
 
 using vl::test::SyncMachineTest;
 
-constexpr int kFolders = 3000;
-constexpr rlim_t kDesktopOpenFiles = 1024;
+// A pass holds open a fixed number of folders whatever the home's shape: a
+// few dozen it keeps, and those of the batches under way. Well above that and
+// what the process itself holds (its sanitizer and Qt included), and well
+// below a desktop's 1,024: a home of several times this many folders then
+// shows the bound as a home of thousands shows it at a desktop's limit, an
+// engine holding a folder open for each running out long before its end.
+constexpr rlim_t kOpenFilesAllowed = 256;
+constexpr int kFolders = 800;
+static_assert(kFolders > 3 * int(kOpenFilesAllowed));
 
 int count(const std::wstring& text, const std::wstring& what)
 {
@@ -52,11 +59,9 @@ protected:
     void SetUp() override
     {
         SyncMachineTest::SetUp();
-        // The desktop's limit, whatever the shell that started the tests allows.
+        // The limit, whatever the shell that started the tests allows.
         ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        struct rlimit desktop = saved;
-        desktop.rlim_cur = std::min(saved.rlim_cur, kDesktopOpenFiles);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &desktop), 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &allowed()), 0);
         // A photo library by day: one file in each folder.
         for (int i = 0; i < kFolders; ++i)
             ASSERT_TRUE(write(home(i), content(i)));
@@ -86,11 +91,20 @@ protected:
         EXPECT_EQ(whole, kFolders);
     }
 
+    [[nodiscard]] const struct rlimit& allowed()
+    {
+        lowered = saved;
+        lowered.rlim_cur = std::min(saved.rlim_cur, kOpenFilesAllowed);
+        return lowered;
+    }
+
     struct rlimit saved {
+    };
+    struct rlimit lowered {
     };
 };
 
-TEST_F(SyncManyFolders, HomeOfThousandsOfFoldersIsSynchronisedEstimatedAndRestoredWhole)
+TEST_F(SyncManyFolders, HomeOfManyMoreFoldersThanOpenFilesIsSynchronisedEstimatedAndRestoredWhole)
 {
     const std::wstring run = synchronise();
     EXPECT_EQ(count(run, L"<log><action code=\"1\">"), kFolders) << shortened(run);
@@ -149,11 +163,11 @@ std::vector<int> pollAllAsTheProgram(std::size_t expected, const std::wstring& e
     return perPoll;
 }
 
-// Thousands of files make thousands of events: the program's poll takes
-// them in a few answers, never ten at a time, so a run is not held by how
+// Hundreds of files make well over a thousand events: the program's poll
+// takes them in a few answers, never ten at a time, so a run is not held by how
 // often the program asks. The restore says its end once it let go of every
 // folder it held.
-TEST_F(SyncManyFolders, EventsOfThousandsOfFilesComeInAFewPollsAndEndsComeOnceAllIsLetGo)
+TEST_F(SyncManyFolders, EventsOfHundredsOfFilesComeInAFewPollsAndEndsComeOnceAllIsLetGo)
 {
     vlSyncControl_SetStepHook(countAtEnd);
     const int before = openDescriptors();
@@ -189,9 +203,7 @@ TEST_F(SyncManyFolders, RestoreOutOfOpenFilesSaysSoAndNoCopyIsDamaged)
         spare.rlim_cur = std::min<rlim_t>(saved.rlim_max, 20000);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &spare), 0);
         const std::wstring run = synchronise();
-        struct rlimit desktop = saved;
-        desktop.rlim_cur = std::min(saved.rlim_cur, kDesktopOpenFiles);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &desktop), 0);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &allowed()), 0);
         ASSERT_EQ(count(run, L"<log><action code=\"1\">"), kFolders) << shortened(run);
     }
 

@@ -55,6 +55,8 @@ QString notRestoredReason(const QString& cause)
         { "OUT_OF_MEMORY", "QT_SYNC_CAUSE_OUT_OF_MEMORY", "This computer is out of memory" },
         { "READ_ONLY", "QT_SYNC_CAUSE_READ_ONLY", "The place it goes cannot be written" },
         { "INPUT_OUTPUT", "QT_SYNC_CAUSE_INPUT_OUTPUT", "The disk could not be read or written" },
+        // Said once for the drive's folder when the drive went, not for each file.
+        { "DRIVE_UNPLUGGED", "QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE", "Device unplugged" },
         { SyncStartModel::kStoppedCause, "QT_BACKUP_BCKP_BACKUP_CAUSE_RUN_STOPPED", "The run was stopped" },
         { SyncStartModel::kEndedCause, "QT_BACKUP_BCKP_BACKUP_CAUSE_RUN_ENDED", "The run ended before it was copied" },
     };
