@@ -1193,14 +1193,7 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
     if (const std::size_t empty = holdingNothing(); links > 0 || empty > 0)
         m_events({ runEvent(L"<leftout links=\"" + std::to_wstring(links) + L"\" folders=\""
             + std::to_wstring(empty) + L"\"/>") });
-    // The profile's folder on the drive, held for the pass: the drive is
-    // there while that same folder still stands in its place. Every failure,
-    // and every copy said taken, asks it first: a drive gone is said once,
-    // and nothing is said synchronised that may not be on it.
-    const QByteArray profilePath = QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile));
-    const DriveMark mark(driveRoot, profilePath);
-    std::atomic_bool driveGone{ !mark.stillThere() };
-    const auto goneNow = [&mark, &driveGone] { return driveGone || (driveGone = !mark.stillThere()); };
+    std::atomic_bool driveGone{ false };
     // The end is said once the pass has let go of what it held, its staging
     // folder gone: the next pass, started at once, finds nothing of it.
     const auto ended = qScopeGuard([this, &driveGone, &drive] {
@@ -1216,7 +1209,15 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
         std::lock_guard lock(m_mutex);
         endJob();
     });
-    if (driveGone)
+    // The profile's folder on the drive, held for the pass (let go before
+    // its end is said): the drive is there while that same folder still
+    // stands in its place. Every failure, and every copy said taken, asks it
+    // first: a drive gone is said once, and nothing is said synchronised
+    // that may not be on it.
+    const QByteArray profilePath = QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile));
+    const DriveMark mark(driveRoot, profilePath);
+    const auto goneNow = [&mark, &driveGone] { return driveGone || (driveGone = !mark.stillThere()); };
+    if (goneNow())
         return;
     // The profile's folders are reached once for the pass, without a link on
     // the way, and every copy is written and renamed relative to them.
