@@ -447,16 +447,14 @@ private:
     };
 };
 
-// What a restore whose drive went says once, in place of a failure for each
-// file it could no longer read: a failed row with the drive's folder as its
-// item and the program's word for why.
-std::wstring driveGoneXml(const QString& drive)
+// What a pass whose drive went says once, in place of a failure for each
+// file it could no longer read or write: a failed row with the drive's folder
+// as its item and the program's word for why, then how the pass `stopped`.
+std::wstring driveGoneXml(const QString& drive, const QString& stopped)
 {
     const std::wstring text = xmlEscape(
-        QStringLiteral("Your backup drive was unplugged. The folder of this profile's copies on %1 is not there. "
-                       "The restore stopped there: what was not restored yet is restored when the drive is back "
-                       "and you restore again.")
-            .arg(drive)
+        QStringLiteral("Your backup drive was unplugged. The folder of this profile's copies on %1 is not there. %2")
+            .arg(drive, stopped)
             .toStdWString());
     return L"<log><error code=\"" + std::to_wstring(ENODEV) + L"\" cause=\"DRIVE_UNPLUGGED\">" + text
         + L"</error><action code=\"" + std::to_wstring(kErrorAction) + L"\">" + itemXml(QFile::encodeName(drive))
@@ -1209,24 +1207,44 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
     if (const std::size_t empty = holdingNothing(); links > 0 || empty > 0)
         m_events({ runEvent(L"<leftout links=\"" + std::to_wstring(links) + L"\" folders=\""
             + std::to_wstring(empty) + L"\"/>") });
+    std::atomic_bool driveGone{ false };
     // The end is said once the pass has let go of what it held, its staging
     // folder gone: the next pass, started at once, finds nothing of it.
-    const auto ended = qScopeGuard([this] {
+    const auto ended = qScopeGuard([this, &driveGone, &drive] {
         reportStep("ended", "sync");
-        m_events({ runEvent(L"<sync state=\"end\"/>") });
+        std::vector<std::wstring> last;
+        if (driveGone) {
+            last.push_back(runEvent(driveGoneXml(fromWide(drive),
+                QStringLiteral("The synchronisation stopped there: what was not synchronised yet is synchronised "
+                               "when the drive is back and you synchronise again."))));
+        }
+        last.push_back(runEvent(driveGone ? L"<sync state=\"end\" status=\"INTERRUPTED\"/>" : L"<sync state=\"end\"/>"));
+        m_events(std::move(last));
         std::lock_guard lock(m_mutex);
         endJob();
     });
+    // The profile's folder on the drive, held for the pass (let go before
+    // its end is said): the drive is there while that same folder still
+    // stands in its place. Every failure, and every copy said taken, asks it
+    // first: a drive gone is said once, and nothing is said synchronised
+    // that may not be on it.
+    const QByteArray profilePath = QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile));
+    const DriveMark mark(driveRoot, profilePath);
+    const auto goneNow = [&mark, &driveGone] { return driveGone || (driveGone = !mark.stillThere()); };
+    if (goneNow())
+        return;
     // The profile's folders are reached once for the pass, without a link on
     // the way, and every copy is written and renamed relative to them.
-    const FolderHandle profileFolder = FolderHandle::open(driveRoot).below(
-        QFile::encodeName(kDataFolder + QStringLiteral("/profiles/") + fromWide(profile)));
+    const FolderHandle profileFolder = FolderHandle::open(driveRoot).below(profilePath);
     const int unreachable = profileFolder.isOpen() ? 0 : errno;
     FolderCache copies(profileFolder.below("files", true), {}, FolderCache::Reach::Guarded);
     const Staging staging(profileFolder);
     CopyBatch batch(copies, staging.folder());
-    const auto report = [this, &shown](const QByteArray& relative) {
-        return [this, path = relative.isEmpty() ? shown : shown + '/' + relative](crypto::Outcome outcome, int why) {
+    const auto report = [this, &shown, &goneNow](const QByteArray& relative) {
+        return [this, &goneNow, path = relative.isEmpty() ? shown : shown + '/' + relative](
+                   crypto::Outcome outcome, int why) {
+            if (outcome != crypto::Outcome::Stopped && goneNow())
+                return;
             // A file item is known by its path, its id; one not taken says why.
             m_events({ runEvent(logXml(outcome, why, 1, itemXml(path))),
                 // Progress goes by increments: the program adds them up.
@@ -1246,8 +1264,8 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
     };
     const auto writeItem = [&](const Item& item, Writer& writer) {
         CopyBatch::Pending failed;
-        failed.outcome = m_stop ? crypto::Outcome::Stopped : crypto::Outcome::Failed;
-        if (m_stop)
+        failed.outcome = m_stop || driveGone ? crypto::Outcome::Stopped : crypto::Outcome::Failed;
+        if (m_stop || driveGone)
             return failed;
         failed.error = item.unreadable ? item.unreadable
             : unreachable              ? unreachable
@@ -1262,7 +1280,7 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
             writer.sourceError = writer.source.isOpen() ? 0 : errno;
         }
         const std::string relative = item.relative.toStdString();
-        return batch.write(item.relative, [&](int out, int* error) {
+        CopyBatch::Pending written = batch.write(item.relative, [&](int out, int* error) {
             if (!writer.source.isOpen()) {
                 *error = writer.sourceError;
                 return crypto::Outcome::Failed;
@@ -1270,6 +1288,12 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
             return writer.cipher->encryptTo(
                 writer.source.fd(), leafOf(item.relative).toStdString(), out, relative, m_stop, error);
         });
+        if (written.outcome != crypto::Outcome::Done && written.outcome != crypto::Outcome::Stopped && goneNow()) {
+            CopyBatch::discard(written);
+            failed.outcome = crypto::Outcome::Stopped;
+            return failed;
+        }
+        return written;
     };
     // Two writers: the encryption and the writing of one file wait on the
     // processor and the disk in turn, and the other file goes on meanwhile.
@@ -1282,7 +1306,7 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
     }
     std::vector<CopyBatch::Pending> written(kAtATime);
     bool stopped = false;
-    for (std::size_t first = 0; first < items.size() && !stopped && !m_stop; first += kAtATime) {
+    for (std::size_t first = 0; first < items.size() && !stopped && !m_stop && !driveGone; first += kAtATime) {
         const std::size_t count = std::min(kAtATime, items.size() - first);
         for (std::size_t i = 0; i < count; ++i) {
             written[i] = CopyBatch::Pending();
@@ -1308,6 +1332,8 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
             other.join();
         else
             writeEvery(1, writers[0]); // no second thread to be had: this one writes them all
+        // The drive gone, nothing of the batch can be on it: its temporaries go.
+        stopped = stopped || driveGone;
         for (std::size_t i = 0; i < count; ++i) {
             if (stopped) {
                 CopyBatch::discard(written[i]);
@@ -1318,7 +1344,7 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
                 batch.commit();
         }
     }
-    // What was written before a stop is kept, and said.
+    // What was written before a stop is kept, and said; the drive gone, none is.
     batch.finish();
 }
 
@@ -1335,7 +1361,9 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
         reportStep("ended", "restore");
         std::vector<std::wstring> last;
         if (driveGone)
-            last.push_back(event(driveGoneXml(drive)));
+            last.push_back(event(driveGoneXml(drive,
+                QStringLiteral("The restore stopped there: what was not restored yet is restored when the drive is "
+                               "back and you restore again."))));
         last.push_back(
             event(driveGone ? L"<restore state=\"end\" status=\"INTERRUPTED\"/>" : L"<restore state=\"end\"/>"));
         m_events(std::move(last));

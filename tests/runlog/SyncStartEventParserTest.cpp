@@ -46,6 +46,18 @@ TEST_F(SyncStartEventParserTest, SyncRunWithMailAndFiles)
     EXPECT_EQ(run({ "<sync state=\"start\" mailer=\"TRUE\"/>", "<sync/>" }), QStringList({ "start(0)", "end()" }));
 }
 
+TEST_F(SyncStartEventParserTest, PassWhoseDriveWentEndsAsAStoppedRunDoes)
+{
+    EXPECT_EQ(run({ "<sync state=\"start\" files=\"true\"/>",
+                  "<log><error code=\"19\" cause=\"DRIVE_UNPLUGGED\">Gone</error><action code=\"264\"><item>"
+                  "<itemtype>ITEM_FILE</itemtype><id>/media/drive</id><name>/media/drive</name></item></action></log>",
+                  "<sync state=\"end\" status=\"INTERRUPTED\"/>" }),
+        QStringList({ "start(4)", "itemAdded", "end(INTERRUPTED)" }));
+    // Any other word on an end is a plain end.
+    EXPECT_EQ(run({ "<sync state=\"start\" files=\"true\"/>", "<sync state=\"end\" status=\"DONE\"/>" }),
+        QStringList({ "start(4)", "end()" }));
+}
+
 TEST_F(SyncStartEventParserTest, TotalsAndIncrementsAreTheDigitsOfThePayload)
 {
     struct Case {

@@ -149,10 +149,11 @@ protected:
         return status();
     }
 
+    // Synchronises; answers the events, up to its end, whole or not.
     static std::wstring synchronise()
     {
         vlSync_StartSync(0);
-        return eventsUntil(L"<sync state=\"end\"/>");
+        return eventsUntil(L"<sync state=\"end\"");
     }
 
     // Restores into `folder` (the files' own places when empty); answers the

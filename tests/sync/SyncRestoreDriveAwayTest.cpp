@@ -194,4 +194,56 @@ const Moment kMoments[] = {
 INSTANTIATE_TEST_SUITE_P(Moments, SyncRestoreDriveAwayAt, ::testing::ValuesIn(kMoments),
     [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });
 
+// The same moments of a synchronisation pass, the copies of the first pass
+// on the drive: the pass says the drive gone once, no file failed for it and
+// none synchronised, and writes nothing where the drive was.
+class SyncPassDriveAwayAt : public SyncRestoreDriveAway, public ::testing::WithParamInterface<Moment>
+{
+};
+
+TEST_P(SyncPassDriveAwayAt, EndsThePassWithTheOneReason)
+{
+    const Moment& c = GetParam();
+    Pull pull;
+    pull.step = c.step;
+    pull.detail = c.detail;
+    pull.drive = QString::fromStdWString(drive()).toStdString();
+    pull.aside = path("drive-aside").toStdString();
+    if (c.step) {
+        g_pull = &pull;
+        vlSyncControl_SetStepHook(pullAtStep);
+    } else {
+        pullDrive(pull);
+        pull.done = true;
+    }
+    const std::wstring events = synchronise();
+    vlSyncControl_SetStepHook(nullptr);
+    g_pull = nullptr;
+    ASSERT_TRUE(pull.done.load()) << "the pass never reached the step";
+    const std::string shown = QString::fromStdWString(events).toStdString();
+
+    EXPECT_EQ(occurrences(events, L"<log><action code=\"1\">"), 0) << shown;
+    EXPECT_EQ(occurrences(events, L"cause=\"DRIVE_UNPLUGGED\""), 1) << shown;
+    EXPECT_EQ(occurrences(events, L"<error"), 1) << shown;
+    EXPECT_EQ(occurrences(events, L"<sync state=\"end\" status=\"INTERRUPTED\"/>"), 1) << shown;
+    EXPECT_EQ(occurrences(events, L"<sync state=\"end\""), 1) << shown;
+    EXPECT_LT(events.find(L"DRIVE_UNPLUGGED"), events.find(L"<sync state=\"end\"")) << shown;
+    // Nothing of the pass's where the drive was.
+    EXPECT_FALSE(std::filesystem::exists(pull.drive)) << shown;
+}
+
+const Moment kPassMoments[] = {
+    { "BeforeThePassStarts", nullptr, nullptr },
+    // The first folder of copies is held, no copy written yet.
+    { "BeforeItsFirstCopy", "reached", "d0" },
+    // The copies of "d0" under way, the folder of the next ones just held.
+    { "BetweenFiles", "reached", "d1" },
+    // The batch's temporaries written, about to be flushed.
+    { "AtItsFlush", "written", nullptr },
+    // The batch renamed into place, its folders not flushed yet.
+    { "BeforeItsFoldersAreFlushed", "renamed", nullptr },
+};
+INSTANTIATE_TEST_SUITE_P(Moments, SyncPassDriveAwayAt, ::testing::ValuesIn(kPassMoments),
+    [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });
+
 } // namespace

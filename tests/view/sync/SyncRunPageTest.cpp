@@ -268,6 +268,36 @@ TEST_F(SyncRunPageTest, FailedRowSaysTheComputersReasonAndARunThatTookNothingSay
     EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == first);
 }
 
+// A drive pulled before the pass: the page shows one row, the drive's, and
+// a run that was interrupted, not files that could not be synchronised.
+TEST_F(SyncRunPageTest, DriveGoneEndsTheRunEarlyWithItsOneRow)
+{
+    for (const char* name : { "a.txt", "b.txt" })
+        ASSERT_TRUE(write(path("home/Documents/") + QLatin1String(name), QByteArray("text of ") + name));
+    openProfile();
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
+    panel.reset();
+    log->clear();
+    log->setError(false);
+    ASSERT_TRUE(QDir().rename(path("drive"), path("drive-aside")));
+    ASSERT_TRUE(QDir(path("drive-aside")).removeRecursively());
+
+    ASSERT_TRUE(synchronise()) << "waited for the synchronisation's end";
+    auto* view = panel->findChild<vl::view::SyncLogView*>(QStringLiteral("syncView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 1) << rows().join(QLatin1Char(' ')).toStdString();
+    const QString unplugged = vl::view::translate("QT_BACKUP_BCKP_EVENTLOGGER_MESSAGE_UNREPLUGGED_DEVICE");
+    EXPECT_FALSE(unplugged.isEmpty());
+    EXPECT_TRUE(view->model()->index(0, 2).data().toString().startsWith(unplugged))
+        << view->model()->index(0, 2).data().toString().toStdString();
+    // Its end button says it was interrupted, as a stopped run's does.
+    auto* open = panel->findChild<QPushButton*>(QStringLiteral("openButton"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), vl::view::translate("QT_BACKUP_BCKP_BACKUP_PANEL_BACKUP_INTERRUPTED"));
+    EXPECT_NE(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_WITH_ERROR"));
+    EXPECT_NE(shown("ErrorLabel"), vl::view::translate("QT_SYNC_SYNC_OVER_NOTHING_SYNCHRONISED"));
+}
+
 // A synchronisation the engine refuses ends the run page's please-wait with
 // the engine's reason: nothing was synchronised, never "Synchronisation finished".
 TEST_F(SyncRunPageTest, SynchronisationTheEngineRefusesSaysNothingWasTakenAndWhy)

@@ -147,7 +147,12 @@ void SyncStartEventParser::parseLeftOutEvent(Model model, const QString& payload
 void SyncStartEventParser::parseStatusEvent(Model model, const QString& payload)
 {
     if (!payload.contains(QLatin1String("start"))) {
-        model->endSync(isSync_ ? QStringLiteral("") : QStringLiteral("notSync"));
+        // A pass that ended early (its drive gone) says so, as a stopped run's end does.
+        const QDomElement end = vl::core::parseXmlOrEmpty(payload).documentElement();
+        if (end.attribute(QStringLiteral("status")) == QLatin1String("INTERRUPTED"))
+            model->endSync(QStringLiteral("INTERRUPTED"));
+        else
+            model->endSync(isSync_ ? QStringLiteral("") : QStringLiteral("notSync"));
         return;
     }
     struct Part {
