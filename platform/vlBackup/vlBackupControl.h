@@ -68,7 +68,11 @@ VLBACKUP_API void vlBackupControl_HoldAfterItems(int items);
 // looks at the files), "restore-begun" (a restore about to walk the drive's
 // copies), "restore-read" (a restore about to read a file's copy), and
 // "restore-written", "restore-durable",
-// "restore-renamed" for a restore's batch, "record-write" (a profile's
+// "restore-renamed" for a restore's batch, "run-disk" (a run about to read
+// the drive's state at its turn), "locations-read" (a run or estimate about
+// to read where the profile lies), "account-read" (an online run about to
+// read its account), "online-ended" (an online run has said its end, its
+// thread not yet let go), "record-write" (a profile's
 // records decided on, about to be written), and "key-from-password" (a
 // profile's key about to be sealed with its password when it is made, or
 // opened with it when it is made current: the long part of those calls; on

@@ -368,6 +368,35 @@ TEST_F(OnlineAndDesktopTest, OnlineStartAnswersWhileTheAccountIsReadAndTheRunSay
     }
 }
 
+// An online run that has said its end is over for the window: a start asked
+// at once, while its thread still lets go, is taken and runs after it, with
+// its own begin and end.
+TEST_F(OnlineAndDesktopTest, OnlineStartAskedOnceTheEndIsSaidIsTakenAndRunsAfterIt)
+{
+    write(QStringLiteral("docs/a.txt"), 300);
+    useRules(QStringLiteral("ONLINE"));
+    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    backupEvents();
+    login(L"me@example.org", L"s3cret");
+    std::vector<std::wstring> first;
+    {
+        vl::test::PointHold hold("online-ended");
+        ASSERT_EQ(std::wstring(vlBackup_StartSync(L"online")), L"<result><status>SUCCESS</status></result>");
+        ASSERT_TRUE(hold.waitReached(120000)) << "the run never ended";
+        first = backupEvents();
+        ASSERT_FALSE(first.empty());
+        ASSERT_EQ(typeOf(first.back()), L"online_backup_end");
+        EXPECT_EQ(std::wstring(vlBackup_StartSync(L"online")), L"<result><status>SUCCESS</status></result>");
+    }
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
+    const auto second = backupEvents();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(typeOf(second.front()), L"online_backup_begin");
+    EXPECT_EQ(typeOf(second.back()), L"online_backup_end");
+    // Nothing new to send the second time.
+    EXPECT_EQ(element(second.back(), L"filesToSend"), L"0");
+}
+
 // A file the online run cannot send is named in the online run's own news,
 // with its cause, and the run goes on with the rest; its end tells a run that
 // went through every file but did not send them all.

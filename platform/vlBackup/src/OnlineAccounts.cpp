@@ -368,6 +368,7 @@ void backup(const Plan& plan, Worker& worker, const run::Post& post)
         + L"</status><filesToSend>" + number(qint64(pending.size())) + L"</filesToSend><filesSent>" + number(sent)
         + L"</filesSent><filesNotSent>" + number(notSent) + L"</filesNotSent>" + spaceElements(used, plan.quota)
         + L"</event>" });
+    drive::reachedPoint("online-ended");
 }
 
 SignIns::SignIns(const std::filesystem::path& dataFolder)

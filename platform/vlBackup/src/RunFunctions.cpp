@@ -411,7 +411,9 @@ std::wstring startOnlineRun(Engine& engine)
         RunJobs::post({ online::errorEvent(1, L"Not logged in to an online account") });
         return engine.fail(L"65751", L"MEDIUM", L"Not logged in to an online account");
     }
-    if (jobs.online.busy())
+    // One that has said its end is over for the window, which may ask again
+    // at once: the new run takes its turn after it.
+    if (jobs.online.working())
         return engine.fail(L"65750", L"MEDIUM", L"An online run is in progress");
     online::Plan plan;
     const std::filesystem::path data = engine.dataFolder();
