@@ -25,10 +25,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <new>
 #include <set>
@@ -1240,10 +1242,24 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
     FolderCache copies(profileFolder.below("files", true), {}, FolderCache::Reach::Guarded);
     const Staging staging(profileFolder);
     CopyBatch batch(copies, staging.folder());
-    const auto report = [this, &shown, &goneNow](const QByteArray& relative) {
-        return [this, &goneNow, path = relative.isEmpty() ? shown : shown + '/' + relative](
+    // A batch's copies are said together once it is on the disk: the drive
+    // is looked at once for them, not once a file.
+    struct Look {
+        std::mutex mutex;
+        std::chrono::steady_clock::time_point at;
+    } look;
+    const auto goneForCopy = [&look, &goneNow, &driveGone] {
+        const std::lock_guard lock(look.mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - look.at < std::chrono::milliseconds(20))
+            return driveGone.load();
+        look.at = now;
+        return goneNow();
+    };
+    const auto report = [this, &shown, &goneNow, &goneForCopy](const QByteArray& relative) {
+        return [this, &goneNow, &goneForCopy, path = relative.isEmpty() ? shown : shown + '/' + relative](
                    crypto::Outcome outcome, int why) {
-            if (outcome != crypto::Outcome::Stopped && goneNow())
+            if (outcome == crypto::Outcome::Done ? goneForCopy() : outcome != crypto::Outcome::Stopped && goneNow())
                 return;
             // A file item is known by its path, its id; one not taken says why.
             m_events({ runEvent(logXml(outcome, why, 1, itemXml(path))),
