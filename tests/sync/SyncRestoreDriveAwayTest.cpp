@@ -51,6 +51,18 @@ void pullAtStep(const char* step, const char* detail)
     pull->done = true;
 }
 
+// Pulled at once without a step; else armed for the engine's thread to pull it there.
+void pullNowOrAtItsStep(Pull& pull)
+{
+    if (!pull.step) {
+        pullDrive(pull);
+        pull.done = true;
+        return;
+    }
+    g_pull = &pull;
+    vlSyncControl_SetStepHook(pullAtStep);
+}
+
 class SyncRestoreDriveAway : public SyncMachineTest
 {
 protected:
@@ -127,13 +139,7 @@ TEST_P(SyncRestoreDriveAwayAt, EndsTheRestoreWithTheOneReason)
     pull.aside = path("drive-aside").toStdString();
     if (c.replaced)
         pull.profile = profileFolder(QStringLiteral("Travel")).toStdString();
-    if (c.step) {
-        g_pull = &pull;
-        vlSyncControl_SetStepHook(pullAtStep);
-    } else {
-        pullDrive(pull);
-        pull.done = true;
-    }
+    pullNowOrAtItsStep(pull);
     const std::wstring events = restoreInto(target);
     vlSyncControl_SetStepHook(nullptr);
     g_pull = nullptr;
@@ -209,13 +215,7 @@ TEST_P(SyncPassDriveAwayAt, EndsThePassWithTheOneReason)
     pull.detail = c.detail;
     pull.drive = QString::fromStdWString(drive()).toStdString();
     pull.aside = path("drive-aside").toStdString();
-    if (c.step) {
-        g_pull = &pull;
-        vlSyncControl_SetStepHook(pullAtStep);
-    } else {
-        pullDrive(pull);
-        pull.done = true;
-    }
+    pullNowOrAtItsStep(pull);
     const std::wstring events = synchronise();
     vlSyncControl_SetStepHook(nullptr);
     g_pull = nullptr;
