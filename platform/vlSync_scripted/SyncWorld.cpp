@@ -1047,7 +1047,7 @@ SyncWorld::Answer SyncWorld::cancelOptions()
 
 SyncWorld::Answer SyncWorld::startSync()
 {
-    if (m_running)
+    if (busy())
         return { error(6, "Another action is still runing"), 0, 0 };
     joinRun();
     std::lock_guard lock(m_mutex);
@@ -1086,7 +1086,7 @@ SyncWorld::Answer SyncWorld::removeRestoreFolder(const std::wstring& folder)
 
 SyncWorld::Answer SyncWorld::startRestore(const std::wstring& destination)
 {
-    if (m_running)
+    if (busy())
         return { error(6, "Another action is still runing"), 0, 0 };
     joinRun();
     std::lock_guard lock(m_mutex);
@@ -1146,6 +1146,12 @@ void SyncWorld::shutDown()
     m_drive.clear();
     forgetOpenProfile();
     endEstimate(2);
+}
+
+bool SyncWorld::busy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running;
 }
 
 void SyncWorld::joinRun()
@@ -1221,8 +1227,10 @@ void SyncWorld::run(ProfileFile saved, std::wstring drive, std::wstring profile,
                                "when the drive is back and you synchronise again."))));
         }
         last.push_back(runEvent(driveGone ? L"<sync state=\"end\" status=\"INTERRUPTED\"/>" : L"<sync state=\"end\"/>"));
-        m_events(std::move(last));
+        // Said and ended under the state lock: a start asked once the end is
+        // heard finds the job over, never "still running".
         std::lock_guard lock(m_mutex);
+        m_events(std::move(last));
         endJob();
     });
     // The profile's folder on the drive, held for the pass (let go before
@@ -1382,8 +1390,10 @@ void SyncWorld::restore(QString drive, QString copies, QString destination, QStr
                                "back and you restore again."))));
         last.push_back(
             event(driveGone ? L"<restore state=\"end\" status=\"INTERRUPTED\"/>" : L"<restore state=\"end\"/>"));
-        m_events(std::move(last));
+        // Said and ended under the state lock: a start asked once the end is
+        // heard finds the job over, never "still running".
         std::lock_guard lock(m_mutex);
+        m_events(std::move(last));
         endJob();
     });
     std::wstring refusal;

@@ -116,6 +116,8 @@ private:
     static std::optional<std::pair<QString, QStringList>> restoreTargets(
         const QString& destination, const QStringList& chosen, std::wstring& refusal);
     void joinRun();
+    // A run or restore under way, its end not said yet.
+    [[nodiscard]] bool busy() const;
     // The deletions' thread: each asked one in turn, each after the run or
     // restore going on.
     void deleteAsked();

@@ -167,6 +167,26 @@ TEST_F(SyncDriveCopies, RestoreTakesTheChosenFoldersAndOnlyAnOpenProfile)
     EXPECT_FALSE(QFileInfo::exists(path("refused/empty.txt")));
 }
 
+// A run or restore whose end is heard is over: the next one, asked at once,
+// is taken, never refused as still running.
+TEST_F(SyncDriveCopies, StartAskedAsSoonAsTheEndIsHeardIsTaken)
+{
+    synchronise();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // Refused at its turn, on its own thread: its end is its last word.
+        vlSync_File_AddFolderToRestore(path("outside").toStdWString().c_str());
+        const std::wstring refused = restoreInto(path("outside-folder"));
+        EXPECT_NE(refused.find(L"not in the home"), std::wstring::npos) << QString::fromStdWString(refused).toStdString();
+        vlSync_File_RemoveFolderToRestore(path("outside").toStdWString().c_str());
+        const std::wstring restored = restoreInto(path("restored"));
+        EXPECT_EQ(restored.find(L"<error"), std::wstring::npos) << QString::fromStdWString(restored).toStdString();
+        const std::wstring synchronised = synchronise();
+        EXPECT_EQ(synchronised.find(L"<error"), std::wstring::npos)
+            << QString::fromStdWString(synchronised).toStdString();
+    }
+}
+
 TEST_F(SyncDriveCopies, AlteredOrSwappedCopyIsReportedAndLeavesTheFileAlone)
 {
     synchronise();
