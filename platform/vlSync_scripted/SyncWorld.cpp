@@ -1101,8 +1101,13 @@ SyncWorld::Answer SyncWorld::startRestore(const std::wstring& destination)
     // read from the engines' settings by the restore on its own thread.
     m_stop = false;
     m_running = true;
+    // The restore's own copies, sharing no text with this thread's: the
+    // sharing's count is kept inside Qt, where the race checker cannot see it.
+    QStringList chosen;
+    for (const QString& folder : std::as_const(m_restoreFolders))
+        chosen << QString(folder.constData(), folder.size());
     m_run = std::thread(&SyncWorld::restore, this, fromWide(m_drive), QFile::decodeName(filesBelowDrive(m_current)),
-        target, m_restoreFolders, m_key);
+        QString(target.constData(), target.size()), std::move(chosen), m_key);
     return {};
 }
 
