@@ -5,7 +5,11 @@
 
 #include "Acceptance.h"
 
+#include <QApplication>
 #include <QDirIterator>
+#include <QSplashScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +23,12 @@ TEST_F(FirstStart, WizardToTheFirstBackupThenTheLoginWindowOpensTheProfileWithIt
     const int code = runProgram({ QStringLiteral("--datapath=") + drive() }, [&] {
         walkTheWizard(QStringLiteral("Secret12"));
         expectFilesOnTheDrive();
+        // The splash screen came before the wizard with the branding's picture.
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        const auto splash = std::find_if(tops.begin(), tops.end(),
+            [](QWidget* window) { return window->objectName() == QLatin1String("SplashScreen"); });
+        ASSERT_NE(splash, tops.end());
+        EXPECT_EQ(static_cast<QSplashScreen*>(*splash)->pixmap().size(), QSize(480, 300));
         // The person closes the wizard: the program ends.
         QWidget* wizard = windowNamed("vl::view::BackupSetupWindow");
         ASSERT_NE(wizard, nullptr);

@@ -59,28 +59,13 @@ void followSteps(const char* step, const char* detail)
     g_trail->entries.emplace_back(step, QString::fromUtf8(detail).toStdWString());
 }
 
-int count(const std::wstring& text, const std::wstring& what)
-{
-    int found = 0;
-    for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + what.size()))
-        ++found;
-    return found;
-}
-
 class SyncDurableCopies : public SyncMachineTest
 {
 protected:
     void SetUp() override
     {
         SyncMachineTest::SetUp();
-        vlSync_Start(drive().c_str(), L"velmora", -1);
-        vlSync_CreateProfile(L"Travel", L"4711", L"", 1, -1);
-        ASSERT_EQ(status(), L"");
-        ASSERT_EQ(open(L"Travel", L"4711"), L"");
-        // Every file, whatever its type.
-        vlSync_File_SetFileTypeToSync(0x1000, true, -1);
-        vlSync_Option_Save(-1);
-        ASSERT_EQ(status(), L"");
+        ASSERT_NO_FATAL_FAILURE(openTravelForEveryFile());
     }
 
     void TearDown() override
@@ -171,7 +156,7 @@ TEST_P(SyncDurableCopiesFollowed, NothingIsReportedBeforeItsBatchIsOnTheDisk)
     for (int i = 0; i < pass.large; ++i)
         ASSERT_TRUE(write(path("home/") + name(i), content(i, "new") + QByteArray(kLargeBytes, 'L')));
     if (pass.restore) {
-        ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), pass.files);
+        ASSERT_EQ(occurrences(synchronise(), L"<log><action code=\"1\">"), pass.files);
     }
     Trail trail;
     g_trail = &trail;
@@ -217,8 +202,8 @@ TEST_P(SyncDurableCopiesFollowed, NothingIsReportedBeforeItsBatchIsOnTheDisk)
     std::deque<std::pair<std::wstring, std::size_t>> underWay;
     for (const auto& [step, text] : trail.entries) {
         if (step.empty()) {
-            errors += count(text, L"<error");
-            reported += count(text, done);
+            errors += occurrences(text, L"<error");
+            reported += occurrences(text, done);
             ASSERT_LE(reported, flushed) << "a file was reported before its batch was on the disk";
             continue;
         }
@@ -420,7 +405,7 @@ TEST_P(SyncDurableCopiesStopped, SynchronisationStoppedThereLeavesEveryCopyWhole
     writeHome(kOld, "old");
     vlSync_Start(drive().c_str(), L"velmora", -1);
     ASSERT_EQ(open(L"Travel", L"4711"), L"");
-    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kOld);
+    ASSERT_EQ(occurrences(synchronise(), L"<log><action code=\"1\">"), kOld);
     writeHome(kFiles, "new");
     vlSyncControl_Reset();
 
@@ -461,7 +446,7 @@ TEST_P(SyncDurableCopiesStopped, SynchronisationStoppedThereLeavesEveryCopyWhole
 
     // The next synchronisation takes everything and leaves nothing of the stopped one.
     const std::wstring again = synchronise();
-    EXPECT_EQ(count(again, L"<log><action code=\"1\">"), kFiles);
+    EXPECT_EQ(occurrences(again, L"<log><action code=\"1\">"), kFiles);
     // The stopped pass's folder is taken again, emptied: one folder, no file.
     const QString incoming = profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming");
     EXPECT_EQ(QDir(incoming).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 1);
@@ -475,7 +460,7 @@ TEST_P(SyncDurableCopiesStopped, RestoreStoppedThereLeavesEveryFileWhole)
 {
     constexpr int kFiles = 60;
     writeHome(kFiles, "new");
-    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+    ASSERT_EQ(occurrences(synchronise(), L"<log><action code=\"1\">"), kFiles);
     vlSyncControl_Reset();
 
     const auto [step, killed] = GetParam();
@@ -510,7 +495,7 @@ TEST_P(SyncDurableCopiesStopped, RestoreStoppedThereLeavesEveryFileWhole)
     vlSyncControl_Restart();
     vlSync_Start(drive().c_str(), L"velmora", -1);
     ASSERT_EQ(open(L"Travel", L"4711"), L"");
-    EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+    EXPECT_EQ(occurrences(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
     EXPECT_EQ(temporariesBelow(target), std::set<QString>()) << "the stopped restore's temporaries stayed";
     for (int i = 0; i < kFiles; ++i)
         EXPECT_EQ(read(QDir(target).filePath(name(i))), content(i, "new")) << name(i).toStdString();
@@ -578,12 +563,12 @@ TEST_F(SyncDurableCopies, StopWhileFilesAreWrittenKeepsWhatWasReportedWhole)
     const std::wstring events = eventsUntil(L"<sync state=\"end\"/>");
     const std::string told = QString::fromStdWString(events).toStdString();
     const std::set<QString> reported = reportedDone(told, "1", path("home/"));
-    EXPECT_EQ(count(events, L"<log><action code=\"1\">"), int(reported.size())) << "a file was reported twice";
+    EXPECT_EQ(occurrences(events, L"<log><action code=\"1\">"), int(reported.size())) << "a file was reported twice";
     EXPECT_GE(reported.size(), hold.files) << "the held batch was not kept";
     EXPECT_EQ(copiesOnDrive(), reported);
     EXPECT_EQ(temporariesBelow(profileFolder(QStringLiteral("Travel"))), std::set<QString>());
 
-    EXPECT_EQ(count(restoreInto(path("restored")), L"<log><action code=\"2\">"), int(reported.size()));
+    EXPECT_EQ(occurrences(restoreInto(path("restored")), L"<log><action code=\"2\">"), int(reported.size()));
     for (const QString& file : reported)
         EXPECT_EQ(read(path("restored/") + file), read(path("home/") + file)) << file.toStdString();
 }
@@ -595,7 +580,7 @@ TEST_F(SyncDurableCopies, APassTakesTheFolderAnEarlierOneLeftAndNeverOneStillHel
 {
     constexpr int kFiles = 6;
     writeHome(kFiles, "old");
-    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+    ASSERT_EQ(occurrences(synchronise(), L"<log><action code=\"1\">"), kFiles);
     const QString incoming = profileFolder(QStringLiteral("Travel")) + QStringLiteral("/incoming");
     const QStringList kept = QDir(incoming).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(kept.size(), 1) << "the pass left no folder of its own, or more than one";
@@ -613,7 +598,7 @@ TEST_F(SyncDurableCopies, APassTakesTheFolderAnEarlierOneLeftAndNeverOneStillHel
     ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
 
     writeHome(kFiles, "new");
-    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+    ASSERT_EQ(occurrences(synchronise(), L"<log><action code=\"1\">"), kFiles);
 
     const QStringList now = QDir(incoming).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     EXPECT_EQ(now.size(), 2) << now.join(' ').toStdString();
@@ -633,7 +618,7 @@ TEST_F(SyncDurableCopies, RestoreClearsOnlyTheTemporariesOfARestoreCutShort)
 {
     constexpr int kFiles = 60;
     writeHome(kFiles, "new");
-    ASSERT_EQ(count(synchronise(), L"<log><action code=\"1\">"), kFiles);
+    ASSERT_EQ(occurrences(synchronise(), L"<log><action code=\"1\">"), kFiles);
     vlSyncControl_Reset();
     const QString target = path("target");
     const QString persons = QStringLiteral("d0/.vltmp-0123456789");
@@ -661,13 +646,13 @@ TEST_F(SyncDurableCopies, RestoreClearsOnlyTheTemporariesOfARestoreCutShort)
     vlSyncControl_Restart();
     vlSync_Start(drive().c_str(), L"velmora", -1);
     ASSERT_EQ(open(L"Travel", L"4711"), L"");
-    EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+    EXPECT_EQ(occurrences(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
     EXPECT_EQ(temporariesBelow(target), left) << "a restore under way lost its temporaries";
 
     // Once no other restore holds them, the next clears the cut-short one's, and only them.
     for (const int fd : std::exchange(held, {}))
         ::close(fd);
-    EXPECT_EQ(count(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
+    EXPECT_EQ(occurrences(restoreInto(target), L"<log><action code=\"2\">"), kFiles);
     EXPECT_EQ(temporariesBelow(target), std::set<QString>{ persons });
     EXPECT_EQ(read(QDir(target).filePath(persons)), "mine");
     for (int i = 0; i < kFiles; ++i)

@@ -128,6 +128,19 @@ protected:
             + "; saw: " + QString::fromStdWString(seen).toStdString());
     }
 
+    // The engine started on the drive, and the profile "Travel" made and
+    // opened, taking every file whatever its type.
+    void openTravelForEveryFile() const
+    {
+        vlSync_Start(drive().c_str(), L"velmora", -1);
+        vlSync_CreateProfile(L"Travel", L"4711", L"", 1, -1);
+        ASSERT_EQ(status(), L"");
+        ASSERT_EQ(open(L"Travel", L"4711"), L"");
+        vlSync_File_SetFileTypeToSync(0x1000, true, -1);
+        vlSync_Option_Save(-1);
+        ASSERT_EQ(status(), L"");
+    }
+
     // Makes the profile current and opens it; answers the engine's status.
     // The tests' homes keep their files at the top: an opened profile
     // synchronises the whole home, not the program's first choice of its

@@ -73,13 +73,7 @@ protected:
         SyncMachineTest::SetUp();
         for (int i = 0; i < kFiles; ++i)
             ASSERT_TRUE(write(path("home/") + name(i), content(i)));
-        vlSync_Start(drive().c_str(), L"velmora", -1);
-        vlSync_CreateProfile(L"Travel", L"4711", L"", 1, -1);
-        ASSERT_EQ(status(), L"");
-        ASSERT_EQ(open(L"Travel", L"4711"), L"");
-        vlSync_File_SetFileTypeToSync(0x1000, true, -1);
-        vlSync_Option_Save(-1);
-        ASSERT_EQ(status(), L"");
+        ASSERT_NO_FATAL_FAILURE(openTravelForEveryFile());
         ASSERT_EQ(occurrences(synchronise(), L"<log><action code=\"1\">"), kFiles);
     }
 
@@ -233,15 +227,15 @@ TEST_P(SyncPassDriveAwayAt, EndsThePassWithTheOneReason)
 }
 
 const Moment kPassMoments[] = {
-    { "BeforeThePassStarts", nullptr, nullptr },
+    { "BeforeThePassStarts", nullptr, nullptr, false },
     // The first folder of copies is held, no copy written yet.
-    { "BeforeItsFirstCopy", "reached", "d0" },
+    { "BeforeItsFirstCopy", "reached", "d0", false },
     // The copies of "d0" under way, the folder of the next ones just held.
-    { "BetweenFiles", "reached", "d1" },
+    { "BetweenFiles", "reached", "d1", false },
     // The batch's temporaries written, about to be flushed.
-    { "AtItsFlush", "written", nullptr },
+    { "AtItsFlush", "written", nullptr, false },
     // The batch renamed into place, its folders not flushed yet.
-    { "BeforeItsFoldersAreFlushed", "renamed", nullptr },
+    { "BeforeItsFoldersAreFlushed", "renamed", nullptr, false },
 };
 INSTANTIATE_TEST_SUITE_P(Moments, SyncPassDriveAwayAt, ::testing::ValuesIn(kPassMoments),
     [](const ::testing::TestParamInfo<Moment>& info) { return std::string(info.param.name); });

@@ -42,6 +42,10 @@ AppController::AppController()
     , windows(IWindowFactory::getInstance())
 {
     Q_ASSERT(windows);
+    const QString splash = branding->getSplashScreen();
+    // A text of its own: the thread shares nothing with the branding's.
+    splashPicture
+        = std::async(std::launch::async, [path = QString(splash.constData(), splash.size())] { return QImage(path); });
     // Only the backup line's engine reports its drive.
     if (auto* backup = qobject_cast<vl::core::BackupActionController*>(actionController.data())) {
         connect(backup, &vl::core::BackupActionController::signal_devicePlugged, this,
@@ -101,7 +105,8 @@ void AppController::slot_engineAppStarted()
         return;
     }
 
-    splashScreen = windows->createSplashScreen(QPixmap(branding->getSplashScreen()));
+    splashScreen = windows->createSplashScreen(
+        splashPicture.valid() ? QPixmap::fromImage(splashPicture.get()) : QPixmap(branding->getSplashScreen()));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         application->setStyleSheet(branding->getStyleSheet());
     if (action != CommandLineParser::ACTION_RESET && action != CommandLineParser::ACTION_CHANGE_PASSWORD) {

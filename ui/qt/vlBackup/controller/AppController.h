@@ -4,7 +4,10 @@
 #include "core/IBranding.h"
 #include "core/CommandLineParser.h"
 
+#include <QImage>
 #include <QSharedPointer>
+
+#include <future>
 
 class QWidget;
 
@@ -116,6 +119,10 @@ private:
     // The tray icon is still to be made, after the first window's paint.
     bool trayPending = false;
     bool agentStateWaits = false;
+    // The splash picture, decoded on a thread of its own from the controller's
+    // making: decoding it on the window's thread came first on the way to the
+    // first window. Waited for at the latest by the destructor.
+    std::future<QImage> splashPicture;
 };
 
 } // namespace vl::controller
