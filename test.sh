@@ -14,8 +14,11 @@ if [[ "$step" == all ]]; then
 fi
 
 if [[ "$step" != run ]]; then
+    # Line tables are all a sanitizer's report needs; full debug information
+    # costs about a fifth of the build's time.
     cmake -S . -B "$build_dir" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
         -DVL_SANITIZE=ON \
         -DVL_BUILD_TESTS=ON \
         -DVL_BUILD_BENCH=ON

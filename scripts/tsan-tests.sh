@@ -13,8 +13,10 @@ cd "$(dirname "$0")/.."
 step=${VL_TSAN_STEP:-all}
 build_dir=${VL_TSAN_BUILD_DIR:-build-tsan}
 if [[ "$step" != run ]]; then
+    # Line tables only, as for the AddressSanitizer build (test.sh).
     cmake -S . -B "$build_dir" -G Ninja \
         -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
         -DVL_TSAN=ON \
         -DVL_BUILD_TESTS=ON
     cmake --build "$build_dir" --target test_platform test_bridge test_controller test_sync --parallel "$(nproc)"

@@ -24,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -333,79 +334,38 @@ TEST_F(JobOrderTest, BackupAskedDuringLiveBackupAnswersWhileItsDriveIsReadAndLiv
     backupEvents();
 }
 
-// Holds the work before at `point` until released, as PointHold does; once
-// armed, the next run's read of the disk finds the drive taken away.
+// Holds the work before at `point` until released; once armed, the next
+// run's read of the disk finds the drive taken away. It is put back after.
 class HoldThenDriveAway
 {
 public:
     HoldThenDriveAway(std::string point, QString drive, QString away)
-        : m_point(std::move(point))
-        , m_drive(std::move(drive))
+        : m_drive(std::move(drive))
         , m_away(std::move(away))
     {
-        vlBackupControl_SetCopyPointHook(&HoldThenDriveAway::reached, this);
+        m_hold.emplace(std::move(point));
+        m_hold->alsoAt("run-disk", [this] {
+            if (m_armed && !m_moved)
+                m_moved = QDir().rename(m_drive, m_away);
+        });
     }
     ~HoldThenDriveAway()
     {
-        vlBackupControl_SetCopyPointHook(nullptr, nullptr);
-        release();
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return !m_inside; });
+        m_hold.reset();
         if (m_moved)
             QDir().rename(m_away, m_drive);
     }
-    bool waitReached(int timeoutMs)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_reached; });
-    }
-    void arm()
-    {
-        std::lock_guard lock(m_mutex);
-        m_armed = true;
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_wake.notify_all();
-    }
-    bool moved()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_moved;
-    }
+    bool waitReached(int timeoutMs) { return m_hold->waitReached(timeoutMs); }
+    void arm() { m_armed = true; }
+    void release() { m_hold->release(); }
+    [[nodiscard]] bool moved() const { return m_moved; }
 
 private:
-    static void reached(const char* point, void* user)
-    {
-        auto& self = *static_cast<HoldThenDriveAway*>(user);
-        std::unique_lock lock(self.m_mutex);
-        if (std::string(point) == "run-disk") {
-            if (self.m_armed && !self.m_moved)
-                self.m_moved = QDir().rename(self.m_drive, self.m_away);
-            return;
-        }
-        if (self.m_point != point || self.m_reached)
-            return;
-        self.m_reached = true;
-        self.m_inside = true;
-        self.m_wake.notify_all();
-        self.m_wake.wait(lock, [&self] { return self.m_released; });
-        self.m_inside = false;
-        self.m_wake.notify_all();
-    }
-
-    const std::string m_point;
     const QString m_drive;
     const QString m_away;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_reached = false;
-    bool m_released = false;
-    bool m_inside = false;
-    bool m_armed = false;
-    bool m_moved = false;
+    std::atomic_bool m_armed{ false };
+    std::atomic_bool m_moved{ false };
+    std::optional<PointHold> m_hold;
 };
 
 // A Backup refused for its drive while a stopped run or a restore still

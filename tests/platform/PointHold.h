@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,12 +52,24 @@ public:
         m_released = true;
         m_wake.notify_all();
     }
+    // Also runs `action` whenever any thread of the engine reaches `point`,
+    // under the hold's lock: a hold that changes the world elsewhere too.
+    void alsoAt(std::string point, std::function<void()> action)
+    {
+        std::lock_guard lock(m_mutex);
+        m_otherPoint = std::move(point);
+        m_action = std::move(action);
+    }
 
 private:
     static void reached(const char* point, void* user)
     {
         auto& self = *static_cast<PointHold*>(user);
         std::unique_lock lock(self.m_mutex);
+        if (self.m_action && self.m_otherPoint == point) {
+            self.m_action();
+            return;
+        }
         if (self.m_point != point)
             return;
         if (std::this_thread::get_id() == self.m_caller) {
@@ -75,6 +88,8 @@ private:
 
     const std::string m_point;
     const std::thread::id m_caller;
+    std::string m_otherPoint;
+    std::function<void()> m_action;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_reached = false;
