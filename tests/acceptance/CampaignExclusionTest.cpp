@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 
+#include <optional>
+
 namespace {
 
 using namespace vl::acceptance;
@@ -50,6 +52,17 @@ protected:
         EXPECT_TRUE(waitFor([&] { return !shown(runWindow); })) << onScreen();
     }
 
+    // After a first backup, a start announces the spring offer and the
+    // person ticks "Do not show this again" on it.
+    void tickTheSpringOffer()
+    {
+        firstBackup();
+        m_server.emplace(
+            QByteArrayLiteral("<html><head><title>Spring offer</title></head><body><h1>Spring offer</h1></body></html>"));
+        ASSERT_TRUE(writeFile(campaignFile(), m_server->url(QStringLiteral("/spring.html")).toEncoded()));
+        runAgainInChild("CampaignExclusion.DISABLED_TickDoNotShowAgainAndPressOk");
+    }
+
     // The campaign's popup of this start, once it is the window on top.
     QWidget* thePopup(const WindowStack& stack)
     {
@@ -60,19 +73,22 @@ protected:
         }
         return popup;
     }
+
+    // Made by the first program only; it serves the pages of every start.
+    std::optional<vl::test::PageServer> m_server;
 };
 
-TEST_F(CampaignExclusion, TickedCampaignStaysAwayAfterARestartAndAnotherStillShows)
+TEST_F(CampaignExclusion, TickedCampaignStaysAwayAfterARestart)
 {
-    firstBackup();
-    const vl::test::PageServer server(
-        QByteArrayLiteral("<html><head><title>Spring offer</title></head><body><h1>Spring offer</h1></body></html>"));
-    ASSERT_TRUE(writeFile(campaignFile(), server.url(QStringLiteral("/spring.html")).toEncoded()));
-    runAgainInChild("CampaignExclusion.DISABLED_TickDoNotShowAgainAndPressOk");
+    ASSERT_NO_FATAL_FAILURE(tickTheSpringOffer());
     runAgainInChild("CampaignExclusion.DISABLED_SameCampaignIsNotShown");
+}
 
-    // A new address is a new campaign: the person has not turned that one down.
-    ASSERT_TRUE(writeFile(campaignFile(), server.url(QStringLiteral("/summer.html")).toEncoded()));
+// A new address is a new campaign: the person has not turned that one down.
+TEST_F(CampaignExclusion, AnotherCampaignStillShowsAfterOneWasTicked)
+{
+    ASSERT_NO_FATAL_FAILURE(tickTheSpringOffer());
+    ASSERT_TRUE(writeFile(campaignFile(), m_server->url(QStringLiteral("/summer.html")).toEncoded()));
     runAgainInChild("CampaignExclusion.DISABLED_OtherCampaignIsShown");
 }
 
