@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <functional>
 #include <limits>
 #include <string>
@@ -56,6 +57,25 @@ protected:
             || QFileInfo::exists(file + QStringLiteral(".damaged"));
     }
 };
+
+// A case's words as a test's name: "account file on the drive" reads
+// AccountFileOnTheDrive.
+std::string identifier(const char* words)
+{
+    std::string name;
+    bool wordStarts = true;
+    for (const char* c = words; *c; ++c) {
+        if (*c == '\'')
+            continue;
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+            wordStarts = true;
+            continue;
+        }
+        name += wordStarts ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        wordStarts = false;
+    }
+    return name;
+}
 
 // The person's computer died: on a new one (a fresh home and data folder)
 // the drive alone is found configured, lists its profile, takes its
@@ -179,73 +199,93 @@ TEST_F(DriveProfilesTest, RecordDamagedOnOneSideIsHealedFromTheOther)
 // A record file that is a pipe, a link (to /dev/zero, which never ends), a
 // file larger than any record or one nested deeper than any record is
 // damaged: the list answers at once, the profile opens from its other record,
-// and what stood there is kept aside.
-TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp)
+// and what stood there is kept aside. Each case a test of its own, so that a
+// busy machine runs them side by side.
+void makePipe(const QString& path)
 {
-    struct Case {
-        const char* name;
-        bool onTheDrive;
-        const char* file;
-        std::function<void(const QString& path)> make;
-    };
-    const auto pipe = [](const QString& path) {
-        QFile::remove(path);
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    };
-    const auto endless = [](const QString& path) {
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
-    };
-    const auto huge = [](const QString& path) {
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+void linkToEndless(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+}
+void makeHuge(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(qint64(64) << 20)); // sparse: no disk is filled
+}
+// Well-formed, or cut short, but nested far deeper than any record: the
+// document reader would take minutes, or run out of stack, on a few kilobytes.
+std::function<void(const QString&)> nested(int depth, bool closed)
+{
+    return [depth, closed](const QString& path) {
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.resize(qint64(64) << 20)); // sparse: no disk is filled
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray root = path.endsWith(QLatin1String("account.xml")) ? "account" : "profile";
+        QByteArray text = "<" + root + " name=\"Home\">" + QByteArray("<p>").repeated(depth);
+        if (closed)
+            text += QByteArray("</p>").repeated(depth) + "</" + root + ">";
+        ASSERT_EQ(file.write(text), text.size());
     };
-    // Well-formed, or cut short, but nested far deeper than any record: the
-    // document reader would take minutes, or run out of stack, on a few kilobytes.
-    const auto nested = [](int depth, bool closed) {
-        return [depth, closed](const QString& path) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            const QByteArray root = path.endsWith(QLatin1String("account.xml")) ? "account" : "profile";
-            QByteArray text = "<" + root + " name=\"Home\">" + QByteArray("<p>").repeated(depth);
-            if (closed)
-                text += QByteArray("</p>").repeated(depth) + "</" + root + ">";
-            ASSERT_EQ(file.write(text), text.size());
-        };
-    };
-    const Case cases[] = {
-        { "account file on the drive is a pipe", true, "account.xml", pipe },
-        { "account file on the computer is a pipe", false, "account.xml", pipe },
-        { "account file on the drive links to /dev/zero", true, "account.xml", endless },
-        { "account file on the computer links to /dev/zero", false, "account.xml", endless },
-        { "account file on the drive is huge", true, "account.xml", huge },
-        { "profile file on the drive is a pipe", true, "profile.xml", pipe },
-        { "profile file on the drive links to /dev/zero", true, "profile.xml", endless },
-        { "account file on the drive is nested without end", true, "account.xml", nested(200000, false) },
-        { "profile file on the drive is nested ten thousand deep", true, "profile.xml", nested(10000, true) },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        profileWithALetter();
-        const QString bad = c.onTheDrive ? onDrive(QLatin1String(c.file)) : onComputer(QLatin1String(c.file));
-        c.make(bad);
-        restart();
+}
 
-        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
-        const auto events = open(kPassword);
-        ASSERT_TRUE(holds(events, L"profile_loaded"));
-        EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
-        letterRestores();
-        vlBackup_LogOffCurrentProfile();
-        EXPECT_TRUE(isSetAside(bad));
-        EXPECT_TRUE(QFileInfo(bad).isFile() && !QFileInfo(bad).isSymLink());
-    }
+struct StrangeRecord {
+    const char* name;
+    bool onTheDrive;
+    const char* file;
+    std::function<void(const QString& path)> make;
+};
+void PrintTo(const StrangeRecord& c, std::ostream* out) { *out << c.name; }
 
-    // Alone on a new computer's list, such a record is said and left as it is.
+const StrangeRecord kStrangeRecords[] = {
+    { "account file on the drive is a pipe", true, "account.xml", makePipe },
+    { "account file on the computer is a pipe", false, "account.xml", makePipe },
+    { "account file on the drive links to /dev/zero", true, "account.xml", linkToEndless },
+    { "account file on the computer links to /dev/zero", false, "account.xml", linkToEndless },
+    { "account file on the drive is huge", true, "account.xml", makeHuge },
+    { "profile file on the drive is a pipe", true, "profile.xml", makePipe },
+    { "profile file on the drive links to /dev/zero", true, "profile.xml", linkToEndless },
+    { "account file on the drive is nested without end", true, "account.xml", nested(200000, false) },
+    { "profile file on the drive is nested ten thousand deep", true, "profile.xml", nested(10000, true) },
+};
+
+class RecordFileThatIsNotARegularFileNeverHoldsTheListUp : public DriveProfilesTest,
+                                                           public testing::WithParamInterface<StrangeRecord>
+{
+};
+
+TEST_P(RecordFileThatIsNotARegularFileNeverHoldsTheListUp, Record)
+{
+    const StrangeRecord& c = GetParam();
+    profileWithALetter();
+    const QString bad = c.onTheDrive ? onDrive(QLatin1String(c.file)) : onComputer(QLatin1String(c.file));
+    c.make(bad);
+    restart();
+
+    EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+    const auto events = open(kPassword);
+    ASSERT_TRUE(holds(events, L"profile_loaded"));
+    EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
+    letterRestores();
+    vlBackup_LogOffCurrentProfile();
+    EXPECT_TRUE(isSetAside(bad));
+    EXPECT_TRUE(QFileInfo(bad).isFile() && !QFileInfo(bad).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveProfilesTest, RecordFileThatIsNotARegularFileNeverHoldsTheListUp,
+    testing::ValuesIn(kStrangeRecords),
+    [](const testing::TestParamInfo<StrangeRecord>& info) { return identifier(info.param.name); });
+
+// Alone on a new computer's list, such a record is said and left as it is.
+TEST_F(DriveProfilesTest, RecordFileThatIsNotARegularFileAloneOnANewComputerIsListedAndSaid)
+{
+    profileWithALetter();
     QTemporaryDir newData;
     ASSERT_TRUE(newData.isValid());
-    pipe(onDrive(QStringLiteral("account.xml")));
+    makePipe(onDrive(QStringLiteral("account.xml")));
     startOn(newData.path(), home());
     EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
     EXPECT_TRUE(holds(backupEvents(), L"sys_event", L"not a regular file"));
@@ -522,8 +562,44 @@ TEST_F(DriveProfilesTest, RecordWithoutItsSealedKeyNeverGetsANewKey)
 // later save or a later password change) never refuses the right password
 // while the other side holds the good record, also after a save before the
 // login; a wrong password is still refused, and the good record is written
-// again on both sides.
-TEST_F(DriveProfilesTest, DamagedNewerRecordDoesNotRefuseTheRightPassword)
+// again on both sides. Each case a test of its own, so that a busy machine
+// runs them side by side.
+struct NewerDamage {
+    const char* name;
+    bool onTheDrive;
+    QString counter; // raised by one, or set to 40 for "revision"
+    std::vector<QString> raisedParts;
+    std::vector<QString> flippedParts;
+    bool savedBeforeTheLogin = false;
+};
+void PrintTo(const NewerDamage& c, std::ostream* out) { *out << c.name; }
+
+const QString kIterations = QStringLiteral("iterations");
+const QString kSecrets = QStringLiteral("secretsRevision");
+const QString kRevision = QStringLiteral("revision");
+const NewerDamage kNewerDamages[] = {
+    { "check's rounds, later save, on the drive", true, kRevision, { kIterations }, {} },
+    { "check's rounds, later save, on the computer", false, kRevision, { kIterations }, {} },
+    { "check's rounds, later password, on the drive", true, kSecrets, { kIterations }, {} },
+    { "check's rounds, later password, on the computer", false, kSecrets, { kIterations }, {} },
+    { "check's salt, later password", true, kSecrets, {}, { QStringLiteral("salt") } },
+    { "check's hash, later password", true, kSecrets, {}, { QStringLiteral("hash") } },
+    { "key's rounds, later password", true, kSecrets, { QStringLiteral("keyIterations") }, {} },
+    { "check's and key's rounds, later password", true, kSecrets, { kIterations, QStringLiteral("keyIterations") },
+        {} },
+    { "check's hash and sealed key, later password", false, kSecrets, {},
+        { QStringLiteral("hash"), QStringLiteral("key") } },
+    { "check's rounds, later password, saved before the login", true, kSecrets, { kIterations }, {}, true },
+    { "check's rounds, later password, on the computer, saved before the login", false, kSecrets, { kIterations }, {},
+        true },
+};
+
+class DamagedNewerRecordDoesNotRefuseTheRightPassword : public DriveProfilesTest,
+                                                        public testing::WithParamInterface<NewerDamage>
+{
+};
+
+TEST_P(DamagedNewerRecordDoesNotRefuseTheRightPassword, Damage)
 {
     const auto raised = [](const QString& account, const QString& name) {
         setAccountAttribute(account, name, QString::number(accountAttribute(account, name).toLongLong() + 1));
@@ -533,77 +609,51 @@ TEST_F(DriveProfilesTest, DamagedNewerRecordDoesNotRefuseTheRightPassword)
         text[4] = text[4] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
         setAccountAttribute(account, name, text);
     };
-    struct Case {
-        const char* name;
-        bool onTheDrive;
-        QString counter; // raised by one, or set to 40 for "revision"
-        std::vector<QString> raisedParts;
-        std::vector<QString> flippedParts;
-        bool savedBeforeTheLogin = false;
-    };
-    const QString iterations = QStringLiteral("iterations");
-    const QString secrets = QStringLiteral("secretsRevision");
-    const QString revision = QStringLiteral("revision");
-    const Case cases[] = {
-        { "check's rounds, later save, on the drive", true, revision, { iterations }, {} },
-        { "check's rounds, later save, on the computer", false, revision, { iterations }, {} },
-        { "check's rounds, later password, on the drive", true, secrets, { iterations }, {} },
-        { "check's rounds, later password, on the computer", false, secrets, { iterations }, {} },
-        { "check's salt, later password", true, secrets, {}, { QStringLiteral("salt") } },
-        { "check's hash, later password", true, secrets, {}, { QStringLiteral("hash") } },
-        { "key's rounds, later password", true, secrets, { QStringLiteral("keyIterations") }, {} },
-        { "check's and key's rounds, later password", true, secrets, { iterations, QStringLiteral("keyIterations") },
-            {} },
-        { "check's hash and sealed key, later password", false, secrets, {},
-            { QStringLiteral("hash"), QStringLiteral("key") } },
-        { "check's rounds, later password, saved before the login", true, secrets, { iterations }, {}, true },
-        { "check's rounds, later password, on the computer, saved before the login", false, secrets, { iterations }, {},
-            true },
-    };
-    const QStringList parts = { QStringLiteral("salt"), QStringLiteral("hash"), iterations, QStringLiteral("key"),
+    const QStringList parts = { QStringLiteral("salt"), QStringLiteral("hash"), kIterations, QStringLiteral("key"),
         QStringLiteral("keySalt"), QStringLiteral("keyIterations") };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        profileWithALetter();
-        const QString damaged
-            = c.onTheDrive ? onDrive(QStringLiteral("account.xml")) : onComputer(QStringLiteral("account.xml"));
-        QStringList good;
-        for (const QString& part : parts)
-            good << accountAttribute(damaged, part);
-        for (const QString& part : c.raisedParts)
-            raised(damaged, part);
-        for (const QString& part : c.flippedParts)
-            flipped(damaged, part);
-        if (c.counter == revision)
-            setAccountAttribute(damaged, revision, QStringLiteral("40"));
-        else
-            raised(damaged, c.counter);
+    const NewerDamage& c = GetParam();
+    profileWithALetter();
+    const QString damaged
+        = c.onTheDrive ? onDrive(QStringLiteral("account.xml")) : onComputer(QStringLiteral("account.xml"));
+    QStringList good;
+    for (const QString& part : parts)
+        good << accountAttribute(damaged, part);
+    for (const QString& part : c.raisedParts)
+        raised(damaged, part);
+    for (const QString& part : c.flippedParts)
+        flipped(damaged, part);
+    if (c.counter == kRevision)
+        setAccountAttribute(damaged, kRevision, QStringLiteral("40"));
+    else
+        raised(damaged, c.counter);
+    restart();
+    if (c.savedBeforeTheLogin) {
+        EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
+        vlBackup_SetDefaultProfile(L"Home");
         restart();
-        if (c.savedBeforeTheLogin) {
-            EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
-            vlBackup_SetDefaultProfile(L"Home");
-            restart();
-        }
-
-        EXPECT_TRUE(holds(open(L"not the password"), L"wrong_password"));
-        const auto events = open(kPassword);
-        ASSERT_TRUE(holds(events, L"profile_loaded"));
-        EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
-        letterRestores();
-        vlBackup_LogOffCurrentProfile();
-        EXPECT_TRUE(isSetAside(damaged));
-        for (const QString& side :
-            { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) }) {
-            QStringList held;
-            for (const QString& part : parts)
-                held << accountAttribute(side, part);
-            EXPECT_EQ(held, good) << side.toStdString();
-        }
-        restart();
-        EXPECT_TRUE(holds(open(kPassword), L"profile_loaded"));
-        vlBackup_LogOffCurrentProfile();
     }
+
+    EXPECT_TRUE(holds(open(L"not the password"), L"wrong_password"));
+    const auto events = open(kPassword);
+    ASSERT_TRUE(holds(events, L"profile_loaded"));
+    EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
+    letterRestores();
+    vlBackup_LogOffCurrentProfile();
+    EXPECT_TRUE(isSetAside(damaged));
+    for (const QString& side : { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) }) {
+        QStringList held;
+        for (const QString& part : parts)
+            held << accountAttribute(side, part);
+        EXPECT_EQ(held, good) << side.toStdString();
+    }
+    restart();
+    EXPECT_TRUE(holds(open(kPassword), L"profile_loaded"));
+    vlBackup_LogOffCurrentProfile();
 }
+
+INSTANTIATE_TEST_SUITE_P(DriveProfilesTest, DamagedNewerRecordDoesNotRefuseTheRightPassword,
+    testing::ValuesIn(kNewerDamages),
+    [](const testing::TestParamInfo<NewerDamage>& info) { return identifier(info.param.name); });
 
 // A password changed on another computer is never undone by a computer that
 // saved its record more often while the drive was away (choosing the default
@@ -832,70 +882,103 @@ TEST_F(DriveProfilesTest, OnANewComputerMissingFoldersAreNamedAndTheFiguresCount
 // A count or flag of an account file holding a value this engine never
 // writes is damage, said and healed from the other record as any other; one
 // missing (a record made before it) reads as 0 or false and is no damage.
-TEST_F(DriveProfilesTest, CountOrFlagThatTheEngineNeverWritesIsDamage)
+// Each value a test of its own, so that a busy machine runs them side by side.
+struct WrittenValue {
+    const char* attribute;
+    const char* value; // null: left out
+    bool damaged;
+};
+void PrintTo(const WrittenValue& c, std::ostream* out)
 {
-    struct Case {
-        const char* attribute;
-        const char* value; // null: left out
-        bool damaged;
-    };
-    const Case cases[] = {
-        { "revision", "12x", true },
-        { "revision", "-1", true },
-        { "revision", " 3", true },
-        { "revision", "+3", true },
-        { "revision", "03", true },
-        { "revision", "", true },
-        { "revision", "1e3", true },
-        { "revision", "99999999999999999999", true },
-        { "secretsRevision", "0x1", true },
-        { "secretsRevision", "1.0", true },
-        { "hasPassword", "TRUE", true },
-        { "hasPassword", "1", true },
-        { "hasPassword", "", true },
-        { "isDefault", "True", true },
-        { "isDefault", "no", true },
-        { "plainCopies", "TRUE", true },
-        { "plainCopiesListed", "yes", true },
-        { "iterations", "0", true }, // made "0<rounds>" below
-        { "revision", nullptr, false },
-        { "revision", "7", false },
-        { "secretsRevision", nullptr, false },
-        { "hasPassword", nullptr, false },
-        { "hasPassword", "true", false },
-        { "isDefault", nullptr, false },
-        { "isDefault", "true", false },
-    };
-    for (const Case& c : cases) {
-        const QString name = QString::fromLatin1(c.attribute);
-        SCOPED_TRACE(std::string(c.attribute) + "=" + (c.value ? std::string("\"") + c.value + "\"" : "(none)"));
-        deleteProfile(L"Home");
-        backupEvents();
-        ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
-        const QString account = onComputer(QStringLiteral("account.xml"));
-        QString value = c.value ? QString::fromLatin1(c.value) : QString();
-        if (name == QLatin1String("iterations"))
-            value += accountAttribute(account, name);
-        QString text = QString::fromUtf8(read(account)).replace(attribute(name), QString());
-        if (c.value)
-            text.replace(QStringLiteral("<account "), QStringLiteral("<account %1=\"%2\" ").arg(name, value));
-        write(account, text.toUtf8());
-        const QByteArray written = read(account);
-        restart();
-
-        const auto events = open(kPassword);
-        ASSERT_TRUE(holds(events, L"profile_loaded"));
-        EXPECT_EQ(holds(events, L"sys_event", L"damaged"), c.damaged);
-        EXPECT_EQ(QFileInfo::exists(account + QStringLiteral(".damaged")), c.damaged);
-        if (c.damaged) {
-            EXPECT_EQ(read(account + QStringLiteral(".damaged")), written); // kept as it was
-            // Written again from the drive's record, with what the engine writes.
-            EXPECT_EQ(read(account), read(onDrive(QStringLiteral("account.xml"))));
-            EXPECT_NE(accountAttribute(account, name), value);
-        }
-        vlBackup_LogOffCurrentProfile();
-        backupEvents();
-    }
+    *out << c.attribute << "=" << (c.value ? std::string("\"") + c.value + "\"" : "(none)");
 }
+// The attribute and its value, the signs spelt out: revision_Minus1, hasPassword_Missing.
+std::string nameOf(const WrittenValue& c)
+{
+    std::string name = std::string(c.attribute) + "_";
+    if (!c.value)
+        return name + "Missing";
+    if (!*c.value)
+        return name + "Empty";
+    for (const char* v = c.value; *v; ++v) {
+        switch (*v) {
+        case '-': name += "Minus"; break;
+        case '+': name += "Plus"; break;
+        case ' ': name += "Space"; break;
+        case '.': name += "Dot"; break;
+        default: name += *v;
+        }
+    }
+    return name;
+}
+
+const WrittenValue kWrittenValues[] = {
+    { "revision", "12x", true },
+    { "revision", "-1", true },
+    { "revision", " 3", true },
+    { "revision", "+3", true },
+    { "revision", "03", true },
+    { "revision", "", true },
+    { "revision", "1e3", true },
+    { "revision", "99999999999999999999", true },
+    { "secretsRevision", "0x1", true },
+    { "secretsRevision", "1.0", true },
+    { "hasPassword", "TRUE", true },
+    { "hasPassword", "1", true },
+    { "hasPassword", "", true },
+    { "isDefault", "True", true },
+    { "isDefault", "no", true },
+    { "plainCopies", "TRUE", true },
+    { "plainCopiesListed", "yes", true },
+    { "iterations", "0", true }, // made "0<rounds>" below
+    { "revision", nullptr, false },
+    { "revision", "7", false },
+    { "secretsRevision", nullptr, false },
+    { "hasPassword", nullptr, false },
+    { "hasPassword", "true", false },
+    { "isDefault", nullptr, false },
+    { "isDefault", "true", false },
+};
+
+class CountOrFlagThatTheEngineNeverWritesIsDamage : public DriveProfilesTest,
+                                                    public testing::WithParamInterface<WrittenValue>
+{
+};
+
+TEST_P(CountOrFlagThatTheEngineNeverWritesIsDamage, Value)
+{
+    const WrittenValue& c = GetParam();
+    const QString name = QString::fromLatin1(c.attribute);
+    deleteProfile(L"Home");
+    backupEvents();
+    ASSERT_STREQ(vlBackup_CreateProfile(L"Home", kPassword, L""), L"SUCCESS");
+    const QString account = onComputer(QStringLiteral("account.xml"));
+    QString value = c.value ? QString::fromLatin1(c.value) : QString();
+    if (name == QLatin1String("iterations"))
+        value += accountAttribute(account, name);
+    QString text = QString::fromUtf8(read(account)).replace(attribute(name), QString());
+    if (c.value)
+        text.replace(QStringLiteral("<account "), QStringLiteral("<account %1=\"%2\" ").arg(name, value));
+    write(account, text.toUtf8());
+    const QByteArray written = read(account);
+    restart();
+
+    const auto events = open(kPassword);
+    ASSERT_TRUE(holds(events, L"profile_loaded"));
+    EXPECT_EQ(holds(events, L"sys_event", L"damaged"), c.damaged);
+    EXPECT_EQ(QFileInfo::exists(account + QStringLiteral(".damaged")), c.damaged);
+    if (c.damaged) {
+        EXPECT_EQ(read(account + QStringLiteral(".damaged")), written); // kept as it was
+        // Written again from the drive's record, with what the engine writes.
+        EXPECT_EQ(read(account), read(onDrive(QStringLiteral("account.xml"))));
+        EXPECT_NE(accountAttribute(account, name), value);
+    }
+    vlBackup_LogOffCurrentProfile();
+    backupEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveProfilesTest, CountOrFlagThatTheEngineNeverWritesIsDamage,
+    testing::ValuesIn(kWrittenValues),
+    [](const testing::TestParamInfo<WrittenValue>& info) { return nameOf(info.param); });
 
 } // namespace
