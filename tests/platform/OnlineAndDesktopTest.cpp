@@ -412,6 +412,31 @@ TEST_F(OnlineAndDesktopTest, AccountCallsAnswerWhileTheAccountIsReadAndSayTheirO
     }
 }
 
+// Account requests asked one after another, while the first still reads,
+// are each done in their turn with their own begin and end: none is given up
+// for the next.
+TEST_F(OnlineAndDesktopTest, AccountCallsAskedDuringAnotherEachTakeTheirTurn)
+{
+    {
+        vl::test::PointHold hold("account-read");
+        vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+        ASSERT_TRUE(hold.waitReached(30000)) << "the account was never read";
+        vlBackup_OnlineCreateAccount(L"you@example.org", L"s3cret", L"0", L"en_US");
+        vlBackup_OnlineSetCredential(L"me@example.org", L"s3cret");
+    }
+    const auto events = eventsUntil(L"online_set_credential_end_event");
+    const std::wstring expected[] = { L"create_online_account_begin_event", L"create_online_account_end_event",
+        L"create_online_account_begin_event", L"create_online_account_end_event",
+        L"online_set_credential_begin_event", L"online_set_credential_end_event" };
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(typeOf(events[i]), expected[i]);
+        if (i % 2 == 1)
+            EXPECT_EQ(element(events[i], L"status"), L"SUCCESS");
+    }
+}
+
 // An online run that has said its end is over for the window: a start asked
 // at once, while its thread still lets go, is taken and runs after it, with
 // its own begin and end.

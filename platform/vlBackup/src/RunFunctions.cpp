@@ -615,8 +615,9 @@ const wchar_t* vlBackup_OnlineSetCredential(const wchar_t* email, const wchar_t*
     return Engine::instance().call(
         "vlBackup_OnlineSetCredential", { text(email), secret(password) }, [&](Emitter&) {
             RunJobs& jobs = RunJobs::instance();
-            // The account is read and the password hashed at the job's turn, off the caller's thread.
-            jobs.account.start(
+            // The account is read and the password hashed at the job's turn, off
+            // the caller's thread; a sign-in asked before it still takes its own.
+            jobs.account.queue(
                 [data = Engine::instance().dataFolder(), supported = bool(jobs.onlineSupported),
                     email = qt(wide(email)), password = wide(password)](Worker& worker) {
                     worker.postEnd({ signIn(worker, data, supported, email, password) });
@@ -633,7 +634,7 @@ const wchar_t* vlBackup_OnlineCreateAccount(
     return Engine::instance().call("vlBackup_OnlineCreateAccount",
         { text(email), secret(password), text(third), text(locale) }, [&](Emitter&) {
             RunJobs& jobs = RunJobs::instance();
-            jobs.account.start(
+            jobs.account.queue(
                 [data = Engine::instance().dataFolder(), supported = bool(jobs.onlineSupported),
                     email = qt(wide(email)), password = wide(password)](Worker& worker) {
                     worker.postEnd({ createAccount(data, supported, email, password) });

@@ -34,7 +34,7 @@ public:
     Worker restore{ &RunJobs::post };
     Worker online{ &RunJobs::post };
     Worker estimate{ &RunJobs::post };
-    // Sign-ins and account creations: never behind or in place of an online run.
+    // Sign-ins and account creations, each in its turn: never behind or in place of an online run.
     Worker account{ &RunJobs::post };
     // A log off that follows a stopped run or restore: it takes effect once they have ended.
     Worker logOff{ &RunJobs::post };
