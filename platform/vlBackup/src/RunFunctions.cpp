@@ -482,29 +482,34 @@ std::pair<QString, std::wstring> profileCredentials(Engine& engine)
 constexpr wchar_t kSignInEnd[] = L"online_set_credential_end_event";
 constexpr wchar_t kCreateEnd[] = L"create_online_account_end_event";
 
-// A sign-in at its turn on the account worker: its end event. The session
-// changes only under the state lock, once the account has said yes.
+// A sign-in at its turn on the account worker: its end event. The password
+// is hashed unlocked; the token and the session change only under the state lock.
 std::wstring signIn(Worker& worker, const std::filesystem::path& data, bool supported, const QString& email,
     const std::wstring& password)
 {
     if (!supported)
         return refusal(kSignInEnd, 1, L"No online service");
     const online::OnlineAccounts accounts(data);
+    const auto checked = accounts.find(email);
+    if (!checked || !accounts.checkPassword(*checked, password))
+        return refusal(kSignInEnd, 3, L"Wrong e-mail address or password");
+    // The token joins the account as it stands now, under the state lock as
+    // every other change of the accounts file: a sign-in ended meanwhile is
+    // never written back.
+    const auto lock = RunJobs::lockUnlessStopped(worker);
+    if (!lock.owns_lock())
+        return refusal(kSignInEnd, 3, L"The sign-in was stopped before it was done");
     auto account = accounts.find(email);
-    if (!account || !accounts.checkPassword(*account, password))
+    if (!account || account->salt != checked->salt || account->hash != checked->hash)
         return refusal(kSignInEnd, 3, L"Wrong e-mail address or password");
     if (account->expired)
         return statusEvent(kSignInEnd, L"ACCOUNT_EXPIRED");
     const std::string token = accounts.signIn(*account);
     if (token.empty())
         return refusal(kSignInEnd, 3, L"The sign-in could not be stored");
-    std::wstring info = onlineInfo(accounts, *account, token);
-    const auto lock = RunJobs::lockUnlessStopped(worker);
-    if (!lock.owns_lock())
-        return refusal(kSignInEnd, 3, L"The sign-in was stopped before it was done");
     RunJobs::instance().onlineEmail = account->email.toStdWString();
     RunJobs::instance().onlineKey = token;
-    return statusEvent(kSignInEnd, L"SUCCESS", info);
+    return statusEvent(kSignInEnd, L"SUCCESS", onlineInfo(accounts, *account, token));
 }
 
 std::wstring createAccount(
