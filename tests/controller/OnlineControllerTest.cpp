@@ -346,6 +346,8 @@ TEST_F(OnlineController, AutomaticOnlineBackupStartsByItselfOnAConnectedMachine)
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
     vlBackup_SetCurrentProfile(L"Home", L"pw");
     vlBackup_OnlineSetCredential(L"me@example.org", L"s3cret");
+    // Signed in by a job of the engine's own, after the account's making.
+    ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);
     const QRegularExpressionMatch token
         = QRegularExpression(QStringLiteral("password=\"([0-9a-f]+)\"")).match(QString::fromStdWString(vlBackup_GetEvents(250)));
     ASSERT_TRUE(token.hasMatch());

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,10 +83,9 @@ protected:
 
     std::wstring login(const wchar_t* email, const wchar_t* password)
     {
-        vlBackup_OnlineSetCredential(email, password);
-        const auto events = backupEvents();
+        const auto events = signInOnline(email, password);
         EXPECT_EQ(events.size(), 2u);
-        return events.empty() ? std::wstring() : events.back();
+        return events.back();
     }
 
     std::vector<std::wstring> onlineRun()
@@ -117,8 +117,7 @@ TEST_F(OnlineAndDesktopTest, CreateAccount_SuccessExistingAndRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vlBackup_OnlineCreateAccount(c.email, c.password, L"0", L"en_US");
-        const auto events = backupEvents();
+        const auto events = createOnlineAccount(c.email, c.password);
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(typeOf(events[0]), L"create_online_account_begin_event");
         EXPECT_EQ(typeOf(events[1]), L"create_online_account_end_event");
@@ -136,8 +135,7 @@ TEST_F(OnlineAndDesktopTest, CreateAccount_SuccessExistingAndRefused)
 
 TEST_F(OnlineAndDesktopTest, Login_GivesTheAccountAndItsSpaceWithoutThePassword)
 {
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
     ASSERT_EQ(vlBackupControl_SetOnlineAccount(L"me@example.org", 5000, 0), 1);
 
     EXPECT_EQ(element(login(L"me@example.org", L"wrong"), L"status"), L"FAILED");
@@ -161,8 +159,7 @@ TEST_F(OnlineAndDesktopTest, Capabilities_FollowTheOnlineSetting)
     EXPECT_STREQ(vlBackup_EngineCapabilities(), L"<capabilities><supportOnline>1</supportOnline></capabilities>");
     vlBackupControl_SetOnlineSupported(0);
     EXPECT_STREQ(vlBackup_EngineCapabilities(), L"<capabilities><supportOnline>0</supportOnline></capabilities>");
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    EXPECT_EQ(element(backupEvents().back(), L"status"), L"FAILED");
+    EXPECT_EQ(element(createOnlineAccount(L"me@example.org", L"s3cret").back(), L"status"), L"FAILED");
 }
 
 TEST_F(OnlineAndDesktopTest, OnlineRun_CopiesTheOnlineSelectionOrStopsWithItsErrorCode)
@@ -170,8 +167,7 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_CopiesTheOnlineSelectionOrStopsWithItsErr
     write(QStringLiteral("docs/a.txt"), 300);
     write(QStringLiteral("docs/b.txt"), 300);
     useRules(QStringLiteral("ONLINE"));
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
 
     auto events = onlineRun();
     ASSERT_EQ(events.size(), 1u);
@@ -214,8 +210,7 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_StoppedAtOnceSaysItsBeginBeforeItsEnd)
 {
     write(QStringLiteral("docs/a.txt"), 300);
     useRules(QStringLiteral("ONLINE"));
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
     login(L"me@example.org", L"s3cret");
     for (int i = 0; i < 200; ++i) {
         SCOPED_TRACE(i);
@@ -248,8 +243,7 @@ TEST_F(OnlineAndDesktopTest, SignIn_StaysAcrossRestartsUntilSignedOutOrRefused)
     const Case cases[] = { { "profile with a password", L"Home", L"pw" }, { "profile without", L"Open", L"" } };
     ASSERT_STREQ(vlBackup_CreateProfile(L"Open", L"", L""), L"SUCCESS");
     write(QStringLiteral("docs/a.txt"), 300);
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
     const auto restart = [&](const Case& c) {
         vlBackupControl_Reset();
         vlBackupControl_SetDataFolder(dataFolder().c_str());
@@ -329,8 +323,7 @@ TEST_F(OnlineAndDesktopTest, OnlineStartAnswersWhileTheAccountIsReadAndTheRunSay
 {
     write(QStringLiteral("docs/a.txt"), 300);
     useRules(QStringLiteral("ONLINE"));
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
     const struct {
         const char* name;
         bool signInEnded;
@@ -368,6 +361,82 @@ TEST_F(OnlineAndDesktopTest, OnlineStartAnswersWhileTheAccountIsReadAndTheRunSay
     }
 }
 
+// A sign-in or an account creation answers at once: the account is read and
+// the password hashed by the engine's own work, which says the begin and the
+// end with the outcome once the read goes on.
+TEST_F(OnlineAndDesktopTest, AccountCallsAnswerWhileTheAccountIsReadAndSayTheirOutcome)
+{
+    createOnlineAccount(L"me@example.org", L"s3cret");
+    const std::wstring credential = L"online_set_credential";
+    const std::wstring creation = L"create_online_account";
+    struct Case {
+        const char* name;
+        std::function<const wchar_t*()> call;
+        std::wstring kind;
+        std::wstring status;
+        std::wstring code;
+    };
+    const Case cases[] = {
+        { "right password", [] { return vlBackup_OnlineSetCredential(L"me@example.org", L"s3cret"); }, credential,
+            L"SUCCESS", L"" },
+        { "wrong password", [] { return vlBackup_OnlineSetCredential(L"me@example.org", L"wrong"); }, credential,
+            L"FAILED", L"3" },
+        { "new account", [] { return vlBackup_OnlineCreateAccount(L"you@example.org", L"s3cret", L"0", L"en_US"); },
+            creation, L"SUCCESS", L"" },
+        { "existing account",
+            [] { return vlBackup_OnlineCreateAccount(L"me@example.org", L"other", L"0", L"en_US"); }, creation,
+            L"FAILED", L"6" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::wstring> events;
+        {
+            vl::test::PointHold hold("account-read");
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(std::wstring(c.call()), L"<result><status>SUCCESS</status></result>");
+            const auto answered = std::chrono::steady_clock::now() - asked;
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count(), 500);
+            ASSERT_FALSE(hold.reachedOnCaller()) << "the call read the account";
+            ASSERT_TRUE(hold.waitReached(30000)) << "the account was never read";
+            events = backupEvents();
+        }
+        EXPECT_TRUE(std::none_of(events.begin(), events.end(),
+            [&](const std::wstring& e) { return typeOf(e) == c.kind + L"_end_event"; }))
+            << "an outcome was said before the account was read";
+        for (auto& event : eventsUntil(c.kind + L"_end_event"))
+            events.push_back(std::move(event));
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(typeOf(events[0]), c.kind + L"_begin_event");
+        EXPECT_EQ(element(events[1], L"status"), c.status);
+        EXPECT_EQ(element(events[1], L"errorCode"), c.code);
+    }
+}
+
+// Account requests asked one after another, while the first still reads,
+// are each done in their turn with their own begin and end: none is given up
+// for the next.
+TEST_F(OnlineAndDesktopTest, AccountCallsAskedDuringAnotherEachTakeTheirTurn)
+{
+    {
+        vl::test::PointHold hold("account-read");
+        vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+        ASSERT_TRUE(hold.waitReached(30000)) << "the account was never read";
+        vlBackup_OnlineCreateAccount(L"you@example.org", L"s3cret", L"0", L"en_US");
+        vlBackup_OnlineSetCredential(L"me@example.org", L"s3cret");
+    }
+    const auto events = eventsUntil(L"online_set_credential_end_event");
+    const std::wstring expected[] = { L"create_online_account_begin_event", L"create_online_account_end_event",
+        L"create_online_account_begin_event", L"create_online_account_end_event",
+        L"online_set_credential_begin_event", L"online_set_credential_end_event" };
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(typeOf(events[i]), expected[i]);
+        if (i % 2 == 1)
+            EXPECT_EQ(element(events[i], L"status"), L"SUCCESS");
+    }
+}
+
 // An online run that has said its end is over for the window: a start asked
 // at once, while its thread still lets go, is taken and runs after it, with
 // its own begin and end.
@@ -375,8 +444,7 @@ TEST_F(OnlineAndDesktopTest, OnlineStartAskedOnceTheEndIsSaidIsTakenAndRunsAfter
 {
     write(QStringLiteral("docs/a.txt"), 300);
     useRules(QStringLiteral("ONLINE"));
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
     login(L"me@example.org", L"s3cret");
     std::vector<std::wstring> first;
     {
@@ -405,8 +473,7 @@ TEST_F(OnlineAndDesktopTest, OnlineRun_NamesAFileItCouldNotSendAndEndsIncomplete
     write(QStringLiteral("docs/a.txt"), 300);
     write(QStringLiteral("docs/b.txt"), 200);
     useRules(QStringLiteral("ONLINE"));
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
     login(L"me@example.org", L"s3cret");
     // A folder stands where the online copy of b.txt goes, and what it holds
     // cannot be kept as older versions: a file stands where they go.
@@ -516,7 +583,7 @@ TEST_F(OnlineAndDesktopTest, SignIn_OddKeptTokenIsSaidAsDamagedAndAnswersStayXml
 TEST_F(OnlineAndDesktopTest, SignIn_KeptInTheClearIsSealedWhenTheProfileGetsAPassword)
 {
     ASSERT_STREQ(vlBackup_CreateProfile(L"Open", L"", L""), L"SUCCESS");
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
+    createOnlineAccount(L"me@example.org", L"s3cret");
     vlBackup_SetCurrentProfile(L"Open", L"");
     backupEvents();
     const std::wstring token = attribute(login(L"me@example.org", L"s3cret"), L"password");

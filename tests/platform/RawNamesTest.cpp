@@ -271,9 +271,8 @@ TEST_F(RawNames, OnlineRunNamesLatinFileReadably)
                                            "%1</target></targets><filters/></syncRule></syncRules></options></profile>")
                                 .arg(m_source.path().toHtmlEscaped());
     vlBackup_UpdateCurrentProfile(wide(profile).c_str());
-    vlBackup_OnlineCreateAccount(L"me@example.org", L"s3cret", L"0", L"en_US");
-    vlBackup_OnlineSetCredential(L"me@example.org", L"s3cret");
-    backupEvents();
+    createOnlineAccount(L"me@example.org", L"s3cret");
+    ASSERT_NE(signInOnline(L"me@example.org", L"s3cret").back().find(L"<status>SUCCESS</status>"), std::wstring::npos);
 
     vlBackup_StartSync(L"online");
     ASSERT_EQ(vlBackupControl_WaitForWork(120000), 1);

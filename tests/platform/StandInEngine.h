@@ -180,6 +180,22 @@ protected:
         return answer;
     }
 
+    // Makes an online account, or signs in to one, and waits for the end:
+    // the engine does either as a job of its own once the call has answered.
+    // The events until that end, the end last; those read past it are kept.
+    std::vector<std::wstring> createOnlineAccount(const wchar_t* email, const wchar_t* password,
+        const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        vlBackup_OnlineCreateAccount(email, password, L"0", L"en_US");
+        return eventsUntil(L"create_online_account_end_event", {}, kEventWaitMs, file, line);
+    }
+    std::vector<std::wstring> signInOnline(const wchar_t* email, const wchar_t* password,
+        const char* file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        vlBackup_OnlineSetCredential(email, password);
+        return eventsUntil(L"online_set_credential_end_event", {}, kEventWaitMs, file, line);
+    }
+
     // Waits until `done` holds, a state the engine's work leaves; when the
     // time runs out the test stops there, saying what it waited for.
     static void waitFor(const std::function<bool()>& done, const char* what, int timeoutMs = kEventWaitMs,

@@ -19,7 +19,7 @@ void stopJobs(Emitter& events)
 {
     RunJobs& jobs = RunJobs::instance();
     jobs.liveEnds = true; // no stopped pass takes up watching again
-    for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate })
+    for (Worker* worker : { &jobs.run, &jobs.restore, &jobs.online, &jobs.estimate, &jobs.account })
         worker->stop();
     events.afterUnlock([] { RunJobs::instance().stopAll(); });
 }

@@ -1,6 +1,6 @@
 // Backup, live and online runs, size estimates and the online account
-// (vlBackup_). Runs and estimates take what they need from the engine's state
-// and do their walking and copying on the engine's worker threads
+// (vlBackup_). Runs, estimates, sign-ins and account creations take what they
+// need from the engine's state and do their work on the engine's worker threads
 // (RunJobs.h); their progress reaches the application through the event
 // queue only.
 
@@ -479,6 +479,56 @@ std::pair<QString, std::wstring> profileCredentials(Engine& engine)
     return { element.attribute(QStringLiteral("login")), element.attribute(QStringLiteral("password")).toStdWString() };
 }
 
+constexpr wchar_t kSignInEnd[] = L"online_set_credential_end_event";
+constexpr wchar_t kCreateEnd[] = L"create_online_account_end_event";
+
+// A sign-in at its turn on the account worker: its end event. The password
+// is hashed unlocked; the token and the session change only under the state lock.
+std::wstring signIn(Worker& worker, const std::filesystem::path& data, bool supported, const QString& email,
+    const std::wstring& password)
+{
+    if (!supported)
+        return refusal(kSignInEnd, 1, L"No online service");
+    const online::OnlineAccounts accounts(data);
+    const auto checked = accounts.find(email);
+    if (!checked || !accounts.checkPassword(*checked, password))
+        return refusal(kSignInEnd, 3, L"Wrong e-mail address or password");
+    // The token joins the account as it stands now, under the state lock as
+    // every other change of the accounts file: a sign-in ended meanwhile is
+    // never written back.
+    const auto lock = RunJobs::lockUnlessStopped(worker);
+    if (!lock.owns_lock())
+        return refusal(kSignInEnd, 3, L"The sign-in was stopped before it was done");
+    auto account = accounts.find(email);
+    if (!account || account->salt != checked->salt || account->hash != checked->hash)
+        return refusal(kSignInEnd, 3, L"Wrong e-mail address or password");
+    if (account->expired)
+        return statusEvent(kSignInEnd, L"ACCOUNT_EXPIRED");
+    const std::string token = accounts.signIn(*account);
+    if (token.empty())
+        return refusal(kSignInEnd, 3, L"The sign-in could not be stored");
+    RunJobs::instance().onlineEmail = account->email.toStdWString();
+    RunJobs::instance().onlineKey = token;
+    return statusEvent(kSignInEnd, L"SUCCESS", onlineInfo(accounts, *account, token));
+}
+
+std::wstring createAccount(
+    const std::filesystem::path& data, bool supported, const QString& email, const std::wstring& password)
+{
+    if (!supported)
+        return refusal(kCreateEnd, 1, L"No online service");
+    online::OnlineAccounts accounts(data);
+    switch (accounts.create(email, password)) {
+    case online::OnlineAccounts::Created::Created: return statusEvent(kCreateEnd, L"SUCCESS");
+    case online::OnlineAccounts::Created::Existing:
+        return refusal(kCreateEnd, 6, L"The e-mail address already has an account");
+    case online::OnlineAccounts::Created::Invalid:
+        return refusal(kCreateEnd, 2, L"An e-mail address and a password are needed");
+    case online::OnlineAccounts::Created::Failed: break;
+    }
+    return refusal(kCreateEnd, 3, L"The account could not be stored");
+}
+
 } // namespace
 
 extern "C" {
@@ -568,33 +618,17 @@ const wchar_t* vlBackup_StopSizeEstimator(void)
 const wchar_t* vlBackup_OnlineSetCredential(const wchar_t* email, const wchar_t* password)
 {
     return Engine::instance().call(
-        "vlBackup_OnlineSetCredential", { text(email), secret(password) }, [&](Emitter& events) {
-            constexpr wchar_t kEnd[] = L"online_set_credential_end_event";
-            Engine& engine = Engine::instance();
+        "vlBackup_OnlineSetCredential", { text(email), secret(password) }, [&](Emitter&) {
             RunJobs& jobs = RunJobs::instance();
-            events.event(L"<event type=\"online_set_credential_begin_event\"/>");
-            const online::OnlineAccounts accounts(engine.dataFolder());
-            auto account = jobs.onlineSupported ? accounts.find(qt(wide(email))) : std::nullopt;
-            if (!jobs.onlineSupported) {
-                events.event(refusal(kEnd, 1, L"No online service"));
-                return std::wstring(kSuccess);
-            }
-            if (!account || !accounts.checkPassword(*account, wide(password))) {
-                events.event(refusal(kEnd, 3, L"Wrong e-mail address or password"));
-                return std::wstring(kSuccess);
-            }
-            if (account->expired) {
-                events.event(statusEvent(kEnd, L"ACCOUNT_EXPIRED"));
-                return std::wstring(kSuccess);
-            }
-            const std::string token = accounts.signIn(*account);
-            if (token.empty()) {
-                events.event(refusal(kEnd, 3, L"The sign-in could not be stored"));
-                return std::wstring(kSuccess);
-            }
-            jobs.onlineEmail = account->email.toStdWString();
-            jobs.onlineKey = token;
-            events.event(statusEvent(kEnd, L"SUCCESS", onlineInfo(accounts, *account, token)));
+            // The account is read and the password hashed at the job's turn, off
+            // the caller's thread; a sign-in asked before it still takes its own.
+            jobs.account.queue(
+                [data = Engine::instance().dataFolder(), supported = bool(jobs.onlineSupported),
+                    email = qt(wide(email)), password = wide(password)](Worker& worker) {
+                    worker.postEnd({ signIn(worker, data, supported, email, password) });
+                },
+                { refusal(kSignInEnd, 3, L"The sign-in was stopped before it was done") },
+                { L"<event type=\"online_set_credential_begin_event\"/>" });
             return std::wstring(kSuccess);
         });
 }
@@ -603,26 +637,15 @@ const wchar_t* vlBackup_OnlineCreateAccount(
     const wchar_t* email, const wchar_t* password, const wchar_t* third, const wchar_t* locale)
 {
     return Engine::instance().call("vlBackup_OnlineCreateAccount",
-        { text(email), secret(password), text(third), text(locale) }, [&](Emitter& events) {
-            constexpr wchar_t kEnd[] = L"create_online_account_end_event";
-            events.event(L"<event type=\"create_online_account_begin_event\"/>");
-            if (!RunJobs::instance().onlineSupported) {
-                events.event(refusal(kEnd, 1, L"No online service"));
-                return std::wstring(kSuccess);
-            }
-            online::OnlineAccounts accounts(Engine::instance().dataFolder());
-            switch (accounts.create(qt(wide(email)), wide(password))) {
-            case online::OnlineAccounts::Created::Created: events.event(statusEvent(kEnd, L"SUCCESS")); break;
-            case online::OnlineAccounts::Created::Existing:
-                events.event(refusal(kEnd, 6, L"The e-mail address already has an account"));
-                break;
-            case online::OnlineAccounts::Created::Invalid:
-                events.event(refusal(kEnd, 2, L"An e-mail address and a password are needed"));
-                break;
-            case online::OnlineAccounts::Created::Failed:
-                events.event(refusal(kEnd, 3, L"The account could not be stored"));
-                break;
-            }
+        { text(email), secret(password), text(third), text(locale) }, [&](Emitter&) {
+            RunJobs& jobs = RunJobs::instance();
+            jobs.account.queue(
+                [data = Engine::instance().dataFolder(), supported = bool(jobs.onlineSupported),
+                    email = qt(wide(email)), password = wide(password)](Worker& worker) {
+                    worker.postEnd({ createAccount(data, supported, email, password) });
+                },
+                { refusal(kCreateEnd, 3, L"The account creation was stopped before it was done") },
+                { L"<event type=\"create_online_account_begin_event\"/>" });
             return std::wstring(kSuccess);
         });
 }

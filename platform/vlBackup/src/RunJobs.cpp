@@ -84,9 +84,9 @@ void RunJobs::stopAll()
     // Live backup ends with them: no stopped pass takes up watching again.
     liveEnds = true;
     // All told first, so that their ends overlap.
-    for (Worker* worker : { &run, &restore, &online, &estimate, &logOff })
+    for (Worker* worker : { &run, &restore, &online, &estimate, &account, &logOff })
         worker->stop();
-    for (Worker* worker : { &run, &restore, &online, &estimate, &logOff })
+    for (Worker* worker : { &run, &restore, &online, &estimate, &account, &logOff })
         worker->stopAndJoin();
 }
 
@@ -153,7 +153,7 @@ void RunJobs::controlOnlineService(bool available)
 bool RunJobs::waitIdle(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (Worker* worker : { &run, &restore, &online, &estimate, &logOff }) {
+    for (Worker* worker : { &run, &restore, &online, &estimate, &account, &logOff }) {
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (!worker->waitIdle(int(std::max<long long>(0, left.count()))))

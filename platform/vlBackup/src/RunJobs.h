@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's long-running work and its settings: the backup or live run,
-// the restore, the online run and the size estimate, each on its own worker
+// the restore, the online run, the size estimate and the online account's
+// sign-ins and creations, each on its own worker
 // thread, and the online session. Jobs take a copy of what they need when
 // they start and reach the application through the event queue; they take
 // the engine's state lock only through lockUnlessStopped: a job told to
@@ -33,6 +34,8 @@ public:
     Worker restore{ &RunJobs::post };
     Worker online{ &RunJobs::post };
     Worker estimate{ &RunJobs::post };
+    // Sign-ins and account creations, each in its turn: never behind or in place of an online run.
+    Worker account{ &RunJobs::post };
     // A log off that follows a stopped run or restore: it takes effect once they have ended.
     Worker logOff{ &RunJobs::post };
 
@@ -85,7 +88,7 @@ public:
 
     // Stops and joins every job, settings and session back to their defaults.
     void reset();
-    // Waits until the run, the restore, the online run, the estimate and a log off have ended.
+    // Waits until the run, the restore, the online run, the estimate, the account's work and a log off have ended.
     bool waitIdle(int timeoutMs);
     // Stops and joins every job (the engine stops or is torn down).
     void stopAll();

@@ -42,10 +42,25 @@ void Worker::start(std::function<void(Worker&)> work, Events endIfLeft, Events o
     job->opensItself = opensItself;
     job->endIfLeft = std::move(endIfLeft);
     job->opening = std::move(opening);
+    enqueue(std::move(job), true);
+}
+
+void Worker::queue(std::function<void(Worker&)> work, Events endIfLeft, Events opening)
+{
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    job->endIfLeft = std::move(endIfLeft);
+    job->opening = std::move(opening);
+    enqueue(std::move(job), false);
+}
+
+void Worker::enqueue(std::shared_ptr<Job> job, bool stopBefore)
+{
     std::lock_guard threadLock(m_threadMutex);
     std::lock_guard lock(m_core->mutex);
     forgetParentsThread();
-    tellAll();
+    if (stopBefore)
+        tellAll();
     m_core->queue.push_back(std::move(job));
     ++m_core->asked;
     if (m_core->serving)

@@ -59,6 +59,9 @@ public:
     // has what goes with it; stopped before its turn, it still says it.
     void start(std::function<void(Worker&)> job, Events endIfLeft = {}, Events opening = {},
         std::function<bool()> waitWhile = {}, bool runsStopped = false, bool opensItself = false);
+    // As start, but the jobs before go on: each job is a request of its own
+    // (a sign-in, an account creation), taken in its turn.
+    void queue(std::function<void(Worker&)> job, Events endIfLeft = {}, Events opening = {});
     // Asks the running job and every queued one to stop; returns at once.
     void stop();
     // Asks them to stop, and nothing the running or queued jobs send from now
@@ -168,6 +171,7 @@ private:
     // off. It holds all it uses: the core, the sink, its job.
     static void serve(const std::shared_ptr<Core>& core, const Sink& sink, std::uint64_t generation);
     static void runJob(const std::shared_ptr<Job>& job, const Sink& sink);
+    void enqueue(std::shared_ptr<Job> job, bool stopBefore);
     // Under the core's mutex.
     void tellAll();
     void forgetParentsThread();

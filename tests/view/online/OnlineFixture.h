@@ -96,6 +96,15 @@ protected:
     }
     void makeVisiting() { profile->setHostId(profile->getHostId() + QStringLiteral("-elsewhere")); }
 
+    // An online account made in the engine, as from another window: the
+    // engine makes it as a job of its own, waited for here; its begin and end
+    // stay in the engine's queue for the next poll.
+    static bool makeAccount(const wchar_t* email, const wchar_t* password)
+    {
+        vlBackup_OnlineCreateAccount(email, password, L"0", L"en_US");
+        return vlBackupControl_WaitForWork(120000) == 1;
+    }
+
     // The engine polled as in the application, so its events reach the views.
     static void pollEngine() { vl::core::BackupActionController::getInstance()->setupEngine(); }
 

@@ -162,7 +162,7 @@ TEST_F(OnlineFormWidgetTest, LoginSendsThePasswordUnchanged)
 {
     vlBackupControl_SetOnlineSupported(1);
     // An account made elsewhere; its creation notice is not this form's business.
-    vlBackup_OnlineCreateAccount(L"anna@example.com", L" my secret ", L"0", L"en_US");
+    ASSERT_TRUE(makeAccount(L"anna@example.com", L" my secret "));
     vlBackup_GetEvents(0);
     pollEngine();
     form->slot_switchToLogginMode(true);

@@ -125,7 +125,7 @@ TEST_F(OnlinePanelWidgetTest, EverySwitchRefreshesTheOnlineSpace)
 TEST_F(OnlinePanelWidgetTest, LoginAndLogoutThroughTheStandIn)
 {
     vlBackupControl_SetOnlineSupported(1);
-    vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
+    ASSERT_TRUE(makeAccount(L"anna@example.com", L"secret1"));
     pollEngine();
     OnlinePanelWidget panel(profile, vl::view::MAIN_WINDOW);
     panel.slot_localize();
@@ -167,7 +167,7 @@ TEST_F(OnlinePanelWidgetTest, RefusedSignInAsksForThePasswordOfTheSameAddress)
             QStringLiteral("Your online sign-in has ended. Please sign in again.") },
     };
     vlBackupControl_SetOnlineSupported(1);
-    vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
+    ASSERT_TRUE(makeAccount(L"anna@example.com", L"secret1"));
     pollEngine();
     // The account's creation is answered before any form is there to act on it.
     ASSERT_TRUE(polledTwice());

@@ -243,7 +243,7 @@ TEST_F(OnlineRemoteWidgetTest, OnlineBackupOfTheStandInFromStartToEnd)
     // The test's profile stands for the logged-in one: the engine's notice of
     // its own open profile is taken off the queue before the poll sees it.
     vlBackup_GetEvents(0);
-    vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
+    ASSERT_TRUE(makeAccount(L"anna@example.com", L"secret1"));
     ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
     profile->setOnlineLogin(QStringLiteral("anna@example.com"));
     vl::core::BackupActionController::getInstance()->onlineLogin(
@@ -291,7 +291,7 @@ TEST_F(OnlineRemoteWidgetTest, AFileNotSentIsNamedInTheOnlineLogAndTheBarShowsWh
     ASSERT_STREQ(vlBackup_CreateProfile(L"Home", L"pw", L""), L"SUCCESS");
     vlBackup_SetCurrentProfile(L"Home", L"pw");
     vlBackup_GetEvents(0);
-    vlBackup_OnlineCreateAccount(L"anna@example.com", L"secret1", L"0", L"en_US");
+    ASSERT_TRUE(makeAccount(L"anna@example.com", L"secret1"));
     ASSERT_TRUE(waitUntil([] { return vlBackupControl_PendingEvents() == 0; }));
     profile->setOnlineLogin(QStringLiteral("anna@example.com"));
     vl::core::BackupActionController::getInstance()->onlineLogin(
