@@ -56,6 +56,18 @@ protected:
         return QFileInfo(file + QStringLiteral(".damaged")).isSymLink()
             || QFileInfo::exists(file + QStringLiteral(".damaged"));
     }
+
+    // The right password opens the profile with the damage said, its letter
+    // restores, and the damaged record is kept beside.
+    void opensWithTheDamageSaid(const QString& damaged)
+    {
+        const auto events = open(kPassword);
+        ASSERT_TRUE(holds(events, L"profile_loaded"));
+        EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
+        letterRestores();
+        vlBackup_LogOffCurrentProfile();
+        EXPECT_TRUE(isSetAside(damaged));
+    }
 };
 
 // A case's words as a test's name: "account file on the drive" reads
@@ -266,12 +278,7 @@ TEST_P(RecordFileThatIsNotARegularFileNeverHoldsTheListUp, Record)
     restart();
 
     EXPECT_STREQ(vlBackup_ListProfiles(), L"<profiles><name>Home</name></profiles>");
-    const auto events = open(kPassword);
-    ASSERT_TRUE(holds(events, L"profile_loaded"));
-    EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
-    letterRestores();
-    vlBackup_LogOffCurrentProfile();
-    EXPECT_TRUE(isSetAside(bad));
+    ASSERT_NO_FATAL_FAILURE(opensWithTheDamageSaid(bad));
     EXPECT_TRUE(QFileInfo(bad).isFile() && !QFileInfo(bad).isSymLink());
 }
 
@@ -533,12 +540,7 @@ TEST_F(DriveProfilesTest, RecordWithoutItsSealedKeyNeverGetsANewKey)
         restart();
 
         EXPECT_TRUE(holds(open(L"not the password"), L"wrong_password"));
-        const auto events = open(kPassword);
-        ASSERT_TRUE(holds(events, L"profile_loaded"));
-        EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
-        letterRestores();
-        vlBackup_LogOffCurrentProfile();
-        EXPECT_TRUE(isSetAside(keyless));
+        ASSERT_NO_FATAL_FAILURE(opensWithTheDamageSaid(keyless));
         for (const QString& side :
             { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) }) {
             EXPECT_EQ(accountAttribute(side, QStringLiteral("key")), key);
@@ -634,12 +636,7 @@ TEST_P(DamagedNewerRecordDoesNotRefuseTheRightPassword, Damage)
     }
 
     EXPECT_TRUE(holds(open(L"not the password"), L"wrong_password"));
-    const auto events = open(kPassword);
-    ASSERT_TRUE(holds(events, L"profile_loaded"));
-    EXPECT_TRUE(holds(events, L"sys_event", L"damaged"));
-    letterRestores();
-    vlBackup_LogOffCurrentProfile();
-    EXPECT_TRUE(isSetAside(damaged));
+    ASSERT_NO_FATAL_FAILURE(opensWithTheDamageSaid(damaged));
     for (const QString& side : { onDrive(QStringLiteral("account.xml")), onComputer(QStringLiteral("account.xml")) }) {
         QStringList held;
         for (const QString& part : parts)
